@@ -1,0 +1,65 @@
+#include "ExtComboBox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+ExtComboBox::ExtComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ExtComboBox::userEdited);
+    connect(this, &QComboBox::activated, this, &ExtComboBox::itemChosen);
+}
+
+void ExtComboBox::setProgramText(const QString& text)
+{
+    selectedItem_ = findText(text, Qt::MatchFixedString);
+    setEditText(text);
+}
+
+void ExtComboBox::keyPressEvent(QKeyEvent* event)
+{
+    deleting_ = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    QComboBox::keyPressEvent(event);
+    deleting_ = false;
+}
+
+void ExtComboBox::userEdited(const QString& text)
+{
+    QLineEdit* edit = lineEdit();
+    const int item = deleting_ || edit->cursorPosition() != text.size() ? -1 : findItemStartingWith(text);
+    if (item < 0) {
+        selectedItem_ = -1;
+        emit textChangedByUser();
+        return;
+    }
+    const QString completion = itemText(item).mid(text.size());
+    const bool newItem = item != selectedItem_;
+    selectedItem_ = item;
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(item);
+    }
+    edit->setText(text + completion);
+    edit->setSelection(text.size() + completion.size(), -completion.size());
+    if (newItem)
+        emit textChangedByUser();
+}
+
+void ExtComboBox::itemChosen(int index)
+{
+    selectedItem_ = index;
+    emit textChangedByUser();
+}
+
+int ExtComboBox::findItemStartingWith(const QString& prefix) const
+{
+    if (prefix.isEmpty())
+        return -1;
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).startsWith(prefix, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}

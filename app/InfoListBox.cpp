@@ -1,0 +1,200 @@
+#include "InfoListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace {
+constexpr int refreshIntervalMs = 15;   // about one frame
+constexpr int textIndent = 2;
+}
+
+InfoListBox::InfoListBox(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(true);
+    QPalette colours = viewport()->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Window, Qt::white);
+    viewport()->setPalette(colours);
+    viewport()->setBackgroundRole(QPalette::Base);
+    horizontalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setPageStep(1);
+}
+
+void InfoListBox::addLine(const QString& line)
+{
+    lines_.push_back(line);
+    scheduleRefresh();
+}
+
+void InfoListBox::clear()
+{
+    lines_.clear();
+    lines_.shrink_to_fit();
+    current_ = -1;
+    refreshTimer_.stop();
+    refreshNow();
+}
+
+QStringList InfoListBox::lines() const
+{
+    QStringList copy;
+    copy.reserve(count());
+    for (const QString& line : lines_)
+        copy.append(line);
+    return copy;
+}
+
+int InfoListBox::lineHeight() const { return fontMetrics().height(); }
+
+int InfoListBox::rowsFor(int height) const { return std::max(1, height / std::max(1, lineHeight())); }
+
+// Rows per column are worked out from the space below the scroll bar whenever more than
+// one column is needed, so showing the bar never changes how many columns there are.
+int InfoListBox::linesPerColumn() const
+{
+    const int fullHeight = contentsRect().height();
+    const int rowsWithoutBar = rowsFor(fullHeight);
+    if (count() <= rowsWithoutBar)
+        return rowsWithoutBar;
+    const int barHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return rowsFor(fullHeight - barHeight);
+}
+
+int InfoListBox::lineAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.y() < 0 || point.x() >= viewport()->width())
+        return -1;
+    const int rows = linesPerColumn();
+    const int row = point.y() / std::max(1, lineHeight());
+    if (row >= rows)
+        return -1;
+    const int column = horizontalScrollBar()->value() + point.x() / std::max(1, viewport()->width());
+    const long long index = static_cast<long long>(column) * rows + row;
+    return index < count() ? static_cast<int>(index) : -1;
+}
+
+void InfoListBox::scheduleRefresh()
+{
+    if (!refreshTimer_.isActive())
+        refreshTimer_.start(refreshIntervalMs, Qt::PreciseTimer, this);
+}
+
+void InfoListBox::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != refreshTimer_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    refreshTimer_.stop();
+    refreshNow();
+}
+
+void InfoListBox::refreshNow()
+{
+    updateScrollRange();
+    viewport()->update();
+}
+
+void InfoListBox::updateScrollRange()
+{
+    const int rows = linesPerColumn();
+    const int columns = count() == 0 ? 1 : (count() + rows - 1) / rows;
+    horizontalScrollBar()->setRange(0, std::max(0, columns - 1));
+}
+
+void InfoListBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const int height = lineHeight();
+    const int width = viewport()->width();
+    const int rows = linesPerColumn();
+    const int first = horizontalScrollBar()->value() * rows;
+    const int last = std::min(count(), first + rows);
+    const QPalette& colours = palette();
+    for (int index = first; index < last; ++index) {
+        const QRect cell(0, (index - first) * height, width, height);
+        const bool selected = index == current_;
+        if (selected)
+            painter.fillRect(cell, colours.brush(QPalette::Highlight));
+        painter.setPen(selected ? colours.color(QPalette::HighlightedText) : QColor(Qt::black));
+        painter.setClipRect(cell);
+        painter.drawText(cell.adjusted(textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         lines_[static_cast<size_t>(index)]);
+    }
+    if (current_ >= first && current_ < last && hasFocus()) {
+        painter.setClipping(false);
+        QRect cell(0, (current_ - first) * height, width, height);
+        painter.setPen(QPen(colours.color(QPalette::HighlightedText), 1, Qt::DotLine));
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+}
+
+void InfoListBox::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void InfoListBox::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refreshNow();
+}
+
+void InfoListBox::scrollContentsBy(int, int) { viewport()->update(); }
+
+void InfoListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    emit mouseMoved(point.x(), point.y());
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void InfoListBox::mousePressEvent(QMouseEvent* event)
+{
+    const int index = lineAt(event->position().toPoint());
+    if (index >= 0)
+        setCurrent(index);
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void InfoListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (count() == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int rows = linesPerColumn();
+    int target = current_;
+    switch (event->key()) {
+    case Qt::Key_Up: target = current_ - 1; break;
+    case Qt::Key_Down: target = current_ + 1; break;
+    case Qt::Key_Left: target = current_ - rows; break;
+    case Qt::Key_Right: target = current_ < 0 ? 0 : current_ + rows; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = count() - 1; break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    setCurrent(std::clamp(target, 0, count() - 1));
+}
+
+void InfoListBox::setCurrent(int index)
+{
+    current_ = index;
+    const int rows = linesPerColumn();
+    QScrollBar* bar = horizontalScrollBar();
+    updateScrollRange();
+    const int column = index / rows;
+    if (column != bar->value())
+        bar->setValue(column);
+    viewport()->update();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+#include <vector>
+
+// A list box whose lines flow top to bottom and continue in the next column; each column
+// is as wide as the list and further columns are reached by horizontal scrolling. Long
+// lines are cut at the column's edge.
+//
+// Lines are kept in a plain vector and painted straight from it, so appending stays O(1)
+// however long the list grows: the scroll range and the picture catch up on a short timer
+// instead of after every line, which keeps a listing that yields to the event loop after
+// each entry linear.
+class InfoListBox : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit InfoListBox(QWidget* parent = nullptr);
+
+    void addLine(const QString& line);
+    void clear();
+    int count() const { return static_cast<int>(lines_.size()); }
+    const QString& line(int index) const { return lines_.at(static_cast<size_t>(index)); }
+    QStringList lines() const;
+
+    // The existing line under a point in the list's client (viewport) coordinates, or -1.
+    int lineAt(const QPoint& point) const;
+    int lineHeight() const;
+    int linesPerColumn() const;
+    int currentLine() const { return current_; }
+
+signals:
+    void mouseMoved(int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refreshNow();
+    void updateScrollRange();
+    void setCurrent(int index);
+    int rowsFor(int height) const;
+
+    std::vector<QString> lines_;
+    QBasicTimer refreshTimer_;
+    int current_ = -1;
+};

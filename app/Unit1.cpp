@@ -1,0 +1,420 @@
+#include "Unit1.h"
+
+#include "Dialogs.h"
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
+#include "NoReplaceRename.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "TypedLengthLimit.h"
+#include "Unit2.h"
+#include "ui_Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QToolTip>
+#include <exception>
+
+namespace {
+
+// Restores the handler depth around a nested event loop, so that a handler run from
+// inside it counts as entered from the event loop and gets its own error guard.
+class EventLoopReentry {
+public:
+    explicit EventLoopReentry(int& depth) : depth_(depth), saved_(std::exchange(depth, 0)) {}
+    ~EventLoopReentry() { depth_ = saved_; }
+    EventLoopReentry(const EventLoopReentry&) = delete;
+    EventLoopReentry& operator=(const EventLoopReentry&) = delete;
+
+private:
+    int& depth_;
+    int saved_;
+};
+
+class RenameRun {
+public:
+    RenameRun() { RenameInProgress = true; }
+    ~RenameRun() { RenameInProgress = false; }
+    RenameRun(const RenameRun&) = delete;
+    RenameRun& operator=(const RenameRun&) = delete;
+};
+
+QString FormatFileNumber(int n)
+{
+    const QString digits = QString::number(n);
+    if (n < 10)
+        return QStringLiteral("00") + digits;
+    if (n < 100)
+        return QStringLiteral("0") + digits;
+    return digits;
+}
+
+QString lowerAsciiLetters(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return text;
+}
+
+// Extensions of programs and system files are never renamed. '/' would lead out of the
+// folder, and '*' or '?' would give every entry a literal wildcard in its new name.
+bool isRefusedExtension(const QString& ext)
+{
+    static const QStringList refused = {QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("dll"),
+                                        QStringLiteral("sys"), QStringLiteral("vxd"), QStringLiteral("ini"),
+                                        QStringLiteral("bin")};
+    return ext.isEmpty() || refused.contains(ext) || ext.contains(QLatin1Char('/'))
+        || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'));
+}
+
+bool isFileSystemRoot(const QString& path)
+{
+    return isExistingDirectory(path) && sameDirectory(path, QStringLiteral("/"));
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TForm1>()),
+      ownDialogs(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
+      dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
+{
+    ui->setupUi(this);
+    applyDesignedLook();
+    connectHandlers();
+    guarded([this] { CreateForm(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::applyDesignedLook()
+{
+    static const bool fontsSubstituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)fontsSubstituted;
+    QFont designedFont(QStringLiteral("MS Sans Serif"));
+    designedFont.setPixelSize(11);
+    setFont(designedFont);
+
+    setFixedSize(238, 368);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
+    if (QLocale::system().textDirection() == Qt::RightToLeft)
+        setLayoutDirection(Qt::RightToLeft);
+
+    for (QLineEdit* readOnly : {ui->Edit1, ui->Edit4}) {
+        QPalette colours = readOnly->palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+        readOnly->setPalette(colours);
+    }
+    ui->Edit3->setValidator(new TypedLengthLimit(1, ui->Edit3));
+    ui->ExtBox->setFocus();
+}
+
+void TForm1::connectHandlers()
+{
+    connect(ui->FolderButton, &QToolButton::clicked, this, [this] { guarded([this] { SelectDir(); }); });
+    connect(ui->RenameButton, &QToolButton::clicked, this, [this] { guarded([this] { RenFiles(); }); });
+    connect(ui->AboutButton, &QToolButton::clicked, this, [this] { guarded([this] { AboutButtonClick(); }); });
+    connect(ui->CloseButton, &QToolButton::clicked, this, [this] { guarded([this] { CloseButtonClick(); }); });
+    connect(ui->RusPanel, &PanelButton::clicked, this, [this] { guarded([this] { RusLanguage(); }); });
+    connect(ui->EngPanel, &PanelButton::clicked, this, [this] { guarded([this] { EngLanguage(); }); });
+    connect(ui->SeparatorCheck, &QCheckBox::toggled, this, [this] { guarded([this] { SeparatorClick(); }); });
+    connect(ui->ExtBox, &ExtComboBox::textChangedByUser, this, [this] { guarded([this] { ExtChange(); }); });
+    connect(ui->InfoList, &InfoListBox::mouseMoved, this,
+            [this](int x, int y) { guarded([this, x, y] { InfoListMouseMove(x, y); }); });
+}
+
+// A handler entered from the event loop shows a store error in the error display and
+// returns; a handler called from another handler lets it travel up to that one, so an
+// error ends the whole chain the way it would end one handler.
+template <typename Handler> void TForm1::guarded(Handler&& handler)
+{
+    if (handlerDepth > 0) {
+        handler();
+        return;
+    }
+    ++handlerDepth;
+    QString failure;
+    try {
+        handler();
+    } catch (const ERegistryException& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Unexpected error");
+    }
+    --handlerDepth;
+    if (!failure.isNull()) {
+        const EventLoopReentry reentry(handlerDepth);
+        dialogs.error(this, failure);
+    }
+}
+
+void TForm1::yieldToEventLoop()
+{
+    const EventLoopReentry reentry(handlerDepth);
+    QCoreApplication::processEvents();
+}
+
+QString TForm1::pick(const QString& english, const QString& russian) const
+{
+    return Language == 1 ? russian : english;
+}
+
+void TForm1::warn(const QString& english, const QString& russian)
+{
+    const EventLoopReentry reentry(handlerDepth);
+    dialogs.warning(this, pick(QStringLiteral("Warning"), QStringLiteral("Предупреждение")), pick(english, russian));
+}
+
+void TForm1::CreateForm()
+{
+    LoadSettings(Language);
+
+    ui->Edit1->setText(Dir);
+    ui->Edit2->setText(LastPathComponent(Dir));
+    ui->Edit3->setText(Separator);
+    ui->ExtBox->setProgramText(Ext);
+
+    if (Language == 1)
+        RusLanguage();
+    else
+        EngLanguage();
+
+    if (SeparatorEnable)
+        ui->SeparatorCheck->setChecked(!Separator.isEmpty());
+    SeparatorClick();
+
+    ExtChange();
+}
+
+void TForm1::SaveSettings()
+{
+    Registry registry;
+    registry.OpenKey(QString::fromLatin1(StoreKeyPath), true);
+    registry.WriteString(QStringLiteral("Dir"), Dir);
+    registry.WriteString(QStringLiteral("Ext"), Ext);
+    registry.WriteString(QStringLiteral("Separator"), ui->Edit3->text());
+    registry.WriteBool(QStringLiteral("SeparatorEnable"), ui->SeparatorCheck->isChecked());
+    registry.WriteInteger(QStringLiteral("Language"), Language);
+    registry.CloseKey();
+}
+
+void TForm1::setLanguageTexts(bool russian)
+{
+    const auto text = [russian](const char* ru, const char* en) {
+        return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+    };
+    ui->FolderButton->setToolTip(text("Выбрать каталог", "Choose folder"));
+    ui->RenameButton->setToolTip(text("Переименовать", "Rename files"));
+    ui->AboutButton->setToolTip(text("О программе", "About"));
+    ui->CloseButton->setToolTip(text("Выход", "Close"));
+    ui->Label1->setText(text("Общее имя группы файлов", "General name for file group"));
+    ui->Label2->setText(text("Шаблон", "Mask"));
+    ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
+}
+
+void TForm1::RusLanguage()
+{
+    Language = 1;
+    setLanguageTexts(true);
+    SaveSettings();
+}
+
+void TForm1::EngLanguage()
+{
+    Language = 0;
+    setLanguageTexts(false);
+    SaveSettings();
+}
+
+void TForm1::SeparatorClick()
+{
+    ui->Edit3->setEnabled(ui->SeparatorCheck->isChecked());
+    SaveSettings();
+}
+
+void TForm1::InfoListMouseMove(int X, int Y)
+{
+    InfoListBox* list = ui->InfoList;
+    if (list->count() == 0) {
+        list->setToolTip(QString());
+        return;
+    }
+    const int index = list->lineAt(QPoint(X, Y));
+    if (index < 0 || list->line(index) == list->toolTip())
+        return;
+    QToolTip::hideText();
+    list->setToolTip(list->line(index));
+}
+
+void TForm1::CloseButtonClick()
+{
+    if (RenameInProgress) {
+        RenameInProgress = false;
+        return;
+    }
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    CloseForm(event);
+}
+
+void TForm1::CloseForm(QCloseEvent* event)
+{
+    if (RenameInProgress)
+        event->ignore();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (centred)
+        return;
+    centred = true;
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+// A newer listing, or a rename that takes over the list, supersedes one still running:
+// the older one stops adding lines and leaves the count line to the newer one.
+void TForm1::ExtChange()
+{
+    const quint64 generation = ++listGeneration;
+    ui->InfoList->clear();
+    const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
+    qint64 count = 0;
+    for (const QByteArray& name : names) {
+        yieldToEventLoop();
+        if (generation != listGeneration)
+            return;
+        ++count;
+        ui->InfoList->addLine(displayName(name));
+    }
+    ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
+}
+
+void TForm1::SelectDir()
+{
+    const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
+    {
+        const EventLoopReentry reentry(handlerDepth);
+        if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
+            Dir = *chosen;
+    }
+    SaveSettings();
+    ui->Edit1->setText(Dir);
+    ui->Edit2->setText(LastPathComponent(Dir));
+    ExtChange();
+}
+
+void TForm1::AboutButtonClick()
+{
+    const EventLoopReentry reentry(handlerDepth);
+    auto about = std::make_unique<TForm2>(Language, this);
+    Form2 = about.get();
+    about->exec();
+    Form2 = nullptr;
+}
+
+void TForm1::RenFiles()
+{
+    if (!isExistingDirectory(Dir) || isFileSystemRoot(Dir)) {
+        warn(QStringLiteral("Folder not found!"), QStringLiteral("Каталог задан неверно!"));
+        return;
+    }
+
+    const QString commonName = ui->Edit2->text();
+    Separator = ui->Edit3->text();
+    Ext = lowerAsciiLetters(ui->ExtBox->currentText());
+
+    if (isRefusedExtension(Ext)) {
+        warn(QStringLiteral("Invalid mask!"), QStringLiteral("Недопустимая маска файлов!"));
+        ui->ExtBox->setFocus();
+        return;
+    }
+    if (ui->SeparatorCheck->isChecked()
+        && (Separator == QLatin1String("*") || Separator.contains(QLatin1Char('/')))) {
+        warn(QStringLiteral("Invalid separator!"), QStringLiteral("Недопустимый разделитель в имени файла!"));
+        ui->Edit3->setFocus();
+        return;
+    }
+    if (commonName.contains(QLatin1Char('/'))) {
+        warn(QStringLiteral("Invalid name!"), QStringLiteral("Недопустимое имя группы файлов!"));
+        ui->Edit2->setFocus();
+        return;
+    }
+    if (ui->InfoList->count() == 0) {
+        warn(Ext + QStringLiteral("-file(s) in selected folder not found!"),
+             Ext + QStringLiteral("-файлы в выбранном каталоге не найдены!"));
+        ui->ExtBox->setFocus();
+        return;
+    }
+    {
+        const EventLoopReentry reentry(handlerDepth);
+        const bool confirmed = dialogs.confirm(
+            this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
+            pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),
+                 QStringLiteral("Переименовать все ") + Ext + QStringLiteral("-файлы?")));
+        if (!confirmed)
+            return;
+    }
+
+    SaveSettings();
+
+    ++listGeneration;
+    ui->InfoList->clear();
+    const RenameRun run;
+
+    const DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const EntryNames names = folder.isOpen() ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+
+    qint32 renamed = 0;
+    qint32 skipped = 0;
+    const qsizetype total = static_cast<qsizetype>(names.size());
+    for (qsizetype i = 0; i < total; ++i) {
+        yieldToEventLoop();
+        const QByteArray& oldName = names[static_cast<size_t>(i)];
+        const QString number = FormatFileNumber(static_cast<int>(i + 1));
+        const QString newName = ui->SeparatorCheck->isChecked()
+            ? commonName + Separator + number + QLatin1Char('.') + Ext
+            : commonName + number + QLatin1Char('.') + Ext;
+        const QString shownOld = displayName(oldName);
+        if (!RenameInProgress) {
+            ++skipped;
+            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Skip"));
+            continue;
+        }
+        const QByteArray newBytes = fileSystemName(newName);
+        if (oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes)) {
+            ++renamed;
+            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Ok"));
+        } else {
+            ++skipped;
+            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Skip"));
+        }
+    }
+
+    ui->InfoList->addLine(Language == 1
+                              ? QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
+                                  + QString::number(skipped) + QStringLiteral(" пропущено.")
+                              : QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
+                                  + QString::number(skipped) + QStringLiteral(" skipped."));
+}

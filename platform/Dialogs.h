@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// Every message box and the folder browser go through here, so that tests can answer them
+// without entering a modal loop.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Error icon, one OK button.
+    virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
+    // Question icon, Yes and No, Yes the default. True for Yes.
+    virtual bool confirm(QWidget* owner, const QString& title, const QString& text) = 0;
+    // The event loop's display of a platform error: titled with the application title.
+    virtual void error(QWidget* owner, const QString& message) = 0;
+    // The chosen folder, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
+                                                const QString& initialFolder) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    void warning(QWidget* owner, const QString& title, const QString& text) override;
+    bool confirm(QWidget* owner, const QString& title, const QString& text) override;
+    void error(QWidget* owner, const QString& message) override;
+    std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
+                                        const QString& initialFolder) override;
+};
+
+// The error display appends a full stop only when the message's last character sorts
+// above '.', so messages that end in a quote or a stop are shown as they are.
+QString errorDisplayText(const QString& message);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// An open directory (O_DIRECTORY): listing and renames are relative to it, so a folder
+// renamed or replaced while we work cannot redirect them elsewhere.
+class DirectoryHandle {
+public:
+    DirectoryHandle() = default;
+    static DirectoryHandle open(const QString& path);
+    ~DirectoryHandle();
+    DirectoryHandle(DirectoryHandle&& other) noexcept;
+    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+private:
+    explicit DirectoryHandle(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Does the path name an existing directory (following links)?
+bool isExistingDirectory(const QString& path);
+
+// Do both paths name the same directory (same device and inode)?
+bool sameDirectory(const QString& a, const QString& b);

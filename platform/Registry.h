@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+// The store's own error. Its message is shown to the user as it stands.
+class ERegistryException : public std::runtime_error {
+public:
+    explicit ERegistryException(const QString& message);
+    QString message() const;
+};
+
+// Per-user store shaped like the Windows registry: a key holds typed values (REG_SZ,
+// REG_EXPAND_SZ, REG_DWORD, and any other type kept as raw bytes). It lives in one
+// regedit-format text file per user. A key is open only between OpenKey and CloseKey;
+// every write goes to the file at once, atomically, so a failure midway keeps the
+// writes made before it.
+class Registry {
+public:
+    Registry();                              // the per-user file, see defaultFilePath()
+    explicit Registry(QString filePath);
+    ~Registry();                             // closes the key
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // ${XDG_CONFIG_HOME:-$HOME/.config}/Corvale/Varnex.reg
+    static QString defaultFilePath();
+
+    // keyPath as "\SOFTWARE\Corvale\Varnex" (under HKEY_CURRENT_USER). False when the key
+    // cannot be opened: then no value exists and every write fails.
+    bool OpenKey(const QString& keyPath, bool canCreate);
+    void CloseKey();
+
+    bool ValueExists(const QString& name) const;
+    QString ReadString(const QString& name);   // REG_SZ or REG_EXPAND_SZ, unexpanded
+    int ReadInteger(const QString& name);      // REG_DWORD only
+    bool ReadBool(const QString& name);        // an integer that is not 0
+    void WriteString(const QString& name, const QString& value);
+    void WriteInteger(const QString& name, int value);
+    void WriteBool(const QString& name, bool value);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
