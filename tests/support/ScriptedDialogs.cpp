@@ -1,0 +1,46 @@
+#include "ScriptedDialogs.h"
+
+void ScriptedDialogs::warning(QWidget*, const QString& title, const QString& text)
+{
+    shown.append({Shown::Warning, title, text});
+}
+
+bool ScriptedDialogs::confirm(QWidget*, const QString& title, const QString& text)
+{
+    shown.append({Shown::Confirmation, title, text});
+    if (whileConfirming)
+        whileConfirming();
+    if (confirmations.empty())
+        return true;
+    const bool answer = confirmations.front();
+    confirmations.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::error(QWidget*, const QString& message)
+{
+    shown.append({Shown::Error, QStringLiteral("Varnex"), errorDisplayText(message)});
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& title, const QString& initialFolder)
+{
+    shown.append({Shown::FolderChoice, title, initialFolder});
+    if (folders.empty())
+        return std::nullopt;
+    std::optional<QString> answer = folders.front();
+    folders.pop_front();
+    return answer;
+}
+
+int ScriptedDialogs::count(Shown::Kind kind) const
+{
+    int n = 0;
+    for (const Shown& item : shown)
+        n += item.kind == kind ? 1 : 0;
+    return n;
+}
+
+ScriptedDialogs::Shown ScriptedDialogs::last() const
+{
+    return shown.isEmpty() ? Shown{Shown::Error, QString(), QString()} : shown.back();
+}

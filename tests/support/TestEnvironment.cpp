@@ -1,0 +1,87 @@
+#include "TestEnvironment.h"
+
+#include "Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TestEnvironment::TestEnvironment()
+    : savedConfigHome_(qgetenv("XDG_CONFIG_HOME")), hadConfigHome_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    if (hadConfigHome_)
+        qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString TestEnvironment::storePath() const { return Registry::defaultFilePath(); }
+
+QByteArray TestEnvironment::storeText() const
+{
+    QFile file(storePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestEnvironment::writeStore(const QByteArray& text) const
+{
+    QDir().mkpath(QFileInfo(storePath()).path());
+    QFile file(storePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        throw std::runtime_error("cannot write the test store");
+}
+
+void TestEnvironment::writeStoreValues(const QByteArray& valueLines) const
+{
+    writeStore("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"
+               + valueLines + "\r\n");
+}
+
+QString TestEnvironment::folder() const { return scratch_.path(); }
+
+QString TestEnvironment::path(const QString& name) const { return scratch_.path() + QLatin1Char('/') + name; }
+
+void TestEnvironment::createFile(const QByteArray& name, const QByteArray& contents) const
+{
+    const QByteArray full = QFile::encodeName(scratch_.path()) + '/' + name;
+    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create test file " + full.toStdString());
+    const bool written = ::write(fd, contents.constData(), static_cast<size_t>(contents.size())) == contents.size();
+    ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write test file " + full.toStdString());
+}
+
+void TestEnvironment::createFolder(const QByteArray& name) const
+{
+    const QByteArray full = QFile::encodeName(scratch_.path()) + '/' + name;
+    if (::mkdir(full.constData(), 0755) != 0)
+        throw std::runtime_error("cannot create test folder " + full.toStdString());
+}
+
+QList<QByteArray> TestEnvironment::entries() const
+{
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(QFile::encodeName(scratch_.path()).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private per-user store (XDG_CONFIG_HOME points into a temporary folder for the life of
+// the object) and a scratch folder for entries to list and rename.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+    QString storePath() const;               // the store file the program uses
+    QByteArray storeText() const;            // its bytes, empty when missing
+    void writeStore(const QByteArray& text) const;
+    // Writes a store holding the given value lines (regedit syntax) under the program's key.
+    void writeStoreValues(const QByteArray& valueLines) const;
+
+    QString folder() const;                  // the scratch folder, existing and empty at start
+    QString path(const QString& name) const; // folder() + "/" + name
+    // Creates a file by raw name bytes (may be any bytes but '/' and NUL) with the contents.
+    void createFile(const QByteArray& name, const QByteArray& contents = QByteArray()) const;
+    void createFolder(const QByteArray& name) const;
+    // The raw names in the scratch folder, sorted bytewise.
+    QList<QByteArray> entries() const;
+
+private:
+    QTemporaryDir config_;
+    QTemporaryDir scratch_;
+    QByteArray savedConfigHome_;
+    bool hadConfigHome_;
+};
