@@ -17,6 +17,13 @@
 #include <QToolTip>
 #include <exception>
 
+// The pictures live in the static core library, whose resources are not registered by
+// themselves.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(varnex);
+}
+
 namespace {
 
 // Restores the handler depth around a nested event loop, so that a handler run from
@@ -85,6 +92,7 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
       ownDialogs(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
       dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
 {
+    registerResources();
     ui->setupUi(this);
     applyDesignedLook();
     connectHandlers();
@@ -221,6 +229,7 @@ void TForm1::setLanguageTexts(bool russian)
     ui->AboutButton->setToolTip(text("О программе", "About"));
     ui->CloseButton->setToolTip(text("Выход", "Close"));
     ui->Label1->setText(text("Общее имя группы файлов", "General name for file group"));
+    ui->Label1->adjustSize();
     ui->Label2->setText(text("Шаблон", "Mask"));
     ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
 }
