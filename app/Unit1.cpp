@@ -124,7 +124,7 @@ void TForm1::applyDesignedLook()
         colours.setColor(QPalette::Base, colours.color(QPalette::Button));
         readOnly->setPalette(colours);
     }
-    ui->Edit3->setValidator(new TypedLengthLimit(1, ui->Edit3));
+    new TypedLengthLimit(1, ui->Edit3);   // owned by Edit3
     ui->ExtBox->setFocus();
 }
 

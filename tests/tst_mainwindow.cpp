@@ -1,0 +1,307 @@
+#include "ScriptedDialogs.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+#include "WindowProbe.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { RenameInProgress = false; }
+    void cleanup() { RenameInProgress = false; }
+
+    void controlsStandAtTheirDesignedPlaces_data();
+    void controlsStandAtTheirDesignedPlaces();
+    void windowIsFixedWithItsCaption();
+    void tabWalksTheDesignedOrder();
+
+    void languagePanelsSwitchEveryTextAndSave_data();
+    void languagePanelsSwitchEveryTextAndSave();
+    void languageSwitchLeavesCountLineAndListAlone();
+    void storeErrorInAHandlerIsShownAndTheWindowGoesOn();
+
+    void separatorSwitchFollowsEveryChangeOfState();
+    void separatorSetToItsOwnStateRunsNothing();
+    void separatorEditAcceptsOneTypedCharacterButShowsAStoredText();
+
+    void closeButtonClosesOrCancels();
+    void closeRequestIsRefusedWhileRenaming();
+
+    void listTooltipFollowsTheLineUnderTheMouse();
+};
+
+void MainWindowTest::controlsStandAtTheirDesignedPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("FolderButton") << "FolderButton" << QRect(3, 1, 43, 42);
+    QTest::newRow("RenameButton") << "RenameButton" << QRect(49, 1, 42, 42);
+    QTest::newRow("AboutButton") << "AboutButton" << QRect(142, 1, 42, 42);
+    QTest::newRow("CloseButton") << "CloseButton" << QRect(188, 1, 42, 42);
+    QTest::newRow("RusPanel") << "RusPanel" << QRect(98, 2, 35, 20);
+    QTest::newRow("EngPanel") << "EngPanel" << QRect(98, 22, 35, 20);
+    QTest::newRow("Label2") << "Label2" << QRect(126, 134, 41, 13);
+    QTest::newRow("Edit1") << "Edit1" << QRect(6, 52, 226, 21);
+    QTest::newRow("Edit2") << "Edit2" << QRect(6, 100, 226, 21);
+    QTest::newRow("Edit3") << "Edit3" << QRect(104, 130, 16, 21);
+    QTest::newRow("Edit4") << "Edit4" << QRect(6, 340, 226, 21);
+    QTest::newRow("ExtBox") << "ExtBox" << QRect(172, 130, 60, 21);
+    QTest::newRow("SeparatorCheck") << "SeparatorCheck" << QRect(10, 132, 88, 17);
+    QTest::newRow("InfoList") << "InfoList" << QRect(6, 156, 226, 180);
+}
+
+void MainWindowTest::controlsStandAtTheirDesignedPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    const QWidget* control = form.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+}
+
+void MainWindowTest::windowIsFixedWithItsCaption()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("  Varnex v2.0"));
+    QCOMPARE(form.size(), QSize(238, 368));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    const QLabel* label1 = form.findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(label1->pos(), QPoint(10, 84));
+    QCOMPARE(form.font().pixelSize(), 11);
+}
+
+void MainWindowTest::tabWalksTheDesignedOrder()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    WindowProbe window{form};
+    window.extBox()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && focused->parentWidget() == window.extBox())
+            focused = window.extBox();
+        visited << (focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(visited, (QStringList{"Edit2", "Edit3", "SeparatorCheck", "InfoList", "Edit1", "Edit4", "ExtBox"}));
+}
+
+void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
+{
+    QTest::addColumn<QByteArray>("panel");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("Rus") << QByteArray("RusPanel") << 1
+                         << QStringList{"Выбрать каталог", "Переименовать", "О программе", "Выход",
+                                        "Общее имя группы файлов", "Шаблон", "Разделитель"};
+    QTest::newRow("Eng") << QByteArray("EngPanel") << 0
+                         << QStringList{"Choose folder", "Rename files", "About", "Close",
+                                        "General name for file group", "Mask", "Separator"};
+}
+
+void MainWindowTest::languagePanelsSwitchEveryTextAndSave()
+{
+    QFETCH(QByteArray, panel);
+    QFETCH(int, language);
+    QFETCH(QStringList, texts);
+    TestEnvironment env;
+    env.writeStoreValues(QByteArray("\"Language\"=dword:0000000") + (language == 1 ? "0" : "1") + "\r\n");
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    QVERIFY(form.Language != language);
+    QFile::remove(env.storePath());
+
+    window.clickPanel(panel.constData());
+
+    QCOMPARE(form.Language, language);
+    const QStringList shown{window.button("FolderButton")->toolTip(), window.button("RenameButton")->toolTip(),
+                            window.button("AboutButton")->toolTip(),  window.button("CloseButton")->toolTip(),
+                            window.control<QLabel>("Label1")->text(), window.control<QLabel>("Label2")->text(),
+                            window.separatorCheck()->text()};
+    QCOMPARE(shown, texts);
+    QCOMPARE(form.windowTitle(), QStringLiteral("  Varnex v2.0"));
+    QCOMPARE(storedValue(env.storeText(), "Language"), QByteArray("dword:0000000") + QByteArray::number(language));
+    QVERIFY(!storedValue(env.storeText(), "Dir").isNull());
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+void MainWindowTest::languageSwitchLeavesCountLineAndListAlone()
+{
+    TestEnvironment env;
+    env.createFile("a.jpg");
+    env.createFile("b.jpg");
+    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n");
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
+
+    window.clickPanel("RusPanel");
+
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
+    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
+{
+    TestEnvironment env;
+    const QString blocker = env.path(QStringLiteral("not-a-folder"));
+    env.createFile("not-a-folder");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    dialogs.clear();
+
+    window.clickPanel("RusPanel");
+
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.last().kind, ScriptedDialogs::Shown::Error);
+    QCOMPARE(dialogs.last().title, QStringLiteral("Varnex"));
+    QCOMPARE(dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
+    QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
+    QCOMPARE(form.Language, 1);
+}
+
+void MainWindowTest::separatorSwitchFollowsEveryChangeOfState()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    QVERIFY(window.separatorCheck()->isChecked());
+    QVERIFY(window.edit(3)->isEnabled());
+    window.edit(3)->setText(QStringLiteral("_"));
+
+    QTest::mouseClick(window.separatorCheck(), Qt::LeftButton);
+    QVERIFY(!window.edit(3)->isEnabled());
+    QCOMPARE(storedValue(env.storeText(), "SeparatorEnable"), QByteArray("dword:00000000"));
+    QCOMPARE(storedValue(env.storeText(), "Separator"), QByteArray("\"_\""));
+
+    window.separatorCheck()->setChecked(true);
+    QVERIFY(window.edit(3)->isEnabled());
+    QCOMPARE(storedValue(env.storeText(), "SeparatorEnable"), QByteArray("dword:00000001"));
+}
+
+void MainWindowTest::separatorSetToItsOwnStateRunsNothing()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    QVERIFY(QFile::remove(env.storePath()));
+
+    window.separatorCheck()->setChecked(true);
+    QVERIFY(!QFile::exists(env.storePath()));
+
+    window.separatorCheck()->setChecked(false);
+    QVERIFY(QFile::exists(env.storePath()));
+    QVERIFY(QFile::remove(env.storePath()));
+    window.separatorCheck()->setChecked(false);
+    QVERIFY(!QFile::exists(env.storePath()));
+    QVERIFY(!window.edit(3)->isEnabled());
+}
+
+void MainWindowTest::separatorEditAcceptsOneTypedCharacterButShowsAStoredText()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    QLineEdit* edit3 = WindowProbe{form}.edit(3);
+
+    edit3->clear();
+    QTest::keyClicks(edit3, QStringLiteral("ab"));
+    QCOMPARE(edit3->text(), QStringLiteral("a"));
+
+    edit3->setText(QStringLiteral("-=-"));
+    QCOMPARE(edit3->text(), QStringLiteral("-=-"));
+    edit3->end(false);
+    QTest::keyClick(edit3, Qt::Key_X);
+    QCOMPARE(edit3->text(), QStringLiteral("-=-"));
+    QTest::keyClick(edit3, Qt::Key_Backspace);
+    QCOMPARE(edit3->text(), QStringLiteral("-="));
+}
+
+void MainWindowTest::closeButtonClosesOrCancels()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    QToolButton* close = WindowProbe{form}.button("CloseButton");
+
+    RenameInProgress = true;
+    close->click();
+    QVERIFY(!RenameInProgress);
+    QVERIFY(form.isVisible());
+
+    close->click();
+    QVERIFY(!form.isVisible());
+}
+
+void MainWindowTest::closeRequestIsRefusedWhileRenaming()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+
+    RenameInProgress = true;
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+
+    RenameInProgress = false;
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+}
+
+void MainWindowTest::listTooltipFollowsTheLineUnderTheMouse()
+{
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    InfoListBox* list = WindowProbe{form}.infoList();
+    list->clear();
+    const auto moveTo = [list](QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, list->viewport()->mapToGlobal(point), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    list->setToolTip(QStringLiteral("stale"));
+    moveTo(QPoint(5, 5));
+    QCOMPARE(list->toolTip(), QString());
+
+    const QString longLine = QStringLiteral("IMG_0001 with a long description.JPG...Holiday_001.jpg - Ok");
+    list->addLine(QStringLiteral("first"));
+    list->addLine(longLine);
+    const int height = list->lineHeight();
+    moveTo(QPoint(5, height + height / 2));
+    QCOMPARE(list->toolTip(), longLine);
+    moveTo(QPoint(5, height / 2));
+    QCOMPARE(list->toolTip(), QStringLiteral("first"));
+    moveTo(QPoint(5, height * 5));
+    QCOMPARE(list->toolTip(), QStringLiteral("first"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
