@@ -1,0 +1,37 @@
+#include "EventLoopGapMeter.h"
+
+#include <algorithm>
+
+EventLoopGapMeter::EventLoopGapMeter(QObject* parent) : QObject(parent)
+{
+    probe_.setInterval(0);
+    probe_.setTimerType(Qt::PreciseTimer);
+    connect(&probe_, &QTimer::timeout, this, &EventLoopGapMeter::turn);
+}
+
+void EventLoopGapMeter::start()
+{
+    maxGap_ = firstGap_ = maxLaterGap_ = {};
+    turns_ = 0;
+    last_ = Clock::now();
+    probe_.start();
+}
+
+void EventLoopGapMeter::stop()
+{
+    turn();
+    probe_.stop();
+}
+
+void EventLoopGapMeter::turn()
+{
+    const Clock::time_point now = Clock::now();
+    const Clock::duration gap = now - last_;
+    last_ = now;
+    maxGap_ = std::max(maxGap_, gap);
+    if (turns_ == 0)
+        firstGap_ = gap;
+    else
+        maxLaterGap_ = std::max(maxLaterGap_, gap);
+    ++turns_;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+
+// Measures how long the event loop goes without a turn, which is how long a click could
+// wait: a zero-interval timer fires once per turn and the meter keeps the longest interval
+// between two firings (the first one counted from start()).
+class EventLoopGapMeter : public QObject {
+    Q_OBJECT
+public:
+    explicit EventLoopGapMeter(QObject* parent = nullptr);
+
+    void start();
+    void stop();
+
+    double maxGapMs() const { return toMs(maxGap_); }
+    // The interval from start() to the first turn: the work a handler does before it first yields.
+    double firstGapMs() const { return toMs(firstGap_); }
+    // The longest interval after the first turn.
+    double maxLaterGapMs() const { return toMs(maxLaterGap_); }
+    long long turns() const { return turns_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void turn();
+    static double toMs(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+    QTimer probe_;
+    Clock::time_point last_;
+    Clock::duration maxGap_{};
+    Clock::duration firstGap_{};
+    Clock::duration maxLaterGap_{};
+    long long turns_ = 0;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// Peak resident memory of this process (VmHWM), in MiB.
+double peakResidentMb();
+
+// Lowers the recorded peak to the current resident size, so the next peak belongs to what
+// runs after this call. False where the kernel does not offer it.
+bool resetPeakResident();

@@ -1,0 +1,143 @@
+#include "ProgramRun.h"
+
+#include "AnsweringDialogs.h"
+#include "BareBaseline.h"
+#include "EventLoopGapMeter.h"
+#include "ExtComboBox.h"
+#include "InfoListBox.h"
+#include "ProcessMemory.h"
+#include "Settings.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const QString commonName = QStringLiteral("Holiday");
+const QString separator = QStringLiteral("_");
+
+void check(bool condition, const std::string& what)
+{
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
+template <typename Control> Control* control(TForm1& form, const char* name)
+{
+    Control* found = form.findChild<Control*>(QLatin1String(name));
+    check(found != nullptr, std::string("no control ") + name);
+    return found;
+}
+
+// A store that names the folder, so the window starts on it as a user's would.
+void writeStore(const QString& folder, const QString& ext)
+{
+    const QString path = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvale/Varnex.reg");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the store");
+    const auto quoted = [](QString text) {
+        return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    };
+    file.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"
+                              "\"Dir\"=\"%1\"\r\n\"Ext\"=\"%2\"\r\n\"Separator\"=\"%3\"\r\n"
+                              "\"SeparatorEnable\"=dword:00000001\r\n\"Language\"=dword:00000000\r\n\r\n")
+                   .arg(quoted(folder), quoted(ext), quoted(separator))
+                   .toUtf8());
+}
+
+// Lets the window settle: whatever is pending, including a frame's worth of timers, runs.
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+} // namespace
+
+ProgramFigures runProgram(const QString& folder, int count, const std::vector<std::string>& expectedOrder,
+                          const std::string& stem, const std::string& ext)
+{
+    const QString extension = QString::fromStdString(ext);
+    const QString lowerExt = extension.toLower();
+    writeStore(folder, lowerExt);
+
+    AnsweringDialogs dialogs;
+    TForm1 form(&dialogs);
+    // Set what the store would give, for a store that does not persist.
+    Dir = folder;
+    control<ExtComboBox>(form, "ExtBox")->setProgramText(lowerExt);
+    control<QLineEdit>(form, "Edit2")->setText(commonName);
+    control<QLineEdit>(form, "Edit3")->setText(separator);
+    control<QCheckBox>(form, "SeparatorCheck")->setChecked(true);
+    form.show();
+    settle();
+
+    bare::createEntries(folder.toStdString(), count, stem, ext);
+    resetPeakResident();
+    settle();
+
+    InfoListBox* list = control<InfoListBox>(form, "InfoList");
+    EventLoopGapMeter meter;
+    ProgramFigures figures;
+    QElapsedTimer clock;
+
+    meter.start();
+    clock.start();
+    form.ExtChange();
+    figures.listSeconds = seconds(clock);
+    meter.stop();
+    figures.listMaxGapMs = meter.maxGapMs();
+    figures.listFirstGapMs = meter.firstGapMs();
+
+    check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() == count, "the list holds " + std::to_string(list->count()) + " lines");
+    for (int i = 0; i < count; ++i)
+        check(list->line(i) == QString::fromStdString(expectedOrder[static_cast<size_t>(i)]),
+              "list line " + std::to_string(i) + " is " + list->line(i).toStdString());
+    check(control<QLineEdit>(form, "Edit4")->text() == QString::number(count) + QStringLiteral(" files found"),
+          "wrong count line");
+    settle();
+
+    meter.start();
+    clock.start();
+    form.RenFiles();
+    figures.renameSeconds = seconds(clock);
+    meter.stop();
+    figures.renameMaxGapMs = meter.maxGapMs();
+    figures.renameFirstGapMs = meter.firstGapMs();
+    figures.renameLaterGapMs = meter.maxLaterGapMs();
+    settle();
+
+    check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() == count + 1, "the log holds " + std::to_string(list->count()) + " lines");
+    std::vector<std::string> expectedNames;
+    expectedNames.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string newName = commonName.toStdString() + separator.toStdString()
+            + bare::formatNumber(i + 1) + "." + lowerExt.toStdString();
+        expectedNames.push_back(newName);
+        const QString expectedLine = QString::fromStdString(expectedOrder[static_cast<size_t>(i)] + "..." + newName + " - Ok");
+        check(list->line(i) == expectedLine, "log line " + std::to_string(i) + " is " + list->line(i).toStdString());
+    }
+    check(list->line(count) == QString::number(count) + QStringLiteral(" file(s) were renamed, 0 skipped."),
+          "wrong summary: " + list->line(count).toStdString());
+
+    std::vector<std::string> actualNames = bare::entriesOf(folder.toStdString());
+    std::sort(actualNames.begin(), actualNames.end());
+    std::sort(expectedNames.begin(), expectedNames.end());
+    check(actualNames == expectedNames, "the folder does not hold the numbered names");
+    return figures;
+}

@@ -1,0 +1,138 @@
+// Lists and renames 1,000, 10,000 and 100,000 entries, first with the bare system calls and
+// then with the real main window, and prints one line of figures per size.
+//
+//   varnex_bench [folder] [count...]      (folder: where the scratch folders go, /tmp by default)
+
+#include "BareBaseline.h"
+#include "ProcessMemory.h"
+#include "ProgramRun.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string stem = "Img_";
+const std::string ext = "JPG";
+
+struct BareFigures {
+    double listSeconds = 0;
+    double renameSeconds = 0;
+    std::vector<std::string> order;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+BareFigures runBare(const std::string& folder, int count)
+{
+    bare::createEntries(folder, count, stem, ext);
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        throw std::runtime_error("cannot open " + folder);
+    BareFigures figures;
+
+    auto start = std::chrono::steady_clock::now();
+    figures.order = bare::listMatching(directory, ext);
+    figures.listSeconds = secondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    const std::vector<std::string> names = bare::listMatching(directory, "jpg");
+    const int renamed = bare::renameAll(directory, names, "Holiday", "_", "jpg");
+    figures.renameSeconds = secondsSince(start);
+    ::close(directory);
+
+    if (static_cast<int>(figures.order.size()) != count || renamed != count)
+        throw std::runtime_error("the bare loop listed " + std::to_string(figures.order.size()) + " and renamed "
+                                 + std::to_string(renamed) + " of " + std::to_string(count));
+    return figures;
+}
+
+std::string makeScratchFolder(const std::string& under)
+{
+    std::string pattern = under + "/varnex-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a folder under " + under);
+    return pattern;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+
+    std::string under = "/tmp";
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!argument.empty() && argument.find_first_not_of("0123456789") == std::string::npos)
+            counts.push_back(std::stoi(argument));
+        else
+            under = argument;
+    }
+    if (counts.empty())
+        counts = {1000, 10000, 100000};
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnex"));
+    QApplication::setOrganizationName(QStringLiteral("Corvale"));
+    std::printf("# platform=%s dispatcher=%s folder=%s\n", qPrintable(QApplication::platformName()),
+                QAbstractEventDispatcher::instance()->metaObject()->className(), under.c_str());
+    std::fflush(stdout);
+
+    std::map<int, std::pair<double, double>> perEntryUs;   // count -> (listing, renaming)
+    int status = EXIT_SUCCESS;
+    for (const int count : counts) {
+        const std::string scratch = makeScratchFolder(under);
+        const std::string bareFolder = scratch + "/bare";
+        const std::string programFolder = scratch + "/Holiday";
+        try {
+            ::mkdir(bareFolder.c_str(), 0755);
+            ::mkdir(programFolder.c_str(), 0755);
+            const BareFigures bareRun = runBare(bareFolder, count);
+            bare::removeFlatFolder(bareFolder);
+            const ProgramFigures run = runProgram(QString::fromStdString(programFolder), count, bareRun.order, stem, ext);
+            const double peakMb = peakResidentMb();
+            const double maxGap = std::max(run.listMaxGapMs, run.renameMaxGapMs);
+            std::printf("entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
+                        "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
+                        "rename_gap_ms=%.2f rename_collect_ms=%.2f rename_loop_gap_ms=%.2f\n",
+                        count, bareRun.listSeconds, bareRun.renameSeconds, run.listSeconds, run.renameSeconds,
+                        run.listSeconds / bareRun.listSeconds, run.renameSeconds / bareRun.renameSeconds, maxGap,
+                        peakMb, run.listMaxGapMs, run.listFirstGapMs, run.renameMaxGapMs, run.renameFirstGapMs,
+                        run.renameLaterGapMs);
+            std::fflush(stdout);
+            perEntryUs[count] = {run.listSeconds * 1e6 / count, run.renameSeconds * 1e6 / count};
+        } catch (const std::exception& error) {
+            std::printf("entries=%d error=\"%s\"\n", count, error.what());
+            status = EXIT_FAILURE;
+        }
+        bare::removeFlatFolder(bareFolder);
+        bare::removeFlatFolder(programFolder);
+        ::rmdir(scratch.c_str());
+    }
+    if (perEntryUs.count(10000) && perEntryUs.count(100000)) {
+        const auto [list10k, rename10k] = perEntryUs[10000];
+        const auto [list100k, rename100k] = perEntryUs[100000];
+        std::printf("# per-entry time at 100000 over 10000: listing=%.2f renaming=%.2f\n", list100k / list10k,
+                    rename100k / rename10k);
+    }
+    return status;
+}
