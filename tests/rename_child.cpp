@@ -1,0 +1,106 @@
+// Runs one batch rename in the real main window, offscreen, and reports every line the
+// window logs on stdout as it appears, so that a parent can kill it at a chosen point.
+//
+// usage: rename_child <folder> <extension> <common name> <separator> [<stop after>]
+//
+// Output: "started" once the rename is under way, then one "line <text>" per log line,
+// then "finished" when the handler returns. Given <stop after> n, the child instead
+// stops at the yield after the n-th logged entry, before the next one is renamed,
+// says "stopped" and waits there to be killed. The store lives
+// wherever XDG_CONFIG_HOME points; the parent gives each run its own.
+
+#include "ExtComboBox.h"
+#include "InfoListBox.h"
+#include "ScriptedDialogs.h"
+#include "Settings.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Unbuffered, so that everything written before a kill reaches the parent.
+void report(const QByteArray& text)
+{
+    const QByteArray line = text + '\n';
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, line.constData() + done, static_cast<size_t>(line.size() - done));
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+class LogReporter {
+public:
+    explicit LogReporter(const InfoListBox& list) : list_(list) {}
+
+    void reportNewLines()
+    {
+        for (; reported_ < list_.count(); ++reported_)
+            report("line " + list_.line(reported_).toUtf8());
+    }
+    int reported() const { return reported_; }
+
+private:
+    const InfoListBox& list_;
+    int reported_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 5 && args.size() != 6) {
+        std::fputs("usage: rename_child <folder> <extension> <common name> <separator> [<stop after>]\n", stderr);
+        return 2;
+    }
+    const int stopAfter = args.size() == 6 ? args.at(5).toInt() : INT_MAX;
+
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    Dir = args.at(1);
+    form.findChild<ExtComboBox*>(QStringLiteral("ExtBox"))->setProgramText(args.at(2));
+    form.ExtChange();
+    form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(args.at(3));
+    form.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(args.at(4));
+    form.findChild<QCheckBox*>(QStringLiteral("SeparatorCheck"))->setChecked(!args.at(4).isEmpty());
+
+    auto* list = form.findChild<InfoListBox*>(QStringLiteral("InfoList"));
+    LogReporter reporter(*list);
+    bool started = false;
+    // The rename yields to the event loop before each entry; a zero timer runs at each
+    // of those yields and passes on what the window has logged so far.
+    QTimer progress;
+    progress.setInterval(0);
+    QObject::connect(&progress, &QTimer::timeout, &progress, [&] {
+        if (!started) {
+            started = true;
+            report("started");
+        }
+        reporter.reportNewLines();
+        if (reporter.reported() >= stopAfter) {
+            report("stopped");
+            for (;;)
+                ::pause();
+        }
+    });
+    dialogs.whileConfirming = [&] { progress.start(); };
+
+    form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
+    progress.stop();
+    reporter.reportNewLines();
+    report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == 1 ? "finished" : "not confirmed");
+    return 0;
+}

@@ -1,0 +1,250 @@
+#include "TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+
+// AtEntry: the child stops itself right after logging the given number of entries and is
+// killed there. AfterDelay: killed the given milliseconds after it started, wherever it is.
+enum class KillWhen { AtEntry, AfterDelay, Never };
+Q_DECLARE_METATYPE(KillWhen)
+
+// A rename killed at any moment leaves every entry exactly once, under its old name or
+// its numbered name, with its contents; nothing else appears in the folder.
+class RenameKillTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedRunLosesNothing_data();
+    void killedRunLosesNothing();
+};
+
+namespace {
+
+constexpr int EntryCount = 5000;
+const QByteArray CommonName = "Holiday";
+
+struct Recorded {
+    QByteArray name;
+    QByteArray hash;
+};
+
+struct Found {
+    QByteArray name;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    QByteArray hash;
+};
+
+QByteArray hashOf(const QByteArray& contents)
+{
+    return QCryptographicHash::hash(contents, QCryptographicHash::Sha256);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Every entry of the folder with its inode, link count and, for files, content hash.
+QList<Found> survey(const TestEnvironment& env)
+{
+    QList<Found> found;
+    for (const QByteArray& name : env.entries()) {
+        const QString path = env.path(QFile::decodeName(name));
+        struct stat st {};
+        Found entry{name, 0, 0, {}};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+            entry.inode = st.st_ino;
+            entry.links = st.st_nlink;
+            if (S_ISREG(st.st_mode))
+                entry.hash = hashOf(readAll(path));
+        }
+        found.append(entry);
+    }
+    return found;
+}
+
+// One run of the child: the lines it logged before it ended, and how it ended.
+struct ChildRun {
+    QList<QByteArray> logLines;
+    bool killed = false;
+    bool finished = false;
+    QByteArray stderrText;
+};
+
+ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount)
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
+    QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(CommonName), QStringLiteral("_")};
+    if (when == KillWhen::AtEntry)
+        arguments << QString::number(amount);
+    child.setArguments(arguments);
+    child.start();
+    ChildRun run;
+    if (!child.waitForStarted(10000))
+        return run;
+
+    QByteArray pending;
+    bool started = false;
+    bool stopped = false;
+    const auto take = [&] {
+        pending += child.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line == "started")
+                started = true;
+            else if (line == "stopped")
+                stopped = true;
+            else if (line == "finished")
+                run.finished = true;
+            else if (line.startsWith("line "))
+                run.logLines.append(line.mid(5));
+        }
+    };
+    const auto kill = [&] {
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        run.killed = true;
+    };
+
+    while (child.state() != QProcess::NotRunning && !run.killed) {
+        child.waitForReadyRead(100);
+        take();
+        if (when == KillWhen::AtEntry && stopped)
+            kill();
+        else if (when == KillWhen::AfterDelay && started && !run.finished) {
+            QTest::qSleep(amount);
+            kill();
+        }
+    }
+    child.waitForFinished(30000);
+    take();
+    run.stderrText = child.readAllStandardError();
+    if (run.finished)
+        run.killed = false;
+    return run;
+}
+
+} // namespace
+
+void RenameKillTest::killedRunLosesNothing_data()
+{
+    QTest::addColumn<KillWhen>("when");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<bool>("runAgain");
+
+    QTest::newRow("before the first entry") << KillWhen::AtEntry << 0 << false;
+    QTest::newRow("after the first entry") << KillWhen::AtEntry << 1 << false;
+    QTest::newRow("after 99 entries") << KillWhen::AtEntry << 99 << false;
+    QTest::newRow("after 2345 entries") << KillWhen::AtEntry << 2345 << false;
+    QTest::newRow("before the last entry") << KillWhen::AtEntry << EntryCount - 1 << false;
+    QTest::newRow("1 ms after it starts") << KillWhen::AfterDelay << 1 << false;
+    QTest::newRow("7 ms after it starts") << KillWhen::AfterDelay << 7 << false;
+    QTest::newRow("23 ms after it starts") << KillWhen::AfterDelay << 23 << false;
+    QTest::newRow("killed, then run again to the end") << KillWhen::AtEntry << 777 << true;
+    QTest::newRow("never killed") << KillWhen::Never << 0 << false;
+}
+
+void RenameKillTest::killedRunLosesNothing()
+{
+    QFETCH(KillWhen, when);
+    QFETCH(int, amount);
+    QFETCH(bool, runAgain);
+
+    TestEnvironment env;
+    for (int i = 1; i <= EntryCount; ++i) {
+        const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";
+        env.createFile(name, "picture " + QByteArray::number(i) + '\n' + QByteArray(i % 97, char('a' + i % 26)));
+    }
+    env.createFile("notes.txt", "not a picture");
+    env.createFolder("album");
+
+    QHash<ino_t, Recorded> before;
+    for (const Found& entry : survey(env))
+        before.insert(entry.inode, {entry.name, entry.hash});
+    QCOMPARE(before.size(), EntryCount + 2);
+
+    const ChildRun run = runChild(env, when, amount);
+    QVERIFY2(run.finished || run.killed, run.stderrText.constData());
+    if (when == KillWhen::Never) {
+        QVERIFY(run.finished);
+        QCOMPARE(run.logLines.size(), EntryCount + 1);
+        QCOMPARE(run.logLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
+    } else if (when == KillWhen::AtEntry) {
+        QVERIFY2(run.killed, run.stderrText.constData());
+        QCOMPARE(run.logLines.size(), amount);
+    } else if (run.killed) {
+        qInfo("killed after %lld logged entries", static_cast<long long>(run.logLines.size()));
+    } else {
+        // A machine slow to wake this process may let the child finish first; what
+        // follows still holds, and the stopped rows above cover the middle of a run.
+        qInfo("the run finished before the kill");
+    }
+
+    // What the log says happened before the kill: each logged entry was renamed to the
+    // name it shows, in order.
+    QHash<QByteArray, QByteArray> loggedNewName;
+    for (qsizetype i = 0; i < run.logLines.size(); ++i) {
+        const QByteArray& line = run.logLines.at(i);
+        if (when == KillWhen::Never && i == run.logLines.size() - 1)
+            break;
+        const QByteArray number = QByteArray::number(i + 1).rightJustified(3, '0');
+        const qsizetype dots = line.indexOf("...");
+        QVERIFY2(dots > 0 && line.endsWith(" - Ok"), line.constData());
+        const QByteArray newName = line.mid(dots + 3, line.size() - dots - 3 - 5);
+        QCOMPARE(newName, CommonName + '_' + number + ".jpg");
+        loggedNewName.insert(line.left(dots), newName);
+    }
+
+    if (runAgain) {
+        const ChildRun again = runChild(env, KillWhen::Never, 0);
+        QVERIFY(again.finished);
+        QCOMPARE(again.logLines.size(), EntryCount + 1);
+        loggedNewName.clear();
+    }
+
+    static const QRegularExpression numbered(QStringLiteral("^Holiday_\\d{3,}\\.jpg$"));
+    const QList<Found> after = survey(env);
+    QCOMPARE(after.size(), before.size());
+    QSet<ino_t> seen;
+    int renamedUnlogged = 0;
+    for (const Found& entry : after) {
+        QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
+        QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
+        seen.insert(entry.inode);
+        QCOMPARE(entry.links, nlink_t(entry.name == "album" ? 2 : 1));
+        const Recorded& original = before.value(entry.inode);
+        QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
+        if (entry.name == original.name)
+            continue;
+        QVERIFY2(numbered.match(QString::fromLatin1(entry.name)).hasMatch(),
+                 (original.name + " became " + entry.name).constData());
+        if (loggedNewName.contains(original.name))
+            QCOMPARE(entry.name, loggedNewName.value(original.name));
+        else
+            ++renamedUnlogged;
+    }
+    for (auto it = loggedNewName.cbegin(); it != loggedNewName.cend(); ++it)
+        QVERIFY2(std::any_of(after.cbegin(), after.cend(), [&](const Found& e) { return e.name == it.value(); }),
+                 ("logged as renamed but not there: " + it.value()).constData());
+    // The log reaches us at the yield before each entry, so a kill can catch at most the
+    // one entry between its rename and that yield; a stopped child is caught at the yield.
+    if (!runAgain)
+        QVERIFY2(renamedUnlogged <= (when == KillWhen::AtEntry ? 0 : 1),
+                 QByteArray::number(renamedUnlogged).constData());
+}
+
+QTEST_GUILESS_MAIN(RenameKillTest)
+#include "tst_rename_kill.moc"
