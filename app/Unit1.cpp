@@ -125,6 +125,7 @@ void TForm1::applyDesignedLook()
         readOnly->setPalette(colours);
     }
     new TypedLengthLimit(1, ui->Edit3);   // owned by Edit3
+    ui->ExtBox->setProgramText(QString());
     ui->ExtBox->setFocus();
 }
 

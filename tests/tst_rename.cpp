@@ -1,0 +1,343 @@
+#include "ScriptedDialogs.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+#include "WindowProbe.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+struct Session {
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    // Opens the window on the scratch folder with the given extension and separator.
+    void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
+    {
+        env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n\"Ext\"=\"" + ext
+                             + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
+        form = std::make_unique<TForm1>(&dialogs);
+        dialogs.clear();
+    }
+    WindowProbe window() const { return WindowProbe{*form}; }
+    void setCommonName(const QString& name) const { window().edit(2)->setText(name); }
+    void rename() const { window().button("RenameButton")->click(); }
+    QByteArray contents(const QByteArray& name) const
+    {
+        QFile file(QFile::decodeName(QFile::encodeName(env.folder()) + '/' + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+} // namespace
+
+class RenameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { RenameInProgress = false; }
+
+    void renamesIntoTheNumberedSeries_data();
+    void renamesIntoTheNumberedSeries();
+    void refusalsChangeNothing_data();
+    void refusalsChangeNothing();
+    void answeringNoChangesNothing();
+    void confirmedRunStoresTheLoweredExtension();
+
+    void entryAlreadyNamedAsItsNewNameIsSkipped();
+    void secondRunNeverOverwrites();
+    void targetTakenDuringTheRunIsSkipped();
+    void numbersGrowPastThreeDigits();
+    void namesFollowTheSeparatorSwitch_data();
+    void namesFollowTheSeparatorSwitch();
+    void undecodableAndFolderEntriesAreRenamed();
+
+    void closeButtonCancelsTheRun();
+};
+
+void RenameTest::renamesIntoTheNumberedSeries_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("English") << QByteArray("0") << QStringLiteral("2 file(s) were renamed, 0 skipped.");
+    QTest::newRow("Russian") << QByteArray("1") << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
+}
+
+void RenameTest::renamesIntoTheNumberedSeries()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, summary);
+    Session s;
+    s.env.createFile("IMG_7.JPG", "seven");
+    s.env.createFile("IMG_8.JPG", "eight");
+    s.open("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
+    s.setCommonName(QStringLiteral("Holiday"));
+
+    s.rename();
+
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
+    QCOMPARE(s.dialogs.last().title, language == "1" ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
+    QCOMPARE(s.dialogs.last().text, language == "1" ? QStringLiteral("Переименовать все jpg-файлы?")
+                                                    : QStringLiteral("Are you want to rename all jpg-files?"));
+    QCOMPARE(s.window().lines(), (QStringList{"IMG_7.JPG...Holiday_001.jpg - Ok", "IMG_8.JPG...Holiday_002.jpg - Ok",
+                                              summary}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
+    QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("eight"));
+    QVERIFY(!RenameInProgress);
+}
+
+void RenameTest::refusalsChangeNothing_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QString>("folder");   // relative to the scratch folder, or absolute
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focus");
+
+    const QString mask = QStringLiteral("Invalid mask!");
+    for (const char* ext : {"EXE", "exe", "Com", "dll", "SYS", "vxd", "ini", "bin", "", "j/g", "*", "jp?"})
+        QTest::newRow(qPrintable(QStringLiteral("extension '%1'").arg(QLatin1String(ext))))
+            << QString::fromLatin1(ext) << "_" << true << "Holiday" << "" << mask << "ExtBox";
+    QTest::newRow("separator *") << "jpg" << "*" << true << "Holiday" << "" << "Invalid separator!" << "Edit3";
+    QTest::newRow("separator /") << "jpg" << "/" << true << "Holiday" << "" << "Invalid separator!" << "Edit3";
+    QTest::newRow("stored separator with /") << "jpg" << "a/" << true << "Holiday" << "" << "Invalid separator!"
+                                             << "Edit3";
+    QTest::newRow("name leaving the folder") << "jpg" << "_" << true << "../Holiday" << "" << "Invalid name!"
+                                             << "Edit2";
+    QTest::newRow("nothing listed") << "txt" << "_" << true << "Holiday" << ""
+                                    << "txt-file(s) in selected folder not found!" << "ExtBox";
+    QTest::newRow("root folder") << "jpg" << "_" << true << "Holiday" << "/" << "Folder not found!" << "";
+    QTest::newRow("missing folder") << "jpg" << "_" << true << "Holiday" << "gone" << "Folder not found!" << "";
+}
+
+void RenameTest::refusalsChangeNothing()
+{
+    QFETCH(QString, ext);
+    QFETCH(QString, separator);
+    QFETCH(bool, separatorOn);
+    QFETCH(QString, commonName);
+    QFETCH(QString, folder);
+    QFETCH(QString, warning);
+    QFETCH(QString, focus);
+    Session s;
+    s.env.createFile("a.jpg", "a");
+    s.env.createFile("b.jpg", "b");
+    s.open("jpg", "_");
+    WindowProbe window = s.window();
+    const QStringList listed = window.lines();
+    if (ext == QLatin1String("txt")) {
+        window.typeExtension(ext);
+    } else {
+        window.extBox()->setProgramText(ext);
+    }
+    window.edit(3)->setText(separator);
+    window.separatorCheck()->setChecked(separatorOn);
+    window.edit(2)->setText(commonName);
+    if (!folder.isEmpty())
+        Dir = folder.startsWith(QLatin1Char('/')) ? folder : s.env.path(folder);
+    window.edit(1)->setFocus();
+    const QByteArray storedBefore = s.env.storeText();
+    const QStringList listBefore = window.lines();
+    s.dialogs.clear();
+
+    s.rename();
+
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, QStringLiteral("Warning"));
+    QCOMPARE(s.dialogs.last().text, warning);
+    QCOMPARE(s.env.storeText(), storedBefore);
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
+    QCOMPARE(window.lines(), listBefore);
+    QWidget* focused = s.form->focusWidget();
+    if (focused && focused->parentWidget() == window.extBox())
+        focused = window.extBox();
+    QCOMPARE(focused->objectName(), focus.isEmpty() ? QStringLiteral("Edit1") : focus);
+    Q_UNUSED(listed);
+}
+
+void RenameTest::answeringNoChangesNothing()
+{
+    Session s;
+    s.env.createFile("a.jpg");
+    s.open("jpg", "_", "\"Language\"=dword:00000001\r\n");
+    s.window().extBox()->setProgramText(QStringLiteral("Exe1"));
+    s.window().extBox()->setProgramText(QStringLiteral("JPG"));
+    const QByteArray storedBefore = s.env.storeText();
+    s.dialogs.answerNextConfirmation(false);
+
+    s.rename();
+
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
+    QCOMPARE(s.dialogs.last().title, QStringLiteral("Подтверждение"));
+    QCOMPARE(s.env.storeText(), storedBefore);
+    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
+}
+
+void RenameTest::confirmedRunStoresTheLoweredExtension()
+{
+    Session s;
+    s.env.createFile("a.exe1");
+    s.open("Exe1");
+    s.setCommonName(QStringLiteral("n"));
+    s.rename();
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
+    QCOMPARE(s.env.entries(), QList<QByteArray>{"n_001.exe1"});
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"exe1\""));
+    QCOMPARE(Ext, QStringLiteral("exe1"));
+}
+
+void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
+{
+    Session s;
+    s.env.createFile("Holiday_001.jpg", "first");
+    s.env.createFile("x.jpg", "second");
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("Holiday"));
+    s.rename();
+    QCOMPARE(s.window().lines(), (QStringList{"Holiday_001.jpg...Holiday_001.jpg - Skip", "x.jpg...Holiday_002.jpg - Ok",
+                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("first"));
+    QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("second"));
+}
+
+void RenameTest::secondRunNeverOverwrites()
+{
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        s.env.createFile(name, name);
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("Holiday"));
+    s.rename();
+    s.env.createFile("0.jpg", "0.jpg");
+    s.rename();
+
+    QCOMPARE(s.window().lines(), (QStringList{"0.jpg...Holiday_001.jpg - Skip", "Holiday_001.jpg...Holiday_002.jpg - Skip",
+                                              "Holiday_002.jpg...Holiday_003.jpg - Skip",
+                                              "Holiday_003.jpg...Holiday_004.jpg - Ok",
+                                              "1 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.env.entries(),
+             (QList<QByteArray>{"0.jpg", "Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg"}));
+    QCOMPARE(s.contents("0.jpg"), QByteArray("0.jpg"));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("a.jpg"));
+    QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("b.jpg"));
+    QCOMPARE(s.contents("Holiday_004.jpg"), QByteArray("c.jpg"));
+}
+
+void RenameTest::targetTakenDuringTheRunIsSkipped()
+{
+    Session s;
+    s.env.createFile("a.jpg", "a");
+    s.env.createFile("b.jpg", "b");
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("H"));
+    // Arrives at the first yield, after the names were collected.
+    s.dialogs.whileConfirming = [&s] {
+        QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); });
+    };
+    s.rename();
+    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...H_001.jpg - Ok", "b.jpg...H_002.jpg - Skip",
+                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.contents("H_002.jpg"), QByteArray("unrelated"));
+    QCOMPARE(s.contents("b.jpg"), QByteArray("b"));
+}
+
+void RenameTest::numbersGrowPastThreeDigits()
+{
+    Session s;
+    for (int i = 0; i < 150; ++i)
+        s.env.createFile(QByteArray("f") + QByteArray::number(1000 + i) + ".txt");
+    s.open("txt");
+    s.setCommonName(QStringLiteral("n"));
+    s.rename();
+    const QStringList lines = s.window().lines();
+    QCOMPARE(lines.size(), 151);
+    QCOMPARE(lines.at(0), QStringLiteral("f1000.txt...n_001.txt - Ok"));
+    QCOMPARE(lines.at(98), QStringLiteral("f1098.txt...n_099.txt - Ok"));
+    QCOMPARE(lines.at(99), QStringLiteral("f1099.txt...n_100.txt - Ok"));
+    QCOMPARE(lines.at(149), QStringLiteral("f1149.txt...n_150.txt - Ok"));
+    QCOMPARE(lines.at(150), QStringLiteral("150 file(s) were renamed, 0 skipped."));
+}
+
+void RenameTest::namesFollowTheSeparatorSwitch_data()
+{
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QByteArray>("newName");
+    QTest::newRow("off, empty name") << false << "_" << "" << QByteArray("001.txt");
+    QTest::newRow("off, '*' not checked") << false << "*" << "n" << QByteArray("n001.txt");
+    QTest::newRow("on, empty separator") << true << "" << "n" << QByteArray("n001.txt");
+    QTest::newRow("on, blank") << true << " " << "n" << QByteArray("n 001.txt");
+    QTest::newRow("on, cyrillic") << true << "ж" << "Отпуск" << QByteArray("Отпускж001.txt");
+}
+
+void RenameTest::namesFollowTheSeparatorSwitch()
+{
+    QFETCH(bool, separatorOn);
+    QFETCH(QString, separator);
+    QFETCH(QString, commonName);
+    QFETCH(QByteArray, newName);
+    Session s;
+    s.env.createFile("a.txt");
+    s.open("txt");
+    s.window().separatorCheck()->setChecked(separatorOn);
+    s.window().edit(3)->setText(separator);
+    s.setCommonName(commonName);
+    s.rename();
+    QCOMPARE(s.env.entries(), QList<QByteArray>{newName});
+    QCOMPARE(s.window().lines().at(0), QStringLiteral("a.txt...") + QString::fromUtf8(newName) + QStringLiteral(" - Ok"));
+}
+
+void RenameTest::undecodableAndFolderEntriesAreRenamed()
+{
+    Session s;
+    s.env.createFile("\xff\xfe.jpg", "bytes");
+    s.env.createFolder("old.jpg");
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("n"));
+    s.rename();
+    QCOMPARE(s.window().lines(), (QStringList{"old.jpg...n_001.jpg - Ok", QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+                                              "2 file(s) were renamed, 0 skipped."}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
+    QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
+}
+
+void RenameTest::closeButtonCancelsTheRun()
+{
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        s.env.createFile(name);
+    s.open("jpg");
+    s.form->show();
+    s.setCommonName(QStringLiteral("n"));
+    bool closedDuringRun = true;
+    s.dialogs.whileConfirming = [&s, &closedDuringRun] {
+        QTimer::singleShot(0, [&s, &closedDuringRun] {
+            closedDuringRun = s.form->close();
+            s.window().button("CloseButton")->click();
+        });
+    };
+    s.rename();
+
+    QVERIFY(!closedDuringRun);
+    QVERIFY(s.form->isVisible());
+    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...n_001.jpg - Skip", "b.jpg...n_002.jpg - Skip",
+                                              "c.jpg...n_003.jpg - Skip", "0 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg"}));
+    QVERIFY(!RenameInProgress);
+    s.window().button("CloseButton")->click();
+    QVERIFY(!s.form->isVisible());
+}
+
+QTEST_MAIN(RenameTest)
+#include "tst_rename.moc"
