@@ -1,9 +1,13 @@
-// Placeholder until the store lands: keeps values in memory only.
 #include "Registry.h"
 
+#include "RegFile.h"
+#include "RegFileStorage.h"
+
 #include <QDir>
-#include <QMap>
-#include <QVariant>
+#include <QFileInfo>
+#include <optional>
+
+using namespace std::chrono_literals;
 
 ERegistryException::ERegistryException(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -12,9 +16,96 @@ ERegistryException::ERegistryException(const QString& message)
 
 QString ERegistryException::message() const { return QString::fromStdString(what()); }
 
+namespace {
+
+constexpr QByteArrayView RootKey = "HKEY_CURRENT_USER";
+// Another instance holds the lock only for one load or save.
+constexpr auto LockPatience = 5000ms;
+
+// "\SOFTWARE\Corvale\Varnex" as the file names it; empty when a part is empty or unprintable.
+QByteArray fullKeyPath(const QString& keyPath)
+{
+    QByteArray path = RootKey.toByteArray();
+    for (const QString& part : keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        for (const QChar c : part) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return {};
+        }
+        path += '\\' + part.toUtf8();
+    }
+    return path;
+}
+
+[[noreturn]] void fail(const char* message, const QString& name)
+{
+    throw ERegistryException(QString::fromLatin1(message).arg(name));
+}
+
+} // namespace
+
 struct Registry::Impl {
     QString filePath;
-    QMap<QString, QVariant> values;
+    std::optional<RegFile::StoreLock> lock;
+    std::optional<RegFile::Document> document;   // set while the key is open
+    QByteArray keyPath;
+
+    const RegFile::Value* find(const QString& name) const
+    {
+        if (!document)
+            return nullptr;
+        const RegFile::Key* key = document->findKey(keyPath);
+        return key ? RegFile::findValue(*key, name.toUtf8()) : nullptr;
+    }
+
+    bool save(const RegFile::Document& next)
+    {
+        if (!RegFile::replaceStoreFile(filePath, RegFile::serialize(next)))
+            return false;
+        document = next;
+        return true;
+    }
+
+    void write(const QString& name, quint32 type, QByteArray data)
+    {
+        const QByteArray encodedName = name.toUtf8();
+        if (!document || encodedName.contains('\n'))
+            fail("Failed to set data for '%1'", name);
+        RegFile::Document next = *document;
+        RegFile::setValue(*next.findKey(keyPath), {encodedName, type, std::move(data)});
+        if (!save(next))
+            fail("Failed to set data for '%1'", name);
+    }
+
+    bool open(const QString& path, bool canCreate)
+    {
+        keyPath = fullKeyPath(path);
+        if (keyPath.isEmpty())
+            return false;
+        const QString folder = QFileInfo(filePath).path();
+        if (canCreate && !QDir().mkpath(folder))
+            return false;
+        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
+        if (!lock)
+            return false;
+        RegFile::removeStaleTemporaries(filePath);
+
+        const RegFile::StoreFile file = RegFile::readStoreFile(filePath);
+        std::optional<RegFile::Document> found;
+        if (file.status == RegFile::StoreFile::Read)
+            found = RegFile::parse(file.bytes);
+        else if (file.status == RegFile::StoreFile::Missing)
+            found = RegFile::Document();
+        if (!found)
+            return false;
+        if (found->findKey(keyPath)) {
+            document = std::move(found);
+            return true;
+        }
+        if (!canCreate)
+            return false;
+        found->addKey(keyPath);
+        return save(*found);
+    }
 };
 
 Registry::Registry() : Registry(defaultFilePath()) {}
@@ -29,12 +120,66 @@ QString Registry::defaultFilePath()
     return base + QStringLiteral("/Corvale/Varnex.reg");
 }
 
-bool Registry::OpenKey(const QString&, bool) { return true; }
-void Registry::CloseKey() {}
-bool Registry::ValueExists(const QString& name) const { return d->values.contains(name); }
-QString Registry::ReadString(const QString& name) { return d->values.value(name).toString(); }
-int Registry::ReadInteger(const QString& name) { return d->values.value(name).toInt(); }
+bool Registry::OpenKey(const QString& keyPath, bool canCreate)
+{
+    CloseKey();
+    if (d->open(keyPath, canCreate))
+        return true;
+    CloseKey();
+    return false;
+}
+
+void Registry::CloseKey()
+{
+    d->document.reset();
+    d->lock.reset();
+}
+
+bool Registry::ValueExists(const QString& name) const { return d->find(name) != nullptr; }
+
+QString Registry::ReadString(const QString& name)
+{
+    const RegFile::Value* value = d->find(name);
+    if (!value)
+        fail("Failed to get data for '%1'", name);
+    const QByteArray data = RegFile::programData(*value);
+    if (data.isEmpty())
+        return QString();
+    if (value->type != RegFile::RegSz && value->type != RegFile::RegExpandSz)
+        fail("Invalid data type for '%1'", name);
+    return QString::fromUtf8(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
+}
+
+// A REG_DWORD shorter than 4 bytes reads with its missing high bytes as 0.
+int Registry::ReadInteger(const QString& name)
+{
+    const RegFile::Value* value = d->find(name);
+    if (!value)
+        fail("Failed to get data for '%1'", name);
+    const QByteArray data = RegFile::programData(*value);
+    if (data.size() > 4)
+        fail("Failed to get data for '%1'", name);
+    if (value->type != RegFile::RegDword)
+        fail("Invalid data type for '%1'", name);
+    quint32 number = 0;
+    for (qsizetype i = data.size() - 1; i >= 0; --i)
+        number = number << 8 | uchar(data[i]);
+    return int(number);
+}
+
 bool Registry::ReadBool(const QString& name) { return ReadInteger(name) != 0; }
-void Registry::WriteString(const QString& name, const QString& value) { d->values[name] = value; }
-void Registry::WriteInteger(const QString& name, int value) { d->values[name] = value; }
-void Registry::WriteBool(const QString& name, bool value) { d->values[name] = value ? 1 : 0; }
+
+void Registry::WriteString(const QString& name, const QString& value)
+{
+    d->write(name, RegFile::RegSz, value.toUtf8() + '\0');
+}
+
+void Registry::WriteInteger(const QString& name, int value)
+{
+    QByteArray data;
+    for (int shift = 0; shift < 32; shift += 8)
+        data.append(char(quint32(value) >> shift & 0xFF));
+    d->write(name, RegFile::RegDword, std::move(data));
+}
+
+void Registry::WriteBool(const QString& name, bool value) { WriteInteger(name, value ? 1 : 0); }

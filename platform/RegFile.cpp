@@ -1,0 +1,418 @@
+#include "RegFile.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QUtf8StringView>
+#include <set>
+
+namespace RegFile {
+
+namespace {
+
+constexpr QByteArrayView Header = "Windows Registry Editor Version 5.00";
+constexpr qsizetype WrapColumn = 76;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// 1 to 8 hex digits, the whole view.
+std::optional<quint32> parseHexNumber(QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 8)
+        return std::nullopt;
+    quint32 number = 0;
+    for (const char c : digits) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        number = number << 4 | quint32(digit);
+    }
+    return number;
+}
+
+bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// A quoted text at text[pos], with \\ and \" as its only escapes; pos moves past it.
+std::optional<QByteArray> parseQuoted(QByteArrayView text, qsizetype& pos)
+{
+    if (pos >= text.size() || text[pos] != '"')
+        return std::nullopt;
+    QByteArray out;
+    for (++pos; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c == '\\') {
+            if (pos + 1 >= text.size() || (text[pos + 1] != '\\' && text[pos + 1] != '"'))
+                return std::nullopt;
+            ++pos;
+        }
+        out.append(text[pos]);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> parseHexList(QByteArrayView list)
+{
+    QByteArray data;
+    list = trimmed(list);
+    if (list.isEmpty())
+        return data;
+    data.reserve(list.size() / 3 + 1);
+    qsizetype start = 0;
+    while (true) {
+        qsizetype comma = list.indexOf(',', start);
+        const QByteArrayView token = trimmed(list.sliced(start, (comma < 0 ? list.size() : comma) - start));
+        if (token.size() != 2 || hexDigit(token[0]) < 0 || hexDigit(token[1]) < 0)
+            return std::nullopt;
+        data.append(char(hexDigit(token[0]) << 4 | hexDigit(token[1])));
+        if (comma < 0)
+            return data;
+        start = comma + 1;
+    }
+}
+
+QByteArray foldedName(QByteArrayView name)
+{
+    if (QUtf8StringView(name).isValidUtf8())
+        return 'u' + QString::fromUtf8(name).toCaseFolded().toUtf8();
+    return 'b' + name.toByteArray();
+}
+
+bool validKeyPath(QByteArrayView path)
+{
+    if (path.isEmpty() || path.front() == '-')
+        return false;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && (i == 0 || i + 1 == path.size() || path[i + 1] == '\\'))
+            return false;
+    }
+    return true;
+}
+
+// The bytes as UTF-8 text lines: a UTF-16LE file (as regedit exports) is converted, a
+// UTF-8 byte order mark dropped.
+std::optional<QByteArray> asUtf8(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes.sliced(2));
+        if (decoder.hasError())
+            return std::nullopt;
+        return text.toUtf8();
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return bytes.toByteArray();
+}
+
+QList<QByteArrayView> splitLines(QByteArrayView text, bool& crlf)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    crlf = true;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line = text.sliced(start, end - start);
+        if (lines.isEmpty())
+            crlf = end == text.size() || line.endsWith('\r');
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+class Parser {
+public:
+    explicit Parser(QList<QByteArrayView> lines) : lines_(std::move(lines)) {}
+
+    std::optional<Document> run(Document document)
+    {
+        if (lines_.isEmpty() || trimmed(lines_[0]) != Header)
+            return std::nullopt;
+        for (index_ = 1; index_ < lines_.size(); ++index_) {
+            const QByteArrayView line = lines_[index_];
+            const QByteArrayView text = trimmed(line);
+            if (text.isEmpty() || text.front() == ';') {
+                Entry entry{std::nullopt, {line.toByteArray()}};
+                if (document.keys.isEmpty())
+                    document.preamble.append(entry.sourceLines.front());
+                else
+                    document.keys.last().entries.append(std::move(entry));
+            } else if (text.front() == '[') {
+                if (text.size() < 2 || text.back() != ']')
+                    return std::nullopt;
+                const QByteArrayView path = text.sliced(1, text.size() - 2);
+                if (!validKeyPath(path) || !keyPaths_.insert(foldedName(path)).second)
+                    return std::nullopt;
+                document.keys.append(Key{path.toByteArray(), {}});
+                valueNames_.clear();
+            } else if (text.front() == '"' || text.front() == '@') {
+                if (document.keys.isEmpty())
+                    return std::nullopt;
+                std::optional<Entry> entry = parseValue(text);
+                if (!entry || !valueNames_.insert(foldedName(entry->value->name)).second)
+                    return std::nullopt;
+                document.keys.last().entries.append(std::move(*entry));
+            } else {
+                return std::nullopt;
+            }
+        }
+        return document;
+    }
+
+private:
+    // The value on the current line, and on the lines its hex list continues on.
+    std::optional<Entry> parseValue(QByteArrayView text)
+    {
+        Entry entry;
+        entry.sourceLines.append(lines_[index_].toByteArray());
+        Value value;
+        qsizetype pos = 0;
+        if (text.front() == '@') {
+            pos = 1;
+        } else {
+            std::optional<QByteArray> name = parseQuoted(text, pos);
+            if (!name)
+                return std::nullopt;
+            value.name = std::move(*name);
+        }
+        QByteArrayView rest = trimmed(text.sliced(pos));
+        if (!rest.startsWith('='))
+            return std::nullopt;
+        rest = trimmed(rest.sliced(1));
+
+        if (rest.startsWith('"')) {
+            qsizetype end = 0;
+            std::optional<QByteArray> data = parseQuoted(rest, end);
+            if (!data || !trimmed(rest.sliced(end)).isEmpty())
+                return std::nullopt;
+            value.type = RegSz;
+            value.data = std::move(*data) + '\0';
+        } else if (startsWithNoCase(rest, "dword:")) {
+            const std::optional<quint32> number = parseHexNumber(trimmed(rest.sliced(6)));
+            if (!number)
+                return std::nullopt;
+            value.type = RegDword;
+            for (int shift = 0; shift < 32; shift += 8)
+                value.data.append(char(*number >> shift & 0xFF));
+        } else if (startsWithNoCase(rest, "hex")) {
+            rest = rest.sliced(3);
+            value.type = RegBinary;
+            if (rest.startsWith('(')) {
+                const qsizetype close = rest.indexOf(')');
+                const std::optional<quint32> type = close < 0 ? std::nullopt : parseHexNumber(rest.sliced(1, close - 1));
+                if (!type)
+                    return std::nullopt;
+                value.type = *type;
+                rest = rest.sliced(close + 1);
+            }
+            if (!rest.startsWith(':'))
+                return std::nullopt;
+            QByteArray list = rest.sliced(1).toByteArray();
+            while (list.endsWith('\\')) {
+                list.chop(1);
+                if (++index_ >= lines_.size())
+                    return std::nullopt;
+                entry.sourceLines.append(lines_[index_].toByteArray());
+                list.append(trimmed(lines_[index_]));
+            }
+            std::optional<QByteArray> data = parseHexList(list);
+            if (!data)
+                return std::nullopt;
+            value.data = std::move(*data);
+        } else {
+            return std::nullopt;
+        }
+        entry.value = std::move(value);
+        return entry;
+    }
+
+    QList<QByteArrayView> lines_;
+    qsizetype index_ = 0;
+    std::set<QByteArray> keyPaths_;
+    std::set<QByteArray> valueNames_;
+};
+
+bool quotable(const Value& value)
+{
+    if (value.type != RegSz || value.data.isEmpty() || !value.data.endsWith('\0'))
+        return false;
+    const QByteArrayView text = QByteArrayView(value.data).chopped(1);
+    for (const char c : text) {
+        if (uchar(c) < 0x20 || c == 0x7F)
+            return false;
+    }
+    return QUtf8StringView(text).isValidUtf8();
+}
+
+QByteArray quoted(QByteArrayView text)
+{
+    QByteArray out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            out.append('\\');
+        out.append(c);
+    }
+    return out + '"';
+}
+
+QByteArray valueText(const Value& value, const QByteArray& lineEnd)
+{
+    QByteArray line = value.name.isEmpty() ? QByteArray("@") : quoted(value.name);
+    line.append('=');
+    if (quotable(value))
+        return line + quoted(QByteArrayView(value.data).chopped(1));
+    if (value.type == RegDword && value.data.size() == 4) {
+        quint32 number = 0;
+        for (int i = 3; i >= 0; --i)
+            number = number << 8 | uchar(value.data[i]);
+        return line + "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
+    }
+    line.append(value.type == RegBinary ? QByteArray("hex:")
+                                        : "hex(" + QByteArray::number(value.type, 16) + "):");
+    QByteArray out;
+    for (qsizetype i = 0; i < value.data.size(); ++i) {
+        if (i > 0) {
+            line.append(',');
+            if (line.size() >= WrapColumn) {
+                out.append(line + '\\' + lineEnd);
+                line = "  ";
+            }
+        }
+        line.append(QByteArray::number(uchar(value.data[i]), 16).rightJustified(2, '0'));
+    }
+    return out + line;
+}
+
+} // namespace
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a == b || foldedName(a) == foldedName(b);
+}
+
+Key* Document::findKey(QByteArrayView path)
+{
+    for (Key& key : keys) {
+        if (sameName(key.path, path))
+            return &key;
+    }
+    return nullptr;
+}
+
+const Key* Document::findKey(QByteArrayView path) const
+{
+    return const_cast<Document*>(this)->findKey(path);
+}
+
+Key& Document::addKey(const QByteArray& path)
+{
+    keys.append(Key{path, {Entry{std::nullopt, {QByteArray()}}}});
+    return keys.last();
+}
+
+const Value* findValue(const Key& key, QByteArrayView name)
+{
+    for (const Entry& entry : key.entries) {
+        if (entry.value && sameName(entry.value->name, name))
+            return &*entry.value;
+    }
+    return nullptr;
+}
+
+void setValue(Key& key, Value value)
+{
+    qsizetype afterLastValue = 0;
+    for (qsizetype i = 0; i < key.entries.size(); ++i) {
+        Entry& entry = key.entries[i];
+        if (!entry.value)
+            continue;
+        if (sameName(entry.value->name, value.name)) {
+            value.name = entry.value->name;
+            entry = Entry{std::move(value), {}};
+            return;
+        }
+        afterLastValue = i + 1;
+    }
+    key.entries.insert(afterLastValue, Entry{std::move(value), {}});
+}
+
+std::optional<Document> parse(QByteArrayView bytes)
+{
+    if (bytes.size() > MaxFileSize)
+        return std::nullopt;
+    const std::optional<QByteArray> text = asUtf8(bytes);
+    if (!text)
+        return std::nullopt;
+    bool crlf = true;
+    QList<QByteArrayView> lines = splitLines(*text, crlf);
+    Document document;
+    document.lineEnd = crlf ? "\r\n" : "\n";
+    return Parser(std::move(lines)).run(std::move(document));
+}
+
+QByteArray serialize(const Document& document)
+{
+    const QByteArray& end = document.lineEnd;
+    QByteArray out = Header.toByteArray() + end;
+    bool lastBlank = false;
+    const auto put = [&](const QByteArray& line) {
+        out.append(line + end);
+        lastBlank = trimmed(line).isEmpty();
+    };
+    for (const QByteArray& line : document.preamble)
+        put(line);
+    for (const Key& key : document.keys) {
+        if (!lastBlank)
+            put(QByteArray());
+        put('[' + key.path + ']');
+        for (const Entry& entry : key.entries) {
+            if (!entry.sourceLines.isEmpty()) {
+                for (const QByteArray& line : entry.sourceLines)
+                    put(line);
+            } else if (entry.value) {
+                put(valueText(*entry.value, end));
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray programData(const Value& value)
+{
+    if (value.type != RegExpandSz && value.type != RegMultiSz)
+        return value.data;
+    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    return QString(decoder.decode(value.data)).toUtf8();
+}
+
+} // namespace RegFile

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+// The store file on disk: reading it with limits, replacing it atomically, and the advisory
+// lock that keeps two instances from interleaving their loads and saves.
+namespace RegFile {
+
+// An exclusive lock on a file next to the store ("<store>.lock"). The lock cannot live on
+// the store itself, because every save replaces the store's inode.
+class StoreLock {
+public:
+    // Empty when the lock file cannot be created or another process holds the lock for
+    // longer than `patience`.
+    static std::optional<StoreLock> acquire(const QString& storePath, std::chrono::milliseconds patience);
+    StoreLock(StoreLock&& other) noexcept;
+    StoreLock& operator=(StoreLock&& other) noexcept;
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    ~StoreLock();
+
+private:
+    explicit StoreLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+struct StoreFile {
+    enum Status { Read, Missing, Unreadable } status;
+    QByteArray bytes;
+};
+
+// Only a regular file of at most MaxFileSize bytes is read; anything else is Unreadable.
+StoreFile readStoreFile(const QString& path);
+
+// Writes a temporary file in the store's folder, syncs it, and renames it over the store
+// (over a symbolic link's target, so the link stays). False when any step fails; the old
+// file is then untouched.
+bool replaceStoreFile(const QString& path, const QByteArray& bytes);
+
+// Temporary files left by a save that was killed. Call only while holding the lock.
+void removeStaleTemporaries(const QString& path);
+
+} // namespace RegFile
