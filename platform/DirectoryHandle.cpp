@@ -2,14 +2,39 @@
 
 #include <QFile>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
+namespace {
+
+// A path with a NUL in it would silently name its own prefix: it names nothing.
+std::optional<QByteArray> encodedPath(const QString& path)
+{
+    QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || encoded.contains('\0'))
+        return std::nullopt;
+    return encoded;
+}
+
+std::optional<struct stat> statDirectory(const QString& path)
+{
+    const std::optional<QByteArray> encoded = encodedPath(path);
+    struct stat info {};
+    if (!encoded || ::stat(encoded->constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return info;
+}
+
+} // namespace
+
 DirectoryHandle DirectoryHandle::open(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    return DirectoryHandle(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<QByteArray> encoded = encodedPath(path);
+    if (!encoded)
+        return DirectoryHandle();
+    return DirectoryHandle(::open(encoded->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 DirectoryHandle::~DirectoryHandle()
@@ -30,18 +55,11 @@ DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept
     return *this;
 }
 
-bool isExistingDirectory(const QString& path)
-{
-    struct stat info {};
-    const QByteArray encoded = QFile::encodeName(path);
-    return !path.isEmpty() && ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool isExistingDirectory(const QString& path) { return statDirectory(path).has_value(); }
 
 bool sameDirectory(const QString& a, const QString& b)
 {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
+    const std::optional<struct stat> first = statDirectory(a);
+    const std::optional<struct stat> second = statDirectory(b);
+    return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
 }

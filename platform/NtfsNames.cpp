@@ -1,0 +1,107 @@
+#include "NtfsNames.h"
+
+#include <QChar>
+#include <array>
+
+namespace {
+
+using UpcaseTable = std::array<char16_t, 0x10000>;
+
+UpcaseTable buildUpcaseTable()
+{
+    UpcaseTable table {};
+    for (char32_t unit = 0; unit < 0x10000; ++unit) {
+        const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+        table[unit] = static_cast<char16_t>(surrogate ? unit : QChar::toUpper(unit));
+    }
+    // QChar::toUpper leaves alone the characters whose full uppercase is longer than one
+    // character; of those, only the Greek letters with ypogegrammeni have a simple
+    // uppercase (the matching letter with prosgegrammeni).
+    for (char16_t base : {u'\u1F80', u'\u1F90', u'\u1FA0'})
+        for (char16_t i = 0; i < 8; ++i)
+            table[base + i] = static_cast<char16_t>(base + i + 8);
+    table[0x1FB3] = 0x1FBC;
+    table[0x1FC3] = 0x1FCC;
+    table[0x1FF3] = 0x1FFC;
+    return table;
+}
+
+const UpcaseTable& upcaseTable()
+{
+    static const UpcaseTable table = buildUpcaseTable();
+    return table;
+}
+
+// Length in code units of the character starting at `at`: a surrogate pair is one character.
+qsizetype characterLength(QStringView text, qsizetype at)
+{
+    return at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
+char16_t ntfsUpcase(char16_t unit) { return upcaseTable()[unit]; }
+
+void ntfsUpcaseInPlace(QString& text)
+{
+    const UpcaseTable& table = upcaseTable();
+    for (QChar& c : text)
+        c = QChar(table[c.unicode()]);
+}
+
+QString ntfsUpcased(QStringView text)
+{
+    QString result = text.toString();
+    ntfsUpcaseInPlace(result);
+    return result;
+}
+
+ExtensionPattern::ExtensionPattern(const QString& extension)
+    : pattern_(QStringLiteral("*.") + ntfsUpcased(extension))
+    , hasWildcards_(extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+    , matchesDotless_(extension.isEmpty())
+{
+    if (!hasWildcards_)
+        suffix_ = pattern_.mid(1);
+}
+
+bool ExtensionPattern::matchesUpcased(QStringView upcasedName) const
+{
+    if (matchesDotless_)
+        return !upcasedName.contains(QLatin1Char('.'));
+    if (!hasWildcards_)
+        return upcasedName.endsWith(suffix_);
+    return matchesWildcards(upcasedName);
+}
+
+// Greedy matching with backtracking to the last '*': linear for patterns with one star,
+// never worse than name length times pattern length.
+bool ExtensionPattern::matchesWildcards(QStringView name) const
+{
+    const QStringView pattern(pattern_);
+    qsizetype n = 0;
+    qsizetype p = 0;
+    qsizetype starPattern = -1;
+    qsizetype starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starPattern = p++;
+            starName = n;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('?')) {
+            n += characterLength(name, n);
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++n;
+            ++p;
+        } else if (starPattern >= 0) {
+            starName += characterLength(name, starName);
+            n = starName;
+            p = starPattern + 1;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
