@@ -12,9 +12,9 @@ ExtComboBox::ExtComboBox(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, &ExtComboBox::itemChosen);
 }
 
+// Like setting the text of a Windows combo box, this leaves the selected item as it was.
 void ExtComboBox::setProgramText(const QString& text)
 {
-    selectedItem_ = findText(text, Qt::MatchFixedString);
     setEditText(text);
 }
 

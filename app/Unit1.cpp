@@ -26,20 +26,6 @@ static void registerResources()
 
 namespace {
 
-// Restores the handler depth around a nested event loop, so that a handler run from
-// inside it counts as entered from the event loop and gets its own error guard.
-class EventLoopReentry {
-public:
-    explicit EventLoopReentry(int& depth) : depth_(depth), saved_(std::exchange(depth, 0)) {}
-    ~EventLoopReentry() { depth_ = saved_; }
-    EventLoopReentry(const EventLoopReentry&) = delete;
-    EventLoopReentry& operator=(const EventLoopReentry&) = delete;
-
-private:
-    int& depth_;
-    int saved_;
-};
-
 class RenameRun {
 public:
     RenameRun() { RenameInProgress = true; }
@@ -143,16 +129,11 @@ void TForm1::connectHandlers()
             [this](int x, int y) { guarded([this, x, y] { InfoListMouseMove(x, y); }); });
 }
 
-// A handler entered from the event loop shows a store error in the error display and
-// returns; a handler called from another handler lets it travel up to that one, so an
-// error ends the whole chain the way it would end one handler.
+// Every handler entered from the event loop comes through here: a store error ends the
+// handler (and the handlers it called directly) and is shown in the error display, and no
+// exception ever reaches Qt's own frames.
 template <typename Handler> void TForm1::guarded(Handler&& handler)
 {
-    if (handlerDepth > 0) {
-        handler();
-        return;
-    }
-    ++handlerDepth;
     QString failure;
     try {
         handler();
@@ -163,16 +144,12 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
     } catch (...) {
         failure = QStringLiteral("Unexpected error");
     }
-    --handlerDepth;
-    if (!failure.isNull()) {
-        const EventLoopReentry reentry(handlerDepth);
+    if (!failure.isNull())
         dialogs.error(this, failure);
-    }
 }
 
 void TForm1::yieldToEventLoop()
 {
-    const EventLoopReentry reentry(handlerDepth);
     QCoreApplication::processEvents();
 }
 
@@ -183,7 +160,6 @@ QString TForm1::pick(const QString& english, const QString& russian) const
 
 void TForm1::warn(const QString& english, const QString& russian)
 {
-    const EventLoopReentry reentry(handlerDepth);
     dialogs.warning(this, pick(QStringLiteral("Warning"), QStringLiteral("Предупреждение")), pick(english, russian));
 }
 
@@ -202,10 +178,23 @@ void TForm1::CreateForm()
         EngLanguage();
 
     if (SeparatorEnable)
-        ui->SeparatorCheck->setChecked(!Separator.isEmpty());
+        setSeparatorChecked(!Separator.isEmpty());
     SeparatorClick();
 
     ExtChange();
+}
+
+// A change of state runs SeparatorClick as a click would, but directly, so that a store
+// error travels up to the handler that made the change instead of through Qt's signal code.
+void TForm1::setSeparatorChecked(bool checked)
+{
+    if (ui->SeparatorCheck->isChecked() == checked)
+        return;
+    {
+        const QSignalBlocker blocker(ui->SeparatorCheck);
+        ui->SeparatorCheck->setChecked(checked);
+    }
+    SeparatorClick();
 }
 
 void TForm1::SaveSettings()
@@ -324,11 +313,8 @@ void TForm1::ExtChange()
 void TForm1::SelectDir()
 {
     const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
-    {
-        const EventLoopReentry reentry(handlerDepth);
-        if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
-            Dir = *chosen;
-    }
+    if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
+        Dir = *chosen;
     SaveSettings();
     ui->Edit1->setText(Dir);
     ui->Edit2->setText(LastPathComponent(Dir));
@@ -337,7 +323,6 @@ void TForm1::SelectDir()
 
 void TForm1::AboutButtonClick()
 {
-    const EventLoopReentry reentry(handlerDepth);
     auto about = std::make_unique<TForm2>(Language, this);
     Form2 = about.get();
     about->exec();
@@ -377,15 +362,12 @@ void TForm1::RenFiles()
         ui->ExtBox->setFocus();
         return;
     }
-    {
-        const EventLoopReentry reentry(handlerDepth);
-        const bool confirmed = dialogs.confirm(
-            this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
-            pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),
-                 QStringLiteral("Переименовать все ") + Ext + QStringLiteral("-файлы?")));
-        if (!confirmed)
-            return;
-    }
+    const bool confirmed = dialogs.confirm(
+        this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
+        pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),
+             QStringLiteral("Переименовать все ") + Ext + QStringLiteral("-файлы?")));
+    if (!confirmed)
+        return;
 
     SaveSettings();
 

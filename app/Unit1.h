@@ -39,6 +39,7 @@ private:
     void applyDesignedLook();
     void connectHandlers();
     void setLanguageTexts(bool russian);
+    void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();
     void warn(const QString& english, const QString& russian);
@@ -47,7 +48,6 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
-    int handlerDepth = 0;        // > 0 while a handler entered from the event loop runs
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
     bool centred = false;
 };

@@ -38,7 +38,7 @@ void StartupTest::firstRunOpensInEnglishWithTheDefaults()
     QCOMPARE(window.control<QLabel>("Label1")->text(), QStringLiteral("General name for file group"));
     QCOMPARE(window.button("FolderButton")->toolTip(), QStringLiteral("Choose folder"));
     QVERIFY(window.edit(4)->text().endsWith(QStringLiteral(" files found")));
-    QCOMPARE(form.focusWidget(), window.extBox()->lineEdit());
+    QCOMPARE(form.focusWidget(), window.extBox());
     QVERIFY(dialogs.shown.isEmpty());
     QCOMPARE(storedValue(env.storeText(), "Language"), QByteArray("dword:00000000"));
 }
