@@ -224,7 +224,8 @@ void RenameKillTest::killedRunLosesNothing()
         QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
         QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
         seen.insert(entry.inode);
-        QCOMPARE(entry.links, nlink_t(entry.name == "album" ? 2 : 1));
+        QVERIFY2(entry.links == nlink_t(entry.name == "album" ? 2 : 1),
+                 ("an entry has a second name besides " + entry.name).constData());
         const Recorded& original = before.value(entry.inode);
         QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
         if (entry.name == original.name)
