@@ -3,6 +3,9 @@
 #include "BuildInfo.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -12,6 +15,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
     QApplication::setDesktopFileName(QStringLiteral("Varnex"));
+
+    // Standard buttons (OK, Yes, No) speak the system's language, as the system's own
+    // message boxes do; the program's texts follow its own language switch.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     TForm1 Form1;
     Form1.show();

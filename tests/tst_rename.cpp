@@ -57,6 +57,7 @@ private slots:
     void undecodableAndFolderEntriesAreRenamed();
 
     void closeButtonCancelsTheRun();
+    void nestedRunEndsTheOuterOne();
 };
 
 void RenameTest::renamesIntoTheNumberedSeries_data()
@@ -337,6 +338,36 @@ void RenameTest::closeButtonCancelsTheRun()
     QVERIFY(!RenameInProgress);
     s.window().button("CloseButton")->click();
     QVERIFY(!s.form->isVisible());
+}
+
+void RenameTest::nestedRunEndsTheOuterOne()
+{
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        s.env.createFile(name, name);
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("n"));
+    // The second click arrives at the second yield, when the log holds one line.
+    s.dialogs.whileConfirming = [&s] {
+        s.dialogs.whileConfirming = nullptr;
+        QTimer::singleShot(0, [&s] {
+            QTimer::singleShot(0, [&s] {
+                s.setCommonName(QStringLiteral("m"));
+                s.rename();
+            });
+        });
+    };
+    s.rename();
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
+    QCOMPARE(s.window().lines(),
+             (QStringList{"b.jpg...m_001.jpg - Ok", "c.jpg...m_002.jpg - Ok", "n_001.jpg...m_003.jpg - Ok",
+                          "3 file(s) were renamed, 0 skipped.", "b.jpg...n_002.jpg - Skip", "c.jpg...n_003.jpg - Skip",
+                          "1 file(s) were renamed, 2 skipped."}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
+    QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
+    QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
+    QVERIFY(!RenameInProgress);
 }
 
 QTEST_MAIN(RenameTest)
