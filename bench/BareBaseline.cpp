@@ -66,6 +66,12 @@ std::u16string upperKey(const std::string& name)
     std::u16string key;
     key.reserve(name.size());
     for (size_t at = 0; at < name.size();) {
+        const unsigned char byte = static_cast<unsigned char>(name[at]);
+        if (byte < 0x80) {
+            key.push_back(static_cast<char16_t>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte));
+            ++at;
+            continue;
+        }
         const char32_t point = decodeOne(name, at);
         if (point < 0x10000) {
             key.push_back(static_cast<char16_t>(upper(static_cast<wint_t>(point))));

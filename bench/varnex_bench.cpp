@@ -1,7 +1,10 @@
 // Lists and renames 1,000, 10,000 and 100,000 entries, first with the bare system calls and
 // then with the real main window, and prints one line of figures per size.
 //
-//   varnex_bench [folder] [count...]      (folder: where the scratch folders go, /tmp by default)
+//   varnex_bench [folder] [count...] [--rounds=R]
+//
+// folder: where the scratch folders go, /tmp by default. Each size runs R rounds (3 by
+// default), each on fresh folders; times are the best round's, gaps and memory the worst.
 
 #include "BareBaseline.h"
 #include "ProcessMemory.h"
@@ -10,6 +13,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +73,59 @@ std::string makeScratchFolder(const std::string& under)
     return pattern;
 }
 
+struct RoundFigures {
+    BareFigures bare;
+    ProgramFigures program;
+    double peakMb = 0;
+};
+
+// One round on fresh folders: the bare loop, then the program on entries of the same names.
+RoundFigures runRound(const std::string& under, int count)
+{
+    const std::string scratch = makeScratchFolder(under);
+    const std::string bareFolder = scratch + "/bare";
+    const std::string programFolder = scratch + "/Holiday";
+    const auto cleanUp = [&] {
+        bare::removeFlatFolder(bareFolder);
+        bare::removeFlatFolder(programFolder);
+        ::rmdir(scratch.c_str());
+    };
+    try {
+        RoundFigures figures;
+        ::mkdir(bareFolder.c_str(), 0755);
+        ::mkdir(programFolder.c_str(), 0755);
+        figures.bare = runBare(bareFolder, count);
+        bare::removeFlatFolder(bareFolder);
+        figures.program = runProgram(QString::fromStdString(programFolder), count, figures.bare.order, stem, ext);
+        figures.peakMb = peakResidentMb();
+        cleanUp();
+        return figures;
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+}
+
+// Times from the best round, gaps and memory from the worst.
+struct Summary {
+    double bareList = 1e9, bareRename = 1e9, list = 1e9, rename = 1e9;
+    double listGap = 0, listCollect = 0, renameGap = 0, renameCollect = 0, renameLoopGap = 0, peakMb = 0;
+
+    void add(const RoundFigures& round)
+    {
+        bareList = std::min(bareList, round.bare.listSeconds);
+        bareRename = std::min(bareRename, round.bare.renameSeconds);
+        list = std::min(list, round.program.listSeconds);
+        rename = std::min(rename, round.program.renameSeconds);
+        listGap = std::max(listGap, round.program.listMaxGapMs);
+        listCollect = std::max(listCollect, round.program.listFirstGapMs);
+        renameGap = std::max(renameGap, round.program.renameMaxGapMs);
+        renameCollect = std::max(renameCollect, round.program.renameFirstGapMs);
+        renameLoopGap = std::max(renameLoopGap, round.program.renameLaterGapMs);
+        peakMb = std::max(peakMb, round.peakMb);
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,9 +137,12 @@ int main(int argc, char* argv[])
 
     std::string under = "/tmp";
     std::vector<int> counts;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (!argument.empty() && argument.find_first_not_of("0123456789") == std::string::npos)
+        if (argument.rfind("--rounds=", 0) == 0)
+            rounds = std::max(1, std::atoi(argument.c_str() + 9));
+        else if (!argument.empty() && argument.find_first_not_of("0123456789") == std::string::npos)
             counts.push_back(std::stoi(argument));
         else
             under = argument;
@@ -100,33 +160,24 @@ int main(int argc, char* argv[])
     std::map<int, std::pair<double, double>> perEntryUs;   // count -> (listing, renaming)
     int status = EXIT_SUCCESS;
     for (const int count : counts) {
-        const std::string scratch = makeScratchFolder(under);
-        const std::string bareFolder = scratch + "/bare";
-        const std::string programFolder = scratch + "/Holiday";
+        Summary best;
         try {
-            ::mkdir(bareFolder.c_str(), 0755);
-            ::mkdir(programFolder.c_str(), 0755);
-            const BareFigures bareRun = runBare(bareFolder, count);
-            bare::removeFlatFolder(bareFolder);
-            const ProgramFigures run = runProgram(QString::fromStdString(programFolder), count, bareRun.order, stem, ext);
-            const double peakMb = peakResidentMb();
-            const double maxGap = std::max(run.listMaxGapMs, run.renameMaxGapMs);
-            std::printf("entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
-                        "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
-                        "rename_gap_ms=%.2f rename_collect_ms=%.2f rename_loop_gap_ms=%.2f\n",
-                        count, bareRun.listSeconds, bareRun.renameSeconds, run.listSeconds, run.renameSeconds,
-                        run.listSeconds / bareRun.listSeconds, run.renameSeconds / bareRun.renameSeconds, maxGap,
-                        peakMb, run.listMaxGapMs, run.listFirstGapMs, run.renameMaxGapMs, run.renameFirstGapMs,
-                        run.renameLaterGapMs);
-            std::fflush(stdout);
-            perEntryUs[count] = {run.listSeconds * 1e6 / count, run.renameSeconds * 1e6 / count};
+            for (int round = 0; round < rounds; ++round)
+                best.add(runRound(under, count));
         } catch (const std::exception& error) {
             std::printf("entries=%d error=\"%s\"\n", count, error.what());
+            std::fflush(stdout);
             status = EXIT_FAILURE;
+            continue;
         }
-        bare::removeFlatFolder(bareFolder);
-        bare::removeFlatFolder(programFolder);
-        ::rmdir(scratch.c_str());
+        std::printf("entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
+                    "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
+                    "rename_gap_ms=%.2f rename_collect_ms=%.2f rename_loop_gap_ms=%.2f rounds=%d\n",
+                    count, best.bareList, best.bareRename, best.list, best.rename, best.list / best.bareList,
+                    best.rename / best.bareRename, std::max(best.listGap, best.renameGap), best.peakMb, best.listGap,
+                    best.listCollect, best.renameGap, best.renameCollect, best.renameLoopGap, rounds);
+        std::fflush(stdout);
+        perEntryUs[count] = {best.list * 1e6 / count, best.rename * 1e6 / count};
     }
     if (perEntryUs.count(10000) && perEntryUs.count(100000)) {
         const auto [list10k, rename10k] = perEntryUs[10000];
