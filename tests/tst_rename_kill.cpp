@@ -1,7 +1,6 @@
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -34,6 +33,7 @@ const QByteArray CommonName = "Holiday";
 
 struct Recorded {
     QByteArray name;
+    nlink_t links = 0;
     QByteArray hash;
 };
 
@@ -166,14 +166,18 @@ void RenameKillTest::killedRunLosesNothing()
     TestEnvironment env;
     for (int i = 1; i <= EntryCount; ++i) {
         const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";
-        env.createFile(name, "picture " + QByteArray::number(i) + '\n' + QByteArray(i % 97, char('a' + i % 26)));
+        // Folders carry the extension too, and are renamed with the rest.
+        if (i % 1000 == 500)
+            env.createFolder(name);
+        else
+            env.createFile(name, "picture " + QByteArray::number(i) + '\n' + QByteArray(i % 97, char('a' + i % 26)));
     }
     env.createFile("notes.txt", "not a picture");
     env.createFolder("album");
 
     QHash<ino_t, Recorded> before;
     for (const Found& entry : survey(env))
-        before.insert(entry.inode, {entry.name, entry.hash});
+        before.insert(entry.inode, {entry.name, entry.links, entry.hash});
     QCOMPARE(before.size(), EntryCount + 2);
 
     const ChildRun run = runChild(env, when, amount);
@@ -198,8 +202,8 @@ void RenameKillTest::killedRunLosesNothing()
     QHash<QByteArray, QByteArray> loggedNewName;
     for (qsizetype i = 0; i < run.logLines.size(); ++i) {
         const QByteArray& line = run.logLines.at(i);
-        if (when == KillWhen::Never && i == run.logLines.size() - 1)
-            break;
+        if (run.finished && i == run.logLines.size() - 1)
+            break; // the summary
         const QByteArray number = QByteArray::number(i + 1).rightJustified(3, '0');
         const qsizetype dots = line.indexOf("...");
         QVERIFY2(dots > 0 && line.endsWith(" - Ok"), line.constData());
@@ -224,9 +228,8 @@ void RenameKillTest::killedRunLosesNothing()
         QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
         QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
         seen.insert(entry.inode);
-        QVERIFY2(entry.links == nlink_t(entry.name == "album" ? 2 : 1),
-                 ("an entry has a second name besides " + entry.name).constData());
         const Recorded& original = before.value(entry.inode);
+        QVERIFY2(entry.links == original.links, ("an entry has a second name besides " + entry.name).constData());
         QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
         if (entry.name == original.name)
             continue;
