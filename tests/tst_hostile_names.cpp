@@ -116,6 +116,9 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
                                            << QString(248, QLatin1Char('x')) << false;
     QTest::newRow("new name of 256 bytes in 132 characters")
         << QByteArray("short.jpg") << text("short.jpg") << QString(124, QChar(0x044F)) << false;
+    // A NUL would cut the new name short where the file system reads it.
+    QTest::newRow("NUL in the common name") << QByteArray("short.jpg") << text("short.jpg")
+                                            << QString(QStringLiteral("Holi") + QChar(0) + QStringLiteral("day")) << false;
     QTest::newRow("already its new name") << QByteArray("Holiday_001.jpg") << text("Holiday_001.jpg") << holiday
                                           << false;
 }
