@@ -1,9 +1,9 @@
 #include "DirectoryListing.h"
 
 #include "DirectoryHandle.h"
+#include "NtfsNameSorter.h"
 #include "NtfsNames.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,25 +21,11 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-struct SortableName {
-    QString key; // the decoded name, upcased as NTFS does
-    QByteArray name;
-};
-
-QString sortKey(const QByteArray& name)
+QString upcasedName(const QByteArray& name)
 {
     QString key = QString::fromUtf8(name);
     ntfsUpcaseInPlace(key);
     return key;
-}
-
-// Names that differ only in case, or only in bytes that do not decode, can both exist here
-// (never on NTFS); their raw bytes keep the order deterministic.
-bool sortsBefore(const SortableName& a, const SortableName& b)
-{
-    if (const int byKey = QStringView(a.key).compare(QStringView(b.key)); byKey != 0)
-        return byKey < 0;
-    return a.name < b.name;
 }
 
 } // namespace
@@ -57,7 +43,7 @@ EntryNames listMatchingEntries(int directoryFd, const QString& extension)
     }
 
     const ExtensionPattern pattern(extension);
-    std::vector<SortableName> found;
+    NtfsNameSorter found;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -68,18 +54,10 @@ EntryNames listMatchingEntries(int directoryFd, const QString& extension)
         }
         if (isDotOrDotDot(entry->d_name))
             continue;
-        QByteArray name(entry->d_name);
-        QString key = sortKey(name);
-        if (pattern.matchesUpcased(key))
-            found.push_back({std::move(key), std::move(name)});
+        if (pattern.matchesUpcased(found.stage(QByteArray(entry->d_name))))
+            found.keepStaged();
     }
-
-    std::sort(found.begin(), found.end(), sortsBefore);
-    EntryNames names;
-    names.reserve(found.size());
-    for (SortableName& entry : found)
-        names.push_back(std::move(entry.name));
-    return names;
+    return found.takeSorted();
 }
 
 EntryNames listMatchingEntries(const QString& folder, const QString& extension)
@@ -92,12 +70,16 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension)
 
 bool nameMatchesExtension(const QByteArray& name, const QString& extension)
 {
-    return ExtensionPattern(extension).matchesUpcased(sortKey(name));
+    return ExtensionPattern(extension).matchesUpcased(upcasedName(name));
 }
 
+// Names that differ only in case, or only in bytes that do not decode, can both exist here
+// (never on NTFS); their raw bytes keep the order deterministic.
 bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
 {
-    return sortsBefore({sortKey(a), a}, {sortKey(b), b});
+    if (const int byUpcased = QStringView(upcasedName(a)).compare(QStringView(upcasedName(b))); byUpcased != 0)
+        return byUpcased < 0;
+    return a < b;
 }
 
 QString displayName(const QByteArray& name) { return QString::fromUtf8(name); }
