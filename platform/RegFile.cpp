@@ -336,6 +336,15 @@ const Key* Document::findKey(QByteArrayView path) const
 
 Key& Document::addKey(const QByteArray& path)
 {
+    // A blank line sets the key apart from what comes before, as regedit writes it.
+    QList<Entry>* lastEntries = keys.isEmpty() ? nullptr : &keys.last().entries;
+    const bool blankBefore = lastEntries
+        ? !lastEntries->isEmpty() && !lastEntries->last().value && trimmed(lastEntries->last().sourceLines.value(0)).isEmpty()
+        : !preamble.isEmpty() && trimmed(preamble.last()).isEmpty();
+    if (!blankBefore && lastEntries)
+        lastEntries->append(Entry{std::nullopt, {QByteArray()}});
+    else if (!blankBefore)
+        preamble.append(QByteArray());
     keys.append(Key{path, {Entry{std::nullopt, {QByteArray()}}}});
     return keys.last();
 }
@@ -384,16 +393,10 @@ QByteArray serialize(const Document& document)
 {
     const QByteArray& end = document.lineEnd;
     QByteArray out = Header.toByteArray() + end;
-    bool lastBlank = false;
-    const auto put = [&](const QByteArray& line) {
-        out.append(line + end);
-        lastBlank = trimmed(line).isEmpty();
-    };
+    const auto put = [&](const QByteArray& line) { out.append(line + end); };
     for (const QByteArray& line : document.preamble)
         put(line);
     for (const Key& key : document.keys) {
-        if (!lastBlank)
-            put(QByteArray());
         put('[' + key.path + ']');
         for (const Entry& entry : key.entries) {
             if (!entry.sourceLines.isEmpty()) {

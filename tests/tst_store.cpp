@@ -1,0 +1,574 @@
+#include "BuildInfo.h"
+#include "RegFile.h"
+#include "Registry.h"
+#include "ScriptedDialogs.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+Q_DECLARE_METATYPE(RegFile::Value)
+
+namespace RegFile {
+// Readable failure messages for QCOMPARE.
+char* toString(const Value& value)
+{
+    return QTest::toString(QStringLiteral("%1 type %2 data %3")
+                               .arg(QString::fromUtf8(value.name))
+                               .arg(value.type, 0, 16)
+                               .arg(QString::fromLatin1(value.data.toHex(','))));
+}
+} // namespace RegFile
+
+namespace {
+
+const QByteArray ProgramKey = "HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex";
+
+RegFile::Value value(const QByteArray& name, quint32 type, const QByteArray& data)
+{
+    return RegFile::Value{name, type, data};
+}
+
+// The program's key in the store, read back by the store's own reader.
+std::optional<RegFile::Key> storedKey(const TestEnvironment& env)
+{
+    const std::optional<RegFile::Document> document = RegFile::parse(env.storeText());
+    if (!document)
+        return std::nullopt;
+    const RegFile::Key* key = document->findKey(ProgramKey);
+    return key ? std::optional<RegFile::Key>(*key) : std::nullopt;
+}
+
+// A value named "<missing>" when the store has no such value.
+RegFile::Value storedValue(const TestEnvironment& env, const QByteArray& name)
+{
+    const std::optional<RegFile::Key> key = storedKey(env);
+    const RegFile::Value* found = key ? RegFile::findValue(*key, name) : nullptr;
+    return found ? *found : RegFile::Value{"<missing>", 0, {}};
+}
+
+QByteArray dword(quint32 number)
+{
+    QByteArray data;
+    for (int shift = 0; shift < 32; shift += 8)
+        data.append(char(number >> shift & 0xFF));
+    return data;
+}
+
+QByteArray text(const QByteArray& bytes) { return bytes + '\0'; }
+
+QStringList errorsShown(const ScriptedDialogs& dialogs)
+{
+    QStringList errors;
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown) {
+        if (shown.kind == ScriptedDialogs::Shown::Error)
+            errors.append(shown.text);
+    }
+    return errors;
+}
+
+QStringList filesBeside(const QString& storePath)
+{
+    return QDir(QFileInfo(storePath).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstRunCreatesTheEightValues();
+    void existingFixedValuesAreNeverOverwritten_data();
+    void existingFixedValuesAreNeverOverwritten();
+    void languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish_data();
+    void languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish();
+    void storedValuesLoadByTheReadingRules_data();
+    void storedValuesLoadByTheReadingRules();
+    void wrongTypeOrSizeStopsTheLoad_data();
+    void wrongTypeOrSizeStopsTheLoad();
+    void storeInAnUnwritablePlaceFailsAndWritesNothing_data();
+    void storeInAnUnwritablePlaceFailsAndWritesNothing();
+    void unreadableStoreIsLeftByteForByte_data();
+    void unreadableStoreIsLeftByteForByte();
+    void otherKeysAndValuesSurviveSavesUntouched();
+    void symbolicLinkToTheStoreStaysALink();
+
+    void everyTypeAndSizeSurvivesARoundTrip_data();
+    void everyTypeAndSizeSurvivesARoundTrip();
+    void writtenValuesReadBackExactly_data();
+    void writtenValuesReadBackExactly();
+    void keyThatIsNotOpenHasNoValuesAndTakesNoWrites();
+};
+
+void StoreTest::firstRunCreatesTheEightValues()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    TForm1 form(&dialogs);
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QVERIFY(env.storeText().startsWith("Windows Registry Editor Version 5.00\r\n\r\n"
+                                       "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"));
+    const std::optional<RegFile::Key> key = storedKey(env);
+    QVERIFY(key);
+    QList<RegFile::Value> values;
+    for (const RegFile::Entry& entry : key->entries) {
+        if (entry.value)
+            values.append(*entry.value);
+    }
+    const QList<RegFile::Value> expected = {
+        value("DisplayName", RegFile::RegSz, text("Varnex")),
+        value("Version", RegFile::RegSz, text("2.0")),
+        value("SiteURL", RegFile::RegSz, text(BuildInfo::homePage)),
+        value("Dir", RegFile::RegSz, text(QCoreApplication::applicationDirPath().toUtf8())),
+        value("Ext", RegFile::RegSz, text("Jpg")),
+        value("SeparatorEnable", RegFile::RegDword, dword(1)),
+        value("Separator", RegFile::RegSz, text(" ")),
+        value("Language", RegFile::RegDword, dword(0)),
+    };
+    QCOMPARE(values, expected);
+    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+}
+
+void StoreTest::existingFixedValuesAreNeverOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<RegFile::Value>("stored");
+    QTest::newRow("DisplayName, another text")
+        << QByteArray("\"DisplayName\"=\"Something else\"") << QByteArray("DisplayName")
+        << value("DisplayName", RegFile::RegSz, text("Something else"));
+    QTest::newRow("Version, an integer") << QByteArray("\"Version\"=dword:00000007") << QByteArray("Version")
+                                         << value("Version", RegFile::RegDword, dword(7));
+    QTest::newRow("SiteURL, empty binary") << QByteArray("\"SiteURL\"=hex:") << QByteArray("SiteURL")
+                                           << value("SiteURL", RegFile::RegBinary, {});
+}
+
+void StoreTest::existingFixedValuesAreNeverOverwritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, name);
+    QFETCH(RegFile::Value, stored);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues(line);
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    }
+    TForm1 again(&dialogs);
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(storedValue(env, name), stored);
+    QVERIFY(env.storeText().contains(line + "\r\n"));
+}
+
+void StoreTest::languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish_data()
+{
+    QTest::addColumn<quint32>("stored");
+    QTest::newRow("5") << 5u;
+    QTest::newRow("2") << 2u;
+    QTest::newRow("-1") << 0xFFFFFFFFu;
+}
+
+void StoreTest::languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish()
+{
+    QFETCH(quint32, stored);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues("\"Language\"=dword:" + QByteArray::number(stored, 16).rightJustified(8, '0'));
+    qint32 language = 1;
+    LoadSettings(language);
+    QCOMPARE(language, 0);
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(stored)));
+
+    TForm1 form(&dialogs);
+    QCOMPARE(form.Language, 0);
+    form.EngLanguage();
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(0)));
+}
+
+void StoreTest::storedValuesLoadByTheReadingRules_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QVariant>("loaded");
+    QTest::newRow("empty Separator") << QByteArray("\"Separator\"=\"\"") << "Separator" << QVariant(QString());
+    QTest::newRow("size 0 of another type reads as empty text")
+        << QByteArray("\"Separator\"=hex(4):") << "Separator" << QVariant(QString());
+    QTest::newRow("REG_EXPAND_SZ is not expanded")
+        << QByteArray("\"Dir\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,2f,00,78,00,00,00") << "Dir"
+        << QVariant(QStringLiteral("%HOME%/x"));
+    QTest::newRow("text ends at its first NUL")
+        << QByteArray("\"Ext\"=hex(1):42,6d,70,00,78,79,00") << "Ext" << QVariant(QStringLiteral("Bmp"));
+    QTest::newRow("text without a NUL") << QByteArray("\"Ext\"=hex(1):50,6e,67") << "Ext" << QVariant(QStringLiteral("Png"));
+    QTest::newRow("a longer Separator loads whole")
+        << QByteArray("\"Separator\"=\"--\"") << "Separator" << QVariant(QStringLiteral("--"));
+    QTest::newRow("nested quotes and backslashes")
+        << QByteArray(R"("Dir"="\\\\srv\\\"x\"\\")") << "Dir" << QVariant(QStringLiteral(R"(\\srv\"x"\)"));
+    QTest::newRow("UTF-8 text") << QByteArray("\"Dir\"=\"/home/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE\"") << "Dir"
+                                << QVariant(QStringLiteral("/home/Фото"));
+    QTest::newRow("continued hex list")
+        << QByteArray("\"Dir\"=hex(2):2f,00,\\\r\n  61,00,\\\r\n  00,00") << "Dir" << QVariant(QStringLiteral("/a"));
+    QTest::newRow("value names compare without case") << QByteArray("\"dIR\"=\"/x\"") << "Dir" << QVariant(QStringLiteral("/x"));
+    QTest::newRow("comments and blank lines") << QByteArray("; kept\r\n\r\n\"Ext\"=\"Gif\"") << "Ext"
+                                              << QVariant(QStringLiteral("Gif"));
+    QTest::newRow("short dword digits") << QByteArray("\"Language\"=dword:1") << "Language" << QVariant(1);
+    QTest::newRow("REG_DWORD of 3 bytes") << QByteArray("\"Language\"=hex(4):01,00,00") << "Language" << QVariant(1);
+    QTest::newRow("REG_DWORD of 0 bytes") << QByteArray("\"SeparatorEnable\"=hex(4):") << "SeparatorEnable" << QVariant(false);
+    QTest::newRow("any integer but 0 is true")
+        << QByteArray("\"SeparatorEnable\"=dword:80000000") << "SeparatorEnable" << QVariant(true);
+    QTest::newRow("0 is false") << QByteArray("\"SeparatorEnable\"=dword:00000000") << "SeparatorEnable" << QVariant(false);
+}
+
+void StoreTest::storedValuesLoadByTheReadingRules()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, setting);
+    QFETCH(QVariant, loaded);
+    TestEnvironment env;
+    env.writeStoreValues(lines);
+    qint32 language = -7;
+    try {
+        LoadSettings(language);
+    } catch (const ERegistryException& error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    const QVariant actual = setting == "Dir"            ? QVariant(Dir)
+                          : setting == "Ext"            ? QVariant(Ext)
+                          : setting == "Separator"      ? QVariant(Separator)
+                          : setting == "Language"       ? QVariant(language)
+                                                        : QVariant(SeparatorEnable);
+    QCOMPARE(actual, loaded);
+    QVERIFY(env.storeText().contains(lines));
+}
+
+void StoreTest::wrongTypeOrSizeStopsTheLoad_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Language as text \"1\"")
+        << QByteArray("\"Language\"=\"1\"") << "Invalid data type for 'Language'";
+    QTest::newRow("Language as text \"123\", 4 bytes")
+        << QByteArray("\"Language\"=\"123\"") << "Invalid data type for 'Language'";
+    QTest::newRow("Language as text \"1234\", 5 bytes")
+        << QByteArray("\"Language\"=\"1234\"") << "Failed to get data for 'Language'";
+    QTest::newRow("REG_DWORD of 9 bytes")
+        << QByteArray("\"Language\"=hex(4):01,00,00,00,00,00,00,00,00") << "Failed to get data for 'Language'";
+    QTest::newRow("SeparatorEnable as binary")
+        << QByteArray("\"SeparatorEnable\"=hex:01") << "Invalid data type for 'SeparatorEnable'";
+    QTest::newRow("Dir as an integer") << QByteArray("\"Dir\"=dword:00000001") << "Invalid data type for 'Dir'";
+    QTest::newRow("Ext as REG_QWORD")
+        << QByteArray("\"Ext\"=hex(b):01,00,00,00,00,00,00,00") << "Invalid data type for 'Ext'";
+    QTest::newRow("Separator as REG_MULTI_SZ")
+        << QByteArray("\"Separator\"=hex(7):5f,00,00,00,00,00") << "Invalid data type for 'Separator'";
+}
+
+void StoreTest::wrongTypeOrSizeStopsTheLoad()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, message);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues(line);
+    TForm1 form(&dialogs);
+
+    QCOMPARE(errorsShown(dialogs), QStringList({message}));
+    QVERIFY(env.storeText().contains(line + "\r\n"));
+    QCOMPARE(storedValue(env, "DisplayName"), value("DisplayName", RegFile::RegSz, text("Varnex")));
+}
+
+void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing_data()
+{
+    QTest::addColumn<bool>("storeIsAFolder");
+    QTest::newRow("config home below a regular file") << false;
+    QTest::newRow("store path is a folder") << true;
+}
+
+void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
+{
+    QFETCH(bool, storeIsAFolder);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir place;
+    const QString blocker = place.filePath(QStringLiteral("blocker"));
+    if (storeIsAFolder) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(place.path()));
+        QVERIFY(QDir().mkpath(env.storePath()));
+    } else {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a regular file") > 0);
+        file.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    }
+    TForm1 form(&dialogs);
+    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
+
+    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    if (storeIsAFolder) {
+        QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+    } else {
+        QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"blocker"}));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("a regular file"));
+    }
+}
+
+void StoreTest::unreadableStoreIsLeftByteForByte_data()
+{
+    const QByteArray header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const QByteArray key = "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("zeros") << QByteArray(4096, '\0');
+    QTest::newRow("missing header") << key + "\"Ext\"=\"Jpg\"\r\n";
+    QTest::newRow("older format") << "REGEDIT4\r\n\r\n" + key;
+    QTest::newRow("truncated in a text") << header + key + "\"Dir\"=\"/home/us";
+    QTest::newRow("truncated after a continuation") << header + key + "\"Dir\"=hex(2):2f,00,\\\r\n";
+    QTest::newRow("truncated in a section") << header + "[HKEY_CURRENT_USER\\SOFT";
+    QTest::newRow("unknown escape") << header + key + "\"Dir\"=\"C:\\Photos\"\r\n";
+    QTest::newRow("quote inside a text") << header + key + "\"Dir\"=\"a\"b\"\r\n";
+    QTest::newRow("nine dword digits") << header + key + "\"Language\"=dword:000000001\r\n";
+    QTest::newRow("odd hex digits") << header + key + "\"Ext\"=hex:4,a\r\n";
+    QTest::newRow("value outside a section") << header + "\"Ext\"=\"Jpg\"\r\n" + key;
+    QTest::newRow("duplicate value") << header + key + "\"Ext\"=\"Jpg\"\r\n\"EXT\"=\"Png\"\r\n";
+    QTest::newRow("duplicate section") << header + key + key;
+    QTest::newRow("deletion of a value") << header + key + "\"Ext\"=-\r\n";
+    QTest::newRow("deletion of a key") << header + "[-HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
+    QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(3 * 1024 * 1024, 'a') + "\r\n";
+    QTest::newRow("larger than the store may be")
+        << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n";
+    QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE" "W\0\x00\xD8", 6);
+}
+
+void StoreTest::unreadableStoreIsLeftByteForByte()
+{
+    QFETCH(QByteArray, contents);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStore(contents);
+    QVERIFY(!RegFile::parse(contents));
+    TForm1 form(&dialogs);
+    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+
+    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    QCOMPARE(env.storeText(), contents);
+    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+}
+
+void StoreTest::otherKeysAndValuesSurviveSavesUntouched()
+{
+    const QByteArray original =
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "; written by hand\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale]\r\n"
+        "\"Other\"=\"kept\"\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"
+        "\"DisplayName\"=\"Varnex\"\r\n"
+        "\"Quota\"=hex(b):00,10,00,00,00,00,00,00\r\n"
+        "\"Paths\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+        "\"Nothing\"=hex(0):\r\n"
+        "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,\\\r\n"
+        "  19,1a\r\n"
+        "\"Raw\"=hex(1):ff,fe,00\r\n"
+        "\"Huge type\"=hex(ffffffff):01\r\n"
+        "@=\"default\"\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex\\Sub]\r\n"
+        "\"Dir\"=\"not ours\"\r\n"
+        "\r\n";
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStore(original);
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
+    }
+    QCOMPARE(errorsShown(dialogs), QStringList());
+
+    // The saved values go after the key's last value; every other line stays as it was.
+    const QByteArray saved = env.storeText();
+    const QList<QByteArray> savedLines = saved.split('\n');
+    QByteArray others;
+    QList<QByteArray> programLines;
+    for (qsizetype i = 0; i + 1 < savedLines.size(); ++i) {
+        const QByteArray line = savedLines[i] + '\n';
+        if (i >= 16 && i < 23)
+            programLines.append(line);
+        else
+            others.append(line);
+    }
+    QCOMPARE(others, original);
+    QCOMPARE(programLines,
+             QList<QByteArray>({"\"Version\"=\"2.0\"\r\n", "\"SiteURL\"=\"" + QByteArray(BuildInfo::homePage) + "\"\r\n",
+                                "\"Dir\"=\"" + QCoreApplication::applicationDirPath().toUtf8() + "\"\r\n",
+                                "\"Ext\"=\"Jpg\"\r\n", "\"SeparatorEnable\"=dword:00000001\r\n",
+                                "\"Separator\"=\" \"\r\n", "\"Language\"=dword:00000000\r\n"}));
+}
+
+void StoreTest::symbolicLinkToTheStoreStaysALink()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("settings.reg"));
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    QVERIFY(QFile::rename(env.storePath(), target));
+    QVERIFY(QFile::link(target, env.storePath()));
+
+    TForm1 form(&dialogs);
+    form.RusLanguage();
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(QFileInfo(env.storePath()).symLinkTarget(), target);
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"settings.reg"}));
+}
+
+void StoreTest::everyTypeAndSizeSurvivesARoundTrip_data()
+{
+    QTest::addColumn<RegFile::Value>("stored");
+    QTest::addColumn<QByteArray>("written");   // how the value's line begins
+    QTest::newRow("text") << value("v", RegFile::RegSz, text("Jpg")) << QByteArray("\"v\"=\"Jpg\"");
+    QTest::newRow("text with quotes and backslashes")
+        << value("v", RegFile::RegSz, text(R"(a\"b\\)")) << QByteArray(R"("v"="a\\\"b\\\\")");
+    QTest::newRow("empty text") << value("v", RegFile::RegSz, text("")) << QByteArray("\"v\"=\"\"");
+    QTest::newRow("REG_SZ of size 0") << value("v", RegFile::RegSz, {}) << QByteArray("\"v\"=hex(1):");
+    QTest::newRow("REG_SZ without a NUL") << value("v", RegFile::RegSz, "ab") << QByteArray("\"v\"=hex(1):61,62");
+    QTest::newRow("REG_SZ with two NULs") << value("v", RegFile::RegSz, text(QByteArray("a\0", 2)))
+                                          << QByteArray("\"v\"=hex(1):61,00,00");
+    QTest::newRow("REG_SZ not UTF-8") << value("v", RegFile::RegSz, text("\xC0\xAF")) << QByteArray("\"v\"=hex(1):c0,af,00");
+    QTest::newRow("REG_SZ with a line break") << value("v", RegFile::RegSz, text("a\r\nb"))
+                                              << QByteArray("\"v\"=hex(1):61,0d,0a,62,00");
+    QTest::newRow("REG_SZ with a tab") << value("v", RegFile::RegSz, text("a\tb")) << QByteArray("\"v\"=hex(1):61,09,62,00");
+    QTest::newRow("REG_EXPAND_SZ of odd size") << value("v", RegFile::RegExpandSz, QByteArray("%\0H", 3))
+                                               << QByteArray("\"v\"=hex(2):25,00,48");
+    QTest::newRow("dword") << value("v", RegFile::RegDword, dword(0xA)) << QByteArray("\"v\"=dword:0000000a");
+    QTest::newRow("REG_DWORD of 0 bytes") << value("v", RegFile::RegDword, {}) << QByteArray("\"v\"=hex(4):");
+    QTest::newRow("REG_DWORD of 3 bytes") << value("v", RegFile::RegDword, "\x01\x02\x03") << QByteArray("\"v\"=hex(4):01,02,03");
+    QTest::newRow("REG_DWORD of 5 bytes") << value("v", RegFile::RegDword, QByteArray(5, '\xFF'))
+                                          << QByteArray("\"v\"=hex(4):ff,ff,ff,ff,ff");
+    QTest::newRow("binary") << value("v", RegFile::RegBinary, QByteArray("\x00\x7F", 2)) << QByteArray("\"v\"=hex:00,7f");
+    QTest::newRow("long binary wraps") << value("v", RegFile::RegBinary, QByteArray(300, '\x5A'))
+                                       << QByteArray("\"v\"=hex:5a,5a,");
+    QTest::newRow("REG_NONE") << value("v", RegFile::RegNone, "x") << QByteArray("\"v\"=hex(0):78");
+    QTest::newRow("REG_QWORD") << value("v", 0xB, QByteArray(8, '\1')) << QByteArray("\"v\"=hex(b):01,01");
+    QTest::newRow("largest type") << value("v", 0xFFFFFFFF, {}) << QByteArray("\"v\"=hex(ffffffff):");
+    QTest::newRow("default value") << value("", RegFile::RegSz, text("d")) << QByteArray("@=\"d\"");
+    QTest::newRow("name with quotes") << value(R"(a"\)", RegFile::RegDword, dword(1))
+                                      << QByteArray(R"("a\"\\"=dword:00000001)");
+    QTest::newRow("Cyrillic name and text") << value("\xD0\xAF", RegFile::RegSz, text("\xD0\xAF"))
+                                            << QByteArray("\"\xD0\xAF\"=\"\xD0\xAF\"");
+}
+
+void StoreTest::everyTypeAndSizeSurvivesARoundTrip()
+{
+    QFETCH(RegFile::Value, stored);
+    QFETCH(QByteArray, written);
+    for (const QByteArray lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+        RegFile::Document document;
+        document.lineEnd = lineEnd;
+        RegFile::setValue(document.addKey(ProgramKey), stored);
+        const QByteArray file = RegFile::serialize(document);
+        QVERIFY2(file.contains(lineEnd + written), file.constData());
+
+        const std::optional<RegFile::Document> read = RegFile::parse(file);
+        QVERIFY(read);
+        const RegFile::Key* key = read->findKey(ProgramKey);
+        QVERIFY(key);
+        const RegFile::Value* found = RegFile::findValue(*key, stored.name);
+        QVERIFY(found);
+        QCOMPARE(*found, stored);
+        QCOMPARE(RegFile::serialize(*read), file);
+    }
+}
+
+void StoreTest::writtenValuesReadBackExactly_data()
+{
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<RegFile::Value>("stored");
+    QTest::newRow("text") << QVariant(QStringLiteral("C:\\\"x\"")) << value("v", RegFile::RegSz, text(R"(C:\"x")"));
+    QTest::newRow("empty text") << QVariant(QString()) << value("v", RegFile::RegSz, text(""));
+    QTest::newRow("Cyrillic text") << QVariant(QStringLiteral("Фото")) << value("v", RegFile::RegSz, text("Фото"));
+    QTest::newRow("text with a line break") << QVariant(QStringLiteral("a\nb")) << value("v", RegFile::RegSz, text("a\nb"));
+    QTest::newRow("0") << QVariant(0) << value("v", RegFile::RegDword, dword(0));
+    QTest::newRow("-1") << QVariant(-1) << value("v", RegFile::RegDword, dword(0xFFFFFFFF));
+    QTest::newRow("smallest") << QVariant(INT_MIN) << value("v", RegFile::RegDword, dword(0x80000000));
+    QTest::newRow("true") << QVariant(true) << value("v", RegFile::RegDword, dword(1));
+}
+
+void StoreTest::writtenValuesReadBackExactly()
+{
+    QFETCH(QVariant, written);
+    QFETCH(RegFile::Value, stored);
+    TestEnvironment env;
+    Registry writer;
+    QVERIFY(writer.OpenKey(QString::fromLatin1(StoreKeyPath), true));
+    if (written.typeId() == QMetaType::QString)
+        writer.WriteString(QStringLiteral("v"), written.toString());
+    else if (written.typeId() == QMetaType::Bool)
+        writer.WriteBool(QStringLiteral("v"), written.toBool());
+    else
+        writer.WriteInteger(QStringLiteral("v"), written.toInt());
+    writer.CloseKey();
+
+    QCOMPARE(storedValue(env, "v"), stored);
+    Registry reader;
+    QVERIFY(reader.OpenKey(QString::fromLatin1(StoreKeyPath), false));
+    QVERIFY(reader.ValueExists(QStringLiteral("V")));
+    if (written.typeId() == QMetaType::QString)
+        QCOMPARE(reader.ReadString(QStringLiteral("v")), written.toString());
+    else if (written.typeId() == QMetaType::Bool)
+        QCOMPARE(reader.ReadBool(QStringLiteral("v")), written.toBool());
+    else
+        QCOMPARE(reader.ReadInteger(QStringLiteral("v")), written.toInt());
+}
+
+void StoreTest::keyThatIsNotOpenHasNoValuesAndTakesNoWrites()
+{
+    TestEnvironment env;
+    Registry registry;
+    QVERIFY(!registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
+    QVERIFY(!QFile::exists(env.storePath()));
+    QVERIFY(!registry.ValueExists(QStringLiteral("Dir")));
+    const auto message = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const ERegistryException& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    QCOMPARE(message([&] { registry.ReadString(QStringLiteral("Dir")); }), QStringLiteral("Failed to get data for 'Dir'"));
+    QCOMPARE(message([&] { registry.ReadInteger(QStringLiteral("Language")); }),
+             QStringLiteral("Failed to get data for 'Language'"));
+    QCOMPARE(message([&] { registry.WriteBool(QStringLiteral("SeparatorEnable"), true); }),
+             QStringLiteral("Failed to set data for 'SeparatorEnable'"));
+
+    QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), true));
+    QCOMPARE(message([&] { registry.ReadInteger(QStringLiteral("Language")); }),
+             QStringLiteral("Failed to get data for 'Language'"));
+    registry.WriteString(QStringLiteral("Ext"), QStringLiteral("Jpg"));
+    registry.CloseKey();
+    QCOMPARE(message([&] { registry.WriteString(QStringLiteral("Ext"), QStringLiteral("Png")); }),
+             QStringLiteral("Failed to set data for 'Ext'"));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Jpg")));
+}
+
+QTEST_MAIN(StoreTest)
+#include "tst_store.moc"
