@@ -1,7 +1,197 @@
 #include "Unit2.h"
 
+#include "BuildInfo.h"
+#include "DesignedFont.h"
+#include "JpegDecoder.h"
+#include "LinkLabel.h"
+#include "ui_Unit2.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QUrl>
+
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(qint32 language, QWidget*) : language_(language) {}
+static void registerResources()
+{
+    Q_INIT_RESOURCE(varnex);
+}
+
+namespace {
+
+const QColor pureBlue(0, 0, 255);
+
+QString homePageAddress()
+{
+    return QString::fromUtf8(BuildInfo::homePage);
+}
+
+// The labels size themselves to their text; an empty one keeps the size of one blank.
+void sizeToText(QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    const QString text = label->text().isEmpty() ? QStringLiteral(" ") : label->text();
+    label->resize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+}
+
+} // namespace
+
+TForm2::TForm2(qint32 language, QWidget* centreOver)
+    : TForm2(language, centreOver, QStringLiteral(":/pictures/about.jpg"))
+{
+}
+
+TForm2::TForm2(qint32 language, QWidget* centreOver, const QString& picturePath)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TForm2>()),
+      Timer1(new QTimer(this)),
+      language_(language),
+      centreOver_(centreOver)
+{
+    registerResources();
+    ui->setupUi(this);
+    applyDesignedLook();
+    showPicture(picturePath);
+    connectHandlers();
+    Timer1->start();
+}
 
 TForm2::~TForm2() = default;
+
+void TForm2::applyDesignedLook()
+{
+    setFont(designedFont());
+    setFixedSize(263, 158);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
+
+    QFont bold = designedFont(12);
+    bold.setBold(true);
+    ui->Label1->setFont(bold);
+    QFont italic = designedFont();
+    italic.setItalic(true);
+    ui->Label5->setFont(italic);
+    QFont underlined = designedFont();
+    underlined.setUnderline(true);
+    ui->Label7->setFont(underlined);
+
+    setTextColour(ui->Label2, pureBlue);
+    setTextColour(ui->Label7, pureBlue);
+    const QUrl address(homePageAddress());
+    ui->Label7->setText(address.host().isEmpty() ? homePageAddress() : address.host());
+
+    // The strips mask the scrolling lines, so they stay above every label.
+    ui->Panel2->raise();
+    ui->Panel3->raise();
+    for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, static_cast<QLabel*>(ui->Label7)})
+        sizeToText(label);
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(110);
+    Timer1->setTimerType(Qt::PreciseTimer);
+}
+
+void TForm2::connectHandlers()
+{
+    connect(Timer1, &QTimer::timeout, this, &TForm2::MoveText);
+    connect(ui->Label7, &LinkLabel::mouseMoved, this, &TForm2::ChangeColor1);
+    connect(ui->Label7, &LinkLabel::mouseLeft, this, &TForm2::ChangeColor2);
+    connect(ui->Label7, &LinkLabel::clicked, this, &TForm2::HomePage);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm2::CloseForm);
+}
+
+// A picture that cannot be read or decoded leaves Image1 empty; the box opens all the same.
+void TForm2::showPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QImage picture = decodeJpeg(file.readAll());
+    if (!picture.isNull())
+        ui->Image1->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ActivateForm();
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (centred_ || !centreOver_)
+        return;
+    centred_ = true;
+    QRect frame = frameGeometry();
+    frame.moveCenter(centreOver_->frameGeometry().center());
+    move(frame.topLeft());
+}
+
+// Only Button1 closes the box from the keyboard (Enter, as the default button); Escape
+// is not bound to anything.
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::ActivateForm()
+{
+    const bool english = language_ == 0;
+    const auto text = [english](const char* en, const char* ru) {
+        return english ? QString::fromUtf8(en) : QString::fromUtf8(ru);
+    };
+    setWindowTitle(text(" About", " О программе"));
+    ui->Label3->setText(text("    ", ""));
+    ui->Label4->setText(text("  Easy-to-use user interface", ""));
+    ui->Label5->setText(text("", ""));
+    ui->Label6->setText(text(" ", ""));
+    ui->Button1->setText(text("Close", "Закрыть"));
+    for (QLabel* label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+        sizeToText(label);
+    ui->Button1->setFocus();
+}
+
+void TForm2::MoveText()
+{
+    for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6}) {
+        const int top = label->y() < 3 ? 80 : label->y() - 1;
+        label->move(label->x(), top);
+    }
+}
+
+void TForm2::ChangeColor1()
+{
+    setTextColour(ui->Label7, QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+void TForm2::ChangeColor2()
+{
+    setTextColour(ui->Label7, pureBlue);
+}
+
+void TForm2::HomePage()
+{
+    QDesktopServices::openUrl(QUrl(homePageAddress()));
+}
+
+void TForm2::CloseForm()
+{
+    close();
+}

@@ -1,6 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QTimer;
+namespace Ui { class TForm2; }
 
 // The about box: created for one opening, shown modally, released after.
 class TForm2 : public QDialog {
@@ -9,10 +16,32 @@ public:
     // `language` is the main window's Language; the box centres itself over `centreOver`
     // without being owned by it.
     TForm2(qint32 language, QWidget* centreOver);
+    // As above, with the photograph read from `picturePath` instead of the built-in one.
+    TForm2(qint32 language, QWidget* centreOver, const QString& picturePath);
     ~TForm2() override;
 
+    void ActivateForm();
+    void MoveText();
+    void ChangeColor1();
+    void ChangeColor2();
+    void HomePage();
+    void CloseForm();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void applyDesignedLook();
+    void connectHandlers();
+    void showPicture(const QString& path);
+
+    std::unique_ptr<Ui::TForm2> ui;
+    QTimer* Timer1;
     qint32 language_;
+    QPointer<QWidget> centreOver_;
+    bool centred_ = false;
 };
 
 // The instance shown at the moment, if any.
