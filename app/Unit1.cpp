@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "DesignedFont.h"
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
@@ -89,16 +90,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::applyDesignedLook()
 {
-    static const bool fontsSubstituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                    QStringLiteral("DejaVu Sans")});
-        return true;
-    }();
-    (void)fontsSubstituted;
-    QFont designedFont(QStringLiteral("MS Sans Serif"));
-    designedFont.setPixelSize(11);
-    setFont(designedFont);
+    setFont(designedFont());
 
     setFixedSize(238, 368);
     setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
