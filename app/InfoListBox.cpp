@@ -40,7 +40,8 @@ void InfoListBox::clear()
     lines_.shrink_to_fit();
     current_ = -1;
     refreshTimer_.stop();
-    refreshNow();
+    updateScrollRange();
+    viewport()->update();
 }
 
 QStringList InfoListBox::lines() const
@@ -97,10 +98,22 @@ void InfoListBox::timerEvent(QTimerEvent* event)
     refreshNow();
 }
 
+// Lines appended below the visible column change nothing on screen but the scroll bar, so
+// the viewport is repainted only when the part of the list it shows has changed.
 void InfoListBox::refreshNow()
 {
     updateScrollRange();
-    viewport()->update();
+    const int shown = visibleEnd();
+    if (shown != shownEnd_) {
+        shownEnd_ = shown;
+        viewport()->update();
+    }
+}
+
+int InfoListBox::visibleEnd() const
+{
+    const int rows = linesPerColumn();
+    return std::min(count(), (horizontalScrollBar()->value() + 1) * rows);
 }
 
 void InfoListBox::updateScrollRange()
@@ -112,6 +125,7 @@ void InfoListBox::updateScrollRange()
 
 void InfoListBox::paintEvent(QPaintEvent*)
 {
+    shownEnd_ = visibleEnd();
     QPainter painter(viewport());
     const int height = lineHeight();
     const int width = viewport()->width();
@@ -146,8 +160,10 @@ void InfoListBox::resizeEvent(QResizeEvent* event)
 void InfoListBox::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        refreshNow();
+    if (event->type() == QEvent::FontChange) {
+        updateScrollRange();
+        viewport()->update();
+    }
 }
 
 void InfoListBox::scrollContentsBy(int, int) { viewport()->update(); }

@@ -49,8 +49,10 @@ private:
     void updateScrollRange();
     void setCurrent(int index);
     int rowsFor(int height) const;
+    int visibleEnd() const;
 
     std::vector<QString> lines_;
     QBasicTimer refreshTimer_;
     int current_ = -1;
+    int shownEnd_ = 0;   // one past the last line the viewport showed when last painted
 };
