@@ -1,0 +1,509 @@
+// The files-and-folders services: listing with Windows' matching rules in NTFS order,
+// displayed and stored names, the rename that never replaces, and the directory checks.
+
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
+#include "NoReplaceRename.h"
+#include "NoReplaceRenameFallback.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QList<QByteArray> toList(const EntryNames& names) { return QList<QByteArray>(names.begin(), names.end()); }
+
+// Names with a dot and names without: every entry, sorted bytewise.
+QList<QByteArray> everythingIn(int directoryFd)
+{
+    QList<QByteArray> names = toList(listMatchingEntries(directoryFd, QStringLiteral("*")))
+        + toList(listMatchingEntries(directoryFd, QString()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using RenameFunction = bool (*)(int, const QByteArray&, const QByteArray&);
+
+struct RenameMethod {
+    const char* name;
+    RenameFunction rename;
+    bool renamesFolders;
+};
+
+const RenameMethod renameMethods[] = {
+    {"renameat2", renameNoReplace, true},
+    {"fallback", renameNoReplaceFallback, true},
+    {"hard link", renameByHardLink, false},
+    {"placeholder", renameOntoPlaceholder, true},
+};
+
+RenameFunction renameFunction(const QByteArray& method)
+{
+    for (const RenameMethod& candidate : renameMethods)
+        if (method == candidate.name)
+            return candidate.rename;
+    qFatal("unknown rename method");
+}
+
+// A scratch folder, open, where entries of every kind are made by raw name.
+class Folder {
+public:
+    Folder() : handle_(DirectoryHandle::open(dir_.path())) {}
+    // QTemporaryDir removes by decoded names, which misses names that are not UTF-8.
+    ~Folder() { removeContents(fd()); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    int fd() const { return handle_.fd(); }
+    QString path() const { return dir_.path(); }
+
+    void make(const QByteArray& kind, const QByteArray& name, const QByteArray& contents = "data") const
+    {
+        const char* n = name.constData();
+        bool made = false;
+        if (kind == "file") {
+            const int file = ::openat(fd(), n, O_WRONLY | O_CREAT | O_EXCL, 0600);
+            made = file >= 0 && ::write(file, contents.constData(), size_t(contents.size())) == contents.size();
+            ::close(file);
+        } else if (kind == "folder") {
+            made = ::mkdirat(fd(), n, 0700) == 0;
+            if (made) {
+                const QByteArray inner = name + "/inner";
+                const int file = ::openat(fd(), inner.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                made = file >= 0 && ::write(file, contents.constData(), size_t(contents.size())) == contents.size();
+                ::close(file);
+            }
+        } else if (kind == "symlink") {
+            const QByteArray pointee = name + ".pointee";
+            made = ::symlinkat(pointee.constData(), fd(), n) == 0;
+            const int file = ::openat(fd(), pointee.constData(), O_WRONLY | O_CREAT, 0600);
+            made = made && file >= 0;
+            ::close(file);
+        } else if (kind == "dangling symlink") {
+            made = ::symlinkat("nowhere", fd(), n) == 0;
+        } else if (kind == "fifo") {
+            made = ::mkfifoat(fd(), n, 0600) == 0;
+        } else if (kind == "socket") {
+            made = ::mknodat(fd(), n, S_IFSOCK | 0600, 0) == 0;
+        }
+        if (!made)
+            qFatal("could not make %s %s", kind.constData(), n);
+    }
+
+    // What an entry is and holds, to see that a failed rename changed nothing.
+    QByteArray describe(const QByteArray& name) const
+    {
+        struct stat info {};
+        if (::fstatat(fd(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return "missing";
+        if (S_ISLNK(info.st_mode)) {
+            char target[256] = {};
+            const ssize_t length = ::readlinkat(fd(), name.constData(), target, sizeof target - 1);
+            return "symlink to " + QByteArray(target, length < 0 ? 0 : length);
+        }
+        if (S_ISDIR(info.st_mode))
+            return "folder holding " + readFile(name + "/inner");
+        if (S_ISFIFO(info.st_mode))
+            return "fifo";
+        if (S_ISSOCK(info.st_mode))
+            return "socket";
+        return "file holding " + readFile(name);
+    }
+
+    QList<QByteArray> entries() const { return everythingIn(fd()); }
+
+private:
+    QByteArray readFile(const QByteArray& name) const
+    {
+        const int file = ::openat(fd(), name.constData(), O_RDONLY | O_NOFOLLOW);
+        char buffer[256];
+        const ssize_t length = file < 0 ? -1 : ::read(file, buffer, sizeof buffer);
+        ::close(file);
+        return length < 0 ? QByteArray("(unreadable)") : QByteArray(buffer, length);
+    }
+
+    static void removeContents(int directoryFd)
+    {
+        for (const QByteArray& name : everythingIn(directoryFd)) {
+            if (::unlinkat(directoryFd, name.constData(), 0) == 0)
+                continue;
+            const int inner = ::openat(directoryFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (inner >= 0) {
+                removeContents(inner);
+                ::close(inner);
+            }
+            ::unlinkat(directoryFd, name.constData(), AT_REMOVEDIR);
+        }
+    }
+
+    QTemporaryDir dir_;
+    DirectoryHandle handle_;
+};
+
+
+} // namespace
+
+class FileSystemTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matchesAsWindows_data();
+    void matchesAsWindows();
+    void listsEveryKindOfEntry();
+    void listsNamesByTheirBytes();
+    void listsNothingForAFolderThatCannotBeOpened_data();
+    void listsNothingForAFolderThatCannotBeOpened();
+    void ordersAsNtfs_data();
+    void ordersAsNtfs();
+    void displaysInvalidBytesAsReplacement_data();
+    void displaysInvalidBytesAsReplacement();
+    void storesTypedNamesAsUtf8();
+
+    void neverReplaces_data();
+    void neverReplaces();
+    void renamesTheEntryItself_data();
+    void renamesTheEntryItself();
+    void failsWithoutChangingAnything_data();
+    void failsWithoutChangingAnything();
+    void renamesRelativeToTheOpenFolder();
+
+    void recognisesDirectories();
+};
+
+void FileSystemTest::matchesAsWindows_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("same case") << QByteArray("a.jpg") << "jpg" << true;
+    QTest::newRow("upper-case name") << QByteArray("b.JPG") << "Jpg" << true;
+    QTest::newRow("Cyrillic, other case") << QByteArray("ФОТО.ЖПГ") << "жпг" << true;
+    QTest::newRow("Cyrillic yo") << QByteArray("ёлка.ЁЖ") << "ёж" << true;
+    QTest::newRow("Greek with ypogegrammeni") << QByteArray("a.ᾳ") << "ᾼ" << true;
+    QTest::newRow("longer extension") << QByteArray("a.jpeg") << "jpg" << false;
+    QTest::newRow("more after the extension") << QByteArray("a.jpgx") << "jpg" << false;
+    QTest::newRow("extension is a later part") << QByteArray("a.jpg.bak") << "jpg" << false;
+    QTest::newRow("letters before, no dot") << QByteArray("a.xjpg") << "jpg" << false;
+    QTest::newRow("no dot before the extension") << QByteArray("jpg") << "jpg" << false;
+    QTest::newRow("only the extension") << QByteArray(".jpg") << "jpg" << true;
+    QTest::newRow("several dots, last part") << QByteArray("a.b.tar.gz") << "gz" << true;
+    QTest::newRow("several dots, two parts") << QByteArray("a.b.tar.gz") << "TAR.GZ" << true;
+    QTest::newRow("empty, dotless name") << QByteArray("README") << "" << true;
+    QTest::newRow("empty, name with a dot") << QByteArray("a.jpg") << "" << false;
+    QTest::newRow("empty, trailing dot") << QByteArray("a.") << "" << false;
+    QTest::newRow("empty, hidden name") << QByteArray(".profile") << "" << false;
+    QTest::newRow("? is one character") << QByteArray("a.jpg") << "j?g" << true;
+    QTest::newRow("? is not zero characters") << QByteArray("a.jg") << "j?g" << false;
+    QTest::newRow("? is not two characters") << QByteArray("a.jppg") << "j?g" << false;
+    QTest::newRow("? over Cyrillic") << QByteArray("a.фот") << "?О?" << true;
+    QTest::newRow("? takes a surrogate pair") << QByteArray("a.😀") << "?" << true;
+    QTest::newRow("a surrogate pair is not ??") << QByteArray("a.😀") << "??" << false;
+    QTest::newRow("? takes an undecodable byte") << QByteArray("a.\xff") << "?" << true;
+    QTest::newRow("* inside") << QByteArray("a.jpeg") << "j*g" << true;
+    QTest::newRow("* needs the rest") << QByteArray("a.jpgx") << "j*g" << false;
+    QTest::newRow("* alone, name with a dot") << QByteArray("a.b") << "*" << true;
+    QTest::newRow("* alone, dotless name") << QByteArray("ab") << "*" << false;
+    QTest::newRow("* reaches across dots") << QByteArray("a.x.y") << "x*" << true;
+    QTest::newRow("undecodable name") << QByteArray("\xff\xfe.JPG") << "jpg" << true;
+    QTest::newRow("undecodable extension byte") << QByteArray("a.jp\xe7") << "jpg" << false;
+}
+
+void FileSystemTest::matchesAsWindows()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, extension);
+    QFETCH(bool, matches);
+    QCOMPARE(nameMatchesExtension(name, extension), matches);
+}
+
+void FileSystemTest::listsEveryKindOfEntry()
+{
+    const Folder folder;
+    folder.make("file", "a.jpg");
+    folder.make("file", ".hidden.jpg");
+    folder.make("folder", "c.jpg");
+    folder.make("symlink", "l.jpg");
+    folder.make("dangling symlink", "d.jpg");
+    folder.make("fifo", "f.jpg");
+    folder.make("socket", "s.JPG");
+    folder.make("file", "other.png");
+    const QList<QByteArray> expected {".hidden.jpg", "a.jpg", "c.jpg", "d.jpg", "f.jpg", "l.jpg", "s.JPG"};
+
+    QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("jpg"))), expected);
+    QCOMPARE(toList(listMatchingEntries(folder.path(), QStringLiteral("JPG"))), expected);
+    // Listing again through the same descriptor starts over from the first entry.
+    QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("jpg"))), expected);
+
+    const EntryNames everything = listMatchingEntries(folder.fd(), QStringLiteral("*"));
+    QVERIFY(std::find(everything.begin(), everything.end(), ".") == everything.end());
+    QVERIFY(std::find(everything.begin(), everything.end(), "..") == everything.end());
+}
+
+void FileSystemTest::listsNamesByTheirBytes()
+{
+    const Folder folder;
+    folder.make("file", "caf\xe9.jpg");       // Latin-1
+    folder.make("file", "\xd0\xd0\x9f.jpg"); // a broken sequence before a valid one
+    const EntryNames names = listMatchingEntries(folder.fd(), QStringLiteral("jpg"));
+    QCOMPARE(toList(names), (QList<QByteArray> {"caf\xe9.jpg", "\xd0\xd0\x9f.jpg"}));
+    QCOMPARE(displayName(names[0]), QStringLiteral("caf\uFFFD.jpg"));
+    QCOMPARE(displayName(names[1]), QStringLiteral("\uFFFDП.jpg"));
+}
+
+void FileSystemTest::listsNothingForAFolderThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a file") << "a.jpg";
+    QTest::newRow("NUL inside") << QStringLiteral("sub") + QChar(0) + QStringLiteral("x");
+}
+
+void FileSystemTest::listsNothingForAFolderThatCannotBeOpened()
+{
+    QFETCH(QString, relativePath);
+    const Folder folder;
+    folder.make("file", "a.jpg");
+    folder.make("folder", "sub");
+    QVERIFY(listMatchingEntries(folder.path() + QLatin1Char('/') + relativePath, QStringLiteral("jpg")).empty());
+    QVERIFY(listMatchingEntries(QString(), QStringLiteral("jpg")).empty());
+    QVERIFY(listMatchingEntries(-1, QStringLiteral("jpg")).empty());
+}
+
+void FileSystemTest::ordersAsNtfs_data()
+{
+    QTest::addColumn<QList<QByteArray>>("ordered");
+
+    QTest::newRow("without regard to case") << QList<QByteArray> {"a.x", "B.x", "c.x", "D.x"};
+    QTest::newRow("underscore after letters") << QList<QByteArray> {"imgz.x", "IMG_1.x", "img_2.x"};
+    QTest::newRow("underscore after a letter") << QList<QByteArray> {"ab.x", "a_b.x"};
+    QTest::newRow("digits one by one, before letters") << QList<QByteArray> {"1.x", "10.x", "2.x", "9.x", "A.x"};
+    QTest::newRow("space and dot before digits") << QList<QByteArray> {"a b.x", "a.x", "a1.x"};
+    QTest::newRow("Cyrillic, Ё before А") << QList<QByteArray> {"ёж.x", "арбуз.x", "Банан.x", "ЯБЛОКО.x"};
+    QTest::newRow("fullwidth letters upcased") << QList<QByteArray> {"ａ1.x", "Ａ2.x"};
+    // UTF-16 order puts surrogates (U+D800..DFFF) before U+E000..U+FFFF; code point order
+    // would not.
+    QTest::newRow("supplementary before U+FFxx") << QList<QByteArray> {"😀.x", "\uE000.x", "Ａ.x", "\xff.x"};
+    QTest::newRow("same upcased: raw bytes") << QList<QByteArray> {"A.x", "a.x"};
+    QTest::newRow("same decoded: raw bytes") << QList<QByteArray> {"\xfe.x", "\xff.x"};
+    QTest::newRow("beyond the sixteenth character")
+        << QList<QByteArray> {"0123456789abcdef.a", "0123456789ABCDEF.a1", "0123456789abcdef.B"};
+}
+
+void FileSystemTest::ordersAsNtfs()
+{
+    QFETCH(QList<QByteArray>, ordered);
+    const Folder folder;
+    for (auto name = ordered.crbegin(); name != ordered.crend(); ++name)
+        folder.make("file", *name);
+
+    QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("*"))), ordered);
+    for (qsizetype i = 0; i + 1 < ordered.size(); ++i) {
+        QVERIFY2(ntfsNameLess(ordered[i], ordered[i + 1]), ordered[i].constData());
+        QVERIFY2(!ntfsNameLess(ordered[i + 1], ordered[i]), ordered[i].constData());
+        QVERIFY(!ntfsNameLess(ordered[i], ordered[i]));
+    }
+}
+
+void FileSystemTest::displaysInvalidBytesAsReplacement_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("valid Cyrillic") << QByteArray("Фото.жпг") << QStringLiteral("Фото.жпг");
+    QTest::newRow("supplementary character") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QStringLiteral("caf\uFFFD");
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80z") << QStringLiteral("a\uFFFDz");
+    QTest::newRow("overlong NUL") << QByteArray("a\xc0\x80") << QStringLiteral("a\uFFFD\uFFFD");
+    QTest::newRow("overlong slash") << QByteArray("\xe0\x80\xaf") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("encoded high surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("encoded low surrogate") << QByteArray("\xed\xb0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("truncated at the end") << QByteArray("a\xe2\x82") << QStringLiteral("a\uFFFD\uFFFD");
+}
+
+void FileSystemTest::displaysInvalidBytesAsReplacement()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QCOMPARE(displayName(name), shown);
+}
+
+void FileSystemTest::storesTypedNamesAsUtf8()
+{
+    QCOMPARE(fileSystemName(QStringLiteral("Holiday_001.jpg")), QByteArray("Holiday_001.jpg"));
+    QCOMPARE(fileSystemName(QStringLiteral("Отпуск_001.жпг")), QByteArray("Отпуск_001.жпг"));
+    QCOMPARE(fileSystemName(QStringLiteral("😀_001.jpg")), QByteArray("\xf0\x9f\x98\x80_001.jpg"));
+}
+
+void FileSystemTest::neverReplaces_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("sourceKind");
+    QTest::addColumn<QByteArray>("targetKind");
+
+    for (const RenameMethod& method : renameMethods) {
+        for (const char* source : {"file", "folder", "symlink"}) {
+            if (!method.renamesFolders && QByteArray(source) == "folder")
+                continue;
+            for (const char* target : {"file", "folder", "dangling symlink", "fifo"})
+                QTest::addRow("%s: %s onto %s", method.name, source, target) << QByteArray(method.name)
+                                                                             << QByteArray(source)
+                                                                             << QByteArray(target);
+        }
+    }
+}
+
+void FileSystemTest::neverReplaces()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, sourceKind);
+    QFETCH(QByteArray, targetKind);
+    const Folder folder;
+    folder.make(sourceKind, "old", "mine");
+    folder.make(targetKind, "new", "theirs");
+    const QByteArray source = folder.describe("old");
+    const QByteArray target = folder.describe("new");
+    const QList<QByteArray> before = folder.entries();
+
+    QVERIFY(!renameFunction(method)(folder.fd(), "old", "new"));
+    QCOMPARE(folder.describe("old"), source);
+    QCOMPARE(folder.describe("new"), target);
+    QCOMPARE(folder.entries(), before);
+}
+
+void FileSystemTest::renamesTheEntryItself_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("from");
+
+    for (const RenameMethod& method : renameMethods) {
+        for (const char* kind : {"file", "folder", "symlink", "dangling symlink", "fifo", "socket"}) {
+            if (!method.renamesFolders && QByteArray(kind) == "folder")
+                continue;
+            QTest::addRow("%s: %s", method.name, kind) << QByteArray(method.name) << QByteArray(kind)
+                                                       << QByteArray("old");
+        }
+        QTest::addRow("%s: undecodable name", method.name) << QByteArray(method.name) << QByteArray("file")
+                                                            << QByteArray("\xff\xfe.jpg");
+    }
+}
+
+void FileSystemTest::renamesTheEntryItself()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, from);
+    const Folder folder;
+    folder.make(kind, from, "mine");
+    const QByteArray entry = folder.describe(from);
+    QList<QByteArray> expected = folder.entries();
+    expected.replace(expected.indexOf(from), "Holiday_001.jpg");
+    std::sort(expected.begin(), expected.end());
+
+    QVERIFY(renameFunction(method)(folder.fd(), from, "Holiday_001.jpg"));
+    QCOMPARE(folder.describe("Holiday_001.jpg"), entry);
+    QCOMPARE(folder.describe(from), QByteArray("missing"));
+    QCOMPARE(folder.entries(), expected); // a link's target stays where it was
+}
+
+void FileSystemTest::failsWithoutChangingAnything_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+
+    const QByteArray longest(255, 'n');
+    for (const RenameMethod& method : renameMethods) {
+        const auto row = [&](const char* what, const QByteArray& from, const QByteArray& to) {
+            QTest::addRow("%s: %s", method.name, what) << QByteArray(method.name) << from << to;
+        };
+        row("vanished source", "gone", "new");
+        row("target longer than 255 bytes", "old", longest + "x");
+        row("target into the parent", "old", "../escaped");
+        row("target into a subfolder", "old", "sub/moved");
+        row("source in a subfolder", "sub/inner", "new");
+        row("NUL in the target", "old", QByteArray("new\0x", 5));
+        row("NUL in the source", QByteArray("old\0x", 5), "new");
+        row("empty target", "old", "");
+        row("dot", "old", ".");
+        row("dot dot", "old", "..");
+        row("source is the folder itself", ".", "new");
+    }
+}
+
+void FileSystemTest::failsWithoutChangingAnything()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    const Folder parent;
+    parent.make("folder", "work");
+    const DirectoryHandle work = DirectoryHandle::open(parent.path() + QStringLiteral("/work"));
+    QVERIFY(::mkfifoat(work.fd(), "old", 0600) == 0);
+    QVERIFY(::mkdirat(work.fd(), "sub", 0700) == 0);
+    QVERIFY(::mkfifoat(work.fd(), "sub/inner", 0600) == 0);
+    const auto everything = [](const QString& path) {
+        return toList(listMatchingEntries(path, QStringLiteral("*"))) + toList(listMatchingEntries(path, QString()));
+    };
+    const QList<QByteArray> before = everything(parent.path() + QStringLiteral("/work"));
+
+    QVERIFY(!renameFunction(method)(work.fd(), from, to));
+    QCOMPARE(everything(parent.path() + QStringLiteral("/work")), before);
+    QCOMPARE(everything(parent.path() + QStringLiteral("/work/sub")), QList<QByteArray> {"inner"});
+    QCOMPARE(parent.entries(), QList<QByteArray> {"work"});
+}
+
+void FileSystemTest::renamesRelativeToTheOpenFolder()
+{
+    const Folder parent;
+    parent.make("folder", "Holiday");
+    const DirectoryHandle handle = DirectoryHandle::open(parent.path() + QStringLiteral("/Holiday"));
+    QVERIFY(::mkfifoat(handle.fd(), "IMG_7.JPG", 0600) == 0);
+
+    // The folder moves away and another takes its place while we hold it open.
+    QVERIFY(::renameat(parent.fd(), "Holiday", parent.fd(), "Moved") == 0);
+    QVERIFY(::mkdirat(parent.fd(), "Holiday", 0700) == 0);
+
+    for (const RenameMethod& method : renameMethods) {
+        QVERIFY(method.rename(handle.fd(), "IMG_7.JPG", "Holiday_001.jpg"));
+        QVERIFY(method.rename(handle.fd(), "Holiday_001.jpg", "IMG_7.JPG"));
+    }
+    QVERIFY(renameNoReplace(handle.fd(), "IMG_7.JPG", "Holiday_001.jpg"));
+    QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QStringLiteral("jpg"))),
+             QList<QByteArray> {"Holiday_001.jpg"});
+    QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QString())), QList<QByteArray> {"inner"});
+    QVERIFY(listMatchingEntries(parent.path() + QStringLiteral("/Holiday"), QStringLiteral("*")).empty());
+}
+
+void FileSystemTest::recognisesDirectories()
+{
+    const Folder folder;
+    folder.make("folder", "sub");
+    folder.make("file", "a.jpg");
+    QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
+    const QString root = folder.path() + QLatin1Char('/');
+
+    QVERIFY(isExistingDirectory(root + QStringLiteral("sub")));
+    QVERIFY(isExistingDirectory(root + QStringLiteral("link")));
+    QVERIFY(!isExistingDirectory(root + QStringLiteral("a.jpg")));
+    QVERIFY(!isExistingDirectory(root + QStringLiteral("missing")));
+    QVERIFY(!isExistingDirectory(QString()));
+    QVERIFY(!isExistingDirectory(root + QStringLiteral("sub") + QChar(0) + QStringLiteral("x")));
+
+    QVERIFY(sameDirectory(root + QStringLiteral("sub"), root + QStringLiteral("link")));
+    QVERIFY(sameDirectory(root + QStringLiteral("sub"), root + QStringLiteral("sub/../sub/")));
+    QVERIFY(sameDirectory(QStringLiteral("/"), QStringLiteral("/..")));
+    QVERIFY(!sameDirectory(root + QStringLiteral("sub"), folder.path()));
+    QVERIFY(!sameDirectory(root + QStringLiteral("a.jpg"), root + QStringLiteral("a.jpg")));
+    QVERIFY(!sameDirectory(root + QStringLiteral("missing"), root + QStringLiteral("missing")));
+}
+
+QTEST_GUILESS_MAIN(FileSystemTest)
+#include "tst_filesystem.moc"
