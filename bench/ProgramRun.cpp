@@ -2,6 +2,8 @@
 
 #include "AnsweringDialogs.h"
 #include "BareBaseline.h"
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
 #include "EventLoopGapMeter.h"
 #include "ExtComboBox.h"
 #include "InfoListBox.h"
@@ -109,6 +111,19 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
               "list line " + std::to_string(i) + " is " + list->line(i).toStdString());
     check(control<QLineEdit>(form, "Edit4")->text() == QString::number(count) + QStringLiteral(" files found"),
           "wrong count line");
+    settle();
+
+    // The two steps that make up most of the rename's wait before its first yield, timed alone.
+    clock.start();
+    form.SaveSettings();
+    figures.saveMs = seconds(clock) * 1e3;
+    {
+        const DirectoryHandle directory = DirectoryHandle::open(folder);
+        clock.start();
+        const EntryNames names = listMatchingEntries(directory.fd(), lowerExt);
+        figures.collectMs = seconds(clock) * 1e3;
+        check(static_cast<int>(names.size()) == count, "the collection found " + std::to_string(names.size()));
+    }
     settle();
 
     meter.start();

@@ -12,6 +12,8 @@ struct ProgramFigures {
     double renameMaxGapMs = 0;
     double renameFirstGapMs = 0;    // the rename's checks, save and collection, before its first yield
     double renameLaterGapMs = 0;    // the longest gap once the renaming loop runs
+    double saveMs = 0;              // one save of the settings, as the rename does before collecting
+    double collectMs = 0;           // one collection of the names, as the rename does before its loop
 };
 
 // Lists and renames `count` fresh entries in `folder` with the real main window, checking

@@ -106,10 +106,11 @@ RoundFigures runRound(const std::string& under, int count)
     }
 }
 
-// Times from the best round, gaps and memory from the worst.
+// Times from the best round; gaps, memory and the steps behind the gaps from the worst.
 struct Summary {
     double bareList = 1e9, bareRename = 1e9, list = 1e9, rename = 1e9;
     double listGap = 0, listCollect = 0, renameGap = 0, renameCollect = 0, renameLoopGap = 0, peakMb = 0;
+    double saveMs = 0, collectMs = 0;
 
     void add(const RoundFigures& round)
     {
@@ -123,6 +124,8 @@ struct Summary {
         renameCollect = std::max(renameCollect, round.program.renameFirstGapMs);
         renameLoopGap = std::max(renameLoopGap, round.program.renameLaterGapMs);
         peakMb = std::max(peakMb, round.peakMb);
+        saveMs = std::max(saveMs, round.program.saveMs);
+        collectMs = std::max(collectMs, round.program.collectMs);
     }
 };
 
@@ -172,10 +175,12 @@ int main(int argc, char* argv[])
         }
         std::printf("entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
                     "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
-                    "rename_gap_ms=%.2f rename_collect_ms=%.2f rename_loop_gap_ms=%.2f rounds=%d\n",
+                    "rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f save_ms=%.2f collect_ms=%.2f "
+                    "rounds=%d\n",
                     count, best.bareList, best.bareRename, best.list, best.rename, best.list / best.bareList,
                     best.rename / best.bareRename, std::max(best.listGap, best.renameGap), best.peakMb, best.listGap,
-                    best.listCollect, best.renameGap, best.renameCollect, best.renameLoopGap, rounds);
+                    best.listCollect, best.renameGap, best.renameCollect, best.renameLoopGap, best.saveMs, best.collectMs,
+                    rounds);
         std::fflush(stdout);
         perEntryUs[count] = {best.list * 1e6 / count, best.rename * 1e6 / count};
     }
