@@ -59,7 +59,9 @@ struct Registry::Impl {
 
     bool save(const RegFile::Document& next)
     {
-        if (!RegFile::replaceStoreFile(filePath, RegFile::serialize(next)))
+        // A file the reader would refuse must never be written: it would lock the user out.
+        const QByteArray bytes = RegFile::serialize(next);
+        if (bytes.size() > RegFile::MaxFileSize || !RegFile::replaceStoreFile(filePath, bytes))
             return false;
         document = next;
         return true;

@@ -13,9 +13,11 @@ public:
 
 // Per-user store shaped like the Windows registry: a key holds typed values (REG_SZ,
 // REG_EXPAND_SZ, REG_DWORD, and any other type kept as raw bytes). It lives in one
-// regedit-format text file per user. A key is open only between OpenKey and CloseKey;
-// every write goes to the file at once, atomically, so a failure midway keeps the
-// writes made before it.
+// regedit-format text file per user. A key is open only between OpenKey and CloseKey, and
+// the store is locked against other instances for that time (a second Registry opening
+// the store meanwhile, even in the same process, waits for it); every write goes to the
+// file at once, atomically, so a failure midway keeps the writes made before it. A file
+// that cannot be read or parsed is never written over.
 class Registry {
 public:
     Registry();                              // the per-user file, see defaultFilePath()

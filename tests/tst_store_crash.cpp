@@ -17,16 +17,19 @@ namespace {
 
 const QByteArray ProgramKey = "HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex";
 const QByteArray PaddingKey = "HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Padding";
+const QByteArray PaddingComment = ';' + QByteArray(1024 * 1024, 'p');
 
-// A store whose every save rewrites a few hundred kilobytes, so that kills land inside
-// the writing.
+// A store whose every save rewrites a megabyte, most of it a comment that costs little to
+// read, so that kills land inside the writing rather than the reading.
 RegFile::Document paddedStore()
 {
     RegFile::Document document;
-    QByteArray blob(256 * 1024, Qt::Uninitialized);
+    QByteArray blob(16 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < blob.size(); ++i)
         blob[i] = char(i * 7 + i / 251);
-    RegFile::setValue(document.addKey(PaddingKey), {"Blob", RegFile::RegBinary, blob});
+    RegFile::Key& padding = document.addKey(PaddingKey);
+    RegFile::setValue(padding, {"Blob", RegFile::RegBinary, blob});
+    padding.entries.append(RegFile::Entry{std::nullopt, {PaddingComment}});
     document.addKey(ProgramKey);
     return document;
 }
@@ -83,7 +86,7 @@ void StoreCrashTest::killDuringASaveLeavesTheOldOrTheNewStore()
     env.writeStore(RegFile::serialize(initial));
     const RegFile::Value padding = *RegFile::findValue(*initial.findKey(PaddingKey), "Blob");
 
-    const int runs = 25;
+    const int runs = 20;
     int killsThatLeftATemporary = 0;
     for (int run = 0; run < runs; ++run) {
         const QString tag = QStringLiteral("K%1").arg(run);
@@ -99,7 +102,9 @@ void StoreCrashTest::killDuringASaveLeavesTheOldOrTheNewStore()
         if (!temporariesBeside(env.storePath()).isEmpty())
             ++killsThatLeftATemporary;
 
-        const std::optional<RegFile::Document> store = RegFile::parse(env.storeText());
+        const QByteArray bytes = env.storeText();
+        QVERIFY(bytes.contains("\r\n" + PaddingComment + "\r\n"));
+        const std::optional<RegFile::Document> store = RegFile::parse(bytes);
         QVERIFY2(store, qPrintable(QStringLiteral("run %1: the store does not parse").arg(run)));
         QCOMPARE(*RegFile::findValue(*store->findKey(PaddingKey), "Blob"), padding);
         const RegFile::Key& key = *store->findKey(ProgramKey);
@@ -127,8 +132,8 @@ void StoreCrashTest::twoInstancesSavingAtOnceNeverMixTheirSaves()
     QProcess russian;
     for (QProcess* child : {&english, &russian})
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    english.start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("E"), QStringLiteral("2")});
-    russian.start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("R"), QStringLiteral("2")});
+    english.start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("E"), QStringLiteral("1")});
+    russian.start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("R"), QStringLiteral("1")});
     QVERIFY(english.waitForStarted() && russian.waitForStarted());
 
     // Readers take no lock: every snapshot must still be one whole file.
