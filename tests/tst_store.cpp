@@ -105,6 +105,7 @@ private slots:
     void writtenValuesReadBackExactly_data();
     void writtenValuesReadBackExactly();
     void keyThatIsNotOpenHasNoValuesAndTakesNoWrites();
+    void writeThatWouldOutgrowTheStoreFails();
 };
 
 void StoreTest::firstRunCreatesTheEightValues()
@@ -568,6 +569,20 @@ void StoreTest::keyThatIsNotOpenHasNoValuesAndTakesNoWrites()
     QCOMPARE(message([&] { registry.WriteString(QStringLiteral("Ext"), QStringLiteral("Png")); }),
              QStringLiteral("Failed to set data for 'Ext'"));
     QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Jpg")));
+}
+
+void StoreTest::writeThatWouldOutgrowTheStoreFails()
+{
+    TestEnvironment env;
+    const QByteArray nearlyFull = "Windows Registry Editor Version 5.00\r\n\r\n;"
+        + QByteArray(RegFile::MaxFileSize - 200, 'x') + "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
+    env.writeStore(nearlyFull);
+    Registry registry;
+    QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
+    registry.WriteString(QStringLiteral("Ext"), QStringLiteral("Jpg"));
+    QVERIFY_THROWS_EXCEPTION(ERegistryException, registry.WriteString(QStringLiteral("Dir"), QString(300, QLatin1Char('d'))));
+    registry.CloseKey();
+    QCOMPARE(env.storeText(), nearlyFull + "\"Ext\"=\"Jpg\"\r\n");
 }
 
 QTEST_MAIN(StoreTest)
