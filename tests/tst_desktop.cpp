@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -161,6 +162,22 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
 {
     QTemporaryDir destination;
     QVERIFY(destination.isValid());
+    // cmake --install records what it installed in the build folder; keep the record of the
+    // user's own install, which the README's uninstall step reads.
+    const QString manifestPath = binaryDir + QStringLiteral("/install_manifest.txt");
+    QFile manifest(manifestPath);
+    const bool hadManifest = manifest.open(QIODevice::ReadOnly);
+    const QByteArray savedManifest = hadManifest ? manifest.readAll() : QByteArray();
+    manifest.close();
+    const auto restoreManifest = qScopeGuard([&] {
+        if (!hadManifest) {
+            QFile::remove(manifestPath);
+            return;
+        }
+        QFile restored(manifestPath);
+        if (restored.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            restored.write(savedManifest);
+    });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), destination.path());
     const Run install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir,
