@@ -6,6 +6,7 @@
 #include "DirectoryListing.h"
 #include "NoReplaceRename.h"
 #include "Registry.h"
+#include "RenameRules.h"
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
@@ -34,36 +35,6 @@ public:
     RenameRun(const RenameRun&) = delete;
     RenameRun& operator=(const RenameRun&) = delete;
 };
-
-QString FormatFileNumber(int n)
-{
-    const QString digits = QString::number(n);
-    if (n < 10)
-        return QStringLiteral("00") + digits;
-    if (n < 100)
-        return QStringLiteral("0") + digits;
-    return digits;
-}
-
-QString lowerAsciiLetters(QString text)
-{
-    for (QChar& c : text) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return text;
-}
-
-// Extensions of programs and system files are never renamed. '/' would lead out of the
-// folder, and '*' or '?' would give every entry a literal wildcard in its new name.
-bool isRefusedExtension(const QString& ext)
-{
-    static const QStringList refused = {QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("dll"),
-                                        QStringLiteral("sys"), QStringLiteral("vxd"), QStringLiteral("ini"),
-                                        QStringLiteral("bin")};
-    return ext.isEmpty() || refused.contains(ext) || ext.contains(QLatin1Char('/'))
-        || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'));
-}
 
 bool isFileSystemRoot(const QString& path)
 {

@@ -1,3 +1,4 @@
+#include "RenameRules.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -41,6 +42,9 @@ class RenameTest : public QObject {
 private slots:
     void init() { RenameInProgress = false; }
 
+    void numbersHaveAtLeastThreeDigits_data();
+    void numbersHaveAtLeastThreeDigits();
+    void onlyAsciiCapitalsAreLowered();
     void renamesIntoTheNumberedSeries_data();
     void renamesIntoTheNumberedSeries();
     void refusalsChangeNothing_data();
@@ -59,6 +63,29 @@ private slots:
     void closeButtonCancelsTheRun();
     void nestedRunEndsTheOuterOne();
 };
+
+void RenameTest::numbersHaveAtLeastThreeDigits_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("text");
+    for (const auto& [n, text] : std::initializer_list<std::pair<int, const char*>>{
+             {1, "001"}, {9, "009"}, {10, "010"}, {42, "042"}, {99, "099"}, {100, "100"}, {1234, "1234"},
+             {100000, "100000"}})
+        QTest::newRow(text) << n << QString::fromLatin1(text);
+}
+
+void RenameTest::numbersHaveAtLeastThreeDigits()
+{
+    QFETCH(int, n);
+    QFETCH(QString, text);
+    QCOMPARE(FormatFileNumber(n), text);
+}
+
+void RenameTest::onlyAsciiCapitalsAreLowered()
+{
+    QCOMPARE(lowerAsciiLetters(QStringLiteral("JPG")), QStringLiteral("jpg"));
+    QCOMPARE(lowerAsciiLetters(QStringLiteral("ЖПГ Mp3 ÄÖ")), QStringLiteral("ЖПГ mp3 ÄÖ"));
+}
 
 void RenameTest::renamesIntoTheNumberedSeries_data()
 {
