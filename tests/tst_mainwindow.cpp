@@ -24,6 +24,8 @@ private slots:
     void languagePanelsSwitchEveryTextAndSave();
     void languageSwitchLeavesCountLineAndListAlone();
     void storeErrorInAHandlerIsShownAndTheWindowGoesOn();
+    void errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data();
+    void errorDisplayAddsAStopOnlyAfterCharactersAboveIt();
 
     void separatorSwitchFollowsEveryChangeOfState();
     void separatorSetToItsOwnStateRunsNothing();
@@ -180,6 +182,25 @@ void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
     QCOMPARE(dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
     QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
     QCOMPARE(form.Language, 1);
+}
+
+void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("quote") << "Failed to set data for 'Dir'" << "Failed to set data for 'Dir'";
+    QTest::newRow("letter") << "Disk full" << "Disk full.";
+    QTest::newRow("stop") << "Done." << "Done.";
+    QTest::newRow("digit") << "Error 5" << "Error 5.";
+    QTest::newRow("exclamation") << "Stop!" << "Stop!";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(errorDisplayText(message), shown);
 }
 
 void MainWindowTest::separatorSwitchFollowsEveryChangeOfState()
