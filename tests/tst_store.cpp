@@ -481,7 +481,7 @@ void StoreTest::everyTypeAndSizeSurvivesARoundTrip()
 {
     QFETCH(RegFile::Value, stored);
     QFETCH(QByteArray, written);
-    for (const QByteArray lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+    for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
         RegFile::Document document;
         document.lineEnd = lineEnd;
         RegFile::setValue(document.addKey(ProgramKey), stored);

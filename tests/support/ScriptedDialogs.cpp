@@ -27,9 +27,11 @@ std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& ti
     shown.append({Shown::FolderChoice, title, initialFolder});
     if (folders.empty())
         return std::nullopt;
-    std::optional<QString> answer = folders.front();
+    const std::optional<QString> answer = std::move(folders.front());
     folders.pop_front();
-    return answer;
+    if (!answer)
+        return std::nullopt;
+    return *answer;
 }
 
 int ScriptedDialogs::count(Shown::Kind kind) const
