@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
+#include "Resources.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -18,13 +19,6 @@
 #include <QScreen>
 #include <QToolTip>
 #include <exception>
-
-// The pictures live in the static core library, whose resources are not registered by
-// themselves.
-static void registerResources()
-{
-    Q_INIT_RESOURCE(varnex);
-}
 
 namespace {
 
@@ -38,7 +32,7 @@ public:
 
 bool isFileSystemRoot(const QString& path)
 {
-    return isExistingDirectory(path) && sameDirectory(path, QStringLiteral("/"));
+    return sameDirectory(path, QStringLiteral("/"));
 }
 
 } // namespace
@@ -172,10 +166,10 @@ void TForm1::SaveSettings()
     registry.CloseKey();
 }
 
-void TForm1::setLanguageTexts(bool russian)
+void TForm1::setLanguageTexts()
 {
-    const auto text = [russian](const char* ru, const char* en) {
-        return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+    const auto text = [this](const char* ru, const char* en) {
+        return pick(QString::fromUtf8(en), QString::fromUtf8(ru));
     };
     ui->FolderButton->setToolTip(text("Выбрать каталог", "Choose folder"));
     ui->RenameButton->setToolTip(text("Переименовать", "Rename files"));
@@ -190,14 +184,14 @@ void TForm1::setLanguageTexts(bool russian)
 void TForm1::RusLanguage()
 {
     Language = 1;
-    setLanguageTexts(true);
+    setLanguageTexts();
     SaveSettings();
 }
 
 void TForm1::EngLanguage()
 {
     Language = 0;
-    setLanguageTexts(false);
+    setLanguageTexts();
     SaveSettings();
 }
 

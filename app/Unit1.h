@@ -38,7 +38,7 @@ private:
     void CloseForm(QCloseEvent* event);
     void applyDesignedLook();
     void connectHandlers();
-    void setLanguageTexts(bool russian);
+    void setLanguageTexts();   // from Language
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();

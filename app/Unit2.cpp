@@ -4,6 +4,7 @@
 #include "DesignedFont.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
+#include "Resources.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
@@ -14,11 +15,6 @@
 #include <QUrl>
 
 TForm2* Form2 = nullptr;
-
-static void registerResources()
-{
-    Q_INIT_RESOURCE(varnex);
-}
 
 namespace {
 

@@ -1,27 +1,13 @@
-#include "ScriptedDialogs.h"
 #include "Settings.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "WindowSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <memory>
 
 namespace {
 
-struct Session {
-    TestEnvironment env;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
-    void open(const QByteArray& extra = {})
-    {
-        env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n" + extra);
-        form = std::make_unique<TForm1>(&dialogs);
-        dialogs.clear();
-    }
-    WindowProbe window() const { return WindowProbe{*form}; }
+struct Session : WindowSession {
     void chooseFolder() const { window().button("FolderButton")->click(); }
 };
 

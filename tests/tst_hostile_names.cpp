@@ -66,12 +66,6 @@ void createBystanders(const TestEnvironment& env)
     QVERIFY(inside.open(QIODevice::WriteOnly) && inside.write("in a subfolder") == 14);
 }
 
-QByteArray contentsOf(const TestEnvironment& env, const QByteArray& name)
-{
-    QFile file(QFile::decodeName(QFile::encodeName(env.folder()) + '/' + name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString fffd(int count) { return QString(count, QChar(0xFFFD)); }
 
 } // namespace
@@ -154,9 +148,9 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
         std::sort(expected.begin(), expected.end());
     }
     QCOMPARE(env.entries(), expected);
-    QCOMPARE(contentsOf(env, renamed ? newName.toUtf8() : name), Contents);
-    QCOMPARE(contentsOf(env, "notes.txt"), QByteArray("not a picture"));
-    QCOMPARE(contentsOf(env, "album/inside.jpg"), QByteArray("in a subfolder"));
+    QCOMPARE(env.contents(renamed ? newName.toUtf8() : name), Contents);
+    QCOMPARE(env.contents("notes.txt"), QByteArray("not a picture"));
+    QCOMPARE(env.contents("album/inside.jpg"), QByteArray("in a subfolder"));
 }
 
 // Three names that differ only in bytes that are not UTF-8 all show the same, yet each
@@ -179,7 +173,7 @@ void HostileNamesTest::namesThatLookAlikeAreEachRenamed()
     QCOMPARE(env.entries(), QList<QByteArray>({"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg"}));
     QList<QByteArray> contents;
     for (const QByteArray& name : env.entries())
-        contents.append(contentsOf(env, name));
+        contents.append(env.contents(name));
     std::sort(contents.begin(), contents.end());
     QList<QByteArray> expected;
     for (const QByteArray& name : names)
@@ -217,7 +211,7 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
     window.rename();
 
     QCOMPARE(env.entries(), before);
-    QCOMPARE(contentsOf(env, "IMG_1.jpg"), Contents);
+    QCOMPARE(env.contents("IMG_1.jpg"), Contents);
     QCOMPARE(QDir(env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden), albumBefore);
     QVERIFY(!QFile::exists(env.folder() + QStringLiteral("/../escaped_001.jpg")));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/moved_001.jpg")));

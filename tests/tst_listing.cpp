@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<TForm1> openOn(const TestEnvironment& env, ScriptedDialogs& dialogs, const QByteArray& extraValues = {})
 {
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n" + extraValues);
+    env.writeStoreForFolder(extraValues);
     return std::make_unique<TForm1>(&dialogs);
 }
 

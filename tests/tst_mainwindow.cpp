@@ -151,7 +151,7 @@ void MainWindowTest::languageSwitchLeavesCountLineAndListAlone()
     TestEnvironment env;
     env.createFile("a.jpg");
     env.createFile("b.jpg");
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n");
+    env.writeStoreForFolder();
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
     WindowProbe window{form};

@@ -1,37 +1,22 @@
 #include "RenameRules.h"
-#include "ScriptedDialogs.h"
 #include "Settings.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "WindowSession.h"
 
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 namespace {
 
-struct Session {
-    TestEnvironment env;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
+struct Session : WindowSession {
     // Opens the window on the scratch folder with the given extension and separator.
     void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
     {
-        env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n\"Ext\"=\"" + ext
-                             + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
-        form = std::make_unique<TForm1>(&dialogs);
-        dialogs.clear();
+        WindowSession::open("\"Ext\"=\"" + ext + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
     }
-    WindowProbe window() const { return WindowProbe{*form}; }
     void setCommonName(const QString& name) const { window().edit(2)->setText(name); }
     void rename() const { window().button("RenameButton")->click(); }
-    QByteArray contents(const QByteArray& name) const
-    {
-        QFile file(QFile::decodeName(QFile::encodeName(env.folder()) + '/' + name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray contents(const QByteArray& name) const { return env.contents(name); }
 };
 
 } // namespace

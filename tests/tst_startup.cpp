@@ -89,7 +89,7 @@ void StartupTest::storedRussianOpensInRussian()
 {
     TestEnvironment env;
     env.createFile("x.jpg");
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n\"Language\"=dword:00000001\r\n");
+    env.writeStoreForFolder("\"Language\"=dword:00000001\r\n");
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
     WindowProbe window{form};
@@ -104,7 +104,7 @@ void StartupTest::loadErrorOpensTheDesignedWindow()
 {
     TestEnvironment env;
     env.createFile("x.jpg");
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.folder()) + "\"\r\n\"Language\"=\"1\"\r\n");
+    env.writeStoreForFolder("\"Language\"=\"1\"\r\n");
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
     WindowProbe window{form};

@@ -47,6 +47,11 @@ void TestEnvironment::writeStoreValues(const QByteArray& valueLines) const
                + valueLines + "\r\n");
 }
 
+void TestEnvironment::writeStoreForFolder(const QByteArray& valueLines) const
+{
+    writeStoreValues("\"Dir\"=\"" + QFile::encodeName(folder()) + "\"\r\n" + valueLines);
+}
+
 QString TestEnvironment::folder() const { return scratch_.path(); }
 
 QString TestEnvironment::path(const QString& name) const { return scratch_.path() + QLatin1Char('/') + name; }
@@ -68,6 +73,12 @@ void TestEnvironment::createFolder(const QByteArray& name) const
     const QByteArray full = QFile::encodeName(scratch_.path()) + '/' + name;
     if (::mkdir(full.constData(), 0755) != 0)
         throw std::runtime_error("cannot create test folder " + full.toStdString());
+}
+
+QByteArray TestEnvironment::contents(const QByteArray& name) const
+{
+    QFile file(QFile::decodeName(QFile::encodeName(scratch_.path()) + '/' + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QList<QByteArray> TestEnvironment::entries() const

@@ -18,12 +18,16 @@ public:
     void writeStore(const QByteArray& text) const;
     // Writes a store holding the given value lines (regedit syntax) under the program's key.
     void writeStoreValues(const QByteArray& valueLines) const;
+    // The same, with Dir pointing at the scratch folder before the given lines.
+    void writeStoreForFolder(const QByteArray& valueLines = {}) const;
 
     QString folder() const;                  // the scratch folder, existing and empty at start
     QString path(const QString& name) const; // folder() + "/" + name
     // Creates a file by raw name bytes (may be any bytes but '/' and NUL) with the contents.
     void createFile(const QByteArray& name, const QByteArray& contents = QByteArray()) const;
     void createFolder(const QByteArray& name) const;
+    // The contents of an entry of the scratch folder by raw name, or "<missing>".
+    QByteArray contents(const QByteArray& name) const;
     // The raw names in the scratch folder, sorted bytewise.
     QList<QByteArray> entries() const;
 

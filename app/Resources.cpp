@@ -1,0 +1,8 @@
+#include "Resources.h"
+
+#include <QtGlobal>
+
+void registerResources()
+{
+    Q_INIT_RESOURCE(varnex);
+}
