@@ -249,21 +249,31 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-// A newer listing, or a rename that takes over the list, supersedes one still running:
-// the older one stops adding lines and leaves the count line to the newer one.
+// A newer listing, or a rename that takes over the list, supersedes one still running: the
+// older one lets go of its names and its folder at once, stops adding lines and leaves the
+// count line to the newer one. The folder is read a run at a time with a yield after each
+// run, so a large folder never holds the window up before its first line.
 void TForm1::ExtChange()
 {
     const quint64 generation = ++listGeneration;
     ui->InfoList->clear();
-    const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
-    qint64 count = 0;
-    for (const QByteArray& name : names) {
+    listing = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
+    const auto superseded = [this, generation] { return generation != listGeneration; };
+    while (listing->readRun()) {
         yieldToEventLoop();
-        if (generation != listGeneration)
+        if (superseded())
+            return;
+    }
+    qint64 count = 0;
+    QByteArrayView name;
+    while (listing->next(name)) {
+        yieldToEventLoop();
+        if (superseded())
             return;
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
+    listing.reset();
     ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
@@ -329,18 +339,21 @@ void TForm1::RenFiles()
     SaveSettings();
 
     ++listGeneration;
+    listing.reset();
+    // The list most likely showed this folder's entries: enough to size the collection.
+    const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
     ui->InfoList->clear();
     const RenameRun run;
 
     const DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const EntryNames names = folder.isOpen() ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+    const EntryNames names = folder.isOpen() ? listMatchingEntries(folder.fd(), Ext, expectedCount) : EntryNames();
 
     qint32 renamed = 0;
     qint32 skipped = 0;
     const qsizetype total = static_cast<qsizetype>(names.size());
     for (qsizetype i = 0; i < total; ++i) {
         yieldToEventLoop();
-        const QByteArray& oldName = names[static_cast<size_t>(i)];
+        const QByteArray oldName = names.borrowed(static_cast<size_t>(i));
         const QString number = FormatFileNumber(static_cast<int>(i + 1));
         const QString newName = ui->SeparatorCheck->isChecked()
             ? commonName + Separator + number + QLatin1Char('.') + Ext

@@ -4,6 +4,7 @@
 #include <memory>
 
 class Dialogs;
+class MatchingEntryListing;
 class QCloseEvent;
 namespace Ui { class TForm1; }
 
@@ -49,5 +50,6 @@ private:
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
+    std::unique_ptr<MatchingEntryListing> listing;  // the listing in progress; a newer one replaces it
     bool centred = false;
 };
