@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -35,24 +33,6 @@ DirectoryHandle DirectoryHandle::open(const QString& path)
     if (!encoded)
         return DirectoryHandle();
     return DirectoryHandle(::open(encoded->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-DirectoryHandle::~DirectoryHandle()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
 }
 
 bool isExistingDirectory(const QString& path) { return statDirectory(path).has_value(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QString>
 
 // An open directory (O_DIRECTORY): listing and renames are relative to it, so a folder
@@ -8,18 +10,13 @@ class DirectoryHandle {
 public:
     DirectoryHandle() = default;
     static DirectoryHandle open(const QString& path);
-    ~DirectoryHandle();
-    DirectoryHandle(DirectoryHandle&& other) noexcept;
-    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
 
 private:
     explicit DirectoryHandle(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 // Does the path name an existing directory (following links)?
