@@ -97,9 +97,9 @@ EntryNames NtfsNameSorter::takeSorted()
     order.reserve(records_.size());
     for (const Record& record : records_)
         order.push_back({record.name, record.nameLength});
-    records_ = {};
-    tails_ = {};
+    std::vector<Record>().swap(records_);
+    std::vector<char16_t>().swap(tails_);
     key_.clear();
     staged_ = {};
-    return EntryNames(std::exchange(bytes_, {}), std::move(order));
+    return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order));
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -43,11 +45,23 @@ QByteArray fullKeyPath(const QString& keyPath)
 
 } // namespace
 
+// Writes are collected while the key is open and reach the file in one replacement: before
+// the next read, and when the key closes. Should that replacement fail, the writes are
+// replayed one replacement each, so the ones before the failing value stay and the error
+// names that value, exactly as if every write had gone to the file at once.
 struct Registry::Impl {
+    struct PendingWrite {
+        QString name;
+        RegFile::Value value;
+    };
+
     QString filePath;
     std::optional<RegFile::StoreLock> lock;
-    std::optional<RegFile::Document> document;   // set while the key is open
+    std::optional<RegFile::Document> stored;     // what the file holds, while the key is open
+    std::optional<RegFile::Document> document;   // that, with the pending writes made
     QByteArray keyPath;
+    bool keyPending = false;                     // the key is created by the next replacement
+    std::vector<PendingWrite> pending;
 
     const RegFile::Value* find(const QString& name) const
     {
@@ -61,21 +75,58 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        if (bytes.size() > RegFile::MaxFileSize || !RegFile::replaceStoreFile(filePath, bytes))
-            return false;
-        document = next;
-        return true;
+        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(filePath, bytes);
     }
 
     void write(const QString& name, quint32 type, QByteArray data)
     {
         const QByteArray encodedName = name.toUtf8();
-        if (!document || encodedName.contains('\n'))
+        if (!document || encodedName.contains('\n')) {
+            flush();
             fail("Failed to set data for '%1'", name);
+        }
+        RegFile::Value value {encodedName, type, std::move(data)};
         RegFile::Document next = *document;
-        RegFile::setValue(*next.findKey(keyPath), {encodedName, type, std::move(data)});
-        if (!save(next))
+        RegFile::setValue(*next.findKey(keyPath), value);
+        // A write that would outgrow the store fails at once, as it would alone.
+        if (RegFile::serialize(next).size() > RegFile::MaxFileSize) {
+            flush();
             fail("Failed to set data for '%1'", name);
+        }
+        document = std::move(next);
+        pending.push_back({name, std::move(value)});
+    }
+
+    void flush()
+    {
+        if (pending.empty() && !keyPending)
+            return;
+        std::vector<PendingWrite> writes = std::exchange(pending, {});
+        if (save(*document)) {
+            stored = document;
+            keyPending = false;
+            return;
+        }
+        if (writes.empty()) {
+            // Only the key was to be created: as when it cannot be opened, nothing exists.
+            keyPending = false;
+            document.reset();
+            stored.reset();
+            return;
+        }
+        RegFile::Document next = *stored;
+        if (keyPending)
+            next.addKey(keyPath);
+        for (const PendingWrite& write : writes) {
+            RegFile::setValue(*next.findKey(keyPath), write.value);
+            if (!save(next)) {
+                document = stored;
+                fail("Failed to set data for '%1'", write.name);
+            }
+            stored = next;
+            keyPending = false;
+        }
+        document = stored;
     }
 
     bool open(const QString& path, bool canCreate)
@@ -99,20 +150,38 @@ struct Registry::Impl {
             found = RegFile::Document();
         if (!found)
             return false;
-        if (found->findKey(keyPath)) {
-            document = std::move(found);
+        stored = std::move(found);
+        document = stored;
+        if (document->findKey(keyPath))
             return true;
-        }
         if (!canCreate)
             return false;
-        found->addKey(keyPath);
-        return save(*found);
+        document->addKey(keyPath);
+        keyPending = true;
+        return true;
+    }
+
+    void close()
+    {
+        pending.clear();
+        keyPending = false;
+        document.reset();
+        stored.reset();
+        lock.reset();
     }
 };
 
 Registry::Registry() : Registry(defaultFilePath()) {}
 Registry::Registry(QString filePath) : d(std::make_unique<Impl>()) { d->filePath = std::move(filePath); }
-Registry::~Registry() = default;
+// Writes still pending reach the file; there is no one left to tell of a failure.
+Registry::~Registry()
+{
+    try {
+        d->flush();
+    } catch (const ERegistryException&) {
+    }
+    d->close();
+}
 
 QString Registry::defaultFilePath()
 {
@@ -133,14 +202,18 @@ bool Registry::OpenKey(const QString& keyPath, bool canCreate)
 
 void Registry::CloseKey()
 {
-    d->document.reset();
-    d->lock.reset();
+    struct Closer {
+        Impl& d;
+        ~Closer() { d.close(); }
+    } closer {*d};
+    d->flush();
 }
 
 bool Registry::ValueExists(const QString& name) const { return d->find(name) != nullptr; }
 
 QString Registry::ReadString(const QString& name)
 {
+    d->flush();
     const RegFile::Value* value = d->find(name);
     if (!value)
         fail("Failed to get data for '%1'", name);
@@ -155,6 +228,7 @@ QString Registry::ReadString(const QString& name)
 // A REG_DWORD shorter than 4 bytes reads with its missing high bytes as 0.
 int Registry::ReadInteger(const QString& name)
 {
+    d->flush();
     const RegFile::Value* value = d->find(name);
     if (!value)
         fail("Failed to get data for '%1'", name);
