@@ -39,11 +39,24 @@ private:
         std::uint16_t nameLength = 0;
     };
 
+    // The item the sort moves: the units just after the prefix all names share, packed so
+    // that most comparisons end here, and the record to consult when they are alike.
+    struct SortItem {
+        std::uint64_t window = 0;
+        std::uint32_t record = 0;
+    };
+
     bool less(const Record& a, const Record& b) const;
+    char16_t unitAt(const Record& record, std::size_t index) const;
+    void narrowSharedPrefix();
+    void sortItems(std::vector<SortItem>& items) const;
 
     std::vector<char16_t> key_;     // the staged candidate's key
     std::vector<char16_t> tails_;
     std::vector<Record> records_;
     std::vector<char> bytes_;       // the kept names, each followed by a NUL
+    std::vector<char16_t> firstKey_;
+    std::size_t sharedPrefix_ = 0;  // units every kept key begins with
+    bool wideUnits_ = false;        // some kept key holds a unit above U+00FF
     QByteArrayView staged_;
 };
