@@ -11,8 +11,8 @@
 
 using namespace std::chrono_literals;
 
-ERegistryException::ERegistryException(const QString& message)
-    : std::runtime_error(message.toStdString())
+ERegistryException::ERegistryException(const QString& message, const QString& valueName)
+    : std::runtime_error(message.toStdString()), valueName_(valueName)
 {
 }
 
@@ -40,7 +40,7 @@ QByteArray fullKeyPath(const QString& keyPath)
 
 [[noreturn]] void fail(const char* message, const QString& name)
 {
-    throw ERegistryException(QString::fromLatin1(message).arg(name));
+    throw ERegistryException(QString::fromLatin1(message).arg(name), name);
 }
 
 } // namespace
@@ -102,6 +102,11 @@ struct Registry::Impl {
         if (pending.empty() && !keyPending)
             return;
         std::vector<PendingWrite> writes = std::exchange(pending, {});
+        // Writes that leave every value as the file holds it need no replacement.
+        if (!keyPending && RegFile::serialize(*document) == RegFile::serialize(*stored)) {
+            stored = document;
+            return;
+        }
         if (save(*document)) {
             stored = document;
             keyPending = false;

@@ -7,8 +7,13 @@
 // The store's own error. Its message is shown to the user as it stands.
 class ERegistryException : public std::runtime_error {
 public:
-    explicit ERegistryException(const QString& message);
+    explicit ERegistryException(const QString& message, const QString& valueName = QString());
     QString message() const;
+    // The value the error is about.
+    QString valueName() const { return valueName_; }
+
+private:
+    QString valueName_;
 };
 
 // Per-user store shaped like the Windows registry: a key holds typed values (REG_SZ,

@@ -1,5 +1,7 @@
+#include "FileSizeLimit.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
+#include "StoreReplacementCounter.h"
 #include "TestEnvironment.h"
 #include "WindowProbe.h"
 
@@ -24,6 +26,9 @@ private Q_SLOTS:
     void languagePanelsSwitchEveryTextAndSave();
     void languageSwitchLeavesCountLineAndListAlone();
     void storeErrorInAHandlerIsShownAndTheWindowGoesOn();
+    void saveReplacesTheStoreOnce();
+    void saveFailingPartWayKeepsTheValuesBefore_data();
+    void saveFailingPartWayKeepsTheValuesBefore();
     void errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data();
     void errorDisplayAddsAStopOnlyAfterCharactersAboveIt();
 
@@ -182,6 +187,71 @@ void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
     QCOMPARE(dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
     QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
     QCOMPARE(form.Language, 1);
+}
+
+void MainWindowTest::saveReplacesTheStoreOnce()
+{
+    TestEnvironment env;
+    env.writeStoreForFolder();
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    window.edit(3)->setText(QStringLiteral("-"));
+    StoreReplacementCounter replacements(env.storePath());
+    QVERIFY(replacements.isWatching());
+
+    window.clickPanel("RusPanel");
+
+    QVERIFY(dialogs.shown.isEmpty());
+    QCOMPARE(replacements.count(), 1);
+    const QByteArray stored = env.storeText();
+    QCOMPARE(storedValue(stored, "Language"), QByteArray("dword:00000001"));
+    QCOMPARE(storedValue(stored, "Separator"), QByteArray("\"-\""));
+    QCOMPARE(storedValue(stored, "Dir"), QByteArray("\"") + QFile::encodeName(env.folder()) + '"');
+}
+
+void MainWindowTest::saveFailingPartWayKeepsTheValuesBefore_data()
+{
+    QTest::addColumn<qint64>("roomBeyondTheStore");   // bytes the file system lets a store file grow by
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("dirWritten");
+    QTest::newRow("first value") << qint64(-100000) << QStringLiteral("Failed to set data for 'Dir'") << false;
+    QTest::newRow("a later value") << qint64(200) << QStringLiteral("Failed to set data for 'Ext'") << true;
+}
+
+// The file system refuses a store file beyond a size (a file size limit), so a save fails
+// at the value that makes the store too large for it: the values before that one are
+// stored, that one and the ones after are not, and the error names it.
+void MainWindowTest::saveFailingPartWayKeepsTheValuesBefore()
+{
+    QFETCH(qint64, roomBeyondTheStore);
+    QFETCH(QString, error);
+    QFETCH(bool, dirWritten);
+    TestEnvironment env;
+    env.writeStoreForFolder();
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    dialogs.clear();
+    const QByteArray before = env.storeText();
+    const QString newDir = env.folder() + QStringLiteral("/sub");
+    Dir = newDir;
+    Ext = QString(1000, QLatin1Char('e'));
+
+    {
+        const FileSizeLimit limit(before.size() + roomBeyondTheStore);
+        QVERIFY(limit.isActive());
+        window.clickPanel("RusPanel");
+    }
+
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.last().text, error);
+    const QByteArray stored = env.storeText();
+    QCOMPARE(storedValue(stored, "Dir") == QByteArray("\"") + QFile::encodeName(newDir) + '"', dirWritten);
+    QCOMPARE(storedValue(stored, "Ext"), storedValue(before, "Ext"));
+    QCOMPARE(storedValue(stored, "Language"), QByteArray("dword:00000000"));
+    if (!dirWritten)
+        QCOMPARE(stored, before);
 }
 
 void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data()
