@@ -40,6 +40,8 @@ private Q_SLOTS:
     void closeRequestIsRefusedWhileRenaming();
 
     void listTooltipFollowsTheLineUnderTheMouse();
+    void listKeepsEveryLineAsAdded_data();
+    void listKeepsEveryLineAsAdded();
 };
 
 void MainWindowTest::controlsStandAtTheirDesignedPlaces_data()
@@ -392,6 +394,41 @@ void MainWindowTest::listTooltipFollowsTheLineUnderTheMouse()
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
     moveTo(QPoint(5, height * 5));
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
+}
+
+void MainWindowTest::listKeepsEveryLineAsAdded_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("many short lines") << 70000 << 12;
+    QTest::newRow("lines filling several megabytes") << 2500 << 1000;
+    QTest::newRow("lines longer than a megabyte") << 3 << 600000;
+}
+
+// However many lines the list holds and however long they are, each reads back as added,
+// Cyrillic and other characters included, and a cleared list starts afresh.
+void MainWindowTest::listKeepsEveryLineAsAdded()
+{
+    QFETCH(int, lineCount);
+    QFETCH(int, lineLength);
+    InfoListBox list;
+    const auto lineNumber = [lineLength](int i) {
+        const QString mark = QString::number(i) + (i % 3 == 0 ? QStringLiteral("ё😀") : QStringLiteral("."));
+        return mark + QString(std::max<qsizetype>(0, lineLength - mark.size()), QLatin1Char('a' + i % 26));
+    };
+    for (int round = 0; round < 2; ++round) {
+        list.clear();
+        QCOMPARE(list.count(), 0);
+        for (int i = 0; i < lineCount; ++i)
+            list.addLine(lineNumber(i + round));
+        QCOMPARE(list.count(), lineCount);
+        for (int i = 0; i < lineCount; ++i) {
+            if (list.line(i) != lineNumber(i + round))
+                QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i).arg(list.line(i).left(40))));
+        }
+        QCOMPARE(list.lines().size(), lineCount);
+        QCOMPARE(list.lines().last(), lineNumber(lineCount - 1 + round));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)
