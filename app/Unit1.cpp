@@ -10,7 +10,6 @@
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
-#include "Resources.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -39,7 +38,6 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
       ownDialogs(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
       dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
 {
-    registerResources();
     ui->setupUi(this);
     applyDesignedLook();
     connectHandlers();
@@ -334,33 +332,23 @@ void TForm1::RenFiles()
 
     qint32 renamed = 0;
     qint32 skipped = 0;
-    const qsizetype total = static_cast<qsizetype>(names.size());
-    for (qsizetype i = 0; i < total; ++i) {
+    for (size_t i = 0; i < names.size(); ++i) {
         yieldToEventLoop();
-        const QByteArray& oldName = names[static_cast<size_t>(i)];
-        const QString number = FormatFileNumber(static_cast<int>(i + 1));
-        const QString newName = ui->SeparatorCheck->isChecked()
-            ? commonName + Separator + number + QLatin1Char('.') + Ext
-            : commonName + number + QLatin1Char('.') + Ext;
-        const QString shownOld = displayName(oldName);
-        if (!RenameInProgress) {
-            ++skipped;
-            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Skip"));
-            continue;
-        }
+        const QByteArray& oldName = names[i];
+        const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
+        const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);
-        if (oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes)) {
+        // A cancelled run lists the rest as skipped without touching them.
+        const bool ok = RenameInProgress && oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes);
+        if (ok)
             ++renamed;
-            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Ok"));
-        } else {
+        else
             ++skipped;
-            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Skip"));
-        }
+        ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
     }
 
-    ui->InfoList->addLine(Language == 1
-                              ? QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
-                                  + QString::number(skipped) + QStringLiteral(" пропущено.")
-                              : QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
-                                  + QString::number(skipped) + QStringLiteral(" skipped."));
+    ui->InfoList->addLine(pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
+                                   + QString::number(skipped) + QStringLiteral(" skipped."),
+                               QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
+                                   + QString::number(skipped) + QStringLiteral(" пропущено.")));
 }

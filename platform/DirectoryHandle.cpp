@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -44,36 +42,18 @@ DirectoryHandle DirectoryHandle::open(const QString& path)
     return DirectoryHandle(::open(encoded->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-DirectoryHandle::~DirectoryHandle()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 bool DirectoryHandle::isRoot() const
 {
     struct stat self {};
     struct stat root {};
-    return fd_ >= 0 && ::fstat(fd_, &self) == 0 && ::stat("/", &root) == 0 && sameInode(self, root);
+    return fd_.valid() && ::fstat(fd_.get(), &self) == 0 && ::stat("/", &root) == 0 && sameInode(self, root);
 }
 
 bool DirectoryHandle::isNamedBy(const QString& path) const
 {
     struct stat self {};
     const std::optional<struct stat> named = statDirectory(path);
-    return fd_ >= 0 && named && ::fstat(fd_, &self) == 0 && sameInode(self, *named);
+    return fd_.valid() && named && ::fstat(fd_.get(), &self) == 0 && sameInode(self, *named);
 }
 
 bool isExistingDirectory(const QString& path) { return statDirectory(path).has_value(); }

@@ -26,7 +26,7 @@ struct Session : WindowSession {
 class RenameTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
 
     void numbersHaveAtLeastThreeDigits_data();
