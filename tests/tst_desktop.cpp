@@ -166,7 +166,7 @@ bool isViewable(const QProcessEnvironment& display, const QString& id)
 class DesktopIntegrationTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void desktopEntryIsValid();
     void desktopEntryNamesTheProgram_data();
     void desktopEntryNamesTheProgram();

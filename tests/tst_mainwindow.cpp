@@ -67,7 +67,7 @@ std::optional<ShownBox> answerTheMessageBox(const std::function<void()>& open, Q
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
     void cleanup() { RenameInProgress = false; }
 

@@ -4,12 +4,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +46,7 @@ struct Session : WindowSession {
 class RenameTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
 
     void numbersHaveAtLeastThreeDigits_data();
@@ -58,7 +59,6 @@ private slots:
     void answeringNoChangesNothing();
     void confirmedRunStoresTheLoweredExtension();
     void storeErrorBeforeTheRunRenamesNothing();
-    void folderGoneAfterTheConfirmationLeavesTheSummaryAlone();
 
     void entryAlreadyNamedAsItsNewNameIsSkipped();
     void secondRunNeverOverwrites();
@@ -70,6 +70,8 @@ private slots:
 
     void closeButtonCancelsTheRun();
     void nestedRunEndsTheOuterOne();
+    void folderReplacedAfterTheConfirmationIsLeftAlone_data();
+    void folderReplacedAfterTheConfirmationIsLeftAlone();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -276,27 +278,6 @@ void RenameTest::storeErrorBeforeTheRunRenamesNothing()
     QVERIFY(!RenameInProgress);
 }
 
-void RenameTest::folderGoneAfterTheConfirmationLeavesTheSummaryAlone()
-{
-    Session s;
-    s.env.createFile("a.jpg");
-    s.env.createFile("b.jpg");
-    s.open("JPG");
-    s.dialogs.whileConfirming = [&s] {
-        for (const char* name : {"a.jpg", "b.jpg"})
-            QFile::remove(s.env.path(QString::fromLatin1(name)));
-        QDir().rmdir(s.env.folder());
-    };
-
-    s.rename();
-
-    QVERIFY(!QFileInfo::exists(s.env.folder()));
-    QCOMPARE(s.dialogs.shown.size(), 1);
-    QCOMPARE(s.window().lines(), QStringList{"0 file(s) were renamed, 0 skipped."});
-    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"jpg\""));
-    QVERIFY(!RenameInProgress);
-}
-
 void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
 {
     Session s;
@@ -484,6 +465,54 @@ void RenameTest::nestedRunEndsTheOuterOne()
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
     QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
     QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
+    QVERIFY(!RenameInProgress);
+}
+
+void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::newRow("by a link to another folder") << QByteArray("link");
+    QTest::newRow("by another folder") << QByteArray("folder");
+    QTest::newRow("moved away") << QByteArray("nothing");
+    QTest::newRow("removed") << QByteArray("removed");
+}
+
+// The folder the checks passed for is the one renamed in, or none: whatever takes its path
+// after the confirmation is left alone, and so is the folder itself under its new path.
+void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
+{
+    QFETCH(QByteArray, replacement);
+    Session s;
+    s.env.createFolder("work");
+    s.env.createFolder("elsewhere");
+    s.env.createFile("work/a.jpg", "a");
+    s.env.createFile("elsewhere/b.jpg", "b");
+    const QByteArray work = QFile::encodeName(s.env.path(QStringLiteral("work")));
+    s.env.writeStoreValues("\"Dir\"=\"" + work + "\"\r\n\"Ext\"=\"jpg\"\r\n");
+    s.form = std::make_unique<TForm1>(&s.dialogs);
+    s.setCommonName(QStringLiteral("n"));
+    s.dialogs.whileConfirming = [&] {
+        if (replacement == "removed") {
+            QVERIFY(QFile::remove(s.env.path(QStringLiteral("work/a.jpg"))));
+            QVERIFY(QDir().rmdir(QFile::decodeName(work)));
+            return;
+        }
+        QVERIFY(::rename(work.constData(), (work + ".moved").constData()) == 0);
+        if (replacement == "link")
+            QVERIFY(::symlink("elsewhere", work.constData()) == 0);
+        else if (replacement == "folder")
+            s.env.createFolder("work");
+        if (replacement == "folder")
+            s.env.createFile("work/c.jpg", "c");
+    };
+    s.rename();
+
+    QCOMPARE(s.window().lines(), QStringList{"0 file(s) were renamed, 0 skipped."});
+    if (replacement != "removed")
+        QCOMPARE(s.contents("work.moved/a.jpg"), QByteArray("a"));
+    QCOMPARE(s.contents("elsewhere/b.jpg"), QByteArray("b"));
+    if (replacement == "folder")
+        QCOMPARE(s.contents("work/c.jpg"), QByteArray("c"));
     QVERIFY(!RenameInProgress);
 }
 
