@@ -2,6 +2,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "WindowProbe.h"
+#include "WindowSession.h"
 
 #include <QFile>
 #include <QTest>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void programmaticTextDoesNotRelistButTypingDoes();
     void typingCompletesFromTheItems();
     void choosingAnItemRelists();
+    void otherHandlersRunBetweenTwoEntries_data();
+    void otherHandlersRunBetweenTwoEntries();
 };
 
 void ListingTest::listsEveryMatchingEntryWithACountLine_data()
@@ -105,6 +108,8 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
     env.createFile("one.jpg");
     env.createFile("two.bmp");
     env.createFile("three.bmp");
+    env.createFile("notes");
+    env.createFolder("bin");
     ScriptedDialogs dialogs;
     auto form = openOn(env, dialogs);
     WindowProbe window{*form};
@@ -122,6 +127,13 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("bm"));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
+
+    // An empty box lists the names without a dot.
+    QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+    QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+    QCOMPARE(window.extBox()->currentText(), QString());
+    QCOMPARE(window.lines(), (QStringList{"bin", "notes"}));
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
 }
 
 void ListingTest::typingCompletesFromTheItems()
@@ -163,6 +175,51 @@ void ListingTest::choosingAnItemRelists()
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("Bmp"));
     QCOMPARE(window.lines(), QStringList{"pic.bmp"});
     QCOMPARE(Ext, QStringLiteral("Jpg"));
+
+    // Only the rename stores the extension: the next save keeps the one stored before.
+    window.clickPanel("RusPanel");
+    QCOMPARE(storedValue(env.storeText(), "Language"), QByteArray("dword:00000001"));
+    QCOMPARE(storedValue(env.storeText(), "Ext"), QByteArray("\"Jpg\""));
+}
+
+void ListingTest::otherHandlersRunBetweenTwoEntries_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("a language switch: the count line speaks the new language")
+        << QByteArray("RusPanel") << QStringList{"a.jpg", "b.jpg", "c.jpg"} << QStringLiteral("3 файлов найдено");
+    QTest::newRow("typing on: the newer listing replaces the older one")
+        << QByteArray("type b") << QStringList{"x.bmp", "y.bmp"} << QStringLiteral("2 files found");
+}
+
+// The listing yields before each entry, and whatever the user does meanwhile runs at once.
+void ListingTest::otherHandlersRunBetweenTwoEntries()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, countLine);
+    WindowSession s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"Txt\"\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.infoList()->count(), 0);
+    bool acted = false;
+    s.whenTheListHolds(1, [&] {
+        acted = true;
+        if (action == "RusPanel")
+            window.clickPanel("RusPanel");
+        else
+            window.typeExtension(QStringLiteral("b"));
+    });
+
+    window.typeExtension(QStringLiteral("j"));
+
+    QVERIFY(acted);
+    QCOMPARE(window.lines(), lines);
+    QCOMPARE(window.edit(4)->text(), countLine);
+    QVERIFY(s.dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(ListingTest)

@@ -4,6 +4,8 @@
 #include "TestEnvironment.h"
 #include "WindowProbe.h"
 
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 // A private store and scratch folder, and the real main window opened on that folder with
@@ -22,4 +24,20 @@ struct WindowSession {
         dialogs.clear();
     }
     WindowProbe window() const { return WindowProbe{*form}; }
+
+    // Runs `act` once, at the first turn of the event loop (a yield of a listing or of a
+    // rename) at which InfoList holds `lines` lines: a user acting while the window is busy.
+    void whenTheListHolds(int lines, std::function<void()> act)
+    {
+        watcher.disconnect();
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [this, lines, act = std::move(act)] {
+            if (window().infoList()->count() != lines)
+                return;
+            watcher.stop();
+            act();
+        });
+        watcher.start();
+    }
+    QTimer watcher;
 };
