@@ -1,23 +1,10 @@
-#include "ScriptedDialogs.h"
 #include "Settings.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "WindowSession.h"
 
 #include <QFile>
 #include <QTest>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::unique_ptr<TForm1> openOn(const TestEnvironment& env, ScriptedDialogs& dialogs, const QByteArray& extraValues = {})
-{
-    env.writeStoreForFolder(extraValues);
-    return std::make_unique<TForm1>(&dialogs);
-}
-
-} // namespace
 
 class ListingTest : public QObject {
     Q_OBJECT
@@ -45,32 +32,30 @@ void ListingTest::listsEveryMatchingEntryWithACountLine()
 {
     QFETCH(QByteArray, language);
     QFETCH(QString, countLine);
-    TestEnvironment env;
-    env.createFile("a.jpg");
-    env.createFile("b.JPG");
-    env.createFolder("c.jpg");
-    env.createFile("d.jpeg");
-    env.createFile("e.jpg.txt");
-    env.createFile("jpg");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("a.jpg");
+    s.env.createFile("b.JPG");
+    s.env.createFolder("c.jpg");
+    s.env.createFile("d.jpeg");
+    s.env.createFile("e.jpg.txt");
+    s.env.createFile("jpg");
+    s.open("\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
+    const WindowProbe window = s.window();
     QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.JPG", "c.jpg"}));
     QCOMPARE(window.edit(4)->text(), countLine);
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.shownAtStart.isEmpty());
 }
 
 void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
 {
-    TestEnvironment env;
-    env.createFile(".hidden.txt");
-    env.createFolder("folder.txt");
-    env.createFile("caf\xe9.txt");
-    QVERIFY(::symlink("nowhere", QFile::encodeName(env.path("link.txt")).constData()) == 0);
-    QVERIFY(::mkfifo(QFile::encodeName(env.path("pipe.txt")).constData(), 0600) == 0);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"txt\"\r\n");
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile(".hidden.txt");
+    s.env.createFolder("folder.txt");
+    s.env.createFile("caf\xe9.txt");
+    QVERIFY(::symlink("nowhere", QFile::encodeName(s.env.path("link.txt")).constData()) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(s.env.path("pipe.txt")).constData(), 0600) == 0);
+    s.open("\"Ext\"=\"txt\"\r\n");
+    const WindowProbe window = s.window();
     QCOMPARE(window.lines(), (QStringList{".hidden.txt", QStringLiteral("caf\uFFFD.txt"), "folder.txt", "link.txt",
                                           "pipe.txt"}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("5 files found"));
@@ -78,36 +63,33 @@ void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
 
 void ListingTest::ordersNamesWithoutRegardToCase()
 {
-    TestEnvironment env;
+    WindowSession s;
     for (const char* name : {"b.jpg", "C.jpg", "A.jpg", "a_2.jpg", "a1.jpg"})
-        env.createFile(name);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    QCOMPARE(WindowProbe{*form}.lines(), (QStringList{"A.jpg", "a1.jpg", "a_2.jpg", "b.jpg", "C.jpg"}));
+        s.env.createFile(name);
+    s.open();
+    QCOMPARE(s.window().lines(), (QStringList{"A.jpg", "a1.jpg", "a_2.jpg", "b.jpg", "C.jpg"}));
 }
 
 void ListingTest::missingFolderListsNothing()
 {
-    TestEnvironment env;
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.path("gone")) + "\"\r\n");
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
-    WindowProbe window{form};
-    QCOMPARE(window.edit(1)->text(), env.path("gone"));
+    WindowSession s;
+    s.env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(s.env.path("gone")) + "\"\r\n");
+    s.start();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.edit(1)->text(), s.env.path("gone"));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.shownAtStart.isEmpty());
 }
 
 void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
 {
-    TestEnvironment env;
-    env.createFile("one.jpg");
-    env.createFile("two.bmp");
-    env.createFile("three.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("one.jpg");
+    s.env.createFile("two.bmp");
+    s.env.createFile("three.bmp");
+    s.open();
+    const WindowProbe window = s.window();
     QCOMPARE(window.lines(), QStringList{"one.jpg"});
 
     window.extBox()->setProgramText(QStringLiteral("bmp"));
@@ -126,12 +108,11 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
 
 void ListingTest::typingCompletesFromTheItems()
 {
-    TestEnvironment env;
-    env.createFile("song.mp3");
-    env.createFile("m.m");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("song.mp3");
+    s.env.createFile("m.m");
+    s.open();
+    const WindowProbe window = s.window();
     QLineEdit* edit = window.extBox()->lineEdit();
 
     window.typeExtension(QStringLiteral("m"));
@@ -150,12 +131,11 @@ void ListingTest::typingCompletesFromTheItems()
 
 void ListingTest::choosingAnItemRelists()
 {
-    TestEnvironment env;
-    env.createFile("pic.jpg");
-    env.createFile("pic.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("pic.jpg");
+    s.env.createFile("pic.bmp");
+    s.open();
+    const WindowProbe window = s.window();
     QCOMPARE(window.lines(), QStringList{"pic.jpg"});
 
     window.extBox()->setFocus();

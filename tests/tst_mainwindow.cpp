@@ -98,9 +98,7 @@ void MainWindowTest::tabWalksTheDesignedOrder()
     QStringList visited;
     for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && focused->parentWidget() == window.extBox())
-            focused = window.extBox();
+        QWidget* focused = window.designedControl(QApplication::focusWidget());
         visited << (focused ? focused->objectName() : QString());
     }
     QCOMPARE(visited, (QStringList{"Edit2", "Edit3", "SeparatorCheck", "InfoList", "Edit1", "Edit4", "ExtBox"}));

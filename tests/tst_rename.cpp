@@ -12,10 +12,8 @@ struct Session : WindowSession {
     // Opens the window on the scratch folder with the given extension and separator.
     void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
     {
-        WindowSession::open("\"Ext\"=\"" + ext + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
+        openForRename(ext, separator, extra);
     }
-    void setCommonName(const QString& name) const { window().edit(2)->setText(name); }
-    void rename() const { window().button("RenameButton")->click(); }
     QByteArray contents(const QByteArray& name) const { return env.contents(name); }
 };
 
@@ -170,9 +168,8 @@ void RenameTest::refusalsChangeNothing()
     QCOMPARE(s.env.storeText(), storedBefore);
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
     QCOMPARE(window.lines(), listBefore);
-    QWidget* focused = s.form->focusWidget();
-    if (focused && focused->parentWidget() == window.extBox())
-        focused = window.extBox();
+    QWidget* focused = window.designedControl(s.form->focusWidget());
+    QVERIFY(focused);
     QCOMPARE(focused->objectName(), focus.isEmpty() ? QStringLiteral("Edit1") : focus);
     Q_UNUSED(listed);
 }
