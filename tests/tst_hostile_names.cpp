@@ -6,6 +6,8 @@
 #include <QTest>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 // Names are bytes: a rename must reach each entry by its real name, whatever that name
 // holds, log it in a readable form, and touch nothing else in the folder.
 class HostileNamesTest : public QObject {
@@ -71,11 +73,11 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
                                      << holiday << true;
     QTest::newRow("bell, backspace, delete") << QByteArray("\a\b\x7f.jpg") << text("\a\b\x7f.jpg") << holiday << true;
     QTest::newRow("C1 control NEL") << QByteArray("nel\xc2\x85.jpg") << text("nel\xc2\x85.jpg") << holiday << true;
-    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString("bad" + fffd(1) + ".jpg") << holiday << true;
-    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << QString("caf" + fffd(1) + ".jpg") << holiday
+    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString(u"bad"_s + fffd(1) + u".jpg"_s) << holiday << true;
+    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << QString(u"caf"_s + fffd(1) + u".jpg"_s) << holiday
                                      << true;
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << QString(fffd(2) + ".jpg") << holiday << true;
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << QString(fffd(3) + ".jpg") << holiday
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << QString(fffd(2) + u".jpg"_s) << holiday << true;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << QString(fffd(3) + u".jpg"_s) << holiday
                                        << true;
     QTest::newRow("leading dash") << QByteArray("-rf.jpg") << text("-rf.jpg") << holiday << true;
     QTest::newRow("leading double dash") << QByteArray("--help.jpg") << text("--help.jpg") << holiday << true;

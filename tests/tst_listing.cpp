@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 class ListingTest : public QObject {
     Q_OBJECT
 
@@ -41,7 +43,7 @@ void ListingTest::listsEveryMatchingEntryWithACountLine()
     s.env.createFile("jpg");
     s.open("\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
     const WindowProbe window = s.window();
-    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.JPG", "c.jpg"}));
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg"_s, u"b.JPG"_s, u"c.jpg"_s}));
     QCOMPARE(window.edit(4)->text(), countLine);
     QVERIFY(s.shownAtStart.isEmpty());
 }
@@ -52,12 +54,12 @@ void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
     s.env.createFile(".hidden.txt");
     s.env.createFolder("folder.txt");
     s.env.createFile("caf\xe9.txt");
-    QVERIFY(::symlink("nowhere", QFile::encodeName(s.env.path("link.txt")).constData()) == 0);
-    QVERIFY(::mkfifo(QFile::encodeName(s.env.path("pipe.txt")).constData(), 0600) == 0);
+    QVERIFY(::symlink("nowhere", QFile::encodeName(s.env.path(u"link.txt"_s)).constData()) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(s.env.path(u"pipe.txt"_s)).constData(), 0600) == 0);
     s.open("\"Ext\"=\"txt\"\r\n");
     const WindowProbe window = s.window();
-    QCOMPARE(window.lines(), (QStringList{".hidden.txt", QStringLiteral("caf\uFFFD.txt"), "folder.txt", "link.txt",
-                                          "pipe.txt"}));
+    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\uFFFD.txt"), u"folder.txt"_s, u"link.txt"_s,
+                                          u"pipe.txt"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("5 files found"));
 }
 
@@ -67,16 +69,16 @@ void ListingTest::ordersNamesWithoutRegardToCase()
     for (const char* name : {"b.jpg", "C.jpg", "A.jpg", "a_2.jpg", "a1.jpg"})
         s.env.createFile(name);
     s.open();
-    QCOMPARE(s.window().lines(), (QStringList{"A.jpg", "a1.jpg", "a_2.jpg", "b.jpg", "C.jpg"}));
+    QCOMPARE(s.window().lines(), (QStringList{u"A.jpg"_s, u"a1.jpg"_s, u"a_2.jpg"_s, u"b.jpg"_s, u"C.jpg"_s}));
 }
 
 void ListingTest::missingFolderListsNothing()
 {
     WindowSession s;
-    s.env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(s.env.path("gone")) + "\"\r\n");
+    s.env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(s.env.path(u"gone"_s)) + "\"\r\n");
     s.start();
     const WindowProbe window = s.window();
-    QCOMPARE(window.edit(1)->text(), s.env.path("gone"));
+    QCOMPARE(window.edit(1)->text(), s.env.path(u"gone"_s));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
     QVERIFY(s.shownAtStart.isEmpty());
@@ -90,14 +92,14 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
     s.env.createFile("three.bmp");
     s.open();
     const WindowProbe window = s.window();
-    QCOMPARE(window.lines(), QStringList{"one.jpg"});
+    QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
 
     window.extBox()->setProgramText(QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), QStringList{"one.jpg"});
+    QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
     QCOMPARE(window.edit(4)->text(), QStringLiteral("1 files found"));
 
     window.typeExtension(QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), (QStringList{"three.bmp", "two.bmp"}));
+    QCOMPARE(window.lines(), (QStringList{u"three.bmp"_s, u"two.bmp"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
 
     QTest::keyClick(window.extBox(), Qt::Key_Backspace);
@@ -118,7 +120,7 @@ void ListingTest::typingCompletesFromTheItems()
     window.typeExtension(QStringLiteral("m"));
     QCOMPARE(edit->text(), QStringLiteral("mp3"));
     QCOMPARE(edit->selectedText(), QStringLiteral("p3"));
-    QCOMPARE(window.lines(), QStringList{"song.mp3"});
+    QCOMPARE(window.lines(), QStringList{u"song.mp3"_s});
 
     window.typeExtension(QStringLiteral("MP"));
     QCOMPARE(edit->text(), QStringLiteral("MP3"));
@@ -136,12 +138,12 @@ void ListingTest::choosingAnItemRelists()
     s.env.createFile("pic.bmp");
     s.open();
     const WindowProbe window = s.window();
-    QCOMPARE(window.lines(), QStringList{"pic.jpg"});
+    QCOMPARE(window.lines(), QStringList{u"pic.jpg"_s});
 
     window.extBox()->setFocus();
     QTest::keyClick(window.extBox(), Qt::Key_Down);
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("Bmp"));
-    QCOMPARE(window.lines(), QStringList{"pic.bmp"});
+    QCOMPARE(window.lines(), QStringList{u"pic.bmp"_s});
     QCOMPARE(Ext, QStringLiteral("Jpg"));
 }
 

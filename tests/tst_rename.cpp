@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Session : WindowSession {
@@ -95,7 +97,7 @@ void RenameTest::renamesIntoTheNumberedSeries()
     QCOMPARE(s.dialogs.last().title, language == "1" ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
     QCOMPARE(s.dialogs.last().text, language == "1" ? QStringLiteral("Переименовать все jpg-файлы?")
                                                     : QStringLiteral("Are you want to rename all jpg-files?"));
-    QCOMPARE(s.window().lines(), (QStringList{"IMG_7.JPG...Holiday_001.jpg - Ok", "IMG_8.JPG...Holiday_002.jpg - Ok",
+    QCOMPARE(s.window().lines(), (QStringList{u"IMG_7.JPG...Holiday_001.jpg - Ok"_s, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s,
                                               summary}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
@@ -189,7 +191,7 @@ void RenameTest::answeringNoChangesNothing()
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
     QCOMPARE(s.dialogs.last().title, QStringLiteral("Подтверждение"));
     QCOMPARE(s.env.storeText(), storedBefore);
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
 }
 
@@ -214,8 +216,8 @@ void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
     s.open("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"Holiday_001.jpg...Holiday_001.jpg - Skip", "x.jpg...Holiday_002.jpg - Ok",
-                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"x.jpg...Holiday_002.jpg - Ok"_s,
+                                              u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("first"));
     QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("second"));
 }
@@ -231,10 +233,10 @@ void RenameTest::secondRunNeverOverwrites()
     s.env.createFile("0.jpg", "0.jpg");
     s.rename();
 
-    QCOMPARE(s.window().lines(), (QStringList{"0.jpg...Holiday_001.jpg - Skip", "Holiday_001.jpg...Holiday_002.jpg - Skip",
-                                              "Holiday_002.jpg...Holiday_003.jpg - Skip",
-                                              "Holiday_003.jpg...Holiday_004.jpg - Ok",
-                                              "1 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"0.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_001.jpg...Holiday_002.jpg - Skip"_s,
+                                              u"Holiday_002.jpg...Holiday_003.jpg - Skip"_s,
+                                              u"Holiday_003.jpg...Holiday_004.jpg - Ok"_s,
+                                              u"1 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(),
              (QList<QByteArray>{"0.jpg", "Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg"}));
     QCOMPARE(s.contents("0.jpg"), QByteArray("0.jpg"));
@@ -255,8 +257,8 @@ void RenameTest::targetTakenDuringTheRunIsSkipped()
         QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); });
     };
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...H_001.jpg - Ok", "b.jpg...H_002.jpg - Skip",
-                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
+                                              u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("H_002.jpg"), QByteArray("unrelated"));
     QCOMPARE(s.contents("b.jpg"), QByteArray("b"));
 }
@@ -316,8 +318,8 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     s.open("jpg");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"old.jpg...n_001.jpg - Ok", QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
-                                              "2 file(s) were renamed, 0 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+                                              u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
 }
@@ -341,8 +343,8 @@ void RenameTest::closeButtonCancelsTheRun()
 
     QVERIFY(!closedDuringRun);
     QVERIFY(s.form->isVisible());
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...n_001.jpg - Skip", "b.jpg...n_002.jpg - Skip",
-                                              "c.jpg...n_003.jpg - Skip", "0 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...n_001.jpg - Skip"_s, u"b.jpg...n_002.jpg - Skip"_s,
+                                              u"c.jpg...n_003.jpg - Skip"_s, u"0 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg"}));
     QVERIFY(!RenameInProgress);
     s.window().button("CloseButton")->click();
@@ -370,9 +372,9 @@ void RenameTest::nestedRunEndsTheOuterOne()
 
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
     QCOMPARE(s.window().lines(),
-             (QStringList{"b.jpg...m_001.jpg - Ok", "c.jpg...m_002.jpg - Ok", "n_001.jpg...m_003.jpg - Ok",
-                          "3 file(s) were renamed, 0 skipped.", "b.jpg...n_002.jpg - Skip", "c.jpg...n_003.jpg - Skip",
-                          "1 file(s) were renamed, 2 skipped."}));
+             (QStringList{u"b.jpg...m_001.jpg - Ok"_s, u"c.jpg...m_002.jpg - Ok"_s, u"n_001.jpg...m_003.jpg - Ok"_s,
+                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s, u"c.jpg...n_003.jpg - Skip"_s,
+                          u"1 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
     QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
     QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
