@@ -29,11 +29,6 @@ public:
     RenameRun& operator=(const RenameRun&) = delete;
 };
 
-bool isFileSystemRoot(const QString& path)
-{
-    return sameDirectory(path, QStringLiteral("/"));
-}
-
 } // namespace
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
@@ -286,7 +281,10 @@ void TForm1::AboutButtonClick()
 
 void TForm1::RenFiles()
 {
-    if (!isExistingDirectory(Dir) || isFileSystemRoot(Dir)) {
+    // One handle from the check to the last rename: whatever takes the folder's path
+    // meanwhile (a link, another folder) is never renamed in.
+    const DirectoryHandle folder = DirectoryHandle::open(Dir);
+    if (!folder.isOpen() || folder.isRoot()) {
         warn(QStringLiteral("Folder not found!"), QStringLiteral("Каталог задан неверно!"));
         return;
     }
@@ -330,8 +328,7 @@ void TForm1::RenFiles()
     ui->InfoList->clear();
     const RenameRun run;
 
-    const DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const EntryNames names = folder.isOpen() ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
 
     qint32 renamed = 0;
     qint32 skipped = 0;
