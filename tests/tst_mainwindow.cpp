@@ -311,7 +311,7 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered()
     const auto restoreName = qScopeGuard([&] { QApplication::setApplicationName(testName); });
     TestEnvironment env;
     env.createFile("a.jpg");
-    const QByteArray folder = QFile::encodeName(situation == "missing folder" ? env.path("gone") : env.folder());
+    const QByteArray folder = QFile::encodeName(situation == "missing folder" ? env.path(u"gone"_s) : env.folder());
     env.writeStoreValues("\"Dir\"=\"" + folder + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n"
                          "\"Language\"=dword:0000000" + language + "\r\n");
     TForm1 form;

@@ -272,7 +272,7 @@ void RenameTest::storeErrorBeforeTheRunRenamesNothing()
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Error);
     QCOMPARE(s.dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg", "b.jpg"}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg"_s, u"b.jpg"_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
     QVERIFY(!RenameInProgress);
 }
@@ -506,7 +506,7 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     };
     s.rename();
 
-    QCOMPARE(s.window().lines(), QStringList{"0 file(s) were renamed, 0 skipped."});
+    QCOMPARE(s.window().lines(), QStringList{u"0 file(s) were renamed, 0 skipped."_s});
     if (replacement != "removed")
         QCOMPARE(s.contents("work.moved/a.jpg"), QByteArray("a"));
     QCOMPARE(s.contents("elsewhere/b.jpg"), QByteArray("b"));
