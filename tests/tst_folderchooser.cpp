@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Session : WindowSession {
@@ -45,7 +47,7 @@ void FolderChooserTest::cancelStillSavesAndResetsTheName()
     QCOMPARE(Dir, s.env.folder());
     QCOMPARE(s.window().edit(1)->text(), s.env.folder());
     QCOMPARE(s.window().edit(2)->text(), s.env.folder().section(QLatin1Char('/'), -1));
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(s.env.folder()) + "\"");
 }
 
@@ -54,7 +56,7 @@ void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList_data()
     QTest::addColumn<QList<QByteArray>>("entries");   // of the chosen folder Music
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("countLine");
-    QTest::newRow("with a match") << QList<QByteArray>{"track.jpg", "other.mp3"} << QStringList{"track.jpg"}
+    QTest::newRow("with a match") << QList<QByteArray>{"track.jpg", "other.mp3"} << QStringList{u"track.jpg"_s}
                                   << QStringLiteral("1 files found");
     QTest::newRow("without matches") << QList<QByteArray>{"other.mp3"} << QStringList{} << QStringLiteral("0 files found");
 }
@@ -70,7 +72,7 @@ void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
         s.env.createFile("Music/" + name);
     s.env.createFile("here.jpg");
     s.open();
-    QCOMPARE(s.window().lines(), QStringList{"here.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
     const QString music = s.env.path(QStringLiteral("Music"));
     s.dialogs.answerNextFolderChoice(music);
 
@@ -106,7 +108,7 @@ void FolderChooserTest::storeErrorEndsTheChoiceBeforeTheWindowChanges()
     QCOMPARE(Dir, music);
     QCOMPARE(s.window().edit(1)->text(), s.env.folder());
     QCOMPARE(s.window().edit(2)->text(), QStringLiteral("typed by the user"));
-    QCOMPARE(s.window().lines(), QStringList{"here.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
 }
 

@@ -66,6 +66,8 @@ std::optional<ShownBox> answerTheMessageBox(const std::function<void()>& open, Q
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -158,12 +160,10 @@ void MainWindowTest::tabWalksTheDesignedOrder()
     QStringList visited;
     for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && focused->parentWidget() == window.extBox())
-            focused = window.extBox();
+        QWidget* focused = window.designedControl(QApplication::focusWidget());
         visited << (focused ? focused->objectName() : QString());
     }
-    QCOMPARE(visited, (QStringList{"Edit2", "Edit3", "SeparatorCheck", "InfoList", "Edit1", "Edit4", "ExtBox"}));
+    QCOMPARE(visited, (QStringList{u"Edit2"_s, u"Edit3"_s, u"SeparatorCheck"_s, u"InfoList"_s, u"Edit1"_s, u"Edit4"_s, u"ExtBox"_s}));
 }
 
 void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
@@ -172,11 +172,11 @@ void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Rus") << QByteArray("RusPanel") << 1
-                         << QStringList{"Выбрать каталог", "Переименовать", "О программе", "Выход",
-                                        "Общее имя группы файлов", "Шаблон", "Разделитель"};
+                         << QStringList{u"Выбрать каталог"_s, u"Переименовать"_s, u"О программе"_s, u"Выход"_s,
+                                        u"Общее имя группы файлов"_s, u"Шаблон"_s, u"Разделитель"_s};
     QTest::newRow("Eng") << QByteArray("EngPanel") << 0
-                         << QStringList{"Choose folder", "Rename files", "About", "Close",
-                                        "General name for file group", "Mask", "Separator"};
+                         << QStringList{u"Choose folder"_s, u"Rename files"_s, u"About"_s, u"Close"_s,
+                                        u"General name for file group"_s, u"Mask"_s, u"Separator"_s};
 }
 
 void MainWindowTest::languagePanelsSwitchEveryTextAndSave()
@@ -220,7 +220,7 @@ void MainWindowTest::languageSwitchLeavesCountLineAndListAlone()
     window.clickPanel("RusPanel");
 
     QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
-    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.jpg"}));
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg"_s, u"b.jpg"_s}));
 }
 
 void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
@@ -316,7 +316,7 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered()
     const auto restoreName = qScopeGuard([&] { QApplication::setApplicationName(testName); });
     TestEnvironment env;
     env.createFile("a.jpg");
-    const QByteArray folder = QFile::encodeName(situation == "missing folder" ? env.path("gone") : env.folder());
+    const QByteArray folder = QFile::encodeName(situation == "missing folder" ? env.path(u"gone"_s) : env.folder());
     env.writeStoreValues("\"Dir\"=\"" + folder + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n"
                          "\"Language\"=dword:0000000" + language + "\r\n");
     TForm1 form;

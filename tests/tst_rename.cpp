@@ -12,16 +12,16 @@
 #include <functional>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Session : WindowSession {
     // Opens the window on the scratch folder with the given extension and separator.
     void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
     {
-        WindowSession::open("\"Ext\"=\"" + ext + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
+        openForRename(ext, separator, extra);
     }
-    void setCommonName(const QString& name) const { window().edit(2)->setText(name); }
-    void rename() const { window().button("RenameButton")->click(); }
     QByteArray contents(const QByteArray& name) const { return env.contents(name); }
 
     // Runs `act` at the first yield of the next run at which the log holds `loggedLines`
@@ -121,7 +121,7 @@ void RenameTest::renamesIntoTheNumberedSeries()
     QCOMPARE(s.dialogs.last().title, language == "1" ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
     QCOMPARE(s.dialogs.last().text, language == "1" ? QStringLiteral("Переименовать все jpg-файлы?")
                                                     : QStringLiteral("Are you want to rename all jpg-files?"));
-    QCOMPARE(s.window().lines(), (QStringList{"IMG_7.JPG...Holiday_001.jpg - Ok", "IMG_8.JPG...Holiday_002.jpg - Ok",
+    QCOMPARE(s.window().lines(), (QStringList{u"IMG_7.JPG...Holiday_001.jpg - Ok"_s, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s,
                                               summary}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
@@ -207,9 +207,8 @@ void RenameTest::refusalsChangeNothing()
     QCOMPARE(s.env.storeText(), storedBefore);
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
     QCOMPARE(window.lines(), listBefore);
-    QWidget* focused = s.form->focusWidget();
-    if (focused && focused->parentWidget() == window.extBox())
-        focused = window.extBox();
+    QWidget* focused = window.designedControl(s.form->focusWidget());
+    QVERIFY(focused);
     QCOMPARE(focused->objectName(), focus.isEmpty() ? QStringLiteral("Edit1") : focus);
     Q_UNUSED(listed);
 }
@@ -229,7 +228,7 @@ void RenameTest::answeringNoChangesNothing()
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
     QCOMPARE(s.dialogs.last().title, QStringLiteral("Подтверждение"));
     QCOMPARE(s.env.storeText(), storedBefore);
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
 }
 
@@ -264,7 +263,7 @@ void RenameTest::storeErrorBeforeTheRunRenamesNothing()
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Error);
     QCOMPARE(s.dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg", "b.jpg"}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg"_s, u"b.jpg"_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
     QVERIFY(!RenameInProgress);
 }
@@ -277,8 +276,8 @@ void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
     s.open("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"Holiday_001.jpg...Holiday_001.jpg - Skip", "x.jpg...Holiday_002.jpg - Ok",
-                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"x.jpg...Holiday_002.jpg - Ok"_s,
+                                              u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("first"));
     QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("second"));
 }
@@ -294,10 +293,10 @@ void RenameTest::secondRunNeverOverwrites()
     s.env.createFile("0.jpg", "0.jpg");
     s.rename();
 
-    QCOMPARE(s.window().lines(), (QStringList{"0.jpg...Holiday_001.jpg - Skip", "Holiday_001.jpg...Holiday_002.jpg - Skip",
-                                              "Holiday_002.jpg...Holiday_003.jpg - Skip",
-                                              "Holiday_003.jpg...Holiday_004.jpg - Ok",
-                                              "1 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"0.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_001.jpg...Holiday_002.jpg - Skip"_s,
+                                              u"Holiday_002.jpg...Holiday_003.jpg - Skip"_s,
+                                              u"Holiday_003.jpg...Holiday_004.jpg - Ok"_s,
+                                              u"1 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(),
              (QList<QByteArray>{"0.jpg", "Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg"}));
     QCOMPARE(s.contents("0.jpg"), QByteArray("0.jpg"));
@@ -318,8 +317,8 @@ void RenameTest::targetTakenDuringTheRunIsSkipped()
         QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); });
     };
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...H_001.jpg - Ok", "b.jpg...H_002.jpg - Skip",
-                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
+                                              u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("H_002.jpg"), QByteArray("unrelated"));
     QCOMPARE(s.contents("b.jpg"), QByteArray("b"));
 }
@@ -396,8 +395,8 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     s.open("jpg");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"old.jpg...n_001.jpg - Ok", QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
-                                              "2 file(s) were renamed, 0 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+                                              u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
 }
@@ -421,8 +420,8 @@ void RenameTest::closeButtonCancelsTheRun()
 
     QVERIFY(!closedDuringRun);
     QVERIFY(s.form->isVisible());
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...n_001.jpg - Skip", "b.jpg...n_002.jpg - Skip",
-                                              "c.jpg...n_003.jpg - Skip", "0 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...n_001.jpg - Skip"_s, u"b.jpg...n_002.jpg - Skip"_s,
+                                              u"c.jpg...n_003.jpg - Skip"_s, u"0 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg"}));
     QVERIFY(!RenameInProgress);
     s.window().button("CloseButton")->click();
@@ -450,9 +449,9 @@ void RenameTest::nestedRunEndsTheOuterOne()
 
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
     QCOMPARE(s.window().lines(),
-             (QStringList{"b.jpg...m_001.jpg - Ok", "c.jpg...m_002.jpg - Ok", "n_001.jpg...m_003.jpg - Ok",
-                          "3 file(s) were renamed, 0 skipped.", "b.jpg...n_002.jpg - Skip", "c.jpg...n_003.jpg - Skip",
-                          "1 file(s) were renamed, 2 skipped."}));
+             (QStringList{u"b.jpg...m_001.jpg - Ok"_s, u"c.jpg...m_002.jpg - Ok"_s, u"n_001.jpg...m_003.jpg - Ok"_s,
+                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s, u"c.jpg...n_003.jpg - Skip"_s,
+                          u"1 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
     QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
     QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
@@ -498,7 +497,7 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     };
     s.rename();
 
-    QCOMPARE(s.window().lines(), QStringList{"0 file(s) were renamed, 0 skipped."});
+    QCOMPARE(s.window().lines(), QStringList{u"0 file(s) were renamed, 0 skipped."_s});
     if (replacement != "removed")
         QCOMPARE(s.contents("work.moved/a.jpg"), QByteArray("a"));
     QCOMPARE(s.contents("elsewhere/b.jpg"), QByteArray("b"));
