@@ -15,6 +15,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLocale>
 #include <QScreen>
 #include <QToolTip>
@@ -48,6 +50,7 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     ui->setupUi(this);
     applyDesignedLook();
     connectHandlers();
+    acceptFolderDrops();
     guarded([this] { CreateForm(); });
 }
 
@@ -84,6 +87,18 @@ void TForm1::connectHandlers()
     connect(ui->ExtBox, &ExtComboBox::textChangedByUser, this, [this] { guarded([this] { ExtChange(); }); });
     connect(ui->InfoList, &InfoListBox::mouseMoved, this,
             [this](int x, int y) { guarded([this, x, y] { InfoListMouseMove(x, y); }); });
+    connect(ui->InfoList, &InfoListBox::contextMenuRequested, this,
+            [this](QPoint at) { guarded([this, at] { InfoListContextMenu(at); }); });
+}
+
+// The whole window takes a dropped folder, the edits that would otherwise take its path
+// as text included.
+void TForm1::acceptFolderDrops()
+{
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
 }
 
 // Every handler entered from the event loop comes through here: a store error ends the
@@ -113,6 +128,14 @@ void TForm1::yieldToEventLoop()
 QString TForm1::pick(const QString& english, const QString& russian) const
 {
     return Language == 1 ? russian : english;
+}
+
+QString TForm1::summaryLine(qint32 renamed, qint32 skipped) const
+{
+    return pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ") + QString::number(skipped)
+                    + QStringLiteral(" skipped."),
+                QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ") + QString::number(skipped)
+                    + QStringLiteral(" пропущено."));
 }
 
 void TForm1::warn(const QString& english, const QString& russian)
@@ -236,6 +259,34 @@ void TForm1::CloseForm(QCloseEvent* event)
         event->ignore();
 }
 
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { takeDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { takeDrag(event); }
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> folder = droppableFolder(event->mimeData());
+    if (!takeDrag(event) || !folder)
+        return;
+    guarded([this, &folder] { FolderDrop(*folder); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+            if (type == QEvent::Drop)
+                dropEvent(drop);
+            else
+                takeDrag(drop);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -272,6 +323,11 @@ void TForm1::SelectDir()
     const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
     if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
         Dir = *chosen;
+    showFolder();
+}
+
+void TForm1::showFolder()
+{
     SaveSettings();
     ui->Edit1->setText(Dir);
     ui->Edit2->setText(LastPathComponent(Dir));
