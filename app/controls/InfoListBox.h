@@ -30,7 +30,7 @@ public:
     int linesPerColumn() const;
     int currentLine() const { return current_; }
 
-signals:
+Q_SIGNALS:
     void mouseMoved(int x, int y);
     // A right-click (which first makes the line under it current), the Menu key or
     // Shift+F10; the point is where the menu should open, in global coordinates.
