@@ -6,6 +6,7 @@
 #include "EntryIdentity.h"
 #include "InfoListBox.h"
 #include "NoReplaceRename.h"
+#include "RenameRules.h"
 #include "RenameRun.h"
 #include "ui_Unit1.h"
 
@@ -65,8 +66,7 @@ void TForm1::UndoRename()
             ++restored;
         else
             ++skipped;
-        ui->InfoList->addLine(displayName(newName) + QStringLiteral("...") + displayName(oldName)
-                              + (back ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip")));
+        ui->InfoList->addLine(renameLogLine(displayName(newName), displayName(oldName), back));
     }
     ui->InfoList->addLine(summaryLine(restored, skipped));
 }

@@ -4,9 +4,11 @@
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "Registry.h"
 #include "RenameRules.h"
+#include "RenameRun.h"
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
@@ -20,18 +22,6 @@
 #include <QScreen>
 #include <QToolTip>
 #include <exception>
-
-namespace {
-
-class RenameRun {
-public:
-    RenameRun() { RenameInProgress = true; }
-    ~RenameRun() { RenameInProgress = false; }
-    RenameRun(const RenameRun&) = delete;
-    RenameRun& operator=(const RenameRun&) = delete;
-};
-
-} // namespace
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -382,7 +372,9 @@ void TForm1::RenFiles()
 
     ++listGeneration;
     ui->InfoList->clear();
-    const RenameRun run;
+    const RenameRun run(runsActive);
+    const quint64 runNumber = ++runsStarted;
+    RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
     const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
 
@@ -400,11 +392,13 @@ void TForm1::RenFiles()
             ++renamed;
         else
             ++skipped;
+        // Kept for an undo: what the entry is, looked up under its new name straight away.
+        if (ok)
+            if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
+                record.add(oldName, newBytes, *entry);
         ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
     }
 
-    ui->InfoList->addLine(pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
-                                   + QString::number(skipped) + QStringLiteral(" skipped."),
-                               QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
-                                   + QString::number(skipped) + QStringLiteral(" пропущено.")));
+    ui->InfoList->addLine(summaryLine(renamed, skipped));
+    keepRun(std::move(record), runNumber);
 }

@@ -52,7 +52,7 @@ const QStringList Russian{"Копировать строку", "Копирова
 class ResultMenuTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
     void cleanup() { RenameInProgress = false; }
 

@@ -191,7 +191,7 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
     const bool menuKey = event->key() == Qt::Key_Menu
         || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     if (menuKey) {
-        emit contextMenuRequested(keyboardMenuPosition());
+        Q_EMIT contextMenuRequested(keyboardMenuPosition());
         return;
     }
     if (count() == 0) {
@@ -215,13 +215,13 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
 void InfoListBox::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() != QContextMenuEvent::Mouse) {
-        emit contextMenuRequested(keyboardMenuPosition());
+        Q_EMIT contextMenuRequested(keyboardMenuPosition());
         return;
     }
     const int index = lineAt(viewport()->mapFromGlobal(event->globalPos()));
     if (index >= 0)
         setCurrent(index);
-    emit contextMenuRequested(event->globalPos());
+    Q_EMIT contextMenuRequested(event->globalPos());
 }
 
 // Beside the current line when it is in view, otherwise at the list's top left corner.
