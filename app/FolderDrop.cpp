@@ -18,10 +18,13 @@ std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
     if (urls.size() != 1)
         return std::nullopt;
     const QUrl& url = urls.front();
-    const bool thisMachine = url.host().isEmpty() || url.host() == QLatin1String("localhost");
-    if (!url.isLocalFile() || !thisMachine)
+    if (!url.isLocalFile())
         return std::nullopt;
-    const QString folder = QDir::cleanPath(url.toLocalFile());
+    // Qt turns a named host into a network path ("//host/..."); "localhost" is this machine.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString folder = QDir::cleanPath(host.isEmpty() ? url.toLocalFile() : url.path(QUrl::FullyDecoded));
     if (folder.isEmpty() || !isExistingDirectory(folder))
         return std::nullopt;
     return folder;
