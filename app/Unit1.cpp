@@ -393,9 +393,10 @@ void TForm1::RenFiles()
         else
             ++skipped;
         // Kept for an undo: what the entry is, looked up under its new name straight away.
-        if (ok)
+        if (ok) {
             if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
                 record.add(oldName, newBytes, *entry);
+        }
         ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
     }
 

@@ -145,24 +145,24 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne_data()
     const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     const int link = Qt::LinkAction;
     const int copy = Qt::CopyAction;
-    QTest::newRow("a folder") << QStringList{"file://@/Music"} << "" << all << "Music" << link;
-    QTest::newRow("a folder, copy offered") << QStringList{"file://@/Music"} << "" << (copy | Qt::MoveAction) << "Music"
+    QTest::newRow("a folder") << QStringList{u"file://@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder, copy offered") << QStringList{u"file://@/Music"_s} << QString() << (copy | Qt::MoveAction) << u"Music"_s
                                             << copy;
-    QTest::newRow("a folder, only move offered") << QStringList{"file://@/Music"} << "" << int(Qt::MoveAction) << ""
+    QTest::newRow("a folder, only move offered") << QStringList{u"file://@/Music"_s} << QString() << int(Qt::MoveAction) << ""
                                                  << 0;
-    QTest::newRow("a folder named with a slash") << QStringList{"file://@/Music/"} << "" << all << "Music" << link;
-    QTest::newRow("a folder of localhost") << QStringList{"file://localhost@/Music"} << "" << all << "Music" << link;
-    QTest::newRow("a folder over the common name") << QStringList{"file://@/Music"} << "Edit2" << all << "Music"
+    QTest::newRow("a folder named with a slash") << QStringList{u"file://@/Music/"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder of localhost") << QStringList{u"file://localhost@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder over the common name") << QStringList{u"file://@/Music"_s} << u"Edit2"_s << all << u"Music"_s
                                                    << link;
-    QTest::newRow("a folder over the list") << QStringList{"file://@/Music"} << "InfoList" << all << "Music" << link;
-    QTest::newRow("a file") << QStringList{"file://@/Music/track.jpg"} << "" << all << "" << 0;
-    QTest::newRow("a file over the common name") << QStringList{"file://@/Music/track.jpg"} << "Edit2" << all << ""
+    QTest::newRow("a folder over the list") << QStringList{u"file://@/Music"_s} << u"InfoList"_s << all << u"Music"_s << link;
+    QTest::newRow("a file") << QStringList{u"file://@/Music/track.jpg"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a file over the common name") << QStringList{u"file://@/Music/track.jpg"_s} << u"Edit2"_s << all << ""
                                                  << 0;
-    QTest::newRow("two folders") << QStringList{"file://@/Music", "file://@/Photos"} << "" << all << "" << 0;
-    QTest::newRow("a missing folder") << QStringList{"file://@/Gone"} << "" << all << "" << 0;
-    QTest::newRow("a remote address") << QStringList{"https://example.org/Music"} << "" << all << "" << 0;
-    QTest::newRow("a folder of another machine") << QStringList{"file://server@/Music"} << "" << all << "" << 0;
-    QTest::newRow("a network folder") << QStringList{"smb://server/share"} << "" << all << "" << 0;
+    QTest::newRow("two folders") << QStringList{u"file://@/Music"_s, u"file://@/Photos"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a missing folder") << QStringList{u"file://@/Gone"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a remote address") << QStringList{u"https://example.org/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a folder of another machine") << QStringList{u"file://server@/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a network folder") << QStringList{u"smb://server/share"_s} << QString() << all << QString() << 0;
 }
 
 void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
@@ -194,7 +194,7 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
         QCOMPARE(Dir, s.env.folder());
         QCOMPARE(s.window().edit(1)->text(), s.env.folder());
         QCOMPARE(s.window().edit(2)->text(), QStringLiteral("typed"));
-        QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+        QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
         QCOMPARE(s.env.storeText(), storedBefore);
         return;
     }
@@ -202,7 +202,7 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
     QCOMPARE(Dir, folder);
     QCOMPARE(s.window().edit(1)->text(), folder);
     QCOMPARE(s.window().edit(2)->text(), taken);
-    QCOMPARE(s.window().lines(), QStringList{"track.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(folder) + "\"");
 }

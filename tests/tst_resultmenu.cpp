@@ -12,6 +12,8 @@
 
 Q_DECLARE_METATYPE(MenuOpening)
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Takes the file manager's place: records the folders the program asks it to open.
@@ -44,8 +46,8 @@ struct Session : WindowSession {
     }
 };
 
-const QStringList English{"Copy line", "Copy all", "Undo last rename", "Open folder"};
-const QStringList Russian{"Копировать строку", "Копировать всё", "Отменить последнее переименование", "Открыть папку"};
+const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Undo last rename"_s, u"Open folder"_s};
+const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Отменить последнее переименование"_s, u"Открыть папку"_s};
 
 } // namespace
 

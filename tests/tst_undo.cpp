@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What happens to the folder between the run and its undo.
@@ -98,44 +100,44 @@ void UndoTest::undoPutsBackWhatNobodyTouched_data()
     using Names = QList<QByteArray>;
     QTest::newRow("plain run")
         << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::None << QByteArray("0")
-        << QStringList{"H_003.jpg...c.jpg - Ok", "H_002.jpg...b.jpg - Ok", "H_001.jpg...a.jpg - Ok",
-                       "3 file(s) were renamed, 0 skipped."}
-        << QStringList{"a.jpg=a.jpg", "b.jpg=b.jpg", "c.jpg=c.jpg"};
+        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                       u"3 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
     QTest::newRow("plain run, Russian")
         << Names{"a.jpg", "b.jpg"} << Change::None << QByteArray("1")
-        << QStringList{"H_002.jpg...b.jpg - Ok", "H_001.jpg...a.jpg - Ok", "2 файла(ов) переименовано, 0 пропущено."}
-        << QStringList{"a.jpg=a.jpg", "b.jpg=b.jpg"};
+        << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s, u"2 файла(ов) переименовано, 0 пропущено."_s}
+        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s};
     QTest::newRow("run with skips: only what it renamed goes back")
         << Names{"H_001.jpg", "x.jpg", "y.jpg"} << Change::None << QByteArray("0")
-        << QStringList{"H_003.jpg...y.jpg - Ok", "H_002.jpg...x.jpg - Ok", "2 file(s) were renamed, 0 skipped."}
-        << QStringList{"H_001.jpg=H_001.jpg", "x.jpg=x.jpg", "y.jpg=y.jpg"};
+        << QStringList{u"H_003.jpg...y.jpg - Ok"_s, u"H_002.jpg...x.jpg - Ok"_s, u"2 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"H_001.jpg=H_001.jpg"_s, u"x.jpg=x.jpg"_s, u"y.jpg=y.jpg"_s};
     QTest::newRow("renumbering in place")
         << Names{"H_002.jpg", "H_003.jpg", "H_004.jpg"} << Change::None << QByteArray("0")
-        << QStringList{"H_003.jpg...H_004.jpg - Ok", "H_002.jpg...H_003.jpg - Ok", "H_001.jpg...H_002.jpg - Ok",
-                       "3 file(s) were renamed, 0 skipped."}
-        << QStringList{"H_002.jpg=H_002.jpg", "H_003.jpg=H_003.jpg", "H_004.jpg=H_004.jpg"};
+        << QStringList{u"H_003.jpg...H_004.jpg - Ok"_s, u"H_002.jpg...H_003.jpg - Ok"_s, u"H_001.jpg...H_002.jpg - Ok"_s,
+                       u"3 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"H_002.jpg=H_002.jpg"_s, u"H_003.jpg=H_003.jpg"_s, u"H_004.jpg=H_004.jpg"_s};
     QTest::newRow("two runs in a row: the second is undone")
         << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::SecondRun << QByteArray("0")
-        << QStringList{"H_004.jpg...H_003.jpg - Ok", "1 file(s) were renamed, 0 skipped."}
-        << QStringList{"0.jpg=0.jpg", "H_001.jpg=a.jpg", "H_002.jpg=b.jpg", "H_003.jpg=c.jpg"};
+        << QStringList{u"H_004.jpg...H_003.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"0.jpg=0.jpg"_s, u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"H_003.jpg=c.jpg"_s};
     QTest::newRow("entries renamed, deleted, replaced or their old name taken meanwhile")
         << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
-        << QStringList{"H_005.jpg...e.jpg - Ok", "H_004.jpg...d.jpg - Skip", "H_003.jpg...c.jpg - Skip",
-                       "H_002.jpg...b.jpg - Skip", "H_001.jpg...a.jpg - Skip", "1 file(s) were renamed, 4 skipped."}
-        << QStringList{"H_003.jpg=another c", "H_004.jpg=d.jpg", "d.jpg=another d", "e.jpg=e.jpg", "moved.jpg=a.jpg"};
+        << QStringList{u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
+                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 4 skipped."_s}
+        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
     QTest::newRow("folder gone")
         << Names{"a.jpg", "b.jpg"} << Change::FolderGone << QByteArray("0")
-        << QStringList{"H_002.jpg...b.jpg - Skip", "H_001.jpg...a.jpg - Skip", "0 file(s) were renamed, 2 skipped."}
+        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
         << QStringList{};
     QTest::newRow("folder replaced by another")
         << Names{"a.jpg", "b.jpg"} << Change::FolderReplaced << QByteArray("0")
-        << QStringList{"H_002.jpg...b.jpg - Skip", "H_001.jpg...a.jpg - Skip", "0 file(s) were renamed, 2 skipped."}
-        << QStringList{"H_001.jpg=copy", "H_002.jpg=copy"};
+        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
+        << QStringList{u"H_001.jpg=copy"_s, u"H_002.jpg=copy"_s};
     QTest::newRow("cancelled after one entry")
         << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::CancelAfterOne << QByteArray("0")
-        << QStringList{"H_003.jpg...c.jpg - Ok", "H_002.jpg...b.jpg - Skip", "H_001.jpg...a.jpg - Skip",
-                       "1 file(s) were renamed, 2 skipped."}
-        << QStringList{"H_001.jpg=a.jpg", "H_002.jpg=b.jpg", "c.jpg=c.jpg"};
+        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s,
+                       u"1 file(s) were renamed, 2 skipped."_s}
+        << QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
 }
 
 void UndoTest::undoPutsBackWhatNobodyTouched()
@@ -213,7 +215,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
             QCOMPARE(inodeOf(s.path(name.toUtf8())), inodes.value(contents));
     }
     if (change == Change::FolderReplaced)
-        QCOMPARE(QDir(folder + QStringLiteral(".old")).entryList(QDir::Files), (QStringList{"H_001.jpg", "H_002.jpg"}));
+        QCOMPARE(QDir(folder + QStringLiteral(".old")).entryList(QDir::Files), (QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s}));
     QVERIFY(!RenameInProgress);
     QVERIFY(s.form->isVisible());
     QVERIFY(!s.undoOffered());   // undo is not a redo
@@ -229,10 +231,10 @@ void UndoTest::answeringNoKeepsEverything()
     s.undo();
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
     QCOMPARE(s.window().lines(), log);
-    QCOMPARE(s.contents(), (QStringList{"H_001.jpg=a.jpg", "H_002.jpg=b.jpg"}));
+    QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
     QVERIFY(s.undoOffered());
     s.undo();
-    QCOMPARE(s.contents(), (QStringList{"a.jpg=a.jpg", "b.jpg=b.jpg"}));
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
 }
 
 // The cancel arrives at the second yield, after the first entry was renamed.
@@ -245,10 +247,10 @@ void UndoTest::cancelledRunIsUndoneAsFarAsItWent()
         QTimer::singleShot(0, [&s] { QTimer::singleShot(0, [&s] { s.window().button("CloseButton")->click(); }); });
     };
     s.rename();
-    QCOMPARE(s.contents(), (QStringList{"H_001.jpg=a.jpg", "b.jpg=b.jpg", "c.jpg=c.jpg"}));
+    QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
     s.undo();
-    QCOMPARE(s.window().lines(), (QStringList{"H_001.jpg...a.jpg - Ok", "1 file(s) were renamed, 0 skipped."}));
-    QCOMPARE(s.contents(), (QStringList{"a.jpg=a.jpg", "b.jpg=b.jpg", "c.jpg=c.jpg"}));
+    QCOMPARE(s.window().lines(), (QStringList{u"H_001.jpg...a.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
 }
 
 // A rename clicked while another runs ends the outer one; the inner run, started last,
@@ -262,11 +264,11 @@ void UndoTest::aRunStartedDuringAnotherIsTheOneKept()
         QTimer::singleShot(0, [&s] { QTimer::singleShot(0, [&s] { s.rename(QStringLiteral("m")); }); });
     };
     s.rename(QStringLiteral("n"));
-    QCOMPARE(s.contents(), (QStringList{"m_001.jpg=b.jpg", "m_002.jpg=c.jpg", "m_003.jpg=a.jpg"}));
+    QCOMPARE(s.contents(), (QStringList{u"m_001.jpg=b.jpg"_s, u"m_002.jpg=c.jpg"_s, u"m_003.jpg=a.jpg"_s}));
     s.undo();
-    QCOMPARE(s.window().lines(), (QStringList{"m_003.jpg...n_001.jpg - Ok", "m_002.jpg...c.jpg - Ok",
-                                              "m_001.jpg...b.jpg - Ok", "3 file(s) were renamed, 0 skipped."}));
-    QCOMPARE(s.contents(), (QStringList{"b.jpg=b.jpg", "c.jpg=c.jpg", "n_001.jpg=a.jpg"}));
+    QCOMPARE(s.window().lines(), (QStringList{u"m_003.jpg...n_001.jpg - Ok"_s, u"m_002.jpg...c.jpg - Ok"_s,
+                                              u"m_001.jpg...b.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"n_001.jpg=a.jpg"_s}));
 }
 
 QTEST_MAIN(UndoTest)
