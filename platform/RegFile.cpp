@@ -121,7 +121,9 @@ std::optional<QByteArray> asUtf8(QByteArrayView bytes)
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(bytes.sliced(2));
-        if (decoder.hasError())
+        // An unpaired surrogate has no UTF-8 form: the file could not be written back as
+        // it was read, so it is not read at all.
+        if (decoder.hasError() || !QStringView(text).isValidUtf16())
             return std::nullopt;
         return text.toUtf8();
     }

@@ -45,6 +45,7 @@ QByteArray fullKeyPath(const QString& keyPath)
 
 struct Registry::Impl {
     QString filePath;
+    QByteArray storeFile;   // the file behind filePath, found when the key is opened
     std::optional<RegFile::StoreLock> lock;
     std::optional<RegFile::Document> document;   // set while the key is open
     QByteArray keyPath;
@@ -61,7 +62,7 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        if (bytes.size() > RegFile::MaxFileSize || !RegFile::replaceStoreFile(filePath, bytes))
+        if (bytes.size() > RegFile::MaxFileSize || !RegFile::replaceStoreFile(storeFile, bytes))
             return false;
         document = next;
         return true;
@@ -86,12 +87,13 @@ struct Registry::Impl {
         const QString folder = QFileInfo(filePath).path();
         if (canCreate && !QDir().mkpath(folder))
             return false;
-        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
+        storeFile = RegFile::storeFileBehind(filePath);
+        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
         if (!lock)
             return false;
-        RegFile::removeStaleTemporaries(filePath);
+        RegFile::removeStaleTemporaries(storeFile);
 
-        const RegFile::StoreFile file = RegFile::readStoreFile(filePath);
+        const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;
         if (file.status == RegFile::StoreFile::Read)
             found = RegFile::parse(file.bytes);
