@@ -1,5 +1,6 @@
 # The Debian package, made by `cpack -G DEB` (see scripts/package): the program with its
-# desktop files and icons, the README, and the copyright file and changelog Debian asks for.
+# desktop files and icons, its manual page, the README, and the copyright file and changelog
+# Debian asks for.
 
 set(VARNEX_MAINTAINER "Corvale Software <varnex@example.org>" CACHE STRING
     "The package's maintainer, as \"Name <address>\"")
@@ -13,19 +14,23 @@ set(VARNEX_PACKAGE_FILES_DIR ${PROJECT_BINARY_DIR}/debian)
 
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/copyright.in
                ${VARNEX_PACKAGE_FILES_DIR}/copyright @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in
-               ${VARNEX_PACKAGE_FILES_DIR}/changelog @ONLY)
-# Debian keeps changelogs compressed, without a time stamp so that rebuilds are identical.
-add_custom_command(OUTPUT ${VARNEX_PACKAGE_FILES_DIR}/changelog.gz
-                   COMMAND gzip -9 -n -c ${VARNEX_PACKAGE_FILES_DIR}/changelog > ${VARNEX_PACKAGE_FILES_DIR}/changelog.gz
-                   DEPENDS ${VARNEX_PACKAGE_FILES_DIR}/changelog
-                   VERBATIM)
-add_custom_target(varnex_package_files ALL DEPENDS ${VARNEX_PACKAGE_FILES_DIR}/changelog.gz)
+# Debian keeps changelogs and manual pages compressed, without a time stamp so that
+# rebuilds are identical.
+foreach(file IN ITEMS changelog Varnex.1)
+    configure_file(${PROJECT_SOURCE_DIR}/resources/debian/${file}.in ${VARNEX_PACKAGE_FILES_DIR}/${file} @ONLY)
+    add_custom_command(OUTPUT ${VARNEX_PACKAGE_FILES_DIR}/${file}.gz
+                       COMMAND gzip -9 -n -c ${VARNEX_PACKAGE_FILES_DIR}/${file} > ${VARNEX_PACKAGE_FILES_DIR}/${file}.gz
+                       DEPENDS ${VARNEX_PACKAGE_FILES_DIR}/${file}
+                       VERBATIM)
+endforeach()
+add_custom_target(varnex_package_files ALL
+                  DEPENDS ${VARNEX_PACKAGE_FILES_DIR}/changelog.gz ${VARNEX_PACKAGE_FILES_DIR}/Varnex.1.gz)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
               ${VARNEX_PACKAGE_FILES_DIR}/copyright
               ${VARNEX_PACKAGE_FILES_DIR}/changelog.gz
         DESTINATION ${VARNEX_DOC_DIR})
+install(FILES ${VARNEX_PACKAGE_FILES_DIR}/Varnex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VARNEX_PACKAGE_NAME})

@@ -246,8 +246,9 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
     const QString metainfo = root + QStringLiteral("/share/metainfo/") + appId + QStringLiteral(".metainfo.xml");
     QCOMPARE(readMetainfo(metainfo).releases.value(0), QString::fromLatin1(BuildInfo::version));
 
-    for (const QString& document : {QStringLiteral("README.md"), QStringLiteral("copyright"), QStringLiteral("changelog.gz")}) {
-        const QString path = root + QStringLiteral("/share/doc/varnex/") + document;
+    for (const QString& document : {QStringLiteral("doc/varnex/README.md"), QStringLiteral("doc/varnex/copyright"),
+                                    QStringLiteral("doc/varnex/changelog.gz"), QStringLiteral("man/man1/Varnex.1.gz")}) {
+        const QString path = root + QStringLiteral("/share/") + document;
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
     }
     // Nothing is left behind in the build folder by the entry made at install time.

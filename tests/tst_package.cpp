@@ -38,6 +38,7 @@ QMap<QString, QString> expectedFiles()
         {QStringLiteral("/usr/share/doc/varnex/README.md"), readable},
         {QStringLiteral("/usr/share/doc/varnex/copyright"), readable},
         {QStringLiteral("/usr/share/doc/varnex/changelog.gz"), readable},
+        {QStringLiteral("/usr/share/man/man1/Varnex.1.gz"), readable},
     };
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files.insert(QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + appId + QStringLiteral(".png"), readable);
