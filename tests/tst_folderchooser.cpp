@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Session : WindowSession {
@@ -42,7 +44,7 @@ void FolderChooserTest::cancelStillSavesAndResetsTheName()
     QCOMPARE(Dir, s.env.folder());
     QCOMPARE(s.window().edit(1)->text(), s.env.folder());
     QCOMPARE(s.window().edit(2)->text(), s.env.folder().section(QLatin1Char('/'), -1));
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(s.env.folder()) + "\"");
 }
 
@@ -60,7 +62,7 @@ void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
 
     QCOMPARE(s.window().edit(1)->text(), music);
     QCOMPARE(s.window().edit(2)->text(), QStringLiteral("Music"));
-    QCOMPARE(s.window().lines(), QStringList{"track.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(music) + "\"");
 }
