@@ -229,6 +229,11 @@ void PackageTest::holdsExactlyItsFilesOwnedByRoot()
 
 void PackageTest::holdsNoPathOfTheBuildMachine()
 {
+    // Assertions and the sanitizers keep source paths in the program on purpose; packages
+    // are made from release builds (scripts/package).
+    if (cmakeCacheValue(binaryDir, QStringLiteral("CMAKE_BUILD_TYPE")) == QLatin1String("Debug")
+        || cmakeCacheValue(binaryDir, QStringLiteral("VARNEX_SANITIZE")) == QLatin1String("ON"))
+        QSKIP("a Debug or sanitizer build keeps its source paths in the program");
     const QString unpacked = work_.filePath(QStringLiteral("unpacked"));
     for (const QString& option : {QStringLiteral("--extract"), QStringLiteral("--control")}) {
         const ToolRun run = runTool(QStringLiteral("dpkg-deb"), {option, package_, unpacked + option});
