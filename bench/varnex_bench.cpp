@@ -6,8 +6,10 @@
 // folder: where the scratch folders go, /tmp by default. Each size runs R rounds (5 by
 // default), each on fresh folders, the bare loop and the program taking turns at going
 // first; every figure printed is the median of the rounds'.
+// A last line times start-up and one save with a large store (bench/LargeStore.h).
 
 #include "BareBaseline.h"
+#include "LargeStore.h"
 #include "ProcessMemory.h"
 #include "ProgramRun.h"
 
@@ -229,6 +231,14 @@ int main(int argc, char* argv[])
             std::printf("# per-entry time at %d over 10000: listing=%.2f renaming=%.2f\n", large, listLarge / list10k,
                         renameLarge / rename10k);
         }
+    }
+    try {
+        const LargeStoreFigures large = runLargeStore();
+        std::printf("large_store_mb=%.2f large_store_keys=%d large_store_start_ms=%.1f large_store_save_ms=%.1f\n",
+                    large.storeMb, large.keys, large.startMs, large.saveMs);
+    } catch (const std::exception& error) {
+        std::printf("large_store error=\"%s\"\n", error.what());
+        status = EXIT_FAILURE;
     }
     return status;
 }

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// An open directory (O_DIRECTORY): listing and renames are relative to it, so a folder
+// An open directory (O_PATH | O_DIRECTORY): listing and renames are relative to it, so a folder
 // renamed or replaced while we work cannot redirect them elsewhere.
 class DirectoryHandle {
 public:
@@ -13,6 +13,10 @@ public:
 
     bool isOpen() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
+    // Is this the file-system root?
+    bool isRoot() const;
+    // Does the path (following links) still name this very directory (same device and inode)?
+    bool isNamedBy(const QString& path) const;
 
 private:
     explicit DirectoryHandle(int fd) : fd_(fd) {}

@@ -56,12 +56,14 @@ struct Registry::Impl {
     };
 
     QString filePath;
+    QByteArray storeFile;   // the file behind filePath, found when the key is opened
     std::optional<RegFile::StoreLock> lock;
-    std::optional<RegFile::Document> stored;     // what the file holds, while the key is open
-    std::optional<RegFile::Document> document;   // that, with the pending writes made
+    std::optional<RegFile::Document> document;   // set while the key is open, pending writes made
     QByteArray keyPath;
-    bool keyPending = false;                     // the key is created by the next replacement
+    bool keyPending = false;          // the key is created by the next replacement
     std::vector<PendingWrite> pending;
+    RegFile::Key keyBefore;           // the key as the file holds it, while writes are pending
+    bool changed = false;             // a pending write changes what the file holds
 
     const RegFile::Value* find(const QString& name) const
     {
@@ -75,7 +77,13 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(filePath, bytes);
+        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes);
+    }
+
+    static bool holds(const RegFile::Key& key, const RegFile::Value& value)
+    {
+        const RegFile::Value* found = RegFile::findValue(key, value.name);
+        return found && found->name == value.name && found->type == value.type && found->data == value.data;
     }
 
     void write(const QString& name, quint32 type, QByteArray data)
@@ -85,15 +93,22 @@ struct Registry::Impl {
             flush();
             fail("Failed to set data for '%1'", name);
         }
+        // In place, with the one key it touches kept to put back: a copy of the whole
+        // document for every write would cost the file's size each time.
+        RegFile::Key& key = *document->findKey(keyPath);
+        RegFile::Key before = key;
         RegFile::Value value {encodedName, type, std::move(data)};
-        RegFile::Document next = *document;
-        RegFile::setValue(*next.findKey(keyPath), value);
+        const bool changes = !holds(key, value);
+        RegFile::setValue(key, value);
         // A write that would outgrow the store fails at once, as it would alone.
-        if (RegFile::serialize(next).size() > RegFile::MaxFileSize) {
+        if (changes && RegFile::serialize(*document).size() > RegFile::MaxFileSize) {
+            key = std::move(before);
             flush();
             fail("Failed to set data for '%1'", name);
         }
-        document = std::move(next);
+        if (pending.empty())
+            keyBefore = std::move(before);
+        changed |= changes;
         pending.push_back({name, std::move(value)});
     }
 
@@ -101,14 +116,10 @@ struct Registry::Impl {
     {
         if (pending.empty() && !keyPending)
             return;
-        std::vector<PendingWrite> writes = std::exchange(pending, {});
-        // Writes that leave every value as the file holds it need no replacement.
-        if (!keyPending && RegFile::serialize(*document) == RegFile::serialize(*stored)) {
-            stored = document;
-            return;
-        }
-        if (save(*document)) {
-            stored = document;
+        const std::vector<PendingWrite> writes = std::exchange(pending, {});
+        const bool mustSave = changed || keyPending;
+        changed = false;
+        if (!mustSave || save(*document)) {
             keyPending = false;
             return;
         }
@@ -116,22 +127,19 @@ struct Registry::Impl {
             // Only the key was to be created: as when it cannot be opened, nothing exists.
             keyPending = false;
             document.reset();
-            stored.reset();
             return;
         }
-        RegFile::Document next = *stored;
-        if (keyPending)
-            next.addKey(keyPath);
+        RegFile::Key& key = *document->findKey(keyPath);
+        key = std::move(keyBefore);
         for (const PendingWrite& write : writes) {
-            RegFile::setValue(*next.findKey(keyPath), write.value);
-            if (!save(next)) {
-                document = stored;
+            RegFile::Key stored = key;
+            RegFile::setValue(key, write.value);
+            if (!save(*document)) {
+                key = std::move(stored);
                 fail("Failed to set data for '%1'", write.name);
             }
-            stored = next;
             keyPending = false;
         }
-        document = stored;
     }
 
     bool open(const QString& path, bool canCreate)
@@ -142,12 +150,13 @@ struct Registry::Impl {
         const QString folder = QFileInfo(filePath).path();
         if (canCreate && !QDir().mkpath(folder))
             return false;
-        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
+        storeFile = RegFile::storeFileBehind(filePath);
+        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
         if (!lock)
             return false;
-        RegFile::removeStaleTemporaries(filePath);
+        RegFile::removeStaleTemporaries(storeFile);
 
-        const RegFile::StoreFile file = RegFile::readStoreFile(filePath);
+        const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;
         if (file.status == RegFile::StoreFile::Read)
             found = RegFile::parse(file.bytes);
@@ -155,14 +164,13 @@ struct Registry::Impl {
             found = RegFile::Document();
         if (!found)
             return false;
-        stored = std::move(found);
-        document = stored;
-        if (document->findKey(keyPath))
-            return true;
-        if (!canCreate)
-            return false;
-        document->addKey(keyPath);
-        keyPending = true;
+        if (!found->findKey(keyPath)) {
+            if (!canCreate)
+                return false;
+            found->addKey(keyPath);
+            keyPending = true;
+        }
+        document = std::move(found);
         return true;
     }
 
@@ -170,8 +178,8 @@ struct Registry::Impl {
     {
         pending.clear();
         keyPending = false;
+        changed = false;
         document.reset();
-        stored.reset();
         lock.reset();
     }
 };

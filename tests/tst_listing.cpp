@@ -1,7 +1,5 @@
-#include "ScriptedDialogs.h"
 #include "Settings.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "WindowSession.h"
 
 #include "DirectoryListing.h"
 
@@ -15,13 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-std::unique_ptr<TForm1> openOn(const TestEnvironment& env, ScriptedDialogs& dialogs, const QByteArray& extraValues = {})
-{
-    env.writeStoreForFolder(extraValues);
-    return std::make_unique<TForm1>(&dialogs);
-}
+namespace {
 
 // Matching names of many shapes: cases, Cyrillic, undecodable bytes, names that differ
 // only in case, long shared prefixes; and some that do not match, interleaved.
@@ -79,6 +73,8 @@ private Q_SLOTS:
     void largeFoldersListInOrderWithTheirCount();
     void windowAnswersWhileALargeFolderIsRead();
     void typingDuringAListingSupersedesIt();
+    void otherHandlersRunBetweenTwoEntries_data();
+    void otherHandlersRunBetweenTwoEntries();
 };
 
 void ListingTest::listsEveryMatchingEntryWithACountLine_data()
@@ -93,99 +89,102 @@ void ListingTest::listsEveryMatchingEntryWithACountLine()
 {
     QFETCH(QByteArray, language);
     QFETCH(QString, countLine);
-    TestEnvironment env;
-    env.createFile("a.jpg");
-    env.createFile("b.JPG");
-    env.createFolder("c.jpg");
-    env.createFile("d.jpeg");
-    env.createFile("e.jpg.txt");
-    env.createFile("jpg");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.JPG", "c.jpg"}));
+    WindowSession s;
+    s.env.createFile("a.jpg");
+    s.env.createFile("b.JPG");
+    s.env.createFolder("c.jpg");
+    s.env.createFile("d.jpeg");
+    s.env.createFile("e.jpg.txt");
+    s.env.createFile("jpg");
+    s.open("\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg"_s, u"b.JPG"_s, u"c.jpg"_s}));
     QCOMPARE(window.edit(4)->text(), countLine);
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.shownAtStart.isEmpty());
 }
 
 void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
 {
-    TestEnvironment env;
-    env.createFile(".hidden.txt");
-    env.createFolder("folder.txt");
-    env.createFile("caf\xe9.txt");
-    QVERIFY(::symlink("nowhere", QFile::encodeName(env.path("link.txt")).constData()) == 0);
-    QVERIFY(::mkfifo(QFile::encodeName(env.path("pipe.txt")).constData(), 0600) == 0);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"txt\"\r\n");
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), (QStringList{".hidden.txt", QStringLiteral("caf\uFFFD.txt"), "folder.txt", "link.txt",
-                                          "pipe.txt"}));
+    WindowSession s;
+    s.env.createFile(".hidden.txt");
+    s.env.createFolder("folder.txt");
+    s.env.createFile("caf\xe9.txt");
+    QVERIFY(::symlink("nowhere", QFile::encodeName(s.env.path(u"link.txt"_s)).constData()) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(s.env.path(u"pipe.txt"_s)).constData(), 0600) == 0);
+    s.open("\"Ext\"=\"txt\"\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\uFFFD.txt"), u"folder.txt"_s, u"link.txt"_s,
+                                          u"pipe.txt"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("5 files found"));
 }
 
 void ListingTest::ordersNamesWithoutRegardToCase()
 {
-    TestEnvironment env;
+    WindowSession s;
     for (const char* name : {"b.jpg", "C.jpg", "A.jpg", "a_2.jpg", "a1.jpg"})
-        env.createFile(name);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    QCOMPARE(WindowProbe{*form}.lines(), (QStringList{"A.jpg", "a1.jpg", "a_2.jpg", "b.jpg", "C.jpg"}));
+        s.env.createFile(name);
+    s.open();
+    QCOMPARE(s.window().lines(), (QStringList{u"A.jpg"_s, u"a1.jpg"_s, u"a_2.jpg"_s, u"b.jpg"_s, u"C.jpg"_s}));
 }
 
 void ListingTest::missingFolderListsNothing()
 {
-    TestEnvironment env;
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.path("gone")) + "\"\r\n");
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
-    WindowProbe window{form};
-    QCOMPARE(window.edit(1)->text(), env.path("gone"));
+    WindowSession s;
+    s.env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(s.env.path(u"gone"_s)) + "\"\r\n");
+    s.start();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.edit(1)->text(), s.env.path(u"gone"_s));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.shownAtStart.isEmpty());
 }
 
 void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
 {
-    TestEnvironment env;
-    env.createFile("one.jpg");
-    env.createFile("two.bmp");
-    env.createFile("three.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), QStringList{"one.jpg"});
+    WindowSession s;
+    s.env.createFile("one.jpg");
+    s.env.createFile("two.bmp");
+    s.env.createFile("three.bmp");
+    s.env.createFile("notes");
+    s.env.createFolder("bin");
+    s.open();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
 
     window.extBox()->setProgramText(QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), QStringList{"one.jpg"});
+    QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
     QCOMPARE(window.edit(4)->text(), QStringLiteral("1 files found"));
 
     window.typeExtension(QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), (QStringList{"three.bmp", "two.bmp"}));
+    QCOMPARE(window.lines(), (QStringList{u"three.bmp"_s, u"two.bmp"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
 
     QTest::keyClick(window.extBox(), Qt::Key_Backspace);
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("bm"));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
+
+    // An empty box lists the names without a dot.
+    QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+    QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+    QCOMPARE(window.extBox()->currentText(), QString());
+    QCOMPARE(window.lines(), (QStringList{u"bin"_s, u"notes"_s}));
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
 }
 
 void ListingTest::typingCompletesFromTheItems()
 {
-    TestEnvironment env;
-    env.createFile("song.mp3");
-    env.createFile("m.m");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("song.mp3");
+    s.env.createFile("m.m");
+    s.open();
+    const WindowProbe window = s.window();
     QLineEdit* edit = window.extBox()->lineEdit();
 
     window.typeExtension(QStringLiteral("m"));
     QCOMPARE(edit->text(), QStringLiteral("mp3"));
     QCOMPARE(edit->selectedText(), QStringLiteral("p3"));
-    QCOMPARE(window.lines(), QStringList{"song.mp3"});
+    QCOMPARE(window.lines(), QStringList{u"song.mp3"_s});
 
     window.typeExtension(QStringLiteral("MP"));
     QCOMPARE(edit->text(), QStringLiteral("MP3"));
@@ -198,19 +197,63 @@ void ListingTest::typingCompletesFromTheItems()
 
 void ListingTest::choosingAnItemRelists()
 {
-    TestEnvironment env;
-    env.createFile("pic.jpg");
-    env.createFile("pic.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), QStringList{"pic.jpg"});
+    WindowSession s;
+    s.env.createFile("pic.jpg");
+    s.env.createFile("pic.bmp");
+    s.open();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), QStringList{u"pic.jpg"_s});
 
     window.extBox()->setFocus();
     QTest::keyClick(window.extBox(), Qt::Key_Down);
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("Bmp"));
-    QCOMPARE(window.lines(), QStringList{"pic.bmp"});
+    QCOMPARE(window.lines(), QStringList{u"pic.bmp"_s});
     QCOMPARE(Ext, QStringLiteral("Jpg"));
+
+    // Only the rename stores the extension: the next save keeps the one stored before.
+    window.clickPanel("RusPanel");
+    QCOMPARE(storedValue(s.env.storeText(), "Language"), QByteArray("dword:00000001"));
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"Jpg\""));
+}
+
+void ListingTest::otherHandlersRunBetweenTwoEntries_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("a language switch: the count line speaks the new language")
+        << QByteArray("RusPanel") << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s} << QStringLiteral("3 файлов найдено");
+    QTest::newRow("typing on: the newer listing replaces the older one")
+        << QByteArray("type b") << QStringList{u"x.bmp"_s, u"y.bmp"_s} << QStringLiteral("2 files found");
+}
+
+// The listing yields before each entry, and whatever the user does meanwhile runs at once.
+void ListingTest::otherHandlersRunBetweenTwoEntries()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, countLine);
+    WindowSession s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"Txt\"\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.infoList()->count(), 0);
+    bool acted = false;
+    s.whenTheListHolds(1, [&] {
+        acted = true;
+        if (action == "RusPanel")
+            window.clickPanel("RusPanel");
+        else
+            window.typeExtension(QStringLiteral("b"));
+    });
+
+    window.typeExtension(QStringLiteral("j"));
+
+    QVERIFY(acted);
+    QCOMPARE(window.lines(), lines);
+    QCOMPARE(window.edit(4)->text(), countLine);
+    QVERIFY(s.dialogs.shown.isEmpty());
 }
 
 void ListingTest::largeFoldersListInOrderWithTheirCount_data()
@@ -231,11 +274,10 @@ void ListingTest::largeFoldersListInOrderWithTheirCount()
 {
     QFETCH(int, matching);
     QFETCH(int, others);
-    TestEnvironment env;
-    const QList<QByteArray> names = createMixedNames(env, matching, others);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"jpg\"\r\n");
-    WindowProbe window{*form};
+    WindowSession s;
+    const QList<QByteArray> names = createMixedNames(s.env, matching, others);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
     QStringList expected;
     for (const QByteArray& name : names)
         expected << displayName(name);
@@ -247,11 +289,10 @@ void ListingTest::largeFoldersListInOrderWithTheirCount()
 // the first line is added.
 void ListingTest::windowAnswersWhileALargeFolderIsRead()
 {
-    TestEnvironment env;
-    createMixedNames(env, 3 * MatchingEntryListing::EntriesPerRun, 0);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"jpg\"\r\n");
-    WindowProbe window{*form};
+    WindowSession s;
+    createMixedNames(s.env, 3 * MatchingEntryListing::EntriesPerRun, 0);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
     int turnsBeforeTheFirstLine = 0;
     QTimer turn;
     turn.setInterval(0);
@@ -260,7 +301,7 @@ void ListingTest::windowAnswersWhileALargeFolderIsRead()
             ++turnsBeforeTheFirstLine;
     });
     turn.start();
-    form->ExtChange();
+    s.form->ExtChange();
     turn.stop();
     QVERIFY2(turnsBeforeTheFirstLine >= 3, qPrintable(QString::number(turnsBeforeTheFirstLine)));
     QCOMPARE(window.infoList()->count(), 3 * MatchingEntryListing::EntriesPerRun);
@@ -270,31 +311,30 @@ void ListingTest::windowAnswersWhileALargeFolderIsRead()
 // go of its folder at once and adds nothing more.
 void ListingTest::typingDuringAListingSupersedesIt()
 {
-    TestEnvironment env;
-    createMixedNames(env, 2 * MatchingEntryListing::EntriesPerRun, 0);
+    WindowSession s;
+    createMixedNames(s.env, 2 * MatchingEntryListing::EntriesPerRun, 0);
     for (const char* name : {"a.bmp", "B.bmp", "c.BMP"})
-        env.createFile(name);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"jpg\"\r\n");
-    WindowProbe window{*form};
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
     int mostDescriptors = 0;
     QTimer sample;
     sample.setInterval(0);
-    connect(&sample, &QTimer::timeout, this, [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(env.folder())); });
+    connect(&sample, &QTimer::timeout, this, [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder())); });
     bool typed = false;
     QTimer::singleShot(0, this, [&] {
         window.typeExtension(QStringLiteral("bmp"));
         typed = true;
     });
     sample.start();
-    form->ExtChange();
+    s.form->ExtChange();
     sample.stop();
     QVERIFY(typed);
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), (QStringList{"a.bmp", "B.bmp", "c.BMP"}));
+    QCOMPARE(window.lines(), (QStringList{u"a.bmp"_s, u"B.bmp"_s, u"c.BMP"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("3 files found"));
     QVERIFY2(mostDescriptors <= 1, qPrintable(QString::number(mostDescriptors)));
-    QCOMPARE(descriptorsOn(env.folder()), 0);
+    QCOMPARE(descriptorsOn(s.env.folder()), 0);
 }
 
 QTEST_MAIN(ListingTest)

@@ -1,17 +1,24 @@
 #include "BuildInfo.h"
+#include "FileSystemShimMode.h"
 #include "RegFile.h"
+#include "RegFileStorage.h"
 #include "Registry.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
+#include "WindowProbe.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(RegFile::Value)
 
@@ -99,6 +106,13 @@ private Q_SLOTS:
     void unreadableStoreIsLeftByteForByte();
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
+    void linkedStoresShareOneLockBesideTheRealFile();
+    void danglingLinkGetsItsTargetCreated_data();
+    void danglingLinkGetsItsTargetCreated();
+    void savesWhereTheModeCannotBeKept();
+    void storeHeldByAnotherInstanceFailsAfterTheWait();
+    void saveStopsAtTheFirstValueThatCannotBeWritten_data();
+    void saveStopsAtTheFirstValueThatCannotBeWritten();
 
     void everyTypeAndSizeSurvivesARoundTrip_data();
     void everyTypeAndSizeSurvivesARoundTrip();
@@ -135,7 +149,7 @@ void StoreTest::firstRunCreatesTheEightValues()
         value("Language", RegFile::RegDword, dword(0)),
     };
     QCOMPARE(values, expected);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 
 void StoreTest::existingFixedValuesAreNeverOverwritten_data()
@@ -243,10 +257,10 @@ void StoreTest::storedValuesLoadByTheReadingRules()
     } catch (const ERegistryException& error) {
         QFAIL(qPrintable(error.message()));
     }
-    const QVariant actual = setting == "Dir"            ? QVariant(Dir)
-                          : setting == "Ext"            ? QVariant(Ext)
-                          : setting == "Separator"      ? QVariant(Separator)
-                          : setting == "Language"       ? QVariant(language)
+    const QVariant actual = setting == u"Dir"_s          ? QVariant(Dir)
+                          : setting == u"Ext"_s          ? QVariant(Ext)
+                          : setting == u"Separator"_s    ? QVariant(Separator)
+                          : setting == u"Language"_s     ? QVariant(language)
                                                         : QVariant(SeparatorEnable);
     QCOMPARE(actual, loaded);
     QVERIFY(env.storeText().contains(lines));
@@ -313,13 +327,13 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
     TForm1 form(&dialogs);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
 
-    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     if (storeIsAFolder) {
         QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+        QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
     } else {
         QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({"blocker"}));
+                 QStringList({u"blocker"_s}));
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("a regular file"));
@@ -351,6 +365,15 @@ void StoreTest::unreadableStoreIsLeftByteForByte_data()
     QTest::newRow("larger than the store may be")
         << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n";
     QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE" "W\0\x00\xD8", 6);
+    const auto utf16 = [](const QString& text) {
+        return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const QString utf16Header = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                               "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n");
+    QTest::newRow("UTF-16 with a lone surrogate in a value")
+        << utf16(utf16Header + QStringLiteral("\"Other\"=\"a") + QChar(0xD800) + QStringLiteral("b\"\r\n"));
+    QTest::newRow("UTF-16 with a lone low surrogate in a comment")
+        << utf16(utf16Header + QStringLiteral(";") + QChar(0xDC00) + QStringLiteral("\r\n\"Ext\"=\"Png\"\r\n"));
 }
 
 void StoreTest::unreadableStoreIsLeftByteForByte()
@@ -363,9 +386,9 @@ void StoreTest::unreadableStoreIsLeftByteForByte()
     TForm1 form(&dialogs);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
 
-    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 
 void StoreTest::otherKeysAndValuesSurviveSavesUntouched()
@@ -438,7 +461,189 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(QFileInfo(env.storePath()).symLinkTarget(), target);
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({"settings.reg"}));
+             QStringList({u"settings.reg"_s, u"settings.reg.lock"_s}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+}
+
+// Two users of one store through links in their own config folders: one lock for both, and
+// the temporaries one sweeps are only ever those of a save that holds that lock.
+void StoreTest::linkedStoresShareOneLockBesideTheRealFile()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir elsewhere;
+    QTemporaryDir otherConfig;
+    const QString target = elsewhere.filePath(QStringLiteral("settings.reg"));
+    const QString otherStore = otherConfig.filePath(QStringLiteral("Corvale/Varnex.reg"));
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    QVERIFY(QFile::rename(env.storePath(), target));
+    QVERIFY(QFile::link(target, env.storePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(otherStore).path()));
+    QVERIFY(QFile::link(target, otherStore));
+
+    Registry registry;
+    QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
+    QVERIFY2(!RegFile::StoreLock::acquire(RegFile::storeFileBehind(otherStore), std::chrono::milliseconds(0)),
+             "the other link's user could save while the store is locked");
+    registry.CloseKey();
+    QVERIFY(RegFile::StoreLock::acquire(RegFile::storeFileBehind(otherStore), std::chrono::milliseconds(0)));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+    QCOMPARE(filesBeside(otherStore), QStringList({u"Varnex.reg"_s}));
+}
+
+void StoreTest::danglingLinkGetsItsTargetCreated_data()
+{
+    QTest::addColumn<QString>("linkText");   // %1: the folder the target goes in
+    QTest::addColumn<bool>("throughASecondLink");
+    QTest::newRow("absolute") << QStringLiteral("%1/settings.reg") << false;
+    QTest::newRow("relative") << QStringLiteral("../../%2/settings.reg") << false;
+    QTest::newRow("through a second link") << QStringLiteral("%1/first.reg") << true;
+}
+
+void StoreTest::danglingLinkGetsItsTargetCreated()
+{
+    QFETCH(QString, linkText);
+    QFETCH(bool, throughASecondLink);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    // Beside the config home, so that a relative link can reach it.
+    const QString configHome = QFileInfo(QFileInfo(env.storePath()).path()).path();
+    const QString targetFolder = configHome + QStringLiteral("-elsewhere");
+    QVERIFY(QDir().mkpath(targetFolder));
+    QVERIFY(QDir().mkpath(QFileInfo(env.storePath()).path()));
+    const QString linkTarget = QString(linkText)
+                                   .replace(QLatin1String("%1"), targetFolder)
+                                   .replace(QLatin1String("%2"), QFileInfo(targetFolder).fileName());
+    QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(env.storePath()).constData()) == 0);
+    if (throughASecondLink)
+        QVERIFY(::symlink("settings.reg", QFile::encodeName(targetFolder + QStringLiteral("/first.reg")).constData()) == 0);
+
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    }
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QVERIFY(QFileInfo(env.storePath()).isSymLink());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Jpg")));
+    QStringList expected{QStringLiteral("settings.reg"), QStringLiteral("settings.reg.lock")};
+    if (throughASecondLink)
+        expected.prepend(QStringLiteral("first.reg"));
+    QCOMPARE(QDir(targetFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+    QVERIFY(QFileInfo(targetFolder + QStringLiteral("/settings.reg")).isFile());
+    QVERIFY(!QFileInfo(targetFolder + QStringLiteral("/settings.reg")).isSymLink());
+    QVERIFY(QDir(targetFolder).removeRecursively());
+}
+
+// Keeping the store's mode is a courtesy: where the file system keeps no modes, saves work.
+void StoreTest::savesWhereTheModeCannotBeKept()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    const FileSystemShimMode noModes("no-chmod");
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    }
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Png")));
+}
+
+// Another instance that holds the store longer than the wait: the save fails with the
+// store's own message, having changed nothing.
+void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    TForm1 form(&dialogs);
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    const QByteArray before = env.storeText();
+    {
+        const std::optional<RegFile::StoreLock> held =
+            RegFile::StoreLock::acquire(RegFile::storeFileBehind(env.storePath()), std::chrono::milliseconds(0));
+        QVERIFY(held);
+        QElapsedTimer waited;
+        waited.start();
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+        QVERIFY2(waited.elapsed() >= 4900, QByteArray::number(waited.elapsed()).constData());
+    }
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(env.storeText(), before);
+    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+}
+
+void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten_data()
+{
+    QTest::addColumn<QByteArray>("failing");            // the value with no room left for it
+    QTest::addColumn<QList<QByteArray>>("writtenBefore");
+    QTest::newRow("Dir") << QByteArray("Dir") << QList<QByteArray>{};
+    QTest::newRow("Ext") << QByteArray("Ext") << QList<QByteArray>{"Dir"};
+    QTest::newRow("Separator") << QByteArray("Separator") << QList<QByteArray>{"Dir", "Ext"};
+    QTest::newRow("SeparatorEnable") << QByteArray("SeparatorEnable") << QList<QByteArray>{"Dir", "Ext", "Separator"};
+    QTest::newRow("Language") << QByteArray("Language")
+                              << QList<QByteArray>{"Dir", "Ext", "Separator", "SeparatorEnable"};
+    QTest::newRow("all five fit") << QByteArray()
+                                  << QList<QByteArray>{"Dir", "Ext", "Separator", "SeparatorEnable", "Language"};
+}
+
+// A save writes Dir, Ext, Separator, SeparatorEnable and Language in this order, and a value
+// that cannot be written ends it there with that value's error; the values written before
+// it stay written. The store is filled to its size limit with every value but one, whose
+// new value has the size of the old one, so only the missing value finds no room.
+void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(QList<QByteArray>, writtenBefore);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    TForm1 form(&dialogs);
+    QCOMPARE(errorsShown(dialogs), QStringList());
+
+    const QList<std::pair<RegFile::Value, QByteArray>> oldValues = {
+        {value("Dir", RegFile::RegSz, text("/dir-old")), "\"Dir\"=\"/dir-old\""},
+        {value("Ext", RegFile::RegSz, text("old")), "\"Ext\"=\"old\""},
+        {value("Separator", RegFile::RegSz, text("o")), "\"Separator\"=\"o\""},
+        {value("SeparatorEnable", RegFile::RegDword, dword(0)), "\"SeparatorEnable\"=dword:00000000"},
+        {value("Language", RegFile::RegDword, dword(0)), "\"Language\"=dword:00000000"},
+    };
+    const QList<RegFile::Value> newValues = {
+        value("Dir", RegFile::RegSz, text("/dir-new")), value("Ext", RegFile::RegSz, text("new")),
+        value("Separator", RegFile::RegSz, text("n")), value("SeparatorEnable", RegFile::RegDword, dword(1)),
+        value("Language", RegFile::RegDword, dword(1))};
+    QByteArray valueLines;
+    for (const auto& [old, line] : oldValues) {
+        if (old.name != failing)
+            valueLines += line + "\r\n";
+    }
+    const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n;";
+    const QByteArray tail = "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n" + valueLines + "\r\n";
+    const qsizetype room = 12;   // less than any value's line
+    env.writeStore(head + QByteArray(RegFile::MaxFileSize - room - head.size() - tail.size(), 'x') + tail);
+
+    Dir = QStringLiteral("/dir-new");
+    Ext = QStringLiteral("new");
+    WindowProbe window{form};
+    window.edit(3)->setText(QStringLiteral("n"));
+    QVERIFY(window.separatorCheck()->isChecked());
+    window.clickPanel("RusPanel");
+
+    QCOMPARE(errorsShown(dialogs), failing.isEmpty() ? QStringList()
+                                                     : QStringList{QStringLiteral("Failed to set data for '%1'")
+                                                                       .arg(QString::fromLatin1(failing))});
+    for (qsizetype i = 0; i < newValues.size(); ++i) {
+        const QByteArray& name = newValues[i].name;
+        const RegFile::Value expected = writtenBefore.contains(name) ? newValues[i]
+            : name == failing                                        ? RegFile::Value{"<missing>", 0, {}}
+                                                                     : oldValues[i].first;
+        QCOMPARE(storedValue(env, name), expected);
+    }
 }
 
 void StoreTest::everyTypeAndSizeSurvivesARoundTrip_data()
