@@ -32,6 +32,9 @@ public:
 
 Q_SIGNALS:
     void mouseMoved(int x, int y);
+    // A right-click (which first makes the line under it current), the Menu key or
+    // Shift+F10; the point is where the menu should open, in global coordinates.
+    void contextMenuRequested(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +42,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -48,6 +52,7 @@ private:
     void refreshNow();
     void updateScrollRange();
     void setCurrent(int index);
+    QPoint keyboardMenuPosition() const;
     int rowsFor(int height) const;
     int visibleEnd() const;
 
