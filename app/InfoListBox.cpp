@@ -32,6 +32,7 @@ void InfoListBox::addLine(const QString& line)
 {
     lines_.push_back(line);
     scheduleRefresh();
+    Q_EMIT lineAdded(count() - 1);
 }
 
 void InfoListBox::clear()
@@ -42,6 +43,7 @@ void InfoListBox::clear()
     refreshTimer_.stop();
     updateScrollRange();
     viewport()->update();
+    Q_EMIT cleared();
 }
 
 QStringList InfoListBox::lines() const
@@ -205,6 +207,7 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
 
 void InfoListBox::setCurrent(int index)
 {
+    const bool moved = index != current_;
     current_ = index;
     const int rows = linesPerColumn();
     QScrollBar* bar = horizontalScrollBar();
@@ -213,4 +216,6 @@ void InfoListBox::setCurrent(int index)
     if (column != bar->value())
         bar->setValue(column);
     viewport()->update();
+    if (moved)
+        Q_EMIT currentLineChanged(index);
 }

@@ -30,8 +30,13 @@ public:
     int linesPerColumn() const;
     int currentLine() const { return current_; }
 
-signals:
+Q_SIGNALS:
     void mouseMoved(int x, int y);
+    // For observers such as the screen-reader interface: lines are only ever appended or
+    // all cleared, and the current line moves by keys and clicks.
+    void lineAdded(int index);
+    void cleared();
+    void currentLineChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
+#include "ControlAccessibility.h"
 #include "DesignedFont.h"
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "KeyboardShortcuts.h"
 #include "NoReplaceRename.h"
 #include "Registry.h"
 #include "RenameRules.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolTip>
 #include <exception>
 
@@ -45,9 +48,11 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
       dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
 {
     registerResources();
+    installControlAccessibility();
     ui->setupUi(this);
     applyDesignedLook();
     connectHandlers();
+    connectShortcuts();
     guarded([this] { CreateForm(); });
 }
 
@@ -84,6 +89,30 @@ void TForm1::connectHandlers()
     connect(ui->ExtBox, &ExtComboBox::textChangedByUser, this, [this] { guarded([this] { ExtChange(); }); });
     connect(ui->InfoList, &InfoListBox::mouseMoved, this,
             [this](int x, int y) { guarded([this, x, y] { InfoListMouseMove(x, y); }); });
+}
+
+// The keys run the same handlers as the clicks, through the same guard. Escape only ever
+// cancels a running rename: pressed at any other time it must not close the window.
+void TForm1::connectShortcuts()
+{
+    const auto bind = [this](const QKeySequence& keys, auto handler) {
+        auto* shortcut = new QShortcut(keys, this);   // owned by the window
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
+    bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
+    bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
+    bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
+    bind(KeyboardShortcuts::english(), &TForm1::EngLanguage);
+    auto* cancel = new QShortcut(KeyboardShortcuts::cancelRename(), this);
+    connect(cancel, &QShortcut::activated, this, [this] {
+        guarded([this] {
+            if (RenameInProgress)
+                CloseButtonClick();
+        });
+    });
 }
 
 // Every handler entered from the event loop comes through here: a store error ends the
@@ -179,6 +208,7 @@ void TForm1::setLanguageTexts()
     ui->Label1->adjustSize();
     ui->Label2->setText(text("Шаблон", "Mask"));
     ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
+    setAccessibleTexts();
 }
 
 void TForm1::RusLanguage()

@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "BuildInfo.h"
+#include "ControlAccessibility.h"
 #include "DesignedFont.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
@@ -56,6 +57,7 @@ TForm2::TForm2(qint32 language, QWidget* centreOver, const QString& picturePath)
       centreOver_(centreOver)
 {
     registerResources();
+    installControlAccessibility();
     ui->setupUi(this);
     applyDesignedLook();
     showPicture(picturePath);
@@ -86,6 +88,7 @@ void TForm2::applyDesignedLook()
     setTextColour(ui->Label7, pureBlue);
     const QUrl address(homePageAddress());
     ui->Label7->setText(address.host().isEmpty() ? homePageAddress() : address.host());
+    ui->Label7->setAddress(homePageAddress());
 
     // The strips mask the scrolling lines, so they stay above every label.
     ui->Panel2->raise();
@@ -159,6 +162,10 @@ void TForm2::ActivateForm()
     ui->Label5->setText(text("", ""));
     ui->Label6->setText(text(" ", ""));
     ui->Button1->setText(text("Close", "Закрыть"));
+    ui->Image1->setAccessibleName(text("Photograph", "Фотография"));
+    ui->Label7->setAccessibleDescription(
+        (english ? QStringLiteral("Opens %1 in the web browser") : QStringLiteral("Открывает %1 в браузере"))
+            .arg(homePageAddress()));
     for (QLabel* label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         sizeToText(label);
     ui->Button1->setFocus();
