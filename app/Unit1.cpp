@@ -66,6 +66,9 @@ void TForm1::applyDesignedLook()
         readOnly->setPalette(colours);
     }
     new TypedLengthLimit(1, ui->Edit3);   // owned by Edit3
+    // Ties each label to its control for screen readers; without a mnemonic nothing shows.
+    ui->Label1->setBuddy(ui->Edit2);
+    ui->Label2->setBuddy(ui->ExtBox);
     ui->ExtBox->setProgramText(QString());
     ui->ExtBox->setFocus();
 }
