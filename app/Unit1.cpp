@@ -6,6 +6,7 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "KeyboardShortcuts.h"
+#include "Pictures.h"
 #include "NoReplaceRename.h"
 #include "Registry.h"
 #include "RenameRules.h"
@@ -56,7 +57,9 @@ void TForm1::applyDesignedLook()
     setFont(designedFont());
 
     setFixedSize(238, 368);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
+    setWindowIcon(designedPicture(QStringLiteral("Varnex")));
+    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
+        button->setIcon(designedPicture(button->objectName()));
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         setLayoutDirection(Qt::RightToLeft);
 

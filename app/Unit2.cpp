@@ -5,6 +5,7 @@
 #include "DesignedFont.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
+#include "Pictures.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
@@ -31,6 +32,23 @@ void sizeToText(QLabel* label)
     const QFontMetrics metrics(label->font());
     const QString text = label->text().isEmpty() ? QStringLiteral(" ") : label->text();
     label->resize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+QImage readJpeg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return decodeJpeg(file.readAll());
+}
+
+// "about.jpg" -> "about@2x.jpg"
+QString doubleSizePath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype at = dot > slash ? dot : path.size();
+    return path.left(at) + QStringLiteral("@2x") + path.mid(at);
 }
 
 void setTextColour(QLabel* label, const QColor& colour)
@@ -70,7 +88,7 @@ void TForm2::applyDesignedLook()
     setFont(designedFont());
     setFixedSize(263, 158);
     setWindowModality(Qt::ApplicationModal);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
+    setWindowIcon(designedPicture(QStringLiteral("Varnex")));
 
     QFont bold = designedFont(12);
     bold.setBold(true);
@@ -109,12 +127,15 @@ void TForm2::connectHandlers()
 }
 
 // A picture that cannot be read or decoded leaves Image1 empty; the box opens all the same.
+// On a scaled screen the same photograph at twice the size, where there is one beside it,
+// keeps the picture sharp; Image1 stretches whichever it shows to its designed size.
 void TForm2::showPicture(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QImage picture = decodeJpeg(file.readAll());
+    QImage picture;
+    if (devicePixelRatioF() > 1.0)
+        picture = readJpeg(doubleSizePath(path));
+    if (picture.isNull())
+        picture = readJpeg(path);
     if (!picture.isNull())
         ui->Image1->setPixmap(QPixmap::fromImage(picture));
 }
