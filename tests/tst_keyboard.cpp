@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void escapeCancelsARunningRenameAndNothingElse();
     void closeKeyCancelsARunningRenameThenCloses();
     void editsKeepTheirOwnKeys();
+    void listKeysMoveTheCurrentLineAndKeepItInView_data();
+    void listKeysMoveTheCurrentLineAndKeepItInView();
     void storeErrorFromAKeyIsShownAndTheWindowGoesOn();
 };
 
@@ -176,6 +179,48 @@ void KeyboardTest::editsKeepTheirOwnKeys()
     QVERIFY(s.form->isVisible());
     QVERIFY(s.dialogs.shown.isEmpty());
     QCOMPARE(s.env.storeText(), storedBefore);
+}
+
+void KeyboardTest::listKeysMoveTheCurrentLineAndKeepItInView_data()
+{
+    // Keys pressed in turn, from no current line; the expected line counts in columns of
+    // `rows` lines, as the list shows them.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("columns");   // whole columns moved from line 0
+    QTest::addColumn<int>("extra");     // and lines
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 0 << 0;
+    QTest::newRow("Down Down Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 0 << 0;
+    QTest::newRow("Down Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 0 << 1;
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << 0 << 0;
+    QTest::newRow("Down Right") << QList<int>{Qt::Key_Down, Qt::Key_Right} << 1 << 0;
+    QTest::newRow("Down PageDown PageDown") << QList<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageDown} << 2 << 0;
+    QTest::newRow("PageDown back with PageUp") << QList<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp}
+                                               << 0 << 1;
+    QTest::newRow("End Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 0;
+    QTest::newRow("End") << QList<int>{Qt::Key_End} << -1 << -1;
+    QTest::newRow("End PageDown") << QList<int>{Qt::Key_End, Qt::Key_PageDown} << -1 << -1;
+    QTest::newRow("Home PageUp") << QList<int>{Qt::Key_Home, Qt::Key_PageUp} << 0 << 0;
+}
+
+void KeyboardTest::listKeysMoveTheCurrentLineAndKeepItInView()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, columns);
+    QFETCH(int, extra);
+    InfoListBox list;
+    list.resize(226, 180);
+    constexpr int lines = 100;
+    for (int i = 0; i < lines; ++i)
+        list.addLine(QString::number(i));
+    const int rows = list.linesPerColumn();
+    QVERIFY(rows > 2 && rows * 3 < lines);
+
+    for (const int key : keys)
+        QTest::keyClick(&list, Qt::Key(key));
+
+    const int expected = columns < 0 ? lines - 1 : columns * rows + extra;
+    QCOMPARE(list.currentLine(), expected);
+    QCOMPARE(list.horizontalScrollBar()->value(), expected / rows);
 }
 
 void KeyboardTest::storeErrorFromAKeyIsShownAndTheWindowGoesOn()

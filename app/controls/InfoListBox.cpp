@@ -196,8 +196,11 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up: target = current_ - 1; break;
     case Qt::Key_Down: target = current_ + 1; break;
-    case Qt::Key_Left: target = current_ - rows; break;
-    case Qt::Key_Right: target = current_ < 0 ? 0 : current_ + rows; break;
+    // The list shows one column at a time, so a page is a column.
+    case Qt::Key_Left:
+    case Qt::Key_PageUp: target = current_ - rows; break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown: target = current_ < 0 ? 0 : current_ + rows; break;
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_End: target = count() - 1; break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
