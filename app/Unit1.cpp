@@ -5,11 +5,13 @@
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "EntryIdentity.h"
 #include "KeyboardShortcuts.h"
-#include "Pictures.h"
 #include "NoReplaceRename.h"
+#include "Pictures.h"
 #include "Registry.h"
 #include "RenameRules.h"
+#include "RenameRun.h"
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
@@ -17,23 +19,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLocale>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
 #include <exception>
-
-namespace {
-
-class RenameRun {
-public:
-    RenameRun() { RenameInProgress = true; }
-    ~RenameRun() { RenameInProgress = false; }
-    RenameRun(const RenameRun&) = delete;
-    RenameRun& operator=(const RenameRun&) = delete;
-};
-
-} // namespace
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -47,6 +39,7 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     applyDesignedLook();
     connectHandlers();
     connectShortcuts();
+    acceptFolderDrops();
     guarded([this] { CreateForm(); });
 }
 
@@ -88,6 +81,18 @@ void TForm1::connectHandlers()
     connect(ui->ExtBox, &ExtComboBox::textChangedByUser, this, [this] { guarded([this] { ExtChange(); }); });
     connect(ui->InfoList, &InfoListBox::mouseMoved, this,
             [this](int x, int y) { guarded([this, x, y] { InfoListMouseMove(x, y); }); });
+    connect(ui->InfoList, &InfoListBox::contextMenuRequested, this,
+            [this](QPoint at) { guarded([this, at] { InfoListContextMenu(at); }); });
+}
+
+// The whole window takes a dropped folder, the edits that would otherwise take its path
+// as text included.
+void TForm1::acceptFolderDrops()
+{
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
 }
 
 // The keys run the same handlers as the clicks, through the same guard. Escape only ever
@@ -141,6 +146,14 @@ void TForm1::yieldToEventLoop()
 QString TForm1::pick(const QString& english, const QString& russian) const
 {
     return Language == 1 ? russian : english;
+}
+
+QString TForm1::summaryLine(qint32 renamed, qint32 skipped) const
+{
+    return pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ") + QString::number(skipped)
+                    + QStringLiteral(" skipped."),
+                QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ") + QString::number(skipped)
+                    + QStringLiteral(" пропущено."));
 }
 
 void TForm1::warn(const QString& english, const QString& russian)
@@ -265,6 +278,34 @@ void TForm1::CloseForm(QCloseEvent* event)
         event->ignore();
 }
 
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { takeDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { takeDrag(event); }
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> folder = droppableFolder(event->mimeData());
+    if (!takeDrag(event) || !folder)
+        return;
+    guarded([this, &folder] { FolderDrop(*folder); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+            if (type == QEvent::Drop)
+                dropEvent(drop);
+            else
+                takeDrag(drop);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -301,6 +342,11 @@ void TForm1::SelectDir()
     const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
     if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
         Dir = *chosen;
+    showFolder();
+}
+
+void TForm1::showFolder()
+{
     SaveSettings();
     ui->Edit1->setText(Dir);
     ui->Edit2->setText(LastPathComponent(Dir));
@@ -362,7 +408,9 @@ void TForm1::RenFiles()
 
     ++listGeneration;
     ui->InfoList->clear();
-    const RenameRun run;
+    const RenameRun run(runsActive);
+    const quint64 runNumber = ++runsStarted;
+    RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
     const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
 
@@ -380,11 +428,14 @@ void TForm1::RenFiles()
             ++renamed;
         else
             ++skipped;
+        // Kept for an undo: what the entry is, looked up under its new name straight away.
+        if (ok) {
+            if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
+                record.add(oldName, newBytes, *entry);
+        }
         ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
     }
 
-    ui->InfoList->addLine(pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
-                                   + QString::number(skipped) + QStringLiteral(" skipped."),
-                               QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
-                                   + QString::number(skipped) + QStringLiteral(" пропущено.")));
+    ui->InfoList->addLine(summaryLine(renamed, skipped));
+    keepRun(std::move(record), runNumber);
 }

@@ -14,6 +14,8 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What a screen reader would be told, recorded as Qt hands it to the platform bridge.
@@ -247,7 +249,7 @@ void AccessibilityTest::listHoldsItsLinesAfterAListingAndAfterARename()
     QAccessibleInterface* list = reader(s.window().infoList());
 
     QCOMPARE(list->role(), QAccessible::List);
-    QCOMPARE(childTexts(list), (QStringList{"a.jpg", "b.jpg", "C.JPG"}));
+    QCOMPARE(childTexts(list), (QStringList{u"a.jpg"_s, u"b.jpg"_s, u"C.JPG"_s}));
     for (int i = 0; i < list->childCount(); ++i) {
         QAccessibleInterface* line = list->child(i);
         QCOMPARE(line->role(), QAccessible::ListItem);
@@ -260,8 +262,8 @@ void AccessibilityTest::listHoldsItsLinesAfterAListingAndAfterARename()
 
     s.window().button("RenameButton")->click();
 
-    QCOMPARE(childTexts(list), (QStringList{"a.jpg...n_001.jpg - Ok", "b.jpg...n_002.jpg - Ok",
-                                            "C.JPG...n_003.jpg - Ok", "3 file(s) were renamed, 0 skipped."}));
+    QCOMPARE(childTexts(list), (QStringList{u"a.jpg...n_001.jpg - Ok"_s, u"b.jpg...n_002.jpg - Ok"_s,
+                                            u"C.JPG...n_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(QAccessible::accessibleInterface(listedLine), nullptr);   // the listing's lines are gone
 }
 

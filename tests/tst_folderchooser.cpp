@@ -2,14 +2,46 @@
 #include "WindowSession.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 struct Session : WindowSession {
     void chooseFolder() const { window().button("FolderButton")->click(); }
 };
+
+struct Dropped {
+    bool taken = false;                          // the drag was accepted on entering
+    Qt::DropAction action = Qt::IgnoreAction;    // what the drop told the source it did
+};
+
+// Drags `urls` (and, as file managers do, their paths as text) onto `target` and drops them
+// there, as the window system delivers a drag.
+Dropped dropOn(QWidget* target, const QList<QUrl>& urls, Qt::DropActions offered)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths << url.toString(QUrl::PreferLocalFile);
+    data.setText(paths.join(QLatin1Char('\n')));
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
+}
 
 } // namespace
 
@@ -18,10 +50,16 @@ class FolderChooserTest : public QObject {
 
 private Q_SLOTS:
     void cancelStillSavesAndResetsTheName();
+    void choiceSetsTheFolderItsNameAndTheList_data();
     void choiceSetsTheFolderItsNameAndTheList();
+    void storeErrorEndsTheChoiceBeforeTheWindowChanges();
     void rootGivesAnEmptyNameAndIsRefusedByTheRename();
     void titleFollowsTheLanguage_data();
     void titleFollowsTheLanguage();
+
+    void droppedFolderIsTakenAsAChosenOne_data();
+    void droppedFolderIsTakenAsAChosenOne();
+    void dropsAreRefusedDuringARun();
 };
 
 void FolderChooserTest::cancelStillSavesAndResetsTheName()
@@ -42,17 +80,32 @@ void FolderChooserTest::cancelStillSavesAndResetsTheName()
     QCOMPARE(Dir, s.env.folder());
     QCOMPARE(s.window().edit(1)->text(), s.env.folder());
     QCOMPARE(s.window().edit(2)->text(), s.env.folder().section(QLatin1Char('/'), -1));
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(s.env.folder()) + "\"");
+}
+
+void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");   // of the chosen folder Music
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("with a match") << QList<QByteArray>{"track.jpg", "other.mp3"} << QStringList{u"track.jpg"_s}
+                                  << QStringLiteral("1 files found");
+    QTest::newRow("without matches") << QList<QByteArray>{"other.mp3"} << QStringList{} << QStringLiteral("0 files found");
 }
 
 void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
 {
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, countLine);
     Session s;
     s.env.createFolder("Music");
-    s.env.createFile("Music/track.jpg");
-    s.env.createFile("Music/other.mp3");
+    for (const QByteArray& name : entries)
+        s.env.createFile("Music/" + name);
+    s.env.createFile("here.jpg");
     s.open();
+    QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
     const QString music = s.env.path(QStringLiteral("Music"));
     s.dialogs.answerNextFolderChoice(music);
 
@@ -60,9 +113,36 @@ void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
 
     QCOMPARE(s.window().edit(1)->text(), music);
     QCOMPARE(s.window().edit(2)->text(), QStringLiteral("Music"));
-    QCOMPARE(s.window().lines(), QStringList{"track.jpg"});
-    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
+    QCOMPARE(s.window().lines(), lines);
+    QCOMPARE(s.window().edit(4)->text(), countLine);
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(music) + "\"");
+}
+
+void FolderChooserTest::storeErrorEndsTheChoiceBeforeTheWindowChanges()
+{
+    Session s;
+    s.env.createFile("here.jpg");
+    s.env.createFolder("Music");
+    s.env.createFile("Music/track.jpg");
+    s.open();
+    s.window().edit(2)->setText(QStringLiteral("typed by the user"));
+    const QString music = s.env.path(QStringLiteral("Music"));
+    s.dialogs.answerNextFolderChoice(music);
+    QTemporaryDir elsewhere;
+    const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));   // the next save fails
+
+    s.chooseFolder();
+
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Error);
+    QCOMPARE(s.dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
+    QCOMPARE(Dir, music);
+    QCOMPARE(s.window().edit(1)->text(), s.env.folder());
+    QCOMPARE(s.window().edit(2)->text(), QStringLiteral("typed by the user"));
+    QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
 }
 
 void FolderChooserTest::rootGivesAnEmptyNameAndIsRefusedByTheRename()
@@ -97,6 +177,106 @@ void FolderChooserTest::titleFollowsTheLanguage()
     s.open("\"Language\"=dword:0000000" + language + "\r\n");
     s.chooseFolder();
     QCOMPARE(s.dialogs.last().title, title);
+}
+
+void FolderChooserTest::droppedFolderIsTakenAsAChosenOne_data()
+{
+    QTest::addColumn<QStringList>("urls");      // "@" stands for the scratch folder
+    QTest::addColumn<QString>("target");        // the window, or one of its controls
+    QTest::addColumn<int>("offered");           // Qt::DropActions
+    QTest::addColumn<QString>("taken");         // the folder that becomes Dir, empty when refused
+    QTest::addColumn<int>("action");            // what the source is told
+
+    const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const int link = Qt::LinkAction;
+    const int copy = Qt::CopyAction;
+    QTest::newRow("a folder") << QStringList{u"file://@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder, copy offered") << QStringList{u"file://@/Music"_s} << QString() << (copy | Qt::MoveAction) << u"Music"_s
+                                            << copy;
+    QTest::newRow("a folder, only move offered") << QStringList{u"file://@/Music"_s} << QString() << int(Qt::MoveAction) << ""
+                                                 << 0;
+    QTest::newRow("a folder named with a slash") << QStringList{u"file://@/Music/"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder of localhost") << QStringList{u"file://localhost@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder over the common name") << QStringList{u"file://@/Music"_s} << u"Edit2"_s << all << u"Music"_s
+                                                   << link;
+    QTest::newRow("a folder over the list") << QStringList{u"file://@/Music"_s} << u"InfoList"_s << all << u"Music"_s << link;
+    QTest::newRow("a file") << QStringList{u"file://@/Music/track.jpg"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a file over the common name") << QStringList{u"file://@/Music/track.jpg"_s} << u"Edit2"_s << all << ""
+                                                 << 0;
+    QTest::newRow("two folders") << QStringList{u"file://@/Music"_s, u"file://@/Photos"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a missing folder") << QStringList{u"file://@/Gone"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a remote address") << QStringList{u"https://example.org/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a folder of another machine") << QStringList{u"file://server@/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a network folder") << QStringList{u"smb://server/share"_s} << QString() << all << QString() << 0;
+}
+
+void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
+{
+    QFETCH(QStringList, urls);
+    QFETCH(QString, target);
+    QFETCH(int, offered);
+    QFETCH(QString, taken);
+    QFETCH(int, action);
+    Session s;
+    s.env.createFile("a.jpg");
+    s.env.createFolder("Music");
+    s.env.createFolder("Photos");
+    s.env.createFile("Music/track.jpg");
+    s.open();
+    s.window().edit(2)->setText(QStringLiteral("typed"));
+    const QByteArray storedBefore = s.env.storeText();
+    QList<QUrl> dragged;
+    for (const QString& url : urls)
+        dragged << QUrl(QString(url).replace(QLatin1Char('@'), s.env.folder()));
+
+    QWidget* over = target.isEmpty() ? static_cast<QWidget*>(s.form.get()) : s.window().control<QWidget>(qPrintable(target));
+    const Dropped dropped = dropOn(over, dragged, Qt::DropActions(offered));
+
+    QCOMPARE(dropped.taken, !taken.isEmpty());
+    QCOMPARE(int(dropped.action), action);
+    QCOMPARE(s.dialogs.shown.size(), 0);
+    if (taken.isEmpty()) {
+        QCOMPARE(Dir, s.env.folder());
+        QCOMPARE(s.window().edit(1)->text(), s.env.folder());
+        QCOMPARE(s.window().edit(2)->text(), QStringLiteral("typed"));
+        QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
+        QCOMPARE(s.env.storeText(), storedBefore);
+        return;
+    }
+    const QString folder = s.env.path(taken);
+    QCOMPARE(Dir, folder);
+    QCOMPARE(s.window().edit(1)->text(), folder);
+    QCOMPARE(s.window().edit(2)->text(), taken);
+    QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
+    QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(folder) + "\"");
+}
+
+// A drop that arrives at one of the rename's yields, and one while a cancelled run is
+// still writing its Skip lines, are refused and change nothing.
+void FolderChooserTest::dropsAreRefusedDuringARun()
+{
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg"})
+        s.env.createFile(name);
+    s.env.createFolder("Music");
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const QList<QUrl> music{QUrl::fromLocalFile(s.env.path(QStringLiteral("Music")))};
+    QList<bool> taken;
+    s.dialogs.whileConfirming = [&] {
+        QTimer::singleShot(0, [&] {
+            taken << dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken;
+            s.window().button("CloseButton")->click();
+            QTimer::singleShot(0, [&] { taken << dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken; });
+        });
+    };
+    s.window().edit(2)->setText(QStringLiteral("n"));
+    s.window().button("RenameButton")->click();
+
+    QCOMPARE(taken, (QList<bool>{false, false}));
+    QCOMPARE(Dir, s.env.folder());
+    QCOMPARE(s.window().lines().last(), QStringLiteral("0 file(s) were renamed, 2 skipped."));
+    QVERIFY(dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken);   // once the run is over
 }
 
 QTEST_MAIN(FolderChooserTest)

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Presses keys where a user presses them: in the focused control of the active window.
@@ -122,7 +124,7 @@ void KeyboardTest::escapeCancelsARunningRenameAndNothingElse()
     QVERIFY(s.form->isVisible());
     QVERIFY(s.dialogs.shown.isEmpty());
     QCOMPARE(s.env.storeText(), storedBefore);
-    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}));
 
     s.dialogs.whileConfirming = [&window] {
         QTimer::singleShot(0, [&window] { press(window.infoList(), QKeySequence(Qt::Key_Escape)); });
@@ -130,8 +132,8 @@ void KeyboardTest::escapeCancelsARunningRenameAndNothingElse()
     window.button("RenameButton")->click();
 
     QVERIFY(s.form->isVisible());
-    QCOMPARE(window.lines(), (QStringList{"a.jpg...n_001.jpg - Skip", "b.jpg...n_002.jpg - Skip",
-                                          "c.jpg...n_003.jpg - Skip", "0 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg...n_001.jpg - Skip"_s, u"b.jpg...n_002.jpg - Skip"_s,
+                                          u"c.jpg...n_003.jpg - Skip"_s, u"0 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg"}));
     QVERIFY(!RenameInProgress);
 }

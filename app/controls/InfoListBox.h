@@ -37,6 +37,9 @@ Q_SIGNALS:
     void lineAdded(int index);
     void cleared();
     void currentLineChanged(int index);
+    // A right-click (which first makes the line under it current), the Menu key or
+    // Shift+F10; the point is where the menu should open, in global coordinates.
+    void contextMenuRequested(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +47,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -53,6 +57,7 @@ private:
     void refreshNow();
     void updateScrollRange();
     void setCurrent(int index);
+    QPoint keyboardMenuPosition() const;
     int rowsFor(int height) const;
     int visibleEnd() const;
 
