@@ -50,7 +50,7 @@ void TForm1::applyDesignedLook()
     setFont(designedFont());
 
     setFixedSize(238, 368);
-    setWindowIcon(designedPicture(QStringLiteral("Varnex")));
+    setWindowIcon(programIcon());
     for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
         button->setIcon(designedPicture(button->objectName()));
     if (QLocale::system().textDirection() == Qt::RightToLeft)

@@ -88,7 +88,7 @@ void TForm2::applyDesignedLook()
     setFont(designedFont());
     setFixedSize(263, 158);
     setWindowModality(Qt::ApplicationModal);
-    setWindowIcon(designedPicture(QStringLiteral("Varnex")));
+    setWindowIcon(programIcon());
 
     QFont bold = designedFont(12);
     bold.setBold(true);

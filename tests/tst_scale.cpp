@@ -9,6 +9,8 @@
 #include <QTest>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 // Run once per screen scale: CTest sets QT_SCALE_FACTOR to 1, 1.25, 1.5 and 2.
 class ScaleTest : public QObject {
     Q_OBJECT
@@ -69,7 +71,7 @@ void ScaleTest::picturesAreDrawnForTheScreenScale()
     const QPixmap shown = icon.pixmap(QSize(32, 32), scale);
 
     QCOMPARE(shown.size(), QSize(pixels, pixels));
-    const QImage drawn(designedPicturePath(picture, pixels));
+    const QImage drawn(picture == u"Varnex"_s ? programIconPath(pixels) : designedPicturePath(picture, pixels));
     QVERIFY(!drawn.isNull());
     QImage painted = shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     painted.setDevicePixelRatio(1.0);
