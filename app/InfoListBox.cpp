@@ -136,10 +136,10 @@ void InfoListBox::paintEvent(QPaintEvent*)
     for (int index = first; index < last; ++index) {
         const QRect cell(0, (index - first) * height, width, height);
         const bool selected = index == current_;
+        painter.setClipRect(cell);
         if (selected)
             painter.fillRect(cell, colours.brush(QPalette::Highlight));
         painter.setPen(selected ? colours.color(QPalette::HighlightedText) : QColor(Qt::black));
-        painter.setClipRect(cell);
         painter.drawText(cell.adjusted(textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          lines_[static_cast<size_t>(index)]);
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 class MainWindowTest : public QObject {
@@ -35,6 +36,8 @@ private slots:
     void closeRequestIsRefusedWhileRenaming();
 
     void listTooltipFollowsTheLineUnderTheMouse();
+    void currentLineIsPaintedInHighlightColours_data();
+    void currentLineIsPaintedInHighlightColours();
 };
 
 void MainWindowTest::controlsStandAtTheirDesignedPlaces_data()
@@ -322,6 +325,69 @@ void MainWindowTest::listTooltipFollowsTheLineUnderTheMouse()
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
     moveTo(QPoint(5, height * 5));
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
+}
+
+void MainWindowTest::currentLineIsPaintedInHighlightColours_data()
+{
+    QTest::addColumn<QStringList>("steps");   // "click:<line>" or "key:<Down|Right|End>"
+    QTest::addColumn<int>("current");         // in columns of `rows` lines, see below
+    QTest::newRow("first line, by mouse") << QStringList{"click:0"} << 0;
+    QTest::newRow("third line, by mouse") << QStringList{"click:2"} << 2;
+    QTest::newRow("next line, by keyboard") << QStringList{"click:2", "key:Down"} << 3;
+    QTest::newRow("second column, by keyboard") << QStringList{"click:2", "key:Right"} << -1;
+    QTest::newRow("last line, by keyboard") << QStringList{"key:End"} << -2;
+}
+
+void MainWindowTest::currentLineIsPaintedInHighlightColours()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, current);
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    InfoListBox* list = WindowProbe{form}.infoList();
+    list->clear();
+    for (int i = 0; i < 40; ++i)
+        list->addLine(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 1);
+    const int rows = list->linesPerColumn();
+    const int height = list->lineHeight();
+    for (const QString& step : steps) {
+        const QString argument = step.section(QLatin1Char(':'), 1);
+        if (step.startsWith(QLatin1String("click:")))
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, argument.toInt() * height + height / 2));
+        else
+            QTest::keyClick(list, argument == QLatin1String("Down") ? Qt::Key_Down
+                                  : argument == QLatin1String("Right") ? Qt::Key_Right : Qt::Key_End);
+    }
+    const int expected = current == -1 ? 2 + rows : current == -2 ? list->count() - 1 : current;
+    QCOMPARE(list->currentLine(), expected);
+    QCOMPARE(list->horizontalScrollBar()->value(), expected / rows);
+
+    const QImage picture = list->viewport()->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect cell(0, (expected % rows) * height, list->viewport()->width(), height);
+    const QColor highlight = list->palette().color(QPalette::Highlight);
+    const QColor highlightedText = list->palette().color(QPalette::HighlightedText);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    int filled = 0;
+    int text = 0;   // pixels nearer the highlighted text colour than the highlight, antialiasing included
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor pixel = picture.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+            filled += pixel == highlight;
+            text += distance(pixel, highlightedText) < distance(pixel, highlight);
+        }
+    }
+    const int area = cell.width() * cell.height();
+    QVERIFY2(filled > area / 2, qPrintable(QStringLiteral("%1 of %2 pixels in the highlight colour").arg(filled).arg(area)));
+    QVERIFY2(text > 10 && text < area / 2,
+             qPrintable(QStringLiteral("%1 pixels in the highlighted text colour").arg(text)));
 }
 
 QTEST_MAIN(MainWindowTest)
