@@ -5,11 +5,25 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 
 namespace {
 constexpr int refreshIntervalMs = 15;   // about one frame
 constexpr int textIndent = 2;
+
+// The hint as the list paints its line: one line, every character as written. QToolTip takes
+// anything that might be markup as markup, so the text goes in escaped, with its blanks kept
+// and no line breaks allowed.
+QString plainTipMarkup(const QString& line)
+{
+    QString oneLine = line;
+    for (QChar& c : oneLine) {
+        if (c.isSpace())
+            c = QLatin1Char(' ');
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + oneLine.toHtmlEscaped() + QStringLiteral("</p>");
 }
+} // namespace
 
 InfoListBox::InfoListBox(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -121,6 +135,20 @@ void InfoListBox::updateScrollRange()
     const int rows = linesPerColumn();
     const int columns = count() == 0 ? 1 : (count() + rows - 1) / rows;
     horizontalScrollBar()->setRange(0, std::max(0, columns - 1));
+}
+
+bool InfoListBox::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::event(event);
+    if (toolTip().isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainTipMarkup(toolTip()), this, QRect(),
+                           toolTipDuration());
+    }
+    return true;
 }
 
 void InfoListBox::paintEvent(QPaintEvent*)

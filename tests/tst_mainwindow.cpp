@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTest>
 
 class MainWindowTest : public QObject {
@@ -36,6 +40,8 @@ private slots:
     void closeRequestIsRefusedWhileRenaming();
 
     void listTooltipFollowsTheLineUnderTheMouse();
+    void listTooltipShowsTheWholeLineAsPlainText_data();
+    void listTooltipShowsTheWholeLineAsPlainText();
     void currentLineIsPaintedInHighlightColours_data();
     void currentLineIsPaintedInHighlightColours();
 };
@@ -325,6 +331,76 @@ void MainWindowTest::listTooltipFollowsTheLineUnderTheMouse()
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
     moveTo(QPoint(5, height * 5));
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
+}
+
+void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    const QString longLine = QStringLiteral("IMG 0001 taken on the first morning of the trip.JPG...Holiday in the "
+                                            "mountains 001.jpg - Ok");
+    QTest::newRow("plain") << longLine << longLine;
+    QTest::newRow("bold tags") << "<b>x</b>.jpg" << "<b>x</b>.jpg";
+    QTest::newRow("entity") << "Tom&lt;3.jpg" << "Tom&lt;3.jpg";
+    QTest::newRow("tag in a common name") << "a.jpg...<i>x001.jpg - Ok" << "a.jpg...<i>x001.jpg - Ok";
+    QTest::newRow("long line that looks like markup") << "<b>" + longLine << "<b>" + longLine;
+    QTest::newRow("two blanks") << "<u>two  blanks.jpg" << "<u>two  blanks.jpg";
+    QTest::newRow("line break in a name") << "<p>one\ntwo.jpg" << "<p>one two.jpg";
+}
+
+// What a tooltip label shows, read the way QLabel reads its text.
+static QString shownText(const QLabel* label, qreal* idealWidth, int* lines)
+{
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    if (label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        document.setHtml(label->text());
+    else
+        document.setPlainText(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    *idealWidth = document.idealWidth();
+    *lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        *lines += block.layout()->lineCount();
+    return document.toPlainText();
+}
+
+void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    InfoListBox* list = WindowProbe{form}.infoList();
+    list->clear();
+    list->addLine(line);
+    const QPoint point(5, list->lineHeight() / 2);
+    QMouseEvent move(QEvent::MouseMove, point, list->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QCOMPARE(list->toolTip(), line);
+
+    QHelpEvent help(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(list->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            tip = qobject_cast<QLabel*>(widget);
+    }
+    QVERIFY(tip);
+    qreal idealWidth = 0;
+    int lines = 0;
+    QCOMPARE(shownText(tip, &idealWidth, &lines), shown);
+    QCOMPARE(lines, 1);
+    QVERIFY2(idealWidth <= tip->contentsRect().width(),
+             qPrintable(QStringLiteral("needs %1, has %2").arg(idealWidth).arg(tip->contentsRect().width())));
+    QToolTip::hideText();
 }
 
 void MainWindowTest::currentLineIsPaintedInHighlightColours_data()
