@@ -29,3 +29,14 @@ bool isRefusedExtension(const QString& ext)
     return ext.isEmpty() || refused.contains(ext) || ext.contains(QLatin1Char('/'))
         || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'));
 }
+
+QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext)
+{
+    return commonName + separator + FormatFileNumber(number) + QLatin1Char('.') + ext;
+}
+
+QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)
+{
+    return shownOldName + QStringLiteral("...") + newName
+        + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
+}

@@ -11,3 +11,10 @@ QString lowerAsciiLetters(QString text);
 // Extensions a rename refuses: none, those of programs and system files, and any that
 // would lead out of the folder ('/') or put a literal wildcard into every new name.
 bool isRefusedExtension(const QString& ext);
+
+// The new name of the entry numbered `number`: common name, the separator when one is
+// used (empty when not), the number, a dot and the extension.
+QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext);
+
+// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip".
+QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed);

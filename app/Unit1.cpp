@@ -10,7 +10,6 @@
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
-#include "Resources.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -30,11 +29,6 @@ public:
     RenameRun& operator=(const RenameRun&) = delete;
 };
 
-bool isFileSystemRoot(const QString& path)
-{
-    return sameDirectory(path, QStringLiteral("/"));
-}
-
 } // namespace
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
@@ -44,7 +38,6 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
       ownDialogs(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
       dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
 {
-    registerResources();
     ui->setupUi(this);
     applyDesignedLook();
     connectHandlers();
@@ -288,7 +281,10 @@ void TForm1::AboutButtonClick()
 
 void TForm1::RenFiles()
 {
-    if (!isExistingDirectory(Dir) || isFileSystemRoot(Dir)) {
+    // One handle from the check to the last rename: whatever takes the folder's path
+    // meanwhile (a link, another folder) is never renamed in.
+    const DirectoryHandle folder = DirectoryHandle::open(Dir);
+    if (!folder.isOpen() || folder.isRoot()) {
         warn(QStringLiteral("Folder not found!"), QStringLiteral("Каталог задан неверно!"));
         return;
     }
@@ -332,38 +328,27 @@ void TForm1::RenFiles()
     ui->InfoList->clear();
     const RenameRun run;
 
-    const DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const EntryNames names = folder.isOpen() ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
 
     qint32 renamed = 0;
     qint32 skipped = 0;
-    const qsizetype total = static_cast<qsizetype>(names.size());
-    for (qsizetype i = 0; i < total; ++i) {
+    for (size_t i = 0; i < names.size(); ++i) {
         yieldToEventLoop();
-        const QByteArray& oldName = names[static_cast<size_t>(i)];
-        const QString number = FormatFileNumber(static_cast<int>(i + 1));
-        const QString newName = ui->SeparatorCheck->isChecked()
-            ? commonName + Separator + number + QLatin1Char('.') + Ext
-            : commonName + number + QLatin1Char('.') + Ext;
-        const QString shownOld = displayName(oldName);
-        if (!RenameInProgress) {
-            ++skipped;
-            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Skip"));
-            continue;
-        }
+        const QByteArray& oldName = names[i];
+        const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
+        const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);
-        if (oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes)) {
+        // A cancelled run lists the rest as skipped without touching them.
+        const bool ok = RenameInProgress && oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes);
+        if (ok)
             ++renamed;
-            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Ok"));
-        } else {
+        else
             ++skipped;
-            ui->InfoList->addLine(shownOld + QStringLiteral("...") + newName + QStringLiteral(" - Skip"));
-        }
+        ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
     }
 
-    ui->InfoList->addLine(Language == 1
-                              ? QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
-                                  + QString::number(skipped) + QStringLiteral(" пропущено.")
-                              : QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
-                                  + QString::number(skipped) + QStringLiteral(" skipped."));
+    ui->InfoList->addLine(pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
+                                   + QString::number(skipped) + QStringLiteral(" skipped."),
+                               QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
+                                   + QString::number(skipped) + QStringLiteral(" пропущено.")));
 }

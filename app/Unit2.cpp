@@ -4,7 +4,6 @@
 #include "DesignedFont.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
-#include "Resources.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
@@ -55,7 +54,6 @@ TForm2::TForm2(qint32 language, QWidget* centreOver, const QString& picturePath)
       language_(language),
       centreOver_(centreOver)
 {
-    registerResources();
     ui->setupUi(this);
     applyDesignedLook();
     showPicture(picturePath);

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -27,6 +25,11 @@ std::optional<struct stat> statDirectory(const QString& path)
     return info;
 }
 
+bool sameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
 
 DirectoryHandle DirectoryHandle::open(const QString& path)
@@ -34,25 +37,23 @@ DirectoryHandle DirectoryHandle::open(const QString& path)
     const std::optional<QByteArray> encoded = encodedPath(path);
     if (!encoded)
         return DirectoryHandle();
-    return DirectoryHandle(::open(encoded->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // O_PATH: a folder that exists but cannot be read still opens (listing it then finds
+    // nothing), as it passes a check of its existence.
+    return DirectoryHandle(::open(encoded->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-DirectoryHandle::~DirectoryHandle()
+bool DirectoryHandle::isRoot() const
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    struct stat self {};
+    struct stat root {};
+    return fd_.valid() && ::fstat(fd_.get(), &self) == 0 && ::stat("/", &root) == 0 && sameInode(self, root);
 }
 
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept
+bool DirectoryHandle::isNamedBy(const QString& path) const
 {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+    struct stat self {};
+    const std::optional<struct stat> named = statDirectory(path);
+    return fd_.valid() && named && ::fstat(fd_.get(), &self) == 0 && sameInode(self, *named);
 }
 
 bool isExistingDirectory(const QString& path) { return statDirectory(path).has_value(); }
@@ -61,5 +62,5 @@ bool sameDirectory(const QString& a, const QString& b)
 {
     const std::optional<struct stat> first = statDirectory(a);
     const std::optional<struct stat> second = statDirectory(b);
-    return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+    return first && second && sameInode(*first, *second);
 }

@@ -1,25 +1,26 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QString>
 
-// An open directory (O_DIRECTORY): listing and renames are relative to it, so a folder
+// An open directory (O_PATH | O_DIRECTORY): listing and renames are relative to it, so a folder
 // renamed or replaced while we work cannot redirect them elsewhere.
 class DirectoryHandle {
 public:
     DirectoryHandle() = default;
     static DirectoryHandle open(const QString& path);
-    ~DirectoryHandle();
-    DirectoryHandle(DirectoryHandle&& other) noexcept;
-    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    // Is this the file-system root?
+    bool isRoot() const;
+    // Does the path (following links) still name this very directory (same device and inode)?
+    bool isNamedBy(const QString& path) const;
 
 private:
     explicit DirectoryHandle(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 // Does the path name an existing directory (following links)?

@@ -222,8 +222,7 @@ private:
             if (!number)
                 return std::nullopt;
             value.type = RegDword;
-            for (int shift = 0; shift < 32; shift += 8)
-                value.data.append(char(*number >> shift & 0xFF));
+            value.data = dwordData(*number);
         } else if (startsWithNoCase(rest, "hex")) {
             rest = rest.sliced(3);
             value.type = RegBinary;
@@ -292,10 +291,7 @@ QByteArray valueText(const Value& value, const QByteArray& lineEnd)
     if (quotable(value))
         return line + quoted(QByteArrayView(value.data).chopped(1));
     if (value.type == RegDword && value.data.size() == 4) {
-        quint32 number = 0;
-        for (int i = 3; i >= 0; --i)
-            number = number << 8 | uchar(value.data[i]);
-        return line + "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
+        return line + "dword:" + QByteArray::number(dwordNumber(value.data), 16).rightJustified(8, '0');
     }
     line.append(value.type == RegBinary ? QByteArray("hex:")
                                         : "hex(" + QByteArray::number(value.type, 16) + "):");
@@ -416,6 +412,22 @@ QByteArray programData(const Value& value)
         return value.data;
     QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
     return QString(decoder.decode(value.data)).toUtf8();
+}
+
+QByteArray dwordData(quint32 number)
+{
+    QByteArray data;
+    for (int shift = 0; shift < 32; shift += 8)
+        data.append(char(number >> shift & 0xFF));
+    return data;
+}
+
+quint32 dwordNumber(QByteArrayView data)
+{
+    quint32 number = 0;
+    for (qsizetype i = data.size() - 1; i >= 0; --i)
+        number = number << 8 | uchar(data[i]);
+    return number;
 }
 
 } // namespace RegFile

@@ -73,4 +73,9 @@ QByteArray serialize(const Document& document);
 // and hex(7) values becomes UTF-8 (an odd last byte or a lone surrogate reads as U+FFFD).
 QByteArray programData(const Value& value);
 
+// REG_DWORD data: the number's four bytes, least significant first.
+QByteArray dwordData(quint32 number);
+// Data of at most four bytes as a REG_DWORD reads it: missing high bytes count as 0.
+quint32 dwordNumber(QByteArrayView data);
+
 } // namespace RegFile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -16,15 +18,10 @@ public:
     // Empty when the lock file cannot be created or another process holds the lock for
     // longer than `patience`.
     static std::optional<StoreLock> acquire(const QString& storePath, std::chrono::milliseconds patience);
-    StoreLock(StoreLock&& other) noexcept;
-    StoreLock& operator=(StoreLock&& other) noexcept;
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-    ~StoreLock();
 
 private:
-    explicit StoreLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit StoreLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+    FileDescriptor fd_;   // closing it releases the lock
 };
 
 struct StoreFile {

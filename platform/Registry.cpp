@@ -163,10 +163,7 @@ int Registry::ReadInteger(const QString& name)
         fail("Failed to get data for '%1'", name);
     if (value->type != RegFile::RegDword)
         fail("Invalid data type for '%1'", name);
-    quint32 number = 0;
-    for (qsizetype i = data.size() - 1; i >= 0; --i)
-        number = number << 8 | uchar(data[i]);
-    return int(number);
+    return int(RegFile::dwordNumber(data));
 }
 
 bool Registry::ReadBool(const QString& name) { return ReadInteger(name) != 0; }
@@ -178,10 +175,7 @@ void Registry::WriteString(const QString& name, const QString& value)
 
 void Registry::WriteInteger(const QString& name, int value)
 {
-    QByteArray data;
-    for (int shift = 0; shift < 32; shift += 8)
-        data.append(char(quint32(value) >> shift & 0xFF));
-    d->write(name, RegFile::RegDword, std::move(data));
+    d->write(name, RegFile::RegDword, RegFile::dwordData(quint32(value)));
 }
 
 void Registry::WriteBool(const QString& name, bool value) { WriteInteger(name, value ? 1 : 0); }

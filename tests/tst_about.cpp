@@ -95,7 +95,7 @@ class UrlRecorder : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
-public slots:
+public Q_SLOTS:
     void record(const QUrl& url) { opened << url; }
 };
 
@@ -104,7 +104,7 @@ public slots:
 class AboutBoxTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void controlsStandAtTheirDesignedPlaces_data();
     void controlsStandAtTheirDesignedPlaces();
     void boxIsFixedModalAndOwnedByNoWindow();

@@ -104,7 +104,7 @@ Metainfo readMetainfo(const QString& path)
 class DesktopIntegrationTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void desktopEntryIsValid();
     void desktopEntryNamesTheProgram_data();
     void desktopEntryNamesTheProgram();

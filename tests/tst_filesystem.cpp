@@ -151,7 +151,7 @@ private:
 class FileSystemTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void matchesAsWindows_data();
     void matchesAsWindows();
     void listsEveryKindOfEntry();

@@ -16,7 +16,7 @@ struct Session : WindowSession {
 class FolderChooserTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cancelStillSavesAndResetsTheName();
     void choiceSetsTheFolderItsNameAndTheList();
     void rootGivesAnEmptyNameAndIsRefusedByTheRename();

@@ -19,7 +19,7 @@
 class HostileNamesTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
 
     void entryIsRenamedOrSkippedByItsBytes_data();

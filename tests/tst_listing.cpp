@@ -26,7 +26,7 @@ std::unique_ptr<TForm1> openOn(const TestEnvironment& env, ScriptedDialogs& dial
 class ListingTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void listsEveryMatchingEntryWithACountLine_data();
     void listsEveryMatchingEntryWithACountLine();
     void listsHiddenEntriesFoldersAndUndecodableNames();

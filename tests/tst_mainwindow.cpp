@@ -16,7 +16,7 @@
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
     void cleanup() { RenameInProgress = false; }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +26,7 @@ struct Session : WindowSession {
 class RenameTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { RenameInProgress = false; }
 
     void numbersHaveAtLeastThreeDigits_data();
@@ -47,6 +49,8 @@ private slots:
 
     void closeButtonCancelsTheRun();
     void nestedRunEndsTheOuterOne();
+    void folderReplacedAfterTheConfirmationIsLeftAlone_data();
+    void folderReplacedAfterTheConfirmationIsLeftAlone();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -379,6 +383,47 @@ void RenameTest::nestedRunEndsTheOuterOne()
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
     QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
     QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
+    QVERIFY(!RenameInProgress);
+}
+
+void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::newRow("by a link to another folder") << QByteArray("link");
+    QTest::newRow("by another folder") << QByteArray("folder");
+    QTest::newRow("moved away") << QByteArray("nothing");
+}
+
+// The folder the checks passed for is the one renamed in, or none: whatever takes its path
+// after the confirmation is left alone, and so is the folder itself under its new path.
+void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
+{
+    QFETCH(QByteArray, replacement);
+    Session s;
+    s.env.createFolder("work");
+    s.env.createFolder("elsewhere");
+    s.env.createFile("work/a.jpg", "a");
+    s.env.createFile("elsewhere/b.jpg", "b");
+    const QByteArray work = QFile::encodeName(s.env.path(QStringLiteral("work")));
+    s.env.writeStoreValues("\"Dir\"=\"" + work + "\"\r\n\"Ext\"=\"jpg\"\r\n");
+    s.form = std::make_unique<TForm1>(&s.dialogs);
+    s.setCommonName(QStringLiteral("n"));
+    s.dialogs.whileConfirming = [&] {
+        QVERIFY(::rename(work.constData(), (work + ".moved").constData()) == 0);
+        if (replacement == "link")
+            QVERIFY(::symlink("elsewhere", work.constData()) == 0);
+        else if (replacement == "folder")
+            s.env.createFolder("work");
+        if (replacement == "folder")
+            s.env.createFile("work/c.jpg", "c");
+    };
+    s.rename();
+
+    QCOMPARE(s.window().lines(), QStringList{"0 file(s) were renamed, 0 skipped."});
+    QCOMPARE(s.contents("work.moved/a.jpg"), QByteArray("a"));
+    QCOMPARE(s.contents("elsewhere/b.jpg"), QByteArray("b"));
+    if (replacement == "folder")
+        QCOMPARE(s.contents("work/c.jpg"), QByteArray("c"));
     QVERIFY(!RenameInProgress);
 }
 

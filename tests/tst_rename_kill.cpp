@@ -21,7 +21,7 @@ Q_DECLARE_METATYPE(KillWhen)
 class RenameKillTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void killedRunLosesNothing_data();
     void killedRunLosesNothing();
 };

@@ -11,7 +11,7 @@
 class StartupTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void firstRunOpensInEnglishWithTheDefaults();
     void storedSeparatorDecidesTheSwitch_data();
     void storedSeparatorDecidesTheSwitch();

@@ -83,7 +83,7 @@ QStringList filesBeside(const QString& storePath)
 class StoreTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void firstRunCreatesTheEightValues();
     void existingFixedValuesAreNeverOverwritten_data();
     void existingFixedValuesAreNeverOverwritten();

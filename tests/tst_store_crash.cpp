@@ -74,7 +74,7 @@ bool waitForLine(QProcess& child, const QByteArray& line)
 class StoreCrashTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void killDuringASaveLeavesTheOldOrTheNewStore();
     void twoInstancesSavingAtOnceNeverMixTheirSaves();
 };

@@ -9,7 +9,7 @@ class LinkLabel : public QLabel {
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void clicked();
     void mouseMoved();
     void mouseLeft();

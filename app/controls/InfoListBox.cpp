@@ -199,7 +199,7 @@ void InfoListBox::scrollContentsBy(int, int) { viewport()->update(); }
 void InfoListBox::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    emit mouseMoved(point.x(), point.y());
+    Q_EMIT mouseMoved(point.x(), point.y());
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 

@@ -15,7 +15,7 @@ public:
 
     void setProgramText(const QString& text);
 
-signals:
+Q_SIGNALS:
     void textChangedByUser();
 
 protected:

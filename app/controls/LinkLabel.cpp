@@ -10,7 +10,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 void LinkLabel::mouseMoveEvent(QMouseEvent* event)
 {
     QLabel::mouseMoveEvent(event);
-    emit mouseMoved();
+    Q_EMIT mouseMoved();
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event)
@@ -27,11 +27,11 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
         pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click)
-        emit clicked();
+        Q_EMIT clicked();
 }
 
 void LinkLabel::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
-    emit mouseLeft();
+    Q_EMIT mouseLeft();
 }

@@ -37,7 +37,7 @@ void ExtComboBox::userEdited(const QString& text)
     const int item = !typing_ || edit->cursorPosition() != text.size() ? -1 : findItemStartingWith(text);
     if (item < 0) {
         selectedItem_ = -1;
-        emit textChangedByUser();
+        Q_EMIT textChangedByUser();
         return;
     }
     const QString completion = itemText(item).mid(text.size());
@@ -50,13 +50,13 @@ void ExtComboBox::userEdited(const QString& text)
     edit->setText(text + completion);
     edit->setSelection(text.size() + completion.size(), -completion.size());
     if (newItem)
-        emit textChangedByUser();
+        Q_EMIT textChangedByUser();
 }
 
 void ExtComboBox::itemChosen(int index)
 {
     selectedItem_ = index;
-    emit textChangedByUser();
+    Q_EMIT textChangedByUser();
 }
 
 int ExtComboBox::findItemStartingWith(const QString& prefix) const

@@ -30,7 +30,7 @@ public:
     int linesPerColumn() const;
     int currentLine() const { return current_; }
 
-signals:
+Q_SIGNALS:
     void mouseMoved(int x, int y);
 
 protected:

@@ -9,7 +9,7 @@ class PanelButton : public QLabel {
 public:
     explicit PanelButton(QWidget* parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void clicked();
 
 protected:

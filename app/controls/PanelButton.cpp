@@ -22,5 +22,5 @@ void PanelButton::mouseReleaseEvent(QMouseEvent* event)
     const bool wasPressed = std::exchange(pressed_, false);
     event->accept();
     if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+        Q_EMIT clicked();
 }

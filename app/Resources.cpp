@@ -1,8 +1,0 @@
-#include "Resources.h"
-
-#include <QtGlobal>
-
-void registerResources()
-{
-    Q_INIT_RESOURCE(varnex);
-}
