@@ -29,6 +29,18 @@ public:
     RenameRun& operator=(const RenameRun&) = delete;
 };
 
+// The log of a run is followed to its newest line while the run lasts, and ends on its summary.
+class FollowedLog {
+public:
+    explicit FollowedLog(InfoListBox& list) : list_(list) { list_.beginFollowing(); }
+    ~FollowedLog() { list_.endFollowing(); }
+    FollowedLog(const FollowedLog&) = delete;
+    FollowedLog& operator=(const FollowedLog&) = delete;
+
+private:
+    InfoListBox& list_;
+};
+
 } // namespace
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
@@ -327,6 +339,7 @@ void TForm1::RenFiles()
     ++listGeneration;
     ui->InfoList->clear();
     const RenameRun run;
+    const FollowedLog followed(*ui->InfoList);
 
     const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
 

@@ -2,7 +2,9 @@
 #include "Settings.h"
 #include "WindowSession.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void nestedRunEndsTheOuterOne();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
     void folderReplacedAfterTheConfirmationIsLeftAlone();
+    void listFollowsTheRunUnlessTheUserScrollsAway_data();
+    void listFollowsTheRunUnlessTheUserScrollsAway();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -425,6 +429,65 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     if (replacement == "folder")
         QCOMPARE(s.contents("work/c.jpg"), QByteArray("c"));
     QVERIFY(!RenameInProgress);
+}
+
+void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway_data()
+{
+    QTest::addColumn<QString>("userAction");   // what the user does when the log holds 30 lines
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("Home in the list") << QStringLiteral("Home");
+    QTest::newRow("scroll bar to the start") << QStringLiteral("bar");
+}
+
+void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
+{
+    QFETCH(QString, userAction);
+    Session s;
+    for (int i = 0; i < 80; ++i)
+        s.env.createFile(QByteArray("f") + QByteArray::number(100 + i) + ".jpg");
+    s.open("jpg");
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    InfoListBox* list = s.window().infoList();
+    QScrollBar* bar = list->horizontalScrollBar();
+    s.setCommonName(QStringLiteral("n"));
+
+    // What the view shows (its column, and the newest line's column) when the log holds 30
+    // and 60 lines, once the list has caught up with them.
+    QList<std::pair<int, int>> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        const int lines = list->count();
+        if (seen.size() >= 2 || lines < 30 * (seen.size() + 1))
+            return;
+        if (seen.isEmpty() && userAction == QLatin1String("Home"))
+            QTest::keyClick(list, Qt::Key_Home);
+        else if (seen.isEmpty() && userAction == QLatin1String("bar"))
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        const int newest = (lines - 1) / list->linesPerColumn();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() == newest; }));
+        seen.append({bar->value(), newest});
+    });
+    s.dialogs.whileConfirming = [&watcher] { watcher.start(); };
+    s.rename();
+    watcher.stop();
+
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen.at(0).second > 0);
+    for (const auto& [shown, newest] : seen)
+        QCOMPARE(shown, userAction.isEmpty() ? newest : 0);
+    const int rows = list->linesPerColumn();
+    QCOMPARE(list->count(), 81);
+    QCOMPARE(bar->value(), 80 / rows);   // the summary is in view
+    QCOMPARE(list->lineAt(QPoint(5, (80 % rows) * list->lineHeight() + 1)), 80);
+
+    // A listing opens on its first column.
+    s.window().typeExtension(QStringLiteral("jpg"));
+    QCOMPARE(list->count(), 80);
+    QTRY_COMPARE(bar->maximum(), 79 / rows);
+    QCOMPARE(bar->value(), 0);
 }
 
 QTEST_MAIN(RenameTest)

@@ -40,6 +40,31 @@ InfoListBox::InfoListBox(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(1);
+    // Arrows, page clicks, dragging and the wheel all come through here, never the program.
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { movedByUser_ = following_ > 0; });
+}
+
+void InfoListBox::beginFollowing()
+{
+    if (following_++ == 0)
+        movedByUser_ = false;
+}
+
+void InfoListBox::endFollowing()
+{
+    if (following_ == 0 || --following_ > 0)
+        return;
+    movedByUser_ = false;
+    refreshTimer_.stop();
+    updateScrollRange();
+    showNewestLine();
+    refreshNow();
+}
+
+void InfoListBox::showNewestLine()
+{
+    if (count() > 0)
+        horizontalScrollBar()->setValue((count() - 1) / linesPerColumn());
 }
 
 void InfoListBox::addLine(const QString& line)
@@ -117,6 +142,8 @@ void InfoListBox::timerEvent(QTimerEvent* event)
 void InfoListBox::refreshNow()
 {
     updateScrollRange();
+    if (following_ > 0 && !movedByUser_)
+        showNewestLine();
     const int shown = visibleEnd();
     if (shown != shownEnd_) {
         shownEnd_ = shown;
@@ -234,6 +261,7 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
 void InfoListBox::setCurrent(int index)
 {
     current_ = index;
+    movedByUser_ = following_ > 0;
     const int rows = linesPerColumn();
     QScrollBar* bar = horizontalScrollBar();
     updateScrollRange();

@@ -30,6 +30,12 @@ public:
     int linesPerColumn() const;
     int currentLine() const { return current_; }
 
+    // While a run is followed, the view keeps moving to the column that holds the newest
+    // line, until the user moves the view; the end of the run shows the newest line. Runs
+    // may nest: the outermost end counts.
+    void beginFollowing();
+    void endFollowing();
+
 Q_SIGNALS:
     void mouseMoved(int x, int y);
 
@@ -49,6 +55,7 @@ private:
     void refreshNow();
     void updateScrollRange();
     void setCurrent(int index);
+    void showNewestLine();
     int rowsFor(int height) const;
     int visibleEnd() const;
 
@@ -56,4 +63,6 @@ private:
     QBasicTimer refreshTimer_;
     int current_ = -1;
     int shownEnd_ = 0;   // one past the last line the viewport showed when last painted
+    int following_ = 0;  // runs being followed
+    bool movedByUser_ = false;
 };
