@@ -259,6 +259,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::ExtChange()
 {
     const quint64 generation = ++listGeneration;
+    countLineOwed = true;
     ui->InfoList->clear();
     const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
     qint64 count = 0;
@@ -269,6 +270,12 @@ void TForm1::ExtChange()
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
+    writeCountLine(count);
+}
+
+void TForm1::writeCountLine(qint64 count)
+{
+    countLineOwed = false;
     ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
@@ -336,7 +343,7 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    ++listGeneration;
+    const quint64 generation = ++listGeneration;
     ui->InfoList->clear();
     const RenameRun run;
     const FollowedLog followed(*ui->InfoList);
@@ -364,4 +371,9 @@ void TForm1::RenFiles()
                                    + QString::number(skipped) + QStringLiteral(" skipped."),
                                QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
                                    + QString::number(skipped) + QStringLiteral(" пропущено.")));
+    // A listing this run cut short never wrote its count line; the run has just counted the
+    // same extension's entries, and their new names keep it. A listing started during the run
+    // has written its own.
+    if (countLineOwed && generation == listGeneration)
+        writeCountLine(static_cast<qint64>(names.size()));
 }

@@ -42,6 +42,7 @@ private:
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();
+    void writeCountLine(qint64 count);
     void warn(const QString& english, const QString& russian);
     QString pick(const QString& english, const QString& russian) const;
 
@@ -49,5 +50,6 @@ private:
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
+    bool countLineOwed = false;  // a listing began and has not yet written its count line
     bool centred = false;
 };

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void folderReplacedAfterTheConfirmationIsLeftAlone();
     void listFollowsTheRunUnlessTheUserScrollsAway_data();
     void listFollowsTheRunUnlessTheUserScrollsAway();
+    void countLineDescribesTheExtensionInTheBox_data();
+    void countLineDescribesTheExtensionInTheBox();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -488,6 +490,59 @@ void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
     QCOMPARE(list->count(), 80);
     QTRY_COMPARE(bar->maximum(), 79 / rows);
     QCOMPARE(bar->value(), 0);
+}
+
+void RenameTest::countLineDescribesTheExtensionInTheBox_data()
+{
+    QTest::addColumn<bool>("renameDuringListing");
+    QTest::addColumn<QString>("typedDuringRename");
+    QTest::addColumn<QString>("countLine");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("rename takes over a listing") << true << QString() << "4 files found" << "bmp";
+    QTest::newRow("extension typed during that rename") << true << "j" << "5 files found" << "jpg";
+    // A rename that interrupts nothing leaves the count line alone, in its old language too.
+    QTest::newRow("rename after the listing") << false << QString() << "4 files found" << "bmp";
+}
+
+void RenameTest::countLineDescribesTheExtensionInTheBox()
+{
+    QFETCH(bool, renameDuringListing);
+    QFETCH(QString, typedDuringRename);
+    QFETCH(QString, countLine);
+    QFETCH(QString, extension);
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        s.env.createFile(name);
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("n"));
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("5 files found"));
+    if (!typedDuringRename.isEmpty()) {
+        s.dialogs.whileConfirming = [&s, typedDuringRename] {
+            QTimer::singleShot(0, [&s, typedDuringRename] { s.window().typeExtension(typedDuringRename); });
+        };
+    }
+
+    QTimer renameSoon;
+    renameSoon.setInterval(0);
+    connect(&renameSoon, &QTimer::timeout, &renameSoon, [&] {
+        if (s.window().infoList()->count() < 2)
+            return;
+        renameSoon.stop();
+        s.rename();
+    });
+    if (renameDuringListing)
+        renameSoon.start();
+    s.window().typeExtension(QStringLiteral("b"));
+    if (!renameDuringListing) {
+        s.window().clickPanel("RusPanel");
+        s.rename();
+    }
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "n_001.bmp", "n_002.bmp",
+                                                 "n_003.bmp", "n_004.bmp"}));
+    QCOMPARE(s.window().extBox()->currentText(), extension);
+    QCOMPARE(s.window().edit(4)->text(), countLine);
 }
 
 QTEST_MAIN(RenameTest)
