@@ -61,6 +61,7 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
+    ui->Label1->adjustSize();   // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);
     setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
