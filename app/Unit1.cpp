@@ -4,9 +4,11 @@
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "Registry.h"
 #include "RenameRules.h"
+#include "RenameRun.h"
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
@@ -14,34 +16,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLocale>
 #include <QScreen>
 #include <QToolTip>
 #include <exception>
-
-namespace {
-
-class RenameRun {
-public:
-    RenameRun() { RenameInProgress = true; }
-    ~RenameRun() { RenameInProgress = false; }
-    RenameRun(const RenameRun&) = delete;
-    RenameRun& operator=(const RenameRun&) = delete;
-};
-
-// The log of a run is followed to its newest line while the run lasts, and ends on its summary.
-class FollowedLog {
-public:
-    explicit FollowedLog(InfoListBox& list) : list_(list) { list_.beginFollowing(); }
-    ~FollowedLog() { list_.endFollowing(); }
-    FollowedLog(const FollowedLog&) = delete;
-    FollowedLog& operator=(const FollowedLog&) = delete;
-
-private:
-    InfoListBox& list_;
-};
-
-} // namespace
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -53,6 +33,7 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     ui->setupUi(this);
     applyDesignedLook();
     connectHandlers();
+    acceptFolderDrops();
     guarded([this] { CreateForm(); });
 }
 
@@ -90,6 +71,18 @@ void TForm1::connectHandlers()
     connect(ui->ExtBox, &ExtComboBox::textChangedByUser, this, [this] { guarded([this] { ExtChange(); }); });
     connect(ui->InfoList, &InfoListBox::mouseMoved, this,
             [this](int x, int y) { guarded([this, x, y] { InfoListMouseMove(x, y); }); });
+    connect(ui->InfoList, &InfoListBox::contextMenuRequested, this,
+            [this](QPoint at) { guarded([this, at] { InfoListContextMenu(at); }); });
+}
+
+// The whole window takes a dropped folder, the edits that would otherwise take its path
+// as text included.
+void TForm1::acceptFolderDrops()
+{
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
 }
 
 // Every handler entered from the event loop comes through here: a store error ends the
@@ -119,6 +112,14 @@ void TForm1::yieldToEventLoop()
 QString TForm1::pick(const QString& english, const QString& russian) const
 {
     return Language == 1 ? russian : english;
+}
+
+QString TForm1::summaryLine(qint32 renamed, qint32 skipped) const
+{
+    return pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ") + QString::number(skipped)
+                    + QStringLiteral(" skipped."),
+                QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ") + QString::number(skipped)
+                    + QStringLiteral(" пропущено."));
 }
 
 void TForm1::warn(const QString& english, const QString& russian)
@@ -242,6 +243,34 @@ void TForm1::CloseForm(QCloseEvent* event)
         event->ignore();
 }
 
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { takeDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { takeDrag(event); }
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> folder = droppableFolder(event->mimeData());
+    if (!takeDrag(event) || !folder)
+        return;
+    guarded([this, &folder] { FolderDrop(*folder); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+            if (type == QEvent::Drop)
+                dropEvent(drop);
+            else
+                takeDrag(drop);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -274,6 +303,14 @@ void TForm1::ExtChange()
     writeCountLine(count);
 }
 
+// A run that took the list over from a listing still under way writes the count line that
+// listing never got to, unless a listing started during the run has written its own.
+void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
+{
+    if (countLineOwed && runGeneration == listGeneration)
+        writeCountLine(count);
+}
+
 void TForm1::writeCountLine(qint64 count)
 {
     countLineOwed = false;
@@ -285,6 +322,11 @@ void TForm1::SelectDir()
     const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
     if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
         Dir = *chosen;
+    showFolder();
+}
+
+void TForm1::showFolder()
+{
     SaveSettings();
     ui->Edit1->setText(Dir);
     ui->Edit2->setText(LastPathComponent(Dir));
@@ -346,8 +388,10 @@ void TForm1::RenFiles()
 
     const quint64 generation = ++listGeneration;
     ui->InfoList->clear();
-    const RenameRun run;
+    const RenameRun run(runsActive);
     const FollowedLog followed(*ui->InfoList);
+    const quint64 runNumber = ++runsStarted;
+    RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
     const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
 
@@ -365,16 +409,17 @@ void TForm1::RenFiles()
             ++renamed;
         else
             ++skipped;
+        // Kept for an undo: what the entry is, looked up under its new name straight away.
+        if (ok) {
+            if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
+                record.add(oldName, newBytes, *entry);
+        }
         ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
     }
 
-    ui->InfoList->addLine(pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ")
-                                   + QString::number(skipped) + QStringLiteral(" skipped."),
-                               QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ")
-                                   + QString::number(skipped) + QStringLiteral(" пропущено.")));
+    ui->InfoList->addLine(summaryLine(renamed, skipped));
+    keepRun(std::move(record), runNumber);
     // A listing this run cut short never wrote its count line; the run has just counted the
-    // same extension's entries, and their new names keep it. A listing started during the run
-    // has written its own.
-    if (countLineOwed && generation == listGeneration)
-        writeCountLine(static_cast<qint64>(names.size()));
+    // same extension's entries, and their new names keep it.
+    writeOwedCountLine(generation, static_cast<qint64>(names.size()));
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "RenameRecord.h"
+
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class Dialogs;
 class QCloseEvent;
+class QMimeData;
 namespace Ui { class TForm1; }
 
 // The main window. Every rule of the program lives in one of its handlers below.
@@ -30,26 +34,52 @@ public:
     void InfoListMouseMove(int X, int Y);
     void SaveSettings();
 
+    // The result list's context menu and what it offers.
+    void InfoListContextMenu(const QPoint& globalPos);
+    void CopyLine();
+    void CopyAll();
+    void UndoRename();
+    void OpenFolder();
+    // A folder dropped on the window, taken as SelectDir takes a chosen one.
+    void FolderDrop(const QString& folder);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CloseForm(QCloseEvent* event);
     void applyDesignedLook();
     void connectHandlers();
+    void acceptFolderDrops();
     void setLanguageTexts();   // from Language
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();
     void writeCountLine(qint64 count);
+    void writeOwedCountLine(quint64 runGeneration, qint64 count);
     void warn(const QString& english, const QString& russian);
     QString pick(const QString& english, const QString& russian) const;
+    QString summaryLine(qint32 renamed, qint32 skipped) const;
+    void showFolder();
+    bool runActive() const;
+    bool canUndo() const;
+    std::optional<QString> droppableFolder(const QMimeData* data) const;
+    bool takeDrag(QDropEvent* event);
+    void keepRun(RenameRecord record, quint64 runNumber);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
     bool countLineOwed = false;  // a listing began and has not yet written its count line
+    int runsActive = 0;          // renaming loops (renames and undos) not yet returned
+    quint64 runsStarted = 0;
+    RenameRecord lastRun;        // what the last started of the finished runs renamed
+    quint64 lastRunNumber = 0;
     bool centred = false;
 };

@@ -1,13 +1,15 @@
 // Runs one batch rename in the real main window, offscreen, and reports every line the
 // window logs on stdout as it appears, so that a parent can kill it at a chosen point.
 //
-// usage: rename_child <folder> <extension> <common name> <separator> [<stop after>]
+// usage: rename_child [--undo] <folder> <extension> <common name> <separator> [<stop after>]
 //
 // Output: "started" once the rename is under way, then one "line <text>" per log line,
 // then "finished" when the handler returns. Given <stop after> n, the child instead
 // stops at the yield after the n-th logged entry, before the next one is renamed,
-// says "stopped" and waits there to be killed. The store lives
-// wherever XDG_CONFIG_HOME points; the parent gives each run its own.
+// says "stopped" and waits there to be killed. With --undo, the rename runs to its end
+// first, each of its log lines reported as "renamed <text>", and what follows is about
+// the undo of that run. The store lives wherever XDG_CONFIG_HOME points; the parent
+// gives each run its own.
 
 #include "ExtComboBox.h"
 #include "InfoListBox.h"
@@ -61,9 +63,13 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool undo = args.size() > 1 && args.at(1) == QLatin1String("--undo");
+    if (undo)
+        args.removeAt(1);
     if (args.size() != 5 && args.size() != 6) {
-        std::fputs("usage: rename_child <folder> <extension> <common name> <separator> [<stop after>]\n", stderr);
+        std::fputs("usage: rename_child [--undo] <folder> <extension> <common name> <separator> [<stop after>]\n",
+                   stderr);
         return 2;
     }
     const int stopAfter = args.size() == 6 ? args.at(5).toInt() : INT_MAX;
@@ -78,6 +84,11 @@ int main(int argc, char* argv[])
     form.findChild<QCheckBox*>(QStringLiteral("SeparatorCheck"))->setChecked(!args.at(4).isEmpty());
 
     auto* list = form.findChild<InfoListBox*>(QStringLiteral("InfoList"));
+    if (undo) {
+        form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
+        for (int i = 0; i < list->count(); ++i)
+            report("renamed " + list->line(i).toUtf8());
+    }
     LogReporter reporter(*list);
     bool started = false;
     // The rename yields to the event loop before each entry; a zero timer runs at each
@@ -98,9 +109,13 @@ int main(int argc, char* argv[])
     });
     dialogs.whileConfirming = [&] { progress.start(); };
 
-    form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
+    const int confirmationsBefore = dialogs.count(ScriptedDialogs::Shown::Confirmation);
+    if (undo)
+        form.UndoRename();
+    else
+        form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
     progress.stop();
     reporter.reportNewLines();
-    report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == 1 ? "finished" : "not confirmed");
+    report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == confirmationsBefore + 1 ? "finished" : "not confirmed");
     return 0;
 }

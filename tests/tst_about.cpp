@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 template <typename T = QWidget> T* part(const QWidget& box, const char* name)
@@ -216,8 +218,8 @@ void AboutBoxTest::activationSetsTextsOfTheLanguage_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("lines");   // Label3 to Label6
     QTest::newRow("English") << "EngPanel" << " About" << "Close"
-                             << QStringList{"    ", "  Easy-to-use user interface", "", " "};
-    QTest::newRow("Russian") << "RusPanel" << " О программе" << "Закрыть" << QStringList{"", "", "", ""};
+                             << QStringList{u"    "_s, u"  Easy-to-use user interface"_s, u""_s, u" "_s};
+    QTest::newRow("Russian") << "RusPanel" << " О программе" << "Закрыть" << QStringList{u""_s, u""_s, u""_s, u""_s};
 }
 
 void AboutBoxTest::activationSetsTextsOfTheLanguage()

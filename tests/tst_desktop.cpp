@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -99,6 +100,67 @@ Metainfo readMetainfo(const QString& path)
     return info;
 }
 
+// An X server of the test's own, on a display number it picks itself, for the real program.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1024x768x24")});
+        while (server_.waitForReadyRead(10000)) {
+            output_ += server_.readAllStandardOutput();
+            if (output_.endsWith('\n')) {
+                name_ = QLatin1Char(':') + QString::fromLatin1(output_.trimmed());
+                return;
+            }
+        }
+    }
+    ~VirtualDisplay()
+    {
+        server_.terminate();
+        if (!server_.waitForFinished(5000))
+            server_.kill();
+        server_.waitForFinished();
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    QString name() const { return name_; }   // ":N", empty when the server did not start
+    QString failure() { return QString::fromLocal8Bit(server_.readAllStandardError()); }
+
+private:
+    QProcess server_;
+    QByteArray output_;
+    QString name_;
+};
+
+struct XWindow {
+    QString id;
+    QString title;
+};
+
+// The windows of the display whose WM_CLASS is set (the program's own windows, not the
+// helper windows Qt makes), by `xwininfo -root -tree`.
+QList<XWindow> classedWindows(const QProcessEnvironment& display)
+{
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("[^"]*" "[^"]*"\))re"));
+    QList<XWindow> windows;
+    const Run tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, display);
+    for (const QString& text : tree.output.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            windows.append({match.captured(1), match.captured(2)});
+    }
+    return windows;
+}
+
+bool isViewable(const QProcessEnvironment& display, const QString& id)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, display)
+        .output.contains(QLatin1String("Map State: IsViewable"));
+}
+
 } // namespace
 
 class DesktopIntegrationTest : public QObject {
@@ -111,6 +173,8 @@ private Q_SLOTS:
     void metainfoIsValid();
     void metainfoDescribesThisVersion();
     void installPutsEverythingInPlace();
+    void runningProgramShowsItsTitles_data();
+    void runningProgramShowsItsTitles();
 };
 
 void DesktopIntegrationTest::desktopEntryIsValid()
@@ -201,6 +265,83 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
 
     const QString metainfo = usr + QStringLiteral("/share/metainfo/") + appstreamId + QStringLiteral(".metainfo.xml");
     QCOMPARE(readMetainfo(metainfo).releases.value(0), QString::fromLatin1(BuildInfo::version));
+}
+
+void DesktopIntegrationTest::runningProgramShowsItsTitles_data()
+{
+    QTest::addColumn<bool>("storeFails");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("main window: the caption, nothing appended") << false << "  Varnex v2.0";
+    QTest::newRow("error display at start: the application title") << true << "Varnex";
+}
+
+// The real program on a real X server, seen from outside as a desktop sees it: the window
+// title as the window manager shows it, and the application's name in WM_CLASS, which task
+// bars group and label by. The program runs under another file name, so that only the name
+// the program gives itself can make the class "Varnex".
+void DesktopIntegrationTest::runningProgramShowsItsTitles()
+{
+    QFETCH(bool, storeFails);
+    QFETCH(QString, title);
+    for (const char* tool : {"Xvfb", "xwininfo", "xprop"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (packages xvfb and x11-utils, see scripts/packages.txt)")
+                                 .arg(QString::fromLatin1(tool))));
+    }
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString program = scratch.filePath(QStringLiteral("varnex-under-test"));
+    QVERIFY(QFile::link(QStringLiteral(VARNEX_PROGRAM_PATH), program));
+    QString configHome = scratch.filePath(QStringLiteral("config"));
+    if (storeFails) {
+        QFile blocker(configHome);   // a file where the settings folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    VirtualDisplay display;
+    QVERIFY2(!display.name().isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: ") + display.failure()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
+    QProcess varnex;
+    varnex.setProcessEnvironment(environment);
+    varnex.setProcessChannelMode(QProcess::MergedChannels);
+    varnex.start(program, {});
+    QVERIFY2(varnex.waitForStarted(), qPrintable(varnex.errorString()));
+    const auto stop = qScopeGuard([&varnex] {
+        varnex.terminate();
+        if (!varnex.waitForFinished(5000))
+            varnex.kill();
+        varnex.waitForFinished();
+    });
+
+    QString id;
+    QList<XWindow> seen;
+    for (int attempt = 0; attempt < 200 && id.isEmpty() && varnex.state() == QProcess::Running; ++attempt) {
+        seen = classedWindows(environment);
+        for (const XWindow& window : seen) {
+            if (window.title == title && isViewable(environment, window.id))
+                id = window.id;
+        }
+        if (id.isEmpty())
+            QTest::qWait(100);
+    }
+    QStringList titles;
+    for (const XWindow& window : seen)
+        titles << QLatin1Char('"') + window.title + QLatin1Char('"');
+    QVERIFY2(!id.isEmpty(), qPrintable(QStringLiteral("no window titled \"%1\" was shown; windows: %2; output: %3")
+                                           .arg(title, titles.join(QStringLiteral(", ")),
+                                                QString::fromLocal8Bit(varnex.readAll()))));
+
+    const Run properties = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-notype"),
+                                                         QStringLiteral("_NET_WM_NAME"), QStringLiteral("WM_NAME"),
+                                                         QStringLiteral("WM_CLASS")},
+                               environment);
+    QCOMPARE(properties.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("_NET_WM_NAME = \"%1\"").arg(title), QStringLiteral("WM_NAME = \"%1\"").arg(title),
+                          QStringLiteral("WM_CLASS = \"varnex-under-test\", \"Varnex\"")}));
 }
 
 QTEST_MAIN(DesktopIntegrationTest)

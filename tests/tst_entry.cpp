@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString programPath = QStringLiteral(VARNEX_PROGRAM_PATH);
@@ -35,9 +37,9 @@ void EntryTest::qtOptionsChangeNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("trace");   // what Qt would print had it read the option
-    QTest::newRow("-platform") << QStringList{"-platform", "nosuchplatform"} << "nosuchplatform";
-    QTest::newRow("-style") << QStringList{"-style", "nosuchstyle"} << "nosuchstyle";
-    QTest::newRow("-stylesheet") << QStringList{"-stylesheet", "/nonexistent/look.qss"} << "look.qss";
+    QTest::newRow("-platform") << QStringList{u"-platform"_s, u"nosuchplatform"_s} << u"nosuchplatform"_s;
+    QTest::newRow("-style") << QStringList{u"-style"_s, u"nosuchstyle"_s} << u"nosuchstyle"_s;
+    QTest::newRow("-stylesheet") << QStringList{u"-stylesheet"_s, u"/nonexistent/look.qss"_s} << u"look.qss"_s;
 }
 
 void EntryTest::qtOptionsChangeNothing()

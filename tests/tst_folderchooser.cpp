@@ -2,14 +2,45 @@
 #include "WindowSession.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 struct Session : WindowSession {
     void chooseFolder() const { window().button("FolderButton")->click(); }
 };
+
+struct Dropped {
+    bool taken = false;                          // the drag was accepted on entering
+    Qt::DropAction action = Qt::IgnoreAction;    // what the drop told the source it did
+};
+
+// Drags `urls` (and, as file managers do, their paths as text) onto `target` and drops them
+// there, as the window system delivers a drag.
+Dropped dropOn(QWidget* target, const QList<QUrl>& urls, Qt::DropActions offered)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths << url.toString(QUrl::PreferLocalFile);
+    data.setText(paths.join(QLatin1Char('\n')));
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
+}
 
 } // namespace
 
@@ -22,6 +53,10 @@ private Q_SLOTS:
     void rootGivesAnEmptyNameAndIsRefusedByTheRename();
     void titleFollowsTheLanguage_data();
     void titleFollowsTheLanguage();
+
+    void droppedFolderIsTakenAsAChosenOne_data();
+    void droppedFolderIsTakenAsAChosenOne();
+    void dropsAreRefusedDuringARun();
 };
 
 void FolderChooserTest::cancelStillSavesAndResetsTheName()
@@ -42,7 +77,7 @@ void FolderChooserTest::cancelStillSavesAndResetsTheName()
     QCOMPARE(Dir, s.env.folder());
     QCOMPARE(s.window().edit(1)->text(), s.env.folder());
     QCOMPARE(s.window().edit(2)->text(), s.env.folder().section(QLatin1Char('/'), -1));
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(s.env.folder()) + "\"");
 }
 
@@ -60,7 +95,7 @@ void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
 
     QCOMPARE(s.window().edit(1)->text(), music);
     QCOMPARE(s.window().edit(2)->text(), QStringLiteral("Music"));
-    QCOMPARE(s.window().lines(), QStringList{"track.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(music) + "\"");
 }
@@ -97,6 +132,106 @@ void FolderChooserTest::titleFollowsTheLanguage()
     s.open("\"Language\"=dword:0000000" + language + "\r\n");
     s.chooseFolder();
     QCOMPARE(s.dialogs.last().title, title);
+}
+
+void FolderChooserTest::droppedFolderIsTakenAsAChosenOne_data()
+{
+    QTest::addColumn<QStringList>("urls");      // "@" stands for the scratch folder
+    QTest::addColumn<QString>("target");        // the window, or one of its controls
+    QTest::addColumn<int>("offered");           // Qt::DropActions
+    QTest::addColumn<QString>("taken");         // the folder that becomes Dir, empty when refused
+    QTest::addColumn<int>("action");            // what the source is told
+
+    const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const int link = Qt::LinkAction;
+    const int copy = Qt::CopyAction;
+    QTest::newRow("a folder") << QStringList{u"file://@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder, copy offered") << QStringList{u"file://@/Music"_s} << QString() << (copy | Qt::MoveAction) << u"Music"_s
+                                            << copy;
+    QTest::newRow("a folder, only move offered") << QStringList{u"file://@/Music"_s} << QString() << int(Qt::MoveAction) << ""
+                                                 << 0;
+    QTest::newRow("a folder named with a slash") << QStringList{u"file://@/Music/"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder of localhost") << QStringList{u"file://localhost@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder over the common name") << QStringList{u"file://@/Music"_s} << u"Edit2"_s << all << u"Music"_s
+                                                   << link;
+    QTest::newRow("a folder over the list") << QStringList{u"file://@/Music"_s} << u"InfoList"_s << all << u"Music"_s << link;
+    QTest::newRow("a file") << QStringList{u"file://@/Music/track.jpg"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a file over the common name") << QStringList{u"file://@/Music/track.jpg"_s} << u"Edit2"_s << all << ""
+                                                 << 0;
+    QTest::newRow("two folders") << QStringList{u"file://@/Music"_s, u"file://@/Photos"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a missing folder") << QStringList{u"file://@/Gone"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a remote address") << QStringList{u"https://example.org/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a folder of another machine") << QStringList{u"file://server@/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a network folder") << QStringList{u"smb://server/share"_s} << QString() << all << QString() << 0;
+}
+
+void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
+{
+    QFETCH(QStringList, urls);
+    QFETCH(QString, target);
+    QFETCH(int, offered);
+    QFETCH(QString, taken);
+    QFETCH(int, action);
+    Session s;
+    s.env.createFile("a.jpg");
+    s.env.createFolder("Music");
+    s.env.createFolder("Photos");
+    s.env.createFile("Music/track.jpg");
+    s.open();
+    s.window().edit(2)->setText(QStringLiteral("typed"));
+    const QByteArray storedBefore = s.env.storeText();
+    QList<QUrl> dragged;
+    for (const QString& url : urls)
+        dragged << QUrl(QString(url).replace(QLatin1Char('@'), s.env.folder()));
+
+    QWidget* over = target.isEmpty() ? static_cast<QWidget*>(s.form.get()) : s.window().control<QWidget>(qPrintable(target));
+    const Dropped dropped = dropOn(over, dragged, Qt::DropActions(offered));
+
+    QCOMPARE(dropped.taken, !taken.isEmpty());
+    QCOMPARE(int(dropped.action), action);
+    QCOMPARE(s.dialogs.shown.size(), 0);
+    if (taken.isEmpty()) {
+        QCOMPARE(Dir, s.env.folder());
+        QCOMPARE(s.window().edit(1)->text(), s.env.folder());
+        QCOMPARE(s.window().edit(2)->text(), QStringLiteral("typed"));
+        QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
+        QCOMPARE(s.env.storeText(), storedBefore);
+        return;
+    }
+    const QString folder = s.env.path(taken);
+    QCOMPARE(Dir, folder);
+    QCOMPARE(s.window().edit(1)->text(), folder);
+    QCOMPARE(s.window().edit(2)->text(), taken);
+    QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
+    QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(folder) + "\"");
+}
+
+// A drop that arrives at one of the rename's yields, and one while a cancelled run is
+// still writing its Skip lines, are refused and change nothing.
+void FolderChooserTest::dropsAreRefusedDuringARun()
+{
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg"})
+        s.env.createFile(name);
+    s.env.createFolder("Music");
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const QList<QUrl> music{QUrl::fromLocalFile(s.env.path(QStringLiteral("Music")))};
+    QList<bool> taken;
+    s.dialogs.whileConfirming = [&] {
+        QTimer::singleShot(0, [&] {
+            taken << dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken;
+            s.window().button("CloseButton")->click();
+            QTimer::singleShot(0, [&] { taken << dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken; });
+        });
+    };
+    s.window().edit(2)->setText(QStringLiteral("n"));
+    s.window().button("RenameButton")->click();
+
+    QCOMPARE(taken, (QList<bool>{false, false}));
+    QCOMPARE(Dir, s.env.folder());
+    QCOMPARE(s.window().lines().last(), QStringLiteral("0 file(s) were renamed, 2 skipped."));
+    QVERIFY(dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken);   // once the run is over
 }
 
 QTEST_MAIN(FolderChooserTest)

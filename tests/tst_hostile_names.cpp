@@ -1,18 +1,12 @@
-#include "ExtComboBox.h"
-#include "InfoListBox.h"
-#include "ScriptedDialogs.h"
 #include "Settings.h"
-#include "TestEnvironment.h"
-#include "Unit1.h"
+#include "WindowSession.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTest>
-#include <QToolButton>
 #include <algorithm>
-#include <memory>
+
+using namespace Qt::StringLiterals;
 
 // Names are bytes: a rename must reach each entry by its real name, whatever that name
 // holds, log it in a readable form, and touch nothing else in the folder.
@@ -33,28 +27,20 @@ namespace {
 
 const QByteArray Contents = "the picture itself\n";
 
-// The main window pointed at the scratch folder with the given common name and separator,
-// showing the entries that end in ".jpg".
-struct RenameWindow {
-    explicit RenameWindow(const TestEnvironment& env, const QString& commonName, const QString& separator)
-        : form(std::make_unique<TForm1>(&dialogs))
+// The main window on the scratch folder with the given common name and separator (switched
+// on), showing the entries that end in ".jpg".
+struct RenameSession : WindowSession {
+    void open(const QString& commonName, const QString& separator)
     {
-        Dir = env.folder();
-        form->findChild<ExtComboBox*>(QStringLiteral("ExtBox"))->setProgramText(QStringLiteral("jpg"));
-        form->ExtChange();
-        form->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(commonName);
-        form->findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(separator);
-        form->findChild<QCheckBox*>(QStringLiteral("SeparatorCheck"))->setChecked(true);
+        openForRename("jpg", separator.toUtf8());
+        setCommonName(commonName);
+        window().separatorCheck()->setChecked(true);
     }
-
-    QStringList rename()
+    QStringList renameAndReadLog()
     {
-        form->findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
-        return form->findChild<InfoListBox*>(QStringLiteral("InfoList"))->lines();
+        rename();
+        return window().lines();
     }
-
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
 };
 
 // Entries every case shares with the entry under test; none of them may change.
@@ -87,11 +73,11 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
                                      << holiday << true;
     QTest::newRow("bell, backspace, delete") << QByteArray("\a\b\x7f.jpg") << text("\a\b\x7f.jpg") << holiday << true;
     QTest::newRow("C1 control NEL") << QByteArray("nel\xc2\x85.jpg") << text("nel\xc2\x85.jpg") << holiday << true;
-    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString("bad" + fffd(1) + ".jpg") << holiday << true;
-    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << QString("caf" + fffd(1) + ".jpg") << holiday
+    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString(u"bad"_s + fffd(1) + u".jpg"_s) << holiday << true;
+    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << QString(u"caf"_s + fffd(1) + u".jpg"_s) << holiday
                                      << true;
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << QString(fffd(2) + ".jpg") << holiday << true;
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << QString(fffd(3) + ".jpg") << holiday
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << QString(fffd(2) + u".jpg"_s) << holiday << true;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << QString(fffd(3) + u".jpg"_s) << holiday
                                        << true;
     QTest::newRow("leading dash") << QByteArray("-rf.jpg") << text("-rf.jpg") << holiday << true;
     QTest::newRow("leading double dash") << QByteArray("--help.jpg") << text("--help.jpg") << holiday << true;
@@ -124,18 +110,18 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
     QFETCH(QString, commonName);
     QFETCH(bool, renamed);
 
-    TestEnvironment env;
-    createBystanders(env);
+    RenameSession s;
+    createBystanders(s.env);
     if (QTest::currentTestFailed())
         return;
-    env.createFile(name, Contents);
-    const QList<QByteArray> before = env.entries();
+    s.env.createFile(name, Contents);
+    const QList<QByteArray> before = s.env.entries();
 
-    RenameWindow window(env, commonName, QStringLiteral("_"));
+    s.open(commonName, QStringLiteral("_"));
     const QString newName = commonName + QStringLiteral("_001.jpg");
-    const QStringList log = window.rename();
+    const QStringList log = s.renameAndReadLog();
 
-    QCOMPARE(window.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
     const QStringList expectedLog{
         shown + QStringLiteral("...") + newName + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip")),
         renamed ? QStringLiteral("1 file(s) were renamed, 0 skipped.") : QStringLiteral("0 file(s) were renamed, 1 skipped.")};
@@ -147,33 +133,33 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
         expected.append(newName.toUtf8());
         std::sort(expected.begin(), expected.end());
     }
-    QCOMPARE(env.entries(), expected);
-    QCOMPARE(env.contents(renamed ? newName.toUtf8() : name), Contents);
-    QCOMPARE(env.contents("notes.txt"), QByteArray("not a picture"));
-    QCOMPARE(env.contents("album/inside.jpg"), QByteArray("in a subfolder"));
+    QCOMPARE(s.env.entries(), expected);
+    QCOMPARE(s.env.contents(renamed ? newName.toUtf8() : name), Contents);
+    QCOMPARE(s.env.contents("notes.txt"), QByteArray("not a picture"));
+    QCOMPARE(s.env.contents("album/inside.jpg"), QByteArray("in a subfolder"));
 }
 
 // Three names that differ only in bytes that are not UTF-8 all show the same, yet each
 // is its own entry and is renamed as such.
 void HostileNamesTest::namesThatLookAlikeAreEachRenamed()
 {
-    TestEnvironment env;
+    RenameSession s;
     const QList<QByteArray> names{"a\xff.jpg", "a\xfe.jpg", "a\xef\xbf\xbd.jpg"};
     for (const QByteArray& name : names)
-        env.createFile(name, "contents of " + name);
+        s.env.createFile(name, "contents of " + name);
 
-    RenameWindow window(env, QStringLiteral("Holiday"), QStringLiteral("_"));
-    const QStringList log = window.rename();
+    s.open(QStringLiteral("Holiday"), QStringLiteral("_"));
+    const QStringList log = s.renameAndReadLog();
 
     const QString shown = QStringLiteral("a") + fffd(1) + QStringLiteral(".jpg");
     QCOMPARE(log, QStringList({shown + QStringLiteral("...Holiday_001.jpg - Ok"),
                                shown + QStringLiteral("...Holiday_002.jpg - Ok"),
                                shown + QStringLiteral("...Holiday_003.jpg - Ok"),
                                QStringLiteral("3 file(s) were renamed, 0 skipped.")}));
-    QCOMPARE(env.entries(), QList<QByteArray>({"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg"}));
+    QCOMPARE(s.env.entries(), QList<QByteArray>({"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg"}));
     QList<QByteArray> contents;
-    for (const QByteArray& name : env.entries())
-        contents.append(env.contents(name));
+    for (const QByteArray& name : s.env.entries())
+        contents.append(s.env.contents(name));
     std::sort(contents.begin(), contents.end());
     QList<QByteArray> expected;
     for (const QByteArray& name : names)
@@ -199,21 +185,21 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
     QFETCH(QString, commonName);
     QFETCH(QString, separator);
 
-    TestEnvironment env;
-    createBystanders(env);
+    RenameSession s;
+    createBystanders(s.env);
     if (QTest::currentTestFailed())
         return;
-    env.createFile("IMG_1.jpg", Contents);
-    const QList<QByteArray> before = env.entries();
-    const QStringList albumBefore = QDir(env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
+    s.env.createFile("IMG_1.jpg", Contents);
+    const QList<QByteArray> before = s.env.entries();
+    const QStringList albumBefore = QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
 
-    RenameWindow window(env, commonName, separator);
-    window.rename();
+    s.open(commonName, separator);
+    s.renameAndReadLog();
 
-    QCOMPARE(env.entries(), before);
-    QCOMPARE(env.contents("IMG_1.jpg"), Contents);
-    QCOMPARE(QDir(env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden), albumBefore);
-    QVERIFY(!QFile::exists(env.folder() + QStringLiteral("/../escaped_001.jpg")));
+    QCOMPARE(s.env.entries(), before);
+    QCOMPARE(s.env.contents("IMG_1.jpg"), Contents);
+    QCOMPARE(QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden), albumBefore);
+    QVERIFY(!QFile::exists(s.env.folder() + QStringLiteral("/../escaped_001.jpg")));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/moved_001.jpg")));
 }
 

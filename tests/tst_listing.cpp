@@ -1,7 +1,5 @@
-#include "ScriptedDialogs.h"
 #include "Settings.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "WindowSession.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -9,19 +7,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::unique_ptr<TForm1> openOn(const TestEnvironment& env, ScriptedDialogs& dialogs, const QByteArray& extraValues = {})
-{
-    env.writeStoreForFolder(extraValues);
-    return std::make_unique<TForm1>(&dialogs);
-}
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 class ListingTest : public QObject {
     Q_OBJECT
@@ -51,77 +40,72 @@ void ListingTest::listsEveryMatchingEntryWithACountLine()
 {
     QFETCH(QByteArray, language);
     QFETCH(QString, countLine);
-    TestEnvironment env;
-    env.createFile("a.jpg");
-    env.createFile("b.JPG");
-    env.createFolder("c.jpg");
-    env.createFile("d.jpeg");
-    env.createFile("e.jpg.txt");
-    env.createFile("jpg");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.JPG", "c.jpg"}));
+    WindowSession s;
+    s.env.createFile("a.jpg");
+    s.env.createFile("b.JPG");
+    s.env.createFolder("c.jpg");
+    s.env.createFile("d.jpeg");
+    s.env.createFile("e.jpg.txt");
+    s.env.createFile("jpg");
+    s.open("\"Ext\"=\"Jpg\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg"_s, u"b.JPG"_s, u"c.jpg"_s}));
     QCOMPARE(window.edit(4)->text(), countLine);
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.shownAtStart.isEmpty());
 }
 
 void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
 {
-    TestEnvironment env;
-    env.createFile(".hidden.txt");
-    env.createFolder("folder.txt");
-    env.createFile("caf\xe9.txt");
-    QVERIFY(::symlink("nowhere", QFile::encodeName(env.path("link.txt")).constData()) == 0);
-    QVERIFY(::mkfifo(QFile::encodeName(env.path("pipe.txt")).constData(), 0600) == 0);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"txt\"\r\n");
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), (QStringList{".hidden.txt", QStringLiteral("caf\uFFFD.txt"), "folder.txt", "link.txt",
-                                          "pipe.txt"}));
+    WindowSession s;
+    s.env.createFile(".hidden.txt");
+    s.env.createFolder("folder.txt");
+    s.env.createFile("caf\xe9.txt");
+    QVERIFY(::symlink("nowhere", QFile::encodeName(s.env.path(u"link.txt"_s)).constData()) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(s.env.path(u"pipe.txt"_s)).constData(), 0600) == 0);
+    s.open("\"Ext\"=\"txt\"\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\uFFFD.txt"), u"folder.txt"_s, u"link.txt"_s,
+                                          u"pipe.txt"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("5 files found"));
 }
 
 void ListingTest::ordersNamesWithoutRegardToCase()
 {
-    TestEnvironment env;
+    WindowSession s;
     for (const char* name : {"b.jpg", "C.jpg", "A.jpg", "a_2.jpg", "a1.jpg"})
-        env.createFile(name);
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    QCOMPARE(WindowProbe{*form}.lines(), (QStringList{"A.jpg", "a1.jpg", "a_2.jpg", "b.jpg", "C.jpg"}));
+        s.env.createFile(name);
+    s.open();
+    QCOMPARE(s.window().lines(), (QStringList{u"A.jpg"_s, u"a1.jpg"_s, u"a_2.jpg"_s, u"b.jpg"_s, u"C.jpg"_s}));
 }
 
 void ListingTest::missingFolderListsNothing()
 {
-    TestEnvironment env;
-    env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(env.path("gone")) + "\"\r\n");
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
-    WindowProbe window{form};
-    QCOMPARE(window.edit(1)->text(), env.path("gone"));
+    WindowSession s;
+    s.env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(s.env.path(u"gone"_s)) + "\"\r\n");
+    s.start();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.edit(1)->text(), s.env.path(u"gone"_s));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.shownAtStart.isEmpty());
 }
 
 void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
 {
-    TestEnvironment env;
-    env.createFile("one.jpg");
-    env.createFile("two.bmp");
-    env.createFile("three.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), QStringList{"one.jpg"});
+    WindowSession s;
+    s.env.createFile("one.jpg");
+    s.env.createFile("two.bmp");
+    s.env.createFile("three.bmp");
+    s.open();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
 
     window.extBox()->setProgramText(QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), QStringList{"one.jpg"});
+    QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
     QCOMPARE(window.edit(4)->text(), QStringLiteral("1 files found"));
 
     window.typeExtension(QStringLiteral("bmp"));
-    QCOMPARE(window.lines(), (QStringList{"three.bmp", "two.bmp"}));
+    QCOMPARE(window.lines(), (QStringList{u"three.bmp"_s, u"two.bmp"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
 
     QTest::keyClick(window.extBox(), Qt::Key_Backspace);
@@ -132,18 +116,17 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
 
 void ListingTest::typingCompletesFromTheItems()
 {
-    TestEnvironment env;
-    env.createFile("song.mp3");
-    env.createFile("m.m");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("song.mp3");
+    s.env.createFile("m.m");
+    s.open();
+    const WindowProbe window = s.window();
     QLineEdit* edit = window.extBox()->lineEdit();
 
     window.typeExtension(QStringLiteral("m"));
     QCOMPARE(edit->text(), QStringLiteral("mp3"));
     QCOMPARE(edit->selectedText(), QStringLiteral("p3"));
-    QCOMPARE(window.lines(), QStringList{"song.mp3"});
+    QCOMPARE(window.lines(), QStringList{u"song.mp3"_s});
 
     window.typeExtension(QStringLiteral("MP"));
     QCOMPARE(edit->text(), QStringLiteral("MP3"));
@@ -156,18 +139,17 @@ void ListingTest::typingCompletesFromTheItems()
 
 void ListingTest::choosingAnItemRelists()
 {
-    TestEnvironment env;
-    env.createFile("pic.jpg");
-    env.createFile("pic.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs);
-    WindowProbe window{*form};
-    QCOMPARE(window.lines(), QStringList{"pic.jpg"});
+    WindowSession s;
+    s.env.createFile("pic.jpg");
+    s.env.createFile("pic.bmp");
+    s.open();
+    const WindowProbe window = s.window();
+    QCOMPARE(window.lines(), QStringList{u"pic.jpg"_s});
 
     window.extBox()->setFocus();
     QTest::keyClick(window.extBox(), Qt::Key_Down);
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("Bmp"));
-    QCOMPARE(window.lines(), QStringList{"pic.bmp"});
+    QCOMPARE(window.lines(), QStringList{u"pic.bmp"_s});
     QCOMPARE(Ext, QStringLiteral("Jpg"));
 }
 
@@ -243,32 +225,32 @@ void ListingTest::extensionBoxInputs_data()
     QTest::addColumn<QString>("selected");
 
     const QStringList all{QStringLiteral("key:SelectAll")};
-    QTest::newRow("typed, completing") << QByteArray("Jpg") << all << QStringList{"type:b"} << 1 << "bmp" << "mp";
-    QTest::newRow("typed, not completing") << QByteArray("Jpg") << all << QStringList{"type:q"} << 1 << "q" << "";
+    QTest::newRow("typed, completing") << QByteArray("Jpg") << all << QStringList{u"type:b"_s} << 1 << u"bmp"_s << u"mp"_s;
+    QTest::newRow("typed, not completing") << QByteArray("Jpg") << all << QStringList{u"type:q"_s} << 1 << u"q"_s << u""_s;
     QTest::newRow("typed, completing to the selected item")
-        << QByteArray("Jpg") << (all + QStringList{"type:b"}) << QStringList{"type:m"} << 0 << "bmp" << "p";
-    QTest::newRow("Backspace") << QByteArray("Jpg") << (all + QStringList{"type:b"}) << QStringList{"key:Backspace"}
-                               << 1 << "b" << "";
-    QTest::newRow("Delete") << QByteArray("Jpg") << QStringList{"key:Home"} << QStringList{"key:Delete"} << 1 << "pg"
-                            << "";
-    QTest::newRow("paste") << QByteArray("Jpg") << (all + QStringList{"clipboard:b"}) << QStringList{"key:Paste"} << 1
-                           << "b" << "";
-    QTest::newRow("cut") << QByteArray("Jpg") << QStringList{"program:Mp3", "select:1,2"} << QStringList{"key:Cut"} << 1
-                         << "M" << "";
-    QTest::newRow("undo") << QByteArray("Jpg") << QStringList{"program:g", "key:SelectAll", "type:x"}
-                          << QStringList{"key:Undo"} << 1 << "g" << "g";
-    QTest::newRow("redo") << QByteArray("Jpg") << QStringList{"program:x", "key:SelectAll", "clipboard:m", "key:Paste", "key:Undo"}
-                          << QStringList{"key:Redo"} << 1 << "m" << "";
-    QTest::newRow("item chosen with the mouse") << QByteArray("Jpg") << QStringList() << QStringList{"mouse:Gif"} << 1
-                                                << "Gif" << "";
-    QTest::newRow("next item with the keyboard") << QByteArray("Jpg") << QStringList() << QStringList{"key:Down"} << 1
-                                                 << "Bmp" << "";
+        << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"type:m"_s} << 0 << u"bmp"_s << u"p"_s;
+    QTest::newRow("Backspace") << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"key:Backspace"_s}
+                               << 1 << u"b"_s << u""_s;
+    QTest::newRow("Delete") << QByteArray("Jpg") << QStringList{u"key:Home"_s} << QStringList{u"key:Delete"_s} << 1 << u"pg"_s
+                            << u""_s;
+    QTest::newRow("paste") << QByteArray("Jpg") << (all + QStringList{u"clipboard:b"_s}) << QStringList{u"key:Paste"_s} << 1
+                           << u"b"_s << u""_s;
+    QTest::newRow("cut") << QByteArray("Jpg") << QStringList{u"program:Mp3"_s, u"select:1,2"_s} << QStringList{u"key:Cut"_s} << 1
+                         << u"M"_s << u""_s;
+    QTest::newRow("undo") << QByteArray("Jpg") << QStringList{u"program:g"_s, u"key:SelectAll"_s, u"type:x"_s}
+                          << QStringList{u"key:Undo"_s} << 1 << u"g"_s << u"g"_s;
+    QTest::newRow("redo") << QByteArray("Jpg") << QStringList{u"program:x"_s, u"key:SelectAll"_s, u"clipboard:m"_s, u"key:Paste"_s, u"key:Undo"_s}
+                          << QStringList{u"key:Redo"_s} << 1 << u"m"_s << u""_s;
+    QTest::newRow("item chosen with the mouse") << QByteArray("Jpg") << QStringList() << QStringList{u"mouse:Gif"_s} << 1
+                                                << u"Gif"_s << u""_s;
+    QTest::newRow("next item with the keyboard") << QByteArray("Jpg") << QStringList() << QStringList{u"key:Down"_s} << 1
+                                                 << u"Bmp"_s << u""_s;
     QTest::newRow("item chosen in the list with the keyboard")
-        << QByteArray("Jpg") << QStringList() << QStringList{"popup:Ico"} << 1 << "Ico" << "";
-    QTest::newRow("focus out") << QByteArray("Bmp") << QStringList() << QStringList{"focusout"} << 0 << "Bmp" << "";
-    QTest::newRow("Enter") << QByteArray("Bmp") << QStringList() << QStringList{"key:Enter"} << 0 << "Bmp" << "";
-    QTest::newRow("text set by the program") << QByteArray("Jpg") << QStringList() << QStringList{"program:Gif"} << 0
-                                             << "Gif" << "";
+        << QByteArray("Jpg") << QStringList() << QStringList{u"popup:Ico"_s} << 1 << u"Ico"_s << u""_s;
+    QTest::newRow("focus out") << QByteArray("Bmp") << QStringList() << QStringList{u"focusout"_s} << 0 << u"Bmp"_s << u""_s;
+    QTest::newRow("Enter") << QByteArray("Bmp") << QStringList() << QStringList{u"key:Enter"_s} << 0 << u"Bmp"_s << u""_s;
+    QTest::newRow("text set by the program") << QByteArray("Jpg") << QStringList() << QStringList{u"program:Gif"_s} << 0
+                                             << u"Gif"_s << u""_s;
 }
 
 void ListingTest::extensionBoxInputs()
@@ -279,14 +261,13 @@ void ListingTest::extensionBoxInputs()
     QFETCH(int, runs);
     QFETCH(QString, text);
     QFETCH(QString, selected);
-    TestEnvironment env;
-    env.createFile("a.bmp");
-    ScriptedDialogs dialogs;
-    auto form = openOn(env, dialogs, "\"Ext\"=\"" + storedExt + "\"\r\n");
-    form->show();
-    QApplication::setActiveWindow(form.get());
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    WindowProbe window{*form};
+    WindowSession s;
+    s.env.createFile("a.bmp");
+    s.open("\"Ext\"=\"" + storedExt + "\"\r\n");
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    const WindowProbe window = s.window();
     window.extBox()->setFocus();
     QTRY_VERIFY(window.extBox()->hasFocus());
     for (const QString& step : before)
@@ -301,7 +282,7 @@ void ListingTest::extensionBoxInputs()
     QCOMPARE(!window.edit(4)->text().isEmpty(), runs > 0);   // the listing ran
     QCOMPARE(window.extBox()->currentText(), text);
     QCOMPARE(window.extBox()->lineEdit()->selectedText(), selected);
-    QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(s.dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(ListingTest)

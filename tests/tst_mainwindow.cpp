@@ -5,13 +5,71 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// What a real message box showed, read from the box itself while it was open.
+struct ShownBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    const QWidget* owner = nullptr;
+    bool modal = false;
+    QString title;
+    QString text;
+};
+
+// Runs `open`, finds the message box it opens among the top-level widgets and answers it
+// as a user would: a click on `answer`, or Enter when `answer` is NoButton.
+std::optional<ShownBox> answerTheMessageBox(const std::function<void()>& open, QMessageBox::StandardButton answer)
+{
+    std::optional<ShownBox> shown;
+    QTimer finder;
+    finder.setInterval(10);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            finder.stop();
+            shown = ShownBox{box->icon(),
+                             box->standardButtons(),
+                             box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
+                             box->parentWidget(),
+                             box->isModal(),
+                             box->windowTitle(),
+                             box->text()};
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (QAbstractButton* button = box->button(answer))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                box->reject();
+            return;
+        }
+    });
+    finder.start();
+    open();
+    return shown;
+}
+
+} // namespace
+
+using namespace Qt::StringLiterals;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -31,6 +89,8 @@ private Q_SLOTS:
     void storeErrorInAHandlerIsShownAndTheWindowGoesOn();
     void errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data();
     void errorDisplayAddsAStopOnlyAfterCharactersAboveIt();
+    void realMessageBoxesShowTheirKindAndAreAnswered_data();
+    void realMessageBoxesShowTheirKindAndAreAnswered();
 
     void separatorSwitchFollowsEveryChangeOfState();
     void separatorSetToItsOwnStateRunsNothing();
@@ -107,12 +167,10 @@ void MainWindowTest::tabWalksTheDesignedOrder()
     QStringList visited;
     for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && focused->parentWidget() == window.extBox())
-            focused = window.extBox();
+        QWidget* focused = window.designedControl(QApplication::focusWidget());
         visited << (focused ? focused->objectName() : QString());
     }
-    QCOMPARE(visited, (QStringList{"Edit2", "Edit3", "SeparatorCheck", "InfoList", "Edit1", "Edit4", "ExtBox"}));
+    QCOMPARE(visited, (QStringList{u"Edit2"_s, u"Edit3"_s, u"SeparatorCheck"_s, u"InfoList"_s, u"Edit1"_s, u"Edit4"_s, u"ExtBox"_s}));
 }
 
 void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
@@ -121,11 +179,11 @@ void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Rus") << QByteArray("RusPanel") << 1
-                         << QStringList{"Выбрать каталог", "Переименовать", "О программе", "Выход",
-                                        "Общее имя группы файлов", "Шаблон", "Разделитель"};
+                         << QStringList{u"Выбрать каталог"_s, u"Переименовать"_s, u"О программе"_s, u"Выход"_s,
+                                        u"Общее имя группы файлов"_s, u"Шаблон"_s, u"Разделитель"_s};
     QTest::newRow("Eng") << QByteArray("EngPanel") << 0
-                         << QStringList{"Choose folder", "Rename files", "About", "Close",
-                                        "General name for file group", "Mask", "Separator"};
+                         << QStringList{u"Choose folder"_s, u"Rename files"_s, u"About"_s, u"Close"_s,
+                                        u"General name for file group"_s, u"Mask"_s, u"Separator"_s};
 }
 
 void MainWindowTest::languagePanelsSwitchEveryTextAndSave()
@@ -169,7 +227,7 @@ void MainWindowTest::languageSwitchLeavesCountLineAndListAlone()
     window.clickPanel("RusPanel");
 
     QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
-    QCOMPARE(window.lines(), (QStringList{"a.jpg", "b.jpg"}));
+    QCOMPARE(window.lines(), (QStringList{u"a.jpg"_s, u"b.jpg"_s}));
 }
 
 void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
@@ -210,6 +268,92 @@ void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(errorDisplayText(message), shown);
+}
+
+void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("situation");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<int>("answer");   // the button clicked, or NoButton for Enter
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QByteArray>>("entriesAfter");
+
+    const int ok = QMessageBox::Ok;
+    const int yesNo = QMessageBox::Yes | QMessageBox::No;
+    const QList<QByteArray> untouched{"a.jpg"};
+    QTest::newRow("warning") << QByteArray("missing folder") << QByteArray("0") << ok << int(QMessageBox::Critical) << ok
+                             << ok << "Warning" << "Folder not found!" << untouched;
+    QTest::newRow("Russian warning") << QByteArray("missing folder") << QByteArray("1") << ok
+                                     << int(QMessageBox::Critical) << ok << ok << "Предупреждение"
+                                     << "Каталог задан неверно!" << untouched;
+    QTest::newRow("confirmation, Enter takes the default Yes")
+        << QByteArray("rename") << QByteArray("0") << int(QMessageBox::NoButton) << int(QMessageBox::Question) << yesNo
+        << int(QMessageBox::Yes) << "Confirmation" << "Are you want to rename all jpg-files?"
+        << QList<QByteArray>{"n_001.jpg"};
+    QTest::newRow("confirmation answered No")
+        << QByteArray("rename") << QByteArray("1") << int(QMessageBox::No) << int(QMessageBox::Question) << yesNo
+        << int(QMessageBox::Yes) << "Подтверждение" << "Переименовать все jpg-файлы?" << untouched;
+    QTest::newRow("error display, English whatever the language")
+        << QByteArray("store error") << QByteArray("0") << ok << int(QMessageBox::Critical) << ok << ok << "Varnex"
+        << "Failed to set data for 'Dir'" << untouched;
+}
+
+// The message boxes through the program's own Qt implementation, as the user meets them.
+void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered()
+{
+    QFETCH(QByteArray, situation);
+    QFETCH(QByteArray, language);
+    QFETCH(int, answer);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QList<QByteArray>, entriesAfter);
+    // The error display is titled with the application title, which the program entry sets.
+    const QString testName = QApplication::applicationName();
+    QApplication::setApplicationName(QStringLiteral("Varnex"));
+    const auto restoreName = qScopeGuard([&] { QApplication::setApplicationName(testName); });
+    TestEnvironment env;
+    env.createFile("a.jpg");
+    const QByteArray folder = QFile::encodeName(situation == "missing folder" ? env.path(u"gone"_s) : env.folder());
+    env.writeStoreValues("\"Dir\"=\"" + folder + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n"
+                         "\"Language\"=dword:0000000" + language + "\r\n");
+    TForm1 form;
+    form.show();
+    WindowProbe window{form};
+    window.edit(2)->setText(QStringLiteral("n"));
+    QTemporaryDir elsewhere;
+    if (situation == "store error") {
+        const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    }
+
+    const std::optional<ShownBox> shown = answerTheMessageBox(
+        [&] {
+            if (situation == "store error")
+                window.clickPanel("RusPanel");
+            else
+                window.button("RenameButton")->click();
+        },
+        QMessageBox::StandardButton(answer));
+
+    QVERIFY(shown);
+    QCOMPARE(int(shown->icon), icon);
+    QCOMPARE(int(shown->buttons), buttons);
+    QCOMPARE(int(shown->defaultButton), defaultButton);
+    QCOMPARE(shown->owner, &form);
+    QVERIFY(shown->modal);
+    QCOMPARE(shown->title, title);
+    QCOMPARE(shown->text, text);
+    QCOMPARE(env.entries(), entriesAfter);
+    QVERIFY(form.isVisible());
 }
 
 void MainWindowTest::separatorSwitchFollowsEveryChangeOfState()
@@ -343,7 +487,7 @@ void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText_data()
     QTest::newRow("bold tags") << "<b>x</b>.jpg" << "<b>x</b>.jpg";
     QTest::newRow("entity") << "Tom&lt;3.jpg" << "Tom&lt;3.jpg";
     QTest::newRow("tag in a common name") << "a.jpg...<i>x001.jpg - Ok" << "a.jpg...<i>x001.jpg - Ok";
-    QTest::newRow("long line that looks like markup") << "<b>" + longLine << "<b>" + longLine;
+    QTest::newRow("long line that looks like markup") << u"<b>"_s + longLine << u"<b>"_s + longLine;
     QTest::newRow("two blanks") << "<u>two  blanks.jpg" << "<u>two  blanks.jpg";
     QTest::newRow("line break in a name") << "<p>one\ntwo.jpg" << "<p>one two.jpg";
 }
@@ -407,11 +551,11 @@ void MainWindowTest::currentLineIsPaintedInHighlightColours_data()
 {
     QTest::addColumn<QStringList>("steps");   // "click:<line>" or "key:<Down|Right|End>"
     QTest::addColumn<int>("current");         // in columns of `rows` lines, see below
-    QTest::newRow("first line, by mouse") << QStringList{"click:0"} << 0;
-    QTest::newRow("third line, by mouse") << QStringList{"click:2"} << 2;
-    QTest::newRow("next line, by keyboard") << QStringList{"click:2", "key:Down"} << 3;
-    QTest::newRow("second column, by keyboard") << QStringList{"click:2", "key:Right"} << -1;
-    QTest::newRow("last line, by keyboard") << QStringList{"key:End"} << -2;
+    QTest::newRow("first line, by mouse") << QStringList{u"click:0"_s} << 0;
+    QTest::newRow("third line, by mouse") << QStringList{u"click:2"_s} << 2;
+    QTest::newRow("next line, by keyboard") << QStringList{u"click:2"_s, u"key:Down"_s} << 3;
+    QTest::newRow("second column, by keyboard") << QStringList{u"click:2"_s, u"key:Right"_s} << -1;
+    QTest::newRow("last line, by keyboard") << QStringList{u"key:End"_s} << -2;
 }
 
 void MainWindowTest::currentLineIsPaintedInHighlightColours()

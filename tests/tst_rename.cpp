@@ -3,12 +3,18 @@
 #include "WindowSession.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -16,11 +22,25 @@ struct Session : WindowSession {
     // Opens the window on the scratch folder with the given extension and separator.
     void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
     {
-        WindowSession::open("\"Ext\"=\"" + ext + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
+        openForRename(ext, separator, extra);
     }
-    void setCommonName(const QString& name) const { window().edit(2)->setText(name); }
-    void rename() const { window().button("RenameButton")->click(); }
     QByteArray contents(const QByteArray& name) const { return env.contents(name); }
+
+    // Runs `act` at the first yield of the next run at which the log holds `loggedLines`
+    // lines, as a user acting while the run goes on. It is armed by the confirmation, so the
+    // listing shown before the run cannot set it off.
+    void duringTheRun(int loggedLines, std::function<void()> act)
+    {
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [this, loggedLines, act = std::move(act)] {
+            if (window().infoList()->count() != loggedLines)
+                return;
+            watcher.stop();
+            act();
+        });
+        dialogs.whileConfirming = [this] { watcher.start(); };
+    }
+    QTimer watcher;
 };
 
 } // namespace
@@ -40,6 +60,7 @@ private Q_SLOTS:
     void refusalsChangeNothing();
     void answeringNoChangesNothing();
     void confirmedRunStoresTheLoweredExtension();
+    void storeErrorBeforeTheRunRenamesNothing();
 
     void entryAlreadyNamedAsItsNewNameIsSkipped();
     void secondRunNeverOverwrites();
@@ -85,20 +106,28 @@ void RenameTest::onlyAsciiCapitalsAreLowered()
 void RenameTest::renamesIntoTheNumberedSeries_data()
 {
     QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("panelClickedDuringTheRun");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("English") << QByteArray("0") << QStringLiteral("2 file(s) were renamed, 0 skipped.");
-    QTest::newRow("Russian") << QByteArray("1") << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
+    QTest::newRow("English") << QByteArray("0") << QByteArray() << QStringLiteral("2 file(s) were renamed, 0 skipped.");
+    QTest::newRow("Russian") << QByteArray("1") << QByteArray() << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
+    QTest::newRow("switched to Russian during the run")
+        << QByteArray("0") << QByteArray("RusPanel") << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
+    QTest::newRow("switched to English during the run")
+        << QByteArray("1") << QByteArray("EngPanel") << QStringLiteral("2 file(s) were renamed, 0 skipped.");
 }
 
 void RenameTest::renamesIntoTheNumberedSeries()
 {
     QFETCH(QByteArray, language);
+    QFETCH(QByteArray, panelClickedDuringTheRun);
     QFETCH(QString, summary);
     Session s;
     s.env.createFile("IMG_7.JPG", "seven");
     s.env.createFile("IMG_8.JPG", "eight");
     s.open("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
     s.setCommonName(QStringLiteral("Holiday"));
+    if (!panelClickedDuringTheRun.isEmpty())
+        s.duringTheRun(1, [&s, panelClickedDuringTheRun] { s.window().clickPanel(panelClickedDuringTheRun.constData()); });
 
     s.rename();
 
@@ -107,7 +136,7 @@ void RenameTest::renamesIntoTheNumberedSeries()
     QCOMPARE(s.dialogs.last().title, language == "1" ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
     QCOMPARE(s.dialogs.last().text, language == "1" ? QStringLiteral("Переименовать все jpg-файлы?")
                                                     : QStringLiteral("Are you want to rename all jpg-files?"));
-    QCOMPARE(s.window().lines(), (QStringList{"IMG_7.JPG...Holiday_001.jpg - Ok", "IMG_8.JPG...Holiday_002.jpg - Ok",
+    QCOMPARE(s.window().lines(), (QStringList{u"IMG_7.JPG...Holiday_001.jpg - Ok"_s, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s,
                                               summary}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
@@ -124,21 +153,33 @@ void RenameTest::refusalsChangeNothing_data()
     QTest::addColumn<QString>("folder");   // relative to the scratch folder, or absolute
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("russian");
 
     const QString mask = QStringLiteral("Invalid mask!");
     for (const char* ext : {"EXE", "exe", "Com", "dll", "SYS", "vxd", "ini", "bin", "", "j/g", "*", "jp?"})
         QTest::newRow(qPrintable(QStringLiteral("extension '%1'").arg(QLatin1String(ext))))
-            << QString::fromLatin1(ext) << "_" << true << "Holiday" << "" << mask << "ExtBox";
-    QTest::newRow("separator *") << "jpg" << "*" << true << "Holiday" << "" << "Invalid separator!" << "Edit3";
-    QTest::newRow("separator /") << "jpg" << "/" << true << "Holiday" << "" << "Invalid separator!" << "Edit3";
+            << QString::fromLatin1(ext) << "_" << true << "Holiday" << "" << mask << "ExtBox" << false;
+    QTest::newRow("separator *") << "jpg" << "*" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << false;
+    QTest::newRow("separator /") << "jpg" << "/" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << false;
     QTest::newRow("stored separator with /") << "jpg" << "a/" << true << "Holiday" << "" << "Invalid separator!"
-                                             << "Edit3";
+                                             << "Edit3" << false;
     QTest::newRow("name leaving the folder") << "jpg" << "_" << true << "../Holiday" << "" << "Invalid name!"
-                                             << "Edit2";
+                                             << "Edit2" << false;
     QTest::newRow("nothing listed") << "txt" << "_" << true << "Holiday" << ""
-                                    << "txt-file(s) in selected folder not found!" << "ExtBox";
-    QTest::newRow("root folder") << "jpg" << "_" << true << "Holiday" << "/" << "Folder not found!" << "";
-    QTest::newRow("missing folder") << "jpg" << "_" << true << "Holiday" << "gone" << "Folder not found!" << "";
+                                    << "txt-file(s) in selected folder not found!" << "ExtBox" << false;
+    QTest::newRow("root folder") << "jpg" << "_" << true << "Holiday" << "/" << "Folder not found!" << "" << false;
+    QTest::newRow("missing folder") << "jpg" << "_" << true << "Holiday" << "gone" << "Folder not found!" << "" << false;
+
+    QTest::newRow("Russian: extension 'exe'") << "exe" << "_" << true << "Holiday" << ""
+                                              << "Недопустимая маска файлов!" << "ExtBox" << true;
+    QTest::newRow("Russian: separator *") << "jpg" << "*" << true << "Holiday" << ""
+                                          << "Недопустимый разделитель в имени файла!" << "Edit3" << true;
+    QTest::newRow("Russian: name leaving the folder") << "jpg" << "_" << true << "../Holiday" << ""
+                                                      << "Недопустимое имя группы файлов!" << "Edit2" << true;
+    QTest::newRow("Russian: nothing listed") << "txt" << "_" << true << "Holiday" << ""
+                                             << "txt-файлы в выбранном каталоге не найдены!" << "ExtBox" << true;
+    QTest::newRow("Russian: missing folder") << "jpg" << "_" << true << "Holiday" << "gone"
+                                             << "Каталог задан неверно!" << "" << true;
 }
 
 void RenameTest::refusalsChangeNothing()
@@ -150,10 +191,11 @@ void RenameTest::refusalsChangeNothing()
     QFETCH(QString, folder);
     QFETCH(QString, warning);
     QFETCH(QString, focus);
+    QFETCH(bool, russian);
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
-    s.open("jpg", "_");
+    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
     WindowProbe window = s.window();
     const QStringList listed = window.lines();
     if (ext == QLatin1String("txt")) {
@@ -175,14 +217,13 @@ void RenameTest::refusalsChangeNothing()
 
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
-    QCOMPARE(s.dialogs.last().title, QStringLiteral("Warning"));
+    QCOMPARE(s.dialogs.last().title, russian ? QStringLiteral("Предупреждение") : QStringLiteral("Warning"));
     QCOMPARE(s.dialogs.last().text, warning);
     QCOMPARE(s.env.storeText(), storedBefore);
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
     QCOMPARE(window.lines(), listBefore);
-    QWidget* focused = s.form->focusWidget();
-    if (focused && focused->parentWidget() == window.extBox())
-        focused = window.extBox();
+    QWidget* focused = window.designedControl(s.form->focusWidget());
+    QVERIFY(focused);
     QCOMPARE(focused->objectName(), focus.isEmpty() ? QStringLiteral("Edit1") : focus);
     Q_UNUSED(listed);
 }
@@ -202,7 +243,7 @@ void RenameTest::answeringNoChangesNothing()
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
     QCOMPARE(s.dialogs.last().title, QStringLiteral("Подтверждение"));
     QCOMPARE(s.env.storeText(), storedBefore);
-    QCOMPARE(s.window().lines(), QStringList{"a.jpg"});
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
     QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
 }
 
@@ -219,6 +260,29 @@ void RenameTest::confirmedRunStoresTheLoweredExtension()
     QCOMPARE(Ext, QStringLiteral("exe1"));
 }
 
+void RenameTest::storeErrorBeforeTheRunRenamesNothing()
+{
+    Session s;
+    s.env.createFile("a.jpg", "a");
+    s.env.createFile("b.jpg", "b");
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("n"));
+    QTemporaryDir elsewhere;
+    const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));   // the next save fails
+
+    s.rename();
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Error);
+    QCOMPARE(s.dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg"_s, u"b.jpg"_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
+    QVERIFY(!RenameInProgress);
+}
+
 void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
 {
     Session s;
@@ -227,8 +291,8 @@ void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
     s.open("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"Holiday_001.jpg...Holiday_001.jpg - Skip", "x.jpg...Holiday_002.jpg - Ok",
-                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"x.jpg...Holiday_002.jpg - Ok"_s,
+                                              u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("first"));
     QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("second"));
 }
@@ -244,10 +308,10 @@ void RenameTest::secondRunNeverOverwrites()
     s.env.createFile("0.jpg", "0.jpg");
     s.rename();
 
-    QCOMPARE(s.window().lines(), (QStringList{"0.jpg...Holiday_001.jpg - Skip", "Holiday_001.jpg...Holiday_002.jpg - Skip",
-                                              "Holiday_002.jpg...Holiday_003.jpg - Skip",
-                                              "Holiday_003.jpg...Holiday_004.jpg - Ok",
-                                              "1 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"0.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_001.jpg...Holiday_002.jpg - Skip"_s,
+                                              u"Holiday_002.jpg...Holiday_003.jpg - Skip"_s,
+                                              u"Holiday_003.jpg...Holiday_004.jpg - Ok"_s,
+                                              u"1 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(),
              (QList<QByteArray>{"0.jpg", "Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg"}));
     QCOMPARE(s.contents("0.jpg"), QByteArray("0.jpg"));
@@ -268,8 +332,8 @@ void RenameTest::targetTakenDuringTheRunIsSkipped()
         QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); });
     };
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...H_001.jpg - Ok", "b.jpg...H_002.jpg - Skip",
-                                              "1 file(s) were renamed, 1 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
+                                              u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("H_002.jpg"), QByteArray("unrelated"));
     QCOMPARE(s.contents("b.jpg"), QByteArray("b"));
 }
@@ -296,12 +360,19 @@ void RenameTest::namesFollowTheSeparatorSwitch_data()
     QTest::addColumn<bool>("separatorOn");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("commonName");
-    QTest::addColumn<QByteArray>("newName");
-    QTest::newRow("off, empty name") << false << "_" << "" << QByteArray("001.txt");
-    QTest::newRow("off, '*' not checked") << false << "*" << "n" << QByteArray("n001.txt");
-    QTest::newRow("on, empty separator") << true << "" << "n" << QByteArray("n001.txt");
-    QTest::newRow("on, blank") << true << " " << "n" << QByteArray("n 001.txt");
-    QTest::newRow("on, cyrillic") << true << "ж" << "Отпуск" << QByteArray("Отпускж001.txt");
+    QTest::addColumn<bool>("toggledAfterTheFirstEntry");
+    QTest::addColumn<QList<QByteArray>>("newNames");   // of a.txt and b.txt
+    QTest::newRow("off, empty name") << false << "_" << "" << false << QList<QByteArray>{"001.txt", "002.txt"};
+    QTest::newRow("off, '*' not checked") << false << "*" << "n" << false << QList<QByteArray>{"n001.txt", "n002.txt"};
+    QTest::newRow("on, empty separator") << true << "" << "n" << false << QList<QByteArray>{"n001.txt", "n002.txt"};
+    QTest::newRow("on, blank") << true << " " << "n" << false << QList<QByteArray>{"n 001.txt", "n 002.txt"};
+    QTest::newRow("on, cyrillic") << true << "ж" << "Отпуск" << false
+                                  << QList<QByteArray>{"Отпускж001.txt", "Отпускж002.txt"};
+    // The switch is read afresh for every entry.
+    QTest::newRow("on, switched off during the run") << true << "_" << "H" << true
+                                                     << QList<QByteArray>{"H_001.txt", "H002.txt"};
+    QTest::newRow("off, switched on during the run") << false << "_" << "H" << true
+                                                     << QList<QByteArray>{"H001.txt", "H_002.txt"};
 }
 
 void RenameTest::namesFollowTheSeparatorSwitch()
@@ -309,16 +380,26 @@ void RenameTest::namesFollowTheSeparatorSwitch()
     QFETCH(bool, separatorOn);
     QFETCH(QString, separator);
     QFETCH(QString, commonName);
-    QFETCH(QByteArray, newName);
+    QFETCH(bool, toggledAfterTheFirstEntry);
+    QFETCH(QList<QByteArray>, newNames);
     Session s;
     s.env.createFile("a.txt");
+    s.env.createFile("b.txt");
     s.open("txt");
     s.window().separatorCheck()->setChecked(separatorOn);
     s.window().edit(3)->setText(separator);
     s.setCommonName(commonName);
+    if (toggledAfterTheFirstEntry)
+        s.duringTheRun(1, [&s] { QTest::mouseClick(s.window().separatorCheck(), Qt::LeftButton); });
     s.rename();
-    QCOMPARE(s.env.entries(), QList<QByteArray>{newName});
-    QCOMPARE(s.window().lines().at(0), QStringLiteral("a.txt...") + QString::fromUtf8(newName) + QStringLiteral(" - Ok"));
+    QList<QByteArray> sorted = newNames;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(s.env.entries(), sorted);
+    const QStringList lines = s.window().lines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("a.txt...") + QString::fromUtf8(newNames[0]) + QStringLiteral(" - Ok"));
+    QCOMPARE(lines.at(1), QStringLiteral("b.txt...") + QString::fromUtf8(newNames[1]) + QStringLiteral(" - Ok"));
+    QCOMPARE(s.window().separatorCheck()->isChecked(), separatorOn != toggledAfterTheFirstEntry);
 }
 
 void RenameTest::undecodableAndFolderEntriesAreRenamed()
@@ -329,8 +410,8 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     s.open("jpg");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{"old.jpg...n_001.jpg - Ok", QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
-                                              "2 file(s) were renamed, 0 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+                                              u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
 }
@@ -354,8 +435,8 @@ void RenameTest::closeButtonCancelsTheRun()
 
     QVERIFY(!closedDuringRun);
     QVERIFY(s.form->isVisible());
-    QCOMPARE(s.window().lines(), (QStringList{"a.jpg...n_001.jpg - Skip", "b.jpg...n_002.jpg - Skip",
-                                              "c.jpg...n_003.jpg - Skip", "0 file(s) were renamed, 3 skipped."}));
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...n_001.jpg - Skip"_s, u"b.jpg...n_002.jpg - Skip"_s,
+                                              u"c.jpg...n_003.jpg - Skip"_s, u"0 file(s) were renamed, 3 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg"}));
     QVERIFY(!RenameInProgress);
     s.window().button("CloseButton")->click();
@@ -383,9 +464,9 @@ void RenameTest::nestedRunEndsTheOuterOne()
 
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
     QCOMPARE(s.window().lines(),
-             (QStringList{"b.jpg...m_001.jpg - Ok", "c.jpg...m_002.jpg - Ok", "n_001.jpg...m_003.jpg - Ok",
-                          "3 file(s) were renamed, 0 skipped.", "b.jpg...n_002.jpg - Skip", "c.jpg...n_003.jpg - Skip",
-                          "1 file(s) were renamed, 2 skipped."}));
+             (QStringList{u"b.jpg...m_001.jpg - Ok"_s, u"c.jpg...m_002.jpg - Ok"_s, u"n_001.jpg...m_003.jpg - Ok"_s,
+                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s, u"c.jpg...n_003.jpg - Skip"_s,
+                          u"1 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
     QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
     QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
@@ -398,6 +479,7 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone_data()
     QTest::newRow("by a link to another folder") << QByteArray("link");
     QTest::newRow("by another folder") << QByteArray("folder");
     QTest::newRow("moved away") << QByteArray("nothing");
+    QTest::newRow("removed") << QByteArray("removed");
 }
 
 // The folder the checks passed for is the one renamed in, or none: whatever takes its path
@@ -415,6 +497,11 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     s.form = std::make_unique<TForm1>(&s.dialogs);
     s.setCommonName(QStringLiteral("n"));
     s.dialogs.whileConfirming = [&] {
+        if (replacement == "removed") {
+            QVERIFY(QFile::remove(s.env.path(QStringLiteral("work/a.jpg"))));
+            QVERIFY(QDir().rmdir(QFile::decodeName(work)));
+            return;
+        }
         QVERIFY(::rename(work.constData(), (work + ".moved").constData()) == 0);
         if (replacement == "link")
             QVERIFY(::symlink("elsewhere", work.constData()) == 0);
@@ -425,8 +512,9 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     };
     s.rename();
 
-    QCOMPARE(s.window().lines(), QStringList{"0 file(s) were renamed, 0 skipped."});
-    QCOMPARE(s.contents("work.moved/a.jpg"), QByteArray("a"));
+    QCOMPARE(s.window().lines(), QStringList{u"0 file(s) were renamed, 0 skipped."_s});
+    if (replacement != "removed")
+        QCOMPARE(s.contents("work.moved/a.jpg"), QByteArray("a"));
     QCOMPARE(s.contents("elsewhere/b.jpg"), QByteArray("b"));
     if (replacement == "folder")
         QCOMPARE(s.contents("work/c.jpg"), QByteArray("c"));

@@ -16,14 +16,17 @@
 enum class KillWhen { AtEntry, AfterDelay, Never };
 Q_DECLARE_METATYPE(KillWhen)
 
-// A rename killed at any moment leaves every entry exactly once, under its old name or
-// its numbered name, with its contents; nothing else appears in the folder.
+// A rename, or the undo of one, killed at any moment leaves every entry exactly once,
+// under its old name or its numbered name, with its contents; nothing else appears in the
+// folder.
 class RenameKillTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void killedRunLosesNothing_data();
     void killedRunLosesNothing();
+    void killedUndoLosesNothing_data();
+    void killedUndoLosesNothing();
 };
 
 namespace {
@@ -76,17 +79,22 @@ QList<Found> survey(const TestEnvironment& env)
 
 // One run of the child: the lines it logged before it ended, and how it ended.
 struct ChildRun {
+    QList<QByteArray> renameLines;   // with --undo: the log of the rename that is undone
     QList<QByteArray> logLines;
     bool killed = false;
     bool finished = false;
     QByteArray stderrText;
 };
 
-ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount)
+enum class Work { Rename, Undo };
+
+ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename)
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
     QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(CommonName), QStringLiteral("_")};
+    if (work == Work::Undo)
+        arguments.prepend(QStringLiteral("--undo"));
     if (when == KillWhen::AtEntry)
         arguments << QString::number(amount);
     child.setArguments(arguments);
@@ -112,6 +120,8 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount)
                 run.finished = true;
             else if (line.startsWith("line "))
                 run.logLines.append(line.mid(5));
+            else if (line.startsWith("renamed "))
+                run.renameLines.append(line.mid(8));
         }
     };
     const auto kill = [&] {
@@ -137,14 +147,43 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount)
     return run;
 }
 
-} // namespace
+// A folder of EntryCount pictures (some of them folders) among two bystanders.
+void fillFolder(const TestEnvironment& env)
+{
+    for (int i = 1; i <= EntryCount; ++i) {
+        const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";
+        // Folders carry the extension too, and are renamed with the rest.
+        if (i % 1000 == 500)
+            env.createFolder(name);
+        else
+            env.createFile(name, "picture " + QByteArray::number(i) + '\n' + QByteArray(i % 97, char('a' + i % 26)));
+    }
+    env.createFile("notes.txt", "not a picture");
+    env.createFolder("album");
+}
 
-void RenameKillTest::killedRunLosesNothing_data()
+QHash<ino_t, Recorded> recordFolder(const TestEnvironment& env)
+{
+    QHash<ino_t, Recorded> recorded;
+    for (const Found& entry : survey(env))
+        recorded.insert(entry.inode, {entry.name, entry.links, entry.hash});
+    return recorded;
+}
+
+// The "from...to - Ok" line of one entry, split; empty for any other line.
+std::pair<QByteArray, QByteArray> loggedRename(const QByteArray& line)
+{
+    const qsizetype dots = line.indexOf("...");
+    if (dots <= 0 || !line.endsWith(" - Ok"))
+        return {};
+    return {line.left(dots), line.mid(dots + 3, line.size() - dots - 3 - 5)};
+}
+
+void addKillRows()
 {
     QTest::addColumn<KillWhen>("when");
     QTest::addColumn<int>("amount");
     QTest::addColumn<bool>("runAgain");
-
     QTest::newRow("before the first entry") << KillWhen::AtEntry << 0 << false;
     QTest::newRow("after the first entry") << KillWhen::AtEntry << 1 << false;
     QTest::newRow("after 99 entries") << KillWhen::AtEntry << 99 << false;
@@ -153,6 +192,13 @@ void RenameKillTest::killedRunLosesNothing_data()
     QTest::newRow("1 ms after it starts") << KillWhen::AfterDelay << 1 << false;
     QTest::newRow("7 ms after it starts") << KillWhen::AfterDelay << 7 << false;
     QTest::newRow("23 ms after it starts") << KillWhen::AfterDelay << 23 << false;
+}
+
+} // namespace
+
+void RenameKillTest::killedRunLosesNothing_data()
+{
+    addKillRows();
     QTest::newRow("killed, then run again to the end") << KillWhen::AtEntry << 777 << true;
     QTest::newRow("never killed") << KillWhen::Never << 0 << false;
 }
@@ -164,20 +210,8 @@ void RenameKillTest::killedRunLosesNothing()
     QFETCH(bool, runAgain);
 
     TestEnvironment env;
-    for (int i = 1; i <= EntryCount; ++i) {
-        const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";
-        // Folders carry the extension too, and are renamed with the rest.
-        if (i % 1000 == 500)
-            env.createFolder(name);
-        else
-            env.createFile(name, "picture " + QByteArray::number(i) + '\n' + QByteArray(i % 97, char('a' + i % 26)));
-    }
-    env.createFile("notes.txt", "not a picture");
-    env.createFolder("album");
-
-    QHash<ino_t, Recorded> before;
-    for (const Found& entry : survey(env))
-        before.insert(entry.inode, {entry.name, entry.links, entry.hash});
+    fillFolder(env);
+    const QHash<ino_t, Recorded> before = recordFolder(env);
     QCOMPARE(before.size(), EntryCount + 2);
 
     const ChildRun run = runChild(env, when, amount);
@@ -248,6 +282,82 @@ void RenameKillTest::killedRunLosesNothing()
     if (!runAgain)
         QVERIFY2(renamedUnlogged <= (when == KillWhen::AtEntry ? 0 : 1),
                  QByteArray::number(renamedUnlogged).constData());
+}
+
+void RenameKillTest::killedUndoLosesNothing_data()
+{
+    addKillRows();
+    QTest::newRow("never killed") << KillWhen::Never << 0 << false;
+}
+
+// The child renames the whole folder, then undoes that run and is killed in the undo.
+void RenameKillTest::killedUndoLosesNothing()
+{
+    QFETCH(KillWhen, when);
+    QFETCH(int, amount);
+
+    TestEnvironment env;
+    fillFolder(env);
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+
+    const ChildRun run = runChild(env, when, amount, Work::Undo);
+    QVERIFY2(run.finished || run.killed, run.stderrText.constData());
+    QCOMPARE(run.renameLines.size(), EntryCount + 1);
+    QCOMPARE(run.renameLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
+    QList<std::pair<QByteArray, QByteArray>> renamed;   // old and new name, in the run's order
+    QHash<QByteArray, QByteArray> numberedName;         // by old name
+    for (qsizetype i = 0; i < EntryCount; ++i) {
+        renamed.append(loggedRename(run.renameLines.at(i)));
+        QVERIFY2(!renamed.last().first.isEmpty(), run.renameLines.at(i).constData());
+        numberedName.insert(renamed.last().first, renamed.last().second);
+    }
+    if (when == KillWhen::Never) {
+        QVERIFY(run.finished);
+        QCOMPARE(run.logLines.size(), EntryCount + 1);
+        QCOMPARE(run.logLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
+    } else if (when == KillWhen::AtEntry) {
+        QVERIFY2(run.killed, run.stderrText.constData());
+        QCOMPARE(run.logLines.size(), amount);
+    } else if (run.killed) {
+        qInfo("killed after %lld undone entries", static_cast<long long>(run.logLines.size()));
+    }
+
+    // The undo goes newest first: its i-th line puts back the run's entry EntryCount - 1 - i.
+    QSet<QByteArray> loggedBack;
+    for (qsizetype i = 0; i < run.logLines.size(); ++i) {
+        if (run.finished && i == run.logLines.size() - 1)
+            break; // the summary
+        const auto [from, to] = loggedRename(run.logLines.at(i));
+        QVERIFY2(!from.isEmpty(), run.logLines.at(i).constData());
+        const auto& [oldName, newName] = renamed.at(EntryCount - 1 - i);
+        QCOMPARE(from, newName);
+        QCOMPARE(to, oldName);
+        loggedBack.insert(to);
+    }
+
+    const QList<Found> after = survey(env);
+    QCOMPARE(after.size(), before.size());
+    QSet<ino_t> seen;
+    int undoneUnlogged = 0;
+    for (const Found& entry : after) {
+        QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
+        QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
+        seen.insert(entry.inode);
+        const Recorded& original = before.value(entry.inode);
+        QVERIFY2(entry.links == original.links, ("an entry has a second name besides " + entry.name).constData());
+        QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
+        if (!numberedName.contains(original.name)) {
+            QCOMPARE(entry.name, original.name);   // a bystander
+        } else if (entry.name == original.name) {
+            undoneUnlogged += loggedBack.contains(original.name) ? 0 : 1;
+        } else {
+            QCOMPARE(entry.name, numberedName.value(original.name));
+            QVERIFY2(!loggedBack.contains(original.name), ("logged as put back but not: " + original.name).constData());
+        }
+    }
+    // As for the rename: a kill can catch at most the one entry between its rename and
+    // the yield that reports it.
+    QVERIFY2(undoneUnlogged <= (when == KillWhen::AfterDelay ? 1 : 0), QByteArray::number(undoneUnlogged).constData());
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(RegFile::Value)
 
 namespace RegFile {
@@ -164,7 +166,7 @@ void StoreTest::firstRunCreatesTheEightValues()
         value("Language", RegFile::RegDword, dword(0)),
     };
     QCOMPARE(values, expected);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 
 void StoreTest::existingFixedValuesAreNeverOverwritten_data()
@@ -272,10 +274,10 @@ void StoreTest::storedValuesLoadByTheReadingRules()
     } catch (const ERegistryException& error) {
         QFAIL(qPrintable(error.message()));
     }
-    const QVariant actual = setting == "Dir"            ? QVariant(Dir)
-                          : setting == "Ext"            ? QVariant(Ext)
-                          : setting == "Separator"      ? QVariant(Separator)
-                          : setting == "Language"       ? QVariant(language)
+    const QVariant actual = setting == u"Dir"_s          ? QVariant(Dir)
+                          : setting == u"Ext"_s          ? QVariant(Ext)
+                          : setting == u"Separator"_s    ? QVariant(Separator)
+                          : setting == u"Language"_s     ? QVariant(language)
                                                         : QVariant(SeparatorEnable);
     QCOMPARE(actual, loaded);
     QVERIFY(env.storeText().contains(lines));
@@ -342,13 +344,13 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
     TForm1 form(&dialogs);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
 
-    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     if (storeIsAFolder) {
         QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+        QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
     } else {
         QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({"blocker"}));
+                 QStringList({u"blocker"_s}));
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("a regular file"));
@@ -392,9 +394,9 @@ void StoreTest::unreadableStoreIsLeftByteForByte()
     TForm1 form(&dialogs);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
 
-    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 
 void StoreTest::storeTheUserCannotWriteIsNotOpened()
@@ -437,7 +439,7 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
         QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
     }
 
-    QCOMPARE(errorsShown(dialogs), QStringList({"Failed to set data for 'DisplayName'", "Failed to set data for 'Dir'"}));
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
     struct stat after {};
     QVERIFY(::stat(path.constData(), &after) == 0);
@@ -445,7 +447,7 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({"Varnex.reg", "Varnex.reg.lock"}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 
 void StoreTest::otherKeysAndValuesSurviveSavesUntouched()
@@ -518,7 +520,7 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(QFileInfo(env.storePath()).symLinkTarget(), target);
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({"settings.reg"}));
+             QStringList({u"settings.reg"_s}));
 }
 
 void StoreTest::everyTypeAndSizeSurvivesARoundTrip_data()

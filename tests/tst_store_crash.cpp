@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QByteArray ProgramKey = "HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex";
@@ -166,12 +168,12 @@ void StoreCrashTest::twoInstancesSavingAtOnceNeverMixTheirSaves()
     const RegFile::Key& key = *store->findKey(ProgramKey);
     const auto [tag, save] = tagged(text(key, "Dir"));
     QCOMPARE(text(key, "Ext"), text(key, "Dir"));
-    QVERIFY2(tag == "E" || tag == "R", qPrintable(text(key, "Dir")));
-    QCOMPARE(save, tag == "E" ? englishSaves : russianSaves);
+    QVERIFY2(tag == u"E"_s || tag == u"R"_s, qPrintable(text(key, "Dir")));
+    QCOMPARE(save, tag == u"E"_s ? englishSaves : russianSaves);
     QCOMPARE(text(key, "Separator"), tag.toLower());
     const RegFile::Value* language = RegFile::findValue(key, "Language");
     QVERIFY(language);
-    QCOMPARE(language->data, QByteArray(tag == "R" ? "\1\0\0\0" : "\0\0\0\0", 4));
+    QCOMPARE(language->data, QByteArray(tag == u"R"_s ? "\1\0\0\0" : "\0\0\0\0", 4));
     QCOMPARE(temporariesBeside(env.storePath()), QStringList());
 }
 

@@ -1,5 +1,6 @@
 #include "InfoListBox.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -240,6 +241,14 @@ void InfoListBox::mousePressEvent(QMouseEvent* event)
 
 void InfoListBox::keyPressEvent(QKeyEvent* event)
 {
+    // Some window systems turn the Menu key into a context-menu event of their own as
+    // well; that one comes first and opens the menu, which then takes this key press.
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        Q_EMIT contextMenuRequested(keyboardMenuPosition());
+        return;
+    }
     if (count() == 0) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -256,6 +265,29 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     setCurrent(std::clamp(target, 0, count() - 1));
+}
+
+void InfoListBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        Q_EMIT contextMenuRequested(keyboardMenuPosition());
+        return;
+    }
+    const int index = lineAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (index >= 0)
+        setCurrent(index);
+    Q_EMIT contextMenuRequested(event->globalPos());
+}
+
+// Beside the current line when it is in view, otherwise at the list's top left corner.
+QPoint InfoListBox::keyboardMenuPosition() const
+{
+    QPoint at(textIndent, lineHeight() / 2);
+    const int rows = linesPerColumn();
+    const int first = horizontalScrollBar()->value() * rows;
+    if (current_ >= first && current_ < first + rows)
+        at.ry() += (current_ - first) * lineHeight();
+    return viewport()->mapToGlobal(at);
 }
 
 void InfoListBox::setCurrent(int index)

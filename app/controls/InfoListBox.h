@@ -38,6 +38,9 @@ public:
 
 Q_SIGNALS:
     void mouseMoved(int x, int y);
+    // A right-click (which first makes the line under it current), the Menu key or
+    // Shift+F10; the point is where the menu should open, in global coordinates.
+    void contextMenuRequested(QPoint globalPos);
 
 protected:
     bool event(QEvent* event) override;
@@ -46,6 +49,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -56,6 +60,7 @@ private:
     void updateScrollRange();
     void setCurrent(int index);
     void showNewestLine();
+    QPoint keyboardMenuPosition() const;
     int rowsFor(int height) const;
     int visibleEnd() const;
 
@@ -65,4 +70,16 @@ private:
     int shownEnd_ = 0;   // one past the last line the viewport showed when last painted
     int following_ = 0;  // runs being followed
     bool movedByUser_ = false;
+};
+
+// A run's log: the list follows its newest line for the life of this object.
+class FollowedLog {
+public:
+    explicit FollowedLog(InfoListBox& list) : list_(list) { list_.beginFollowing(); }
+    ~FollowedLog() { list_.endFollowing(); }
+    FollowedLog(const FollowedLog&) = delete;
+    FollowedLog& operator=(const FollowedLog&) = delete;
+
+private:
+    InfoListBox& list_;
 };

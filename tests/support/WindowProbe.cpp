@@ -8,6 +8,13 @@ QLineEdit* WindowProbe::edit(int number) const
     return control<QLineEdit>(name.constData());
 }
 
+QWidget* WindowProbe::designedControl(QWidget* focused) const
+{
+    if (focused && focused->parentWidget() == extBox())
+        return extBox();
+    return focused;
+}
+
 void WindowProbe::typeExtension(const QString& text) const
 {
     ExtComboBox* box = extBox();

@@ -28,6 +28,9 @@ struct WindowProbe {
     QToolButton* button(const char* name) const { return control<QToolButton>(name); }
     PanelButton* panel(const char* name) const { return control<PanelButton>(name); }
     QStringList lines() const { return infoList()->lines(); }
+    // The designed control a focused widget belongs to: the line edit inside ExtBox counts
+    // as ExtBox itself. Null stays null.
+    QWidget* designedControl(QWidget* focused) const;
 
     // Types into ExtBox as a user does: focus, select all, then the keys.
     void typeExtension(const QString& text) const;

@@ -1,0 +1,54 @@
+#include "Unit1.h"
+
+#include "DirectoryHandle.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+// Only one folder of this machine, and never while a run is under way: anything else
+// is refused before it is dropped, so the pointer shows it will not be taken.
+std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
+{
+    if (runActive() || !data || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1)
+        return std::nullopt;
+    const QUrl& url = urls.front();
+    if (!url.isLocalFile())
+        return std::nullopt;
+    // Qt turns a named host into a network path ("//host/..."); "localhost" is this machine.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString folder = QDir::cleanPath(host.isEmpty() ? url.toLocalFile() : url.path(QUrl::FullyDecoded));
+    if (folder.isEmpty() || !isExistingDirectory(folder))
+        return std::nullopt;
+    return folder;
+}
+
+// The source is offered a link or a copy, never a move: a file manager that sees its drag
+// moved may delete what it dragged.
+bool TForm1::takeDrag(QDropEvent* event)
+{
+    const Qt::DropActions offered = event->possibleActions();
+    const Qt::DropAction action = offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+        : offered.testFlag(Qt::CopyAction)                        ? Qt::CopyAction
+                                                                  : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction || !droppableFolder(event->mimeData())) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
+void TForm1::FolderDrop(const QString& folder)
+{
+    Dir = folder;
+    showFolder();
+}

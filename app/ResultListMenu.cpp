@@ -1,0 +1,60 @@
+#include "Unit1.h"
+
+#include "DirectoryHandle.h"
+#include "InfoListBox.h"
+#include "Settings.h"
+#include "ui_Unit1.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QUrl>
+
+void TForm1::InfoListContextMenu(const QPoint& globalPos)
+{
+    const InfoListBox* list = ui->InfoList;
+    QMenu menu(this);
+    QAction* copyLine = menu.addAction(pick(QStringLiteral("Copy line"), QStringLiteral("Копировать строку")));
+    copyLine->setEnabled(list->currentLine() >= 0);
+    QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
+    copyAll->setEnabled(list->count() > 0);
+    menu.addSeparator();
+    QAction* undo = menu.addAction(pick(QStringLiteral("Undo last rename"),
+                                        QStringLiteral("Отменить последнее переименование")));
+    undo->setEnabled(canUndo());
+    menu.addSeparator();
+    QAction* openFolder = menu.addAction(pick(QStringLiteral("Open folder"), QStringLiteral("Открыть папку")));
+    openFolder->setEnabled(isExistingDirectory(Dir));
+
+    // The chosen action runs once the menu has closed, so that an undo's yields do not run
+    // inside the menu's own event loop.
+    const QAction* chosen = menu.exec(globalPos);
+    if (chosen == copyLine)
+        CopyLine();
+    else if (chosen == copyAll)
+        CopyAll();
+    else if (chosen == undo)
+        UndoRename();
+    else if (chosen == openFolder)
+        OpenFolder();
+}
+
+void TForm1::CopyLine()
+{
+    const InfoListBox* list = ui->InfoList;
+    if (list->currentLine() >= 0 && list->currentLine() < list->count())
+        QGuiApplication::clipboard()->setText(list->line(list->currentLine()));
+}
+
+void TForm1::CopyAll()
+{
+    if (ui->InfoList->count() > 0)
+        QGuiApplication::clipboard()->setText(ui->InfoList->lines().join(QLatin1Char('\n')));
+}
+
+void TForm1::OpenFolder()
+{
+    if (isExistingDirectory(Dir))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Dir));
+}

@@ -1,0 +1,275 @@
+#include "ContextMenuDriver.h"
+#include "Settings.h"
+#include "WindowSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What happens to the folder between the run and its undo.
+enum class Change { None, SecondRun, BehindTheProgramsBack, FolderGone, FolderReplaced, CancelAfterOne };
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+struct Session : WindowSession {
+    QString folder;   // the working folder: a folder inside the scratch one, so it can go
+
+    void open(const QList<QByteArray>& names, const QByteArray& language = "0")
+    {
+        env.createFolder("Photos");
+        folder = env.path(QStringLiteral("Photos"));
+        for (const QByteArray& name : names)
+            create(name, name);
+        env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(folder) + "\"\r\n\"Ext\"=\"jpg\"\r\n"
+                             "\"Separator\"=\"_\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
+        form = std::make_unique<TForm1>(&dialogs);
+        form->show();
+        window().infoList()->setFocus();
+    }
+    QString path(const QByteArray& name) const { return folder + QLatin1Char('/') + QFile::decodeName(name); }
+    void create(const QByteArray& name, const QByteArray& contents) const
+    {
+        env.createFile("Photos/" + name, contents);
+    }
+    void rename(const QString& commonName = QStringLiteral("H")) const
+    {
+        window().edit(2)->setText(commonName);
+        window().button("RenameButton")->click();
+    }
+    MenuSeen undo() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              language() == 1 ? QStringLiteral("Отменить последнее переименование")
+                                              : QStringLiteral("Undo last rename"));
+    }
+    int language() const { return form->Language; }
+    bool undoOffered() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); }).enabled.value(2);
+    }
+    // "name=contents" of every entry in the working folder, sorted by name.
+    QStringList contents() const
+    {
+        QStringList found;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            found << name + QLatin1Char('=') + QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class UndoTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { RenameInProgress = false; }
+    void cleanup() { RenameInProgress = false; }
+
+    void undoPutsBackWhatNobodyTouched_data();
+    void undoPutsBackWhatNobodyTouched();
+    void answeringNoKeepsEverything();
+    void cancelledRunIsUndoneAsFarAsItWent();
+    void aRunStartedDuringAnotherIsTheOneKept();
+};
+
+void UndoTest::undoPutsBackWhatNobodyTouched_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("after");   // name=contents; each entry the run renamed keeps its inode
+
+    using Names = QList<QByteArray>;
+    QTest::newRow("plain run")
+        << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::None << QByteArray("0")
+        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                       u"3 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
+    QTest::newRow("plain run, Russian")
+        << Names{"a.jpg", "b.jpg"} << Change::None << QByteArray("1")
+        << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s, u"2 файла(ов) переименовано, 0 пропущено."_s}
+        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s};
+    QTest::newRow("run with skips: only what it renamed goes back")
+        << Names{"H_001.jpg", "x.jpg", "y.jpg"} << Change::None << QByteArray("0")
+        << QStringList{u"H_003.jpg...y.jpg - Ok"_s, u"H_002.jpg...x.jpg - Ok"_s, u"2 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"H_001.jpg=H_001.jpg"_s, u"x.jpg=x.jpg"_s, u"y.jpg=y.jpg"_s};
+    QTest::newRow("renumbering in place")
+        << Names{"H_002.jpg", "H_003.jpg", "H_004.jpg"} << Change::None << QByteArray("0")
+        << QStringList{u"H_003.jpg...H_004.jpg - Ok"_s, u"H_002.jpg...H_003.jpg - Ok"_s, u"H_001.jpg...H_002.jpg - Ok"_s,
+                       u"3 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"H_002.jpg=H_002.jpg"_s, u"H_003.jpg=H_003.jpg"_s, u"H_004.jpg=H_004.jpg"_s};
+    QTest::newRow("two runs in a row: the second is undone")
+        << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::SecondRun << QByteArray("0")
+        << QStringList{u"H_004.jpg...H_003.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"0.jpg=0.jpg"_s, u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"H_003.jpg=c.jpg"_s};
+    QTest::newRow("entries renamed, deleted, replaced or their old name taken meanwhile")
+        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
+        << QStringList{u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
+                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 4 skipped."_s}
+        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
+    QTest::newRow("folder gone")
+        << Names{"a.jpg", "b.jpg"} << Change::FolderGone << QByteArray("0")
+        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
+        << QStringList{};
+    QTest::newRow("folder replaced by another")
+        << Names{"a.jpg", "b.jpg"} << Change::FolderReplaced << QByteArray("0")
+        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
+        << QStringList{u"H_001.jpg=copy"_s, u"H_002.jpg=copy"_s};
+    QTest::newRow("cancelled after one entry")
+        << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::CancelAfterOne << QByteArray("0")
+        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s,
+                       u"1 file(s) were renamed, 2 skipped."_s}
+        << QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
+}
+
+void UndoTest::undoPutsBackWhatNobodyTouched()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(Change, change);
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, after);
+    Session s;
+    s.open(names, language);
+    QMap<QString, ino_t> inodes;   // by contents, which are the original names
+    for (const QByteArray& name : names)
+        inodes.insert(QString::fromUtf8(name), inodeOf(s.path(name)));
+    s.rename();
+    QVERIFY(s.undoOffered());
+
+    const QString folder = s.folder;
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::SecondRun:
+        s.create("0.jpg", "0.jpg");
+        inodes.insert(QStringLiteral("0.jpg"), inodeOf(s.path("0.jpg")));
+        s.rename();
+        break;
+    case Change::BehindTheProgramsBack:
+        QVERIFY(QFile::rename(s.path("H_001.jpg"), s.path("moved.jpg")));
+        QVERIFY(QFile::remove(s.path("H_002.jpg")));
+        QVERIFY(QFile::remove(s.path("H_003.jpg")));
+        s.create("H_003.jpg", "another c");
+        s.create("d.jpg", "another d");
+        break;
+    case Change::FolderGone:
+        QVERIFY(QDir(folder).removeRecursively());
+        break;
+    case Change::FolderReplaced:
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".old")));
+        s.env.createFolder("Photos");
+        s.create("H_001.jpg", "copy");
+        s.create("H_002.jpg", "copy");
+        break;
+    case Change::CancelAfterOne:
+        s.dialogs.whileConfirming = [&s] {
+            QTimer::singleShot(0, [&s] {
+                QTimer::singleShot(0, [&s] {
+                    QVERIFY(!s.form->close());   // refused while the undo runs
+                    s.window().button("CloseButton")->click();
+                });
+            });
+        };
+        break;
+    }
+    s.dialogs.clear();
+
+    const MenuSeen menu = s.undo();
+
+    QVERIFY(menu.shown);
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
+    const int renamedByTheRun = change == Change::SecondRun ? 1 : log.size() - 1;
+    if (language == "1") {
+        QCOMPARE(s.dialogs.last().title, QStringLiteral("Подтверждение"));
+        QCOMPARE(s.dialogs.last().text, QStringLiteral("Отменить переименование %1 файла(ов)?").arg(renamedByTheRun));
+    } else {
+        QCOMPARE(s.dialogs.last().title, QStringLiteral("Confirmation"));
+        QCOMPARE(s.dialogs.last().text, QStringLiteral("Undo the renaming of %1 file(s)?").arg(renamedByTheRun));
+    }
+    QCOMPARE(s.window().lines(), log);
+    QCOMPARE(s.contents(), after);
+    for (const QString& entry : after) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString contents = entry.section(QLatin1Char('='), 1);
+        if (inodes.contains(contents))
+            QCOMPARE(inodeOf(s.path(name.toUtf8())), inodes.value(contents));
+    }
+    if (change == Change::FolderReplaced)
+        QCOMPARE(QDir(folder + QStringLiteral(".old")).entryList(QDir::Files), (QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s}));
+    QVERIFY(!RenameInProgress);
+    QVERIFY(s.form->isVisible());
+    QVERIFY(!s.undoOffered());   // undo is not a redo
+}
+
+void UndoTest::answeringNoKeepsEverything()
+{
+    Session s;
+    s.open({"a.jpg", "b.jpg"});
+    s.rename();
+    const QStringList log = s.window().lines();
+    s.dialogs.answerNextConfirmation(false);
+    s.undo();
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
+    QCOMPARE(s.window().lines(), log);
+    QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+    QVERIFY(s.undoOffered());
+    s.undo();
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
+}
+
+// The cancel arrives at the second yield, after the first entry was renamed.
+void UndoTest::cancelledRunIsUndoneAsFarAsItWent()
+{
+    Session s;
+    s.open({"a.jpg", "b.jpg", "c.jpg"});
+    s.dialogs.whileConfirming = [&s] {
+        s.dialogs.whileConfirming = nullptr;
+        QTimer::singleShot(0, [&s] { QTimer::singleShot(0, [&s] { s.window().button("CloseButton")->click(); }); });
+    };
+    s.rename();
+    QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
+    s.undo();
+    QCOMPARE(s.window().lines(), (QStringList{u"H_001.jpg...a.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
+}
+
+// A rename clicked while another runs ends the outer one; the inner run, started last,
+// is the one an undo takes back.
+void UndoTest::aRunStartedDuringAnotherIsTheOneKept()
+{
+    Session s;
+    s.open({"a.jpg", "b.jpg", "c.jpg"});
+    s.dialogs.whileConfirming = [&s] {
+        s.dialogs.whileConfirming = nullptr;
+        QTimer::singleShot(0, [&s] { QTimer::singleShot(0, [&s] { s.rename(QStringLiteral("m")); }); });
+    };
+    s.rename(QStringLiteral("n"));
+    QCOMPARE(s.contents(), (QStringList{u"m_001.jpg=b.jpg"_s, u"m_002.jpg=c.jpg"_s, u"m_003.jpg=a.jpg"_s}));
+    s.undo();
+    QCOMPARE(s.window().lines(), (QStringList{u"m_003.jpg...n_001.jpg - Ok"_s, u"m_002.jpg...c.jpg - Ok"_s,
+                                              u"m_001.jpg...b.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"n_001.jpg=a.jpg"_s}));
+}
+
+QTEST_MAIN(UndoTest)
+#include "tst_undo.moc"
