@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
-    QApplication::setDesktopFileName(QStringLiteral("Varnex"));
+    QApplication::setDesktopFileName(QString::fromLatin1(BuildInfo::appId));
 
     // Standard buttons (OK, Yes, No) speak the system's language, as the system's own
     // message boxes do; the program's texts follow its own language switch.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void textScrollsOnePixelATickAndWraps_data();
     void textScrollsOnePixelATickAndWraps();
     void timerTicksMoveTheText();
+    void timerScrollsAtItsOwnPace();
     void stripsCoverTheLinesPassingUnderThem();
     void secondOpeningStartsFromTheDesignedPositions();
 
@@ -322,6 +324,29 @@ void AboutBoxTest::timerTicksMoveTheText()
     timer->stop();
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
     QCOMPARE(scrollingTops(box), (QList<int>{13, 27, 41, 55, 69}));
+}
+
+// Once at the timer's own pace: twelve ticks of 110 ms put Label2 at the top strip after
+// about 1.3 s. The timer never fires early but can be late under load, hence the wide
+// upper bound.
+void AboutBoxTest::timerScrollsAtItsOwnPace()
+{
+    QElapsedTimer clock;
+    clock.start();
+    TForm2 box(0, nullptr);
+    box.show();
+    qint64 atTheTop = -1;
+    QList<int> topsThen;
+    connect(part<QTimer>(box, "Timer1"), &QTimer::timeout, &box, [&] {
+        if (atTheTop < 0 && label(box, 2)->y() == 2) {
+            atTheTop = clock.elapsed();
+            topsThen = scrollingTops(box);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(atTheTop >= 0, 10000);
+    QVERIFY2(atTheTop >= 12 * 110 - 10 && atTheTop < 4000,
+             qPrintable(QStringLiteral("Label2 at the top after %1 ms").arg(atTheTop)));
+    QCOMPARE(topsThen, (QList<int>{2, 16, 30, 44, 58}));
 }
 
 // Labels have no window of their own in the designed box: the strips always hide what

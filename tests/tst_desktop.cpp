@@ -1,103 +1,52 @@
 #include "BuildInfo.h"
+#include "BuildTools.h"
+#include "DesktopFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
-#include <QXmlStreamReader>
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
 const QString sourceDir = QStringLiteral(VARNEX_SOURCE_DIR);
 const QString binaryDir = QStringLiteral(VARNEX_BINARY_DIR);
-const QString appstreamId = QStringLiteral("org.example.Varnex");
+const QString appId = QString::fromLatin1(BuildInfo::appId);
+const QList<int> iconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
-QString desktopEntryPath() { return sourceDir + QStringLiteral("/resources/Varnex.desktop"); }
-QString metainfoPath() { return binaryDir + QStringLiteral("/desktop/") + appstreamId + QStringLiteral(".metainfo.xml"); }
+QString desktopEntryPath() { return binaryDir + QStringLiteral("/desktop/") + appId + QStringLiteral(".desktop"); }
+QString metainfoPath() { return binaryDir + QStringLiteral("/desktop/") + appId + QStringLiteral(".metainfo.xml"); }
 
-struct Run {
-    int exitCode = -1;
-    QString output;   // standard output and error together
-};
-
-Run run(const QString& program, const QStringList& arguments,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+QString configuredProgramPath()
 {
-    Run result;
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty()) {
-        result.output = program + QStringLiteral(" is not installed (see scripts/packages.txt)");
-        return result;
-    }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(found, arguments);
-    if (!process.waitForFinished(120000)) {
-        result.output = program + QStringLiteral(" did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAll());
-    return result;
+    return cmakeCacheValue(binaryDir, QStringLiteral("CMAKE_INSTALL_PREFIX")) + QLatin1Char('/')
+           + cmakeCacheValue(binaryDir, QStringLiteral("CMAKE_INSTALL_BINDIR")) + QStringLiteral("/Varnex");
 }
 
-// The [Desktop Entry] group of a desktop entry file, key by key.
-QMap<QString, QString> desktopEntry(const QString& path)
+// The largest difference of one colour or alpha channel between two images of one size.
+int largestChannelDifference(const QImage& a, const QImage& b)
 {
-    QMap<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return keys;
-    bool inGroup = false;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
         }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inGroup && equals > 0)
-            keys.insert(line.left(equals), line.mid(equals + 1));
-    }
-    return keys;
-}
-
-struct Metainfo {
-    QString id;
-    QString launchable;
-    QString homePage;
-    QStringList releases;   // newest first, as the file lists them
-};
-
-Metainfo readMetainfo(const QString& path)
-{
-    Metainfo info;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return info;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("id"))
-            info.id = xml.readElementText();
-        else if (name == QLatin1String("launchable"))
-            info.launchable = xml.readElementText();
-        else if (name == QLatin1String("url") && xml.attributes().value(QLatin1String("type")) == QLatin1String("homepage"))
-            info.homePage = xml.readElementText();
-        else if (name == QLatin1String("release"))
-            info.releases << xml.attributes().value(QLatin1String("version")).toString();
-    }
-    return info;
+    return largest;
 }
 
 // An X server of the test's own, on a display number it picks itself, for the real program.
@@ -146,7 +95,7 @@ QList<XWindow> classedWindows(const QProcessEnvironment& display)
 {
     static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("[^"]*" "[^"]*"\))re"));
     QList<XWindow> windows;
-    const Run tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, display);
+    const ToolRun tree = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, display);
     for (const QString& text : tree.output.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
@@ -157,7 +106,7 @@ QList<XWindow> classedWindows(const QProcessEnvironment& display)
 
 bool isViewable(const QProcessEnvironment& display, const QString& id)
 {
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, display)
+    return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, display)
         .output.contains(QLatin1String("Map State: IsViewable"));
 }
 
@@ -167,19 +116,37 @@ class DesktopIntegrationTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void desktopEntryIsValid();
     void desktopEntryNamesTheProgram_data();
     void desktopEntryNamesTheProgram();
+    void desktopEntrySpeaksBothLanguages_data();
+    void desktopEntrySpeaksBothLanguages();
     void metainfoIsValid();
+    void metainfoDescribesThisVersion_data();
     void metainfoDescribesThisVersion();
+    void iconsMatchTheirDrawings_data();
+    void iconsMatchTheirDrawings();
+    void installPutsEverythingInPlace_data();
     void installPutsEverythingInPlace();
     void runningProgramShowsItsTitles_data();
     void runningProgramShowsItsTitles();
+
+private:
+    QTemporaryDir freshIcons_;   // the icons rendered again from their drawings
+    ToolRun iconRendering_;
 };
+
+void DesktopIntegrationTest::initTestCase()
+{
+    QVERIFY(freshIcons_.isValid());
+    iconRendering_ = runTool(QStringLiteral("bash"), {sourceDir + QStringLiteral("/resources/render-icons.sh"),
+                                                      freshIcons_.path()});
+}
 
 void DesktopIntegrationTest::desktopEntryIsValid()
 {
-    const Run validation = run(QStringLiteral("desktop-file-validate"), {desktopEntryPath()});
+    const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {desktopEntryPath()});
     QVERIFY2(validation.exitCode == 0 && validation.output.trimmed().isEmpty(), qPrintable(validation.output));
 }
 
@@ -191,9 +158,12 @@ void DesktopIntegrationTest::desktopEntryNamesTheProgram_data()
     QTest::newRow("Name") << "Name" << "Varnex";
     QTest::newRow("Comment") << "Comment" << "Rename a group of files by a pattern";
     QTest::newRow("Comment[ru]") << "Comment[ru]" << "Переименование группы файлов по шаблону";
-    QTest::newRow("Icon") << "Icon" << "Varnex";
-    QTest::newRow("Exec") << "Exec" << "Varnex";
-    QTest::newRow("Categories") << "Categories" << "Utility;";
+    QTest::newRow("Icon") << "Icon" << appId;
+    // By absolute path: an install outside PATH must still start from the menu.
+    QTest::newRow("Exec") << "Exec" << configuredProgramPath();
+    QTest::newRow("TryExec") << "TryExec" << configuredProgramPath();
+    QTest::newRow("Categories") << "Categories" << "Utility;FileTools;";
+    QTest::newRow("StartupWMClass") << "StartupWMClass" << "Varnex";
 }
 
 void DesktopIntegrationTest::desktopEntryNamesTheProgram()
@@ -205,66 +175,150 @@ void DesktopIntegrationTest::desktopEntryNamesTheProgram()
     QCOMPARE(entry.value(key), value);
 }
 
+void DesktopIntegrationTest::desktopEntrySpeaksBothLanguages_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("GenericName") << "GenericName";
+    QTest::newRow("Keywords") << "Keywords";
+}
+
+void DesktopIntegrationTest::desktopEntrySpeaksBothLanguages()
+{
+    QFETCH(QString, key);
+    const QMap<QString, QString> entry = desktopEntry(desktopEntryPath());
+    const QString english = entry.value(key);
+    const QString russian = entry.value(key + QStringLiteral("[ru]"));
+    QVERIFY2(!english.isEmpty(), qPrintable(key + QStringLiteral(" is missing")));
+    QVERIFY2(english.contains(QRegularExpression(QStringLiteral("^[ -~]+$"))), qPrintable(english));
+    QVERIFY2(russian.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))), qPrintable(key + QStringLiteral("[ru]: ") + russian));
+}
+
 void DesktopIntegrationTest::metainfoIsValid()
 {
-    const Run validation = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                                                metainfoPath()});
+    // --no-net: the check must not depend on the network (the screenshot address is not
+    // fetched), as on a build machine without one.
+    const ToolRun validation = runTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                                        QStringLiteral("--pedantic"), metainfoPath()});
     QVERIFY2(validation.exitCode == 0, qPrintable(validation.output));
+    const QStringList problems = appstreamProblems(validation.output);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void DesktopIntegrationTest::metainfoDescribesThisVersion_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    const Metainfo info = readMetainfo(metainfoPath());
+    QString homePage = QString::fromUtf8(BuildInfo::homePage);
+    QTest::newRow("id") << info.id << appId;
+    QTest::newRow("launchable") << info.launchable << QFileInfo(desktopEntryPath()).fileName();
+    QTest::newRow("home page") << info.homePage << homePage;
+    QTest::newRow("newest release") << info.releases.value(0) << QString::fromLatin1(BuildInfo::version);
+    QTest::newRow("developer") << info.developerName << "Corvale Software";
+    QTest::newRow("developer_name") << info.legacyDeveloperName << "Corvale Software";
+    QTest::newRow("summary") << info.summaries.value(QString()) << "Rename a group of files by a pattern";
+    QTest::newRow("summary ru") << info.summaries.value(QStringLiteral("ru")) << "Переименование группы файлов по шаблону";
+    QTest::newRow("description ru") << QString::number(info.descriptionLanguages.count(QStringLiteral("ru")))
+                                    << QString::number(info.descriptionLanguages.count(QString()));
+    QTest::newRow("content rating") << QVariant(info.hasContentRating).toString() << "true";
+    // The README's own screenshot, published beside the home page.
+    while (homePage.endsWith(QLatin1Char('/')))
+        homePage.chop(1);
+    QTest::newRow("screenshot") << info.screenshots.value(0) << homePage + QStringLiteral("/docs/screenshot.png");
 }
 
 void DesktopIntegrationTest::metainfoDescribesThisVersion()
 {
-    const Metainfo info = readMetainfo(metainfoPath());
-    QCOMPARE(info.id, appstreamId);
-    QCOMPARE(info.launchable, QFileInfo(desktopEntryPath()).fileName());
-    QCOMPARE(info.homePage, QString::fromUtf8(BuildInfo::homePage));
-    QVERIFY(!info.releases.isEmpty());
-    QCOMPARE(info.releases.first(), QString::fromLatin1(BuildInfo::version));
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+    if (QByteArray(QTest::currentDataTag()) == "screenshot") {
+        QFile readme(sourceDir + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QVERIFY(readme.readAll().contains("](docs/screenshot.png)"));
+        QVERIFY(QFileInfo::exists(sourceDir + QStringLiteral("/docs/screenshot.png")));
+    }
+}
+
+void DesktopIntegrationTest::iconsMatchTheirDrawings_data()
+{
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<int>("size");
+    for (const int size : iconSizes)
+        QTest::addRow("%d px", size) << QStringLiteral("resources/icons/Varnex-%1.png").arg(size) << size;
+    QTest::newRow("window icon") << "resources/Varnex.png" << 32;
+}
+
+// The PNGs are committed so that building needs no renderer; rendering them again must give
+// the same pictures, so an edited drawing cannot ship with stale icons.
+void DesktopIntegrationTest::iconsMatchTheirDrawings()
+{
+    QFETCH(QString, committed);
+    QFETCH(int, size);
+    QVERIFY2(iconRendering_.exitCode == 0, qPrintable(iconRendering_.output));
+    const QImage icon(sourceDir + QLatin1Char('/') + committed);
+    QCOMPARE(icon.size(), QSize(size, size));
+    QVERIFY(icon.hasAlphaChannel());
+    const QImage fresh(freshIcons_.filePath(QStringLiteral("Varnex-%1.png").arg(size)));
+    QCOMPARE(fresh.size(), QSize(size, size));
+    // A renderer's rounding may differ by a shade; an edited drawing differs by far more.
+    QVERIFY2(largestChannelDifference(icon, fresh) <= 8,
+             qPrintable(QStringLiteral("%1 differs from its drawing by %2; run resources/render-icons.sh")
+                            .arg(committed).arg(largestChannelDifference(icon, fresh))));
+}
+
+void DesktopIntegrationTest::installPutsEverythingInPlace_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("/usr") << "/usr";
+    QTest::newRow("/opt/varnex, outside PATH") << "/opt/varnex";
 }
 
 void DesktopIntegrationTest::installPutsEverythingInPlace()
 {
+    QFETCH(QString, prefix);
     QTemporaryDir destination;
     QVERIFY(destination.isValid());
-    // cmake --install records what it installed in the build folder; keep the record of the
-    // user's own install, which the README's uninstall step reads.
-    const QString manifestPath = binaryDir + QStringLiteral("/install_manifest.txt");
-    QFile manifest(manifestPath);
-    const bool hadManifest = manifest.open(QIODevice::ReadOnly);
-    const QByteArray savedManifest = hadManifest ? manifest.readAll() : QByteArray();
-    manifest.close();
-    const auto restoreManifest = qScopeGuard([&] {
-        if (!hadManifest) {
-            QFile::remove(manifestPath);
-            return;
-        }
-        QFile restored(manifestPath);
-        if (restored.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            restored.write(savedManifest);
-    });
+    const InstallManifestKeeper keepManifest(binaryDir);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), destination.path());
-    const Run install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir,
-                                                      QStringLiteral("--prefix"), QStringLiteral("/usr")},
-                            environment);
+    const ToolRun install = runTool(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir,
+                                                              QStringLiteral("--prefix"), prefix},
+                                    environment);
     QVERIFY2(install.exitCode == 0, qPrintable(install.output));
 
-    const QString usr = destination.path() + QStringLiteral("/usr");
-    const QFileInfo program(usr + QStringLiteral("/bin/Varnex"));
+    const QString root = destination.path() + prefix;
+    const QFileInfo program(root + QStringLiteral("/bin/Varnex"));
     QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
 
-    const QString entry = usr + QStringLiteral("/share/applications/Varnex.desktop");
-    QVERIFY2(QFileInfo(entry).isFile(), qPrintable(entry));
-    const Run validation = run(QStringLiteral("desktop-file-validate"), {entry});
-    QVERIFY2(validation.exitCode == 0, qPrintable(validation.output));
+    const QString entryPath = root + QStringLiteral("/share/applications/") + appId + QStringLiteral(".desktop");
+    const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {entryPath});
+    QVERIFY2(validation.exitCode == 0 && validation.output.trimmed().isEmpty(), qPrintable(entryPath + validation.output));
+    const QMap<QString, QString> entry = desktopEntry(entryPath);
+    QCOMPARE(entry.value(QStringLiteral("Exec")), prefix + QStringLiteral("/bin/Varnex"));
+    QCOMPARE(entry.value(QStringLiteral("TryExec")), prefix + QStringLiteral("/bin/Varnex"));
+    struct stat status {};
+    QCOMPARE(stat(QFile::encodeName(entryPath).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0644));
 
-    const QString icon = usr + QStringLiteral("/share/icons/hicolor/32x32/apps/Varnex.png");
-    QCOMPARE(QImage(icon).size(), QSize(32, 32));
-    const QString scalableIcon = usr + QStringLiteral("/share/icons/hicolor/scalable/apps/Varnex.svg");
+    const QString icons = root + QStringLiteral("/share/icons/hicolor/");
+    for (const int size : iconSizes) {
+        const QString icon = icons + QStringLiteral("%1x%1/apps/").arg(size) + appId + QStringLiteral(".png");
+        QVERIFY2(QImage(icon).size() == QSize(size, size), qPrintable(icon));
+    }
+    const QString scalableIcon = icons + QStringLiteral("scalable/apps/") + appId + QStringLiteral(".svg");
     QVERIFY2(QFileInfo(scalableIcon).isFile(), qPrintable(scalableIcon));
 
-    const QString metainfo = usr + QStringLiteral("/share/metainfo/") + appstreamId + QStringLiteral(".metainfo.xml");
+    const QString metainfo = root + QStringLiteral("/share/metainfo/") + appId + QStringLiteral(".metainfo.xml");
     QCOMPARE(readMetainfo(metainfo).releases.value(0), QString::fromLatin1(BuildInfo::version));
+
+    for (const QString& document : {QStringLiteral("doc/varnex/README.md"), QStringLiteral("doc/varnex/copyright"),
+                                    QStringLiteral("doc/varnex/changelog.gz"), QStringLiteral("man/man1/Varnex.1.gz")}) {
+        const QString path = root + QStringLiteral("/share/") + document;
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+    }
+    // Nothing is left behind in the build folder by the entry made at install time.
+    QCOMPARE(QDir(binaryDir + QStringLiteral("/desktop")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
 void DesktopIntegrationTest::runningProgramShowsItsTitles_data()
@@ -335,7 +389,7 @@ void DesktopIntegrationTest::runningProgramShowsItsTitles()
                                            .arg(title, titles.join(QStringLiteral(", ")),
                                                 QString::fromLocal8Bit(varnex.readAll()))));
 
-    const Run properties = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-notype"),
+    const ToolRun properties = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-notype"),
                                                          QStringLiteral("_NET_WM_NAME"), QStringLiteral("WM_NAME"),
                                                          QStringLiteral("WM_CLASS")},
                                environment);

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -49,7 +50,9 @@ class FolderChooserTest : public QObject {
 
 private Q_SLOTS:
     void cancelStillSavesAndResetsTheName();
+    void choiceSetsTheFolderItsNameAndTheList_data();
     void choiceSetsTheFolderItsNameAndTheList();
+    void storeErrorEndsTheChoiceBeforeTheWindowChanges();
     void rootGivesAnEmptyNameAndIsRefusedByTheRename();
     void titleFollowsTheLanguage_data();
     void titleFollowsTheLanguage();
@@ -81,13 +84,28 @@ void FolderChooserTest::cancelStillSavesAndResetsTheName()
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(s.env.folder()) + "\"");
 }
 
+void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");   // of the chosen folder Music
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("with a match") << QList<QByteArray>{"track.jpg", "other.mp3"} << QStringList{u"track.jpg"_s}
+                                  << QStringLiteral("1 files found");
+    QTest::newRow("without matches") << QList<QByteArray>{"other.mp3"} << QStringList{} << QStringLiteral("0 files found");
+}
+
 void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
 {
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, countLine);
     Session s;
     s.env.createFolder("Music");
-    s.env.createFile("Music/track.jpg");
-    s.env.createFile("Music/other.mp3");
+    for (const QByteArray& name : entries)
+        s.env.createFile("Music/" + name);
+    s.env.createFile("here.jpg");
     s.open();
+    QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
     const QString music = s.env.path(QStringLiteral("Music"));
     s.dialogs.answerNextFolderChoice(music);
 
@@ -95,9 +113,36 @@ void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
 
     QCOMPARE(s.window().edit(1)->text(), music);
     QCOMPARE(s.window().edit(2)->text(), QStringLiteral("Music"));
-    QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
-    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
+    QCOMPARE(s.window().lines(), lines);
+    QCOMPARE(s.window().edit(4)->text(), countLine);
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(music) + "\"");
+}
+
+void FolderChooserTest::storeErrorEndsTheChoiceBeforeTheWindowChanges()
+{
+    Session s;
+    s.env.createFile("here.jpg");
+    s.env.createFolder("Music");
+    s.env.createFile("Music/track.jpg");
+    s.open();
+    s.window().edit(2)->setText(QStringLiteral("typed by the user"));
+    const QString music = s.env.path(QStringLiteral("Music"));
+    s.dialogs.answerNextFolderChoice(music);
+    QTemporaryDir elsewhere;
+    const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));   // the next save fails
+
+    s.chooseFolder();
+
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Error);
+    QCOMPARE(s.dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
+    QCOMPARE(Dir, music);
+    QCOMPARE(s.window().edit(1)->text(), s.env.folder());
+    QCOMPARE(s.window().edit(2)->text(), QStringLiteral("typed by the user"));
+    QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
 }
 
 void FolderChooserTest::rootGivesAnEmptyNameAndIsRefusedByTheRename()

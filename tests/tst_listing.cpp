@@ -26,6 +26,8 @@ private Q_SLOTS:
     void choosingAnItemRelists();
     void extensionBoxInputs_data();
     void extensionBoxInputs();
+    void otherHandlersRunBetweenTwoEntries_data();
+    void otherHandlersRunBetweenTwoEntries();
 };
 
 void ListingTest::listsEveryMatchingEntryWithACountLine_data()
@@ -96,6 +98,8 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
     s.env.createFile("one.jpg");
     s.env.createFile("two.bmp");
     s.env.createFile("three.bmp");
+    s.env.createFile("notes");
+    s.env.createFolder("bin");
     s.open();
     const WindowProbe window = s.window();
     QCOMPARE(window.lines(), QStringList{u"one.jpg"_s});
@@ -112,6 +116,13 @@ void ListingTest::programmaticTextDoesNotRelistButTypingDoes()
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("bm"));
     QCOMPARE(window.infoList()->count(), 0);
     QCOMPARE(window.edit(4)->text(), QStringLiteral("0 files found"));
+
+    // An empty box lists the names without a dot.
+    QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+    QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+    QCOMPARE(window.extBox()->currentText(), QString());
+    QCOMPARE(window.lines(), (QStringList{u"bin"_s, u"notes"_s}));
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("2 files found"));
 }
 
 void ListingTest::typingCompletesFromTheItems()
@@ -151,6 +162,51 @@ void ListingTest::choosingAnItemRelists()
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("Bmp"));
     QCOMPARE(window.lines(), QStringList{u"pic.bmp"_s});
     QCOMPARE(Ext, QStringLiteral("Jpg"));
+
+    // Only the rename stores the extension: the next save keeps the one stored before.
+    window.clickPanel("RusPanel");
+    QCOMPARE(storedValue(s.env.storeText(), "Language"), QByteArray("dword:00000001"));
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"Jpg\""));
+}
+
+void ListingTest::otherHandlersRunBetweenTwoEntries_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("a language switch: the count line speaks the new language")
+        << QByteArray("RusPanel") << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s} << QStringLiteral("3 файлов найдено");
+    QTest::newRow("typing on: the newer listing replaces the older one")
+        << QByteArray("type b") << QStringList{u"x.bmp"_s, u"y.bmp"_s} << QStringLiteral("2 files found");
+}
+
+// The listing yields before each entry, and whatever the user does meanwhile runs at once.
+void ListingTest::otherHandlersRunBetweenTwoEntries()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, countLine);
+    WindowSession s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"Txt\"\r\n");
+    const WindowProbe window = s.window();
+    QCOMPARE(window.infoList()->count(), 0);
+    bool acted = false;
+    s.whenTheListHolds(1, [&] {
+        acted = true;
+        if (action == "RusPanel")
+            window.clickPanel("RusPanel");
+        else
+            window.typeExtension(QStringLiteral("b"));
+    });
+
+    window.typeExtension(QStringLiteral("j"));
+
+    QVERIFY(acted);
+    QCOMPARE(window.lines(), lines);
+    QCOMPARE(window.edit(4)->text(), countLine);
+    QVERIFY(s.dialogs.shown.isEmpty());
 }
 
 namespace {

@@ -31,6 +31,7 @@ struct ShownBox {
     bool modal = false;
     QString title;
     QString text;
+    bool shownAsWritten = false;   // not taken for markup
 };
 
 // Runs `open`, finds the message box it opens among the top-level widgets and answers it
@@ -52,7 +53,8 @@ std::optional<ShownBox> answerTheMessageBox(const std::function<void()>& open, Q
                              box->parentWidget(),
                              box->isModal(),
                              box->windowTitle(),
-                             box->text()};
+                             box->text(),
+                             box->textFormat() == Qt::PlainText || !Qt::mightBeRichText(box->text())};
             if (answer == QMessageBox::NoButton)
                 QTest::keyClick(box, Qt::Key_Return);
             else if (QAbstractButton* button = box->button(answer))
@@ -290,6 +292,9 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered_data()
     QTest::newRow("Russian warning") << QByteArray("missing folder") << QByteArray("1") << ok
                                      << int(QMessageBox::Critical) << ok << ok << "Предупреждение"
                                      << "Каталог задан неверно!" << untouched;
+    QTest::newRow("warning with markup typed into the extension")
+        << QByteArray("markup typed") << QByteArray("0") << ok << int(QMessageBox::Critical) << ok << ok << "Warning"
+        << "<b>x-file(s) in selected folder not found!" << untouched;
     QTest::newRow("confirmation, Enter takes the default Yes")
         << QByteArray("rename") << QByteArray("0") << int(QMessageBox::NoButton) << int(QMessageBox::Question) << yesNo
         << int(QMessageBox::Yes) << "Confirmation" << "Are you want to rename all jpg-files?"
@@ -337,10 +342,13 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered()
 
     const std::optional<ShownBox> shown = answerTheMessageBox(
         [&] {
-            if (situation == "store error")
+            if (situation == "store error") {
                 window.clickPanel("RusPanel");
-            else
-                window.button("RenameButton")->click();
+                return;
+            }
+            if (situation == "markup typed")
+                window.typeExtension(QStringLiteral("<b>x"));
+            window.button("RenameButton")->click();
         },
         QMessageBox::StandardButton(answer));
 
@@ -352,6 +360,7 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered()
     QVERIFY(shown->modal);
     QCOMPARE(shown->title, title);
     QCOMPARE(shown->text, text);
+    QVERIFY(shown->shownAsWritten);
     QCOMPARE(env.entries(), entriesAfter);
     QVERIFY(form.isVisible());
 }

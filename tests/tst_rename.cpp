@@ -27,20 +27,11 @@ struct Session : WindowSession {
     QByteArray contents(const QByteArray& name) const { return env.contents(name); }
 
     // Runs `act` at the first yield of the next run at which the log holds `loggedLines`
-    // lines, as a user acting while the run goes on. It is armed by the confirmation, so the
-    // listing shown before the run cannot set it off.
+    // lines. Armed by the confirmation, so the listing shown before the run cannot set it off.
     void duringTheRun(int loggedLines, std::function<void()> act)
     {
-        watcher.setInterval(0);
-        QObject::connect(&watcher, &QTimer::timeout, [this, loggedLines, act = std::move(act)] {
-            if (window().infoList()->count() != loggedLines)
-                return;
-            watcher.stop();
-            act();
-        });
-        dialogs.whileConfirming = [this] { watcher.start(); };
+        dialogs.whileConfirming = [this, loggedLines, act = std::move(act)] { whenTheListHolds(loggedLines, act); };
     }
-    QTimer watcher;
 };
 
 } // namespace

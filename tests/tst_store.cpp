@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
+#include "WindowProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void storeTheUserCannotWriteIsNotOpened();
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
+    void saveStopsAtTheFirstValueThatCannotBeWritten_data();
+    void saveStopsAtTheFirstValueThatCannotBeWritten();
 
     void everyTypeAndSizeSurvivesARoundTrip_data();
     void everyTypeAndSizeSurvivesARoundTrip();
@@ -521,6 +524,73 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({u"settings.reg"_s}));
+}
+
+void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten_data()
+{
+    QTest::addColumn<QByteArray>("failing");            // the value with no room left for it
+    QTest::addColumn<QList<QByteArray>>("writtenBefore");
+    QTest::newRow("Dir") << QByteArray("Dir") << QList<QByteArray>{};
+    QTest::newRow("Ext") << QByteArray("Ext") << QList<QByteArray>{"Dir"};
+    QTest::newRow("Separator") << QByteArray("Separator") << QList<QByteArray>{"Dir", "Ext"};
+    QTest::newRow("SeparatorEnable") << QByteArray("SeparatorEnable") << QList<QByteArray>{"Dir", "Ext", "Separator"};
+    QTest::newRow("Language") << QByteArray("Language")
+                              << QList<QByteArray>{"Dir", "Ext", "Separator", "SeparatorEnable"};
+    QTest::newRow("all five fit") << QByteArray()
+                                  << QList<QByteArray>{"Dir", "Ext", "Separator", "SeparatorEnable", "Language"};
+}
+
+// A save writes Dir, Ext, Separator, SeparatorEnable and Language in this order, and a value
+// that cannot be written ends it there with that value's error; the values written before
+// it stay written. The store is filled to its size limit with every value but one, whose
+// new value has the size of the old one, so only the missing value finds no room.
+void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(QList<QByteArray>, writtenBefore);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    TForm1 form(&dialogs);
+    QCOMPARE(errorsShown(dialogs), QStringList());
+
+    const QList<std::pair<RegFile::Value, QByteArray>> oldValues = {
+        {value("Dir", RegFile::RegSz, text("/dir-old")), "\"Dir\"=\"/dir-old\""},
+        {value("Ext", RegFile::RegSz, text("old")), "\"Ext\"=\"old\""},
+        {value("Separator", RegFile::RegSz, text("o")), "\"Separator\"=\"o\""},
+        {value("SeparatorEnable", RegFile::RegDword, dword(0)), "\"SeparatorEnable\"=dword:00000000"},
+        {value("Language", RegFile::RegDword, dword(0)), "\"Language\"=dword:00000000"},
+    };
+    const QList<RegFile::Value> newValues = {
+        value("Dir", RegFile::RegSz, text("/dir-new")), value("Ext", RegFile::RegSz, text("new")),
+        value("Separator", RegFile::RegSz, text("n")), value("SeparatorEnable", RegFile::RegDword, dword(1)),
+        value("Language", RegFile::RegDword, dword(1))};
+    QByteArray valueLines;
+    for (const auto& [old, line] : oldValues) {
+        if (old.name != failing)
+            valueLines += line + "\r\n";
+    }
+    const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n;";
+    const QByteArray tail = "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n" + valueLines + "\r\n";
+    const qsizetype room = 12;   // less than any value's line
+    env.writeStore(head + QByteArray(RegFile::MaxFileSize - room - head.size() - tail.size(), 'x') + tail);
+
+    Dir = QStringLiteral("/dir-new");
+    Ext = QStringLiteral("new");
+    WindowProbe window{form};
+    window.edit(3)->setText(QStringLiteral("n"));
+    QVERIFY(window.separatorCheck()->isChecked());
+    window.clickPanel("RusPanel");
+
+    QCOMPARE(errorsShown(dialogs), failing.isEmpty() ? QStringList()
+                                                     : QStringList{QStringLiteral("Failed to set data for '%1'")
+                                                                       .arg(QString::fromLatin1(failing))});
+    for (qsizetype i = 0; i < newValues.size(); ++i) {
+        const QByteArray& name = newValues[i].name;
+        const RegFile::Value expected = writtenBefore.contains(name) ? newValues[i]
+            : name == failing                                        ? RegFile::Value{"<missing>", 0, {}}
+                                                                     : oldValues[i].first;
+        QCOMPARE(storedValue(env, name), expected);
+    }
 }
 
 void StoreTest::everyTypeAndSizeSurvivesARoundTrip_data()

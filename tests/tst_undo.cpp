@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -167,8 +168,11 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
     case Change::BehindTheProgramsBack:
         QVERIFY(QFile::rename(s.path("H_001.jpg"), s.path("moved.jpg")));
         QVERIFY(QFile::remove(s.path("H_002.jpg")));
-        QVERIFY(QFile::remove(s.path("H_003.jpg")));
-        s.create("H_003.jpg", "another c");
+        // Replaced the way an editor saves: the new file is written first and renamed over
+        // the old one, so it cannot be given the old one's inode number.
+        s.create("H_003.tmp", "another c");
+        QVERIFY(::rename(QFile::encodeName(s.path("H_003.tmp")).constData(),
+                         QFile::encodeName(s.path("H_003.jpg")).constData()) == 0);
         s.create("d.jpg", "another d");
         break;
     case Change::FolderGone:

@@ -5,6 +5,8 @@
 #include "WindowProbe.h"
 
 #include <QList>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 // A private store and scratch folder, and the real main window opened on that folder with
@@ -38,4 +40,20 @@ struct WindowSession {
     WindowProbe window() const { return WindowProbe{*form}; }
     void setCommonName(const QString& name) const { window().edit(2)->setText(name); }
     void rename() const { window().button("RenameButton")->click(); }
+
+    // Runs `act` once, at the first turn of the event loop (a yield of a listing or of a
+    // rename) at which InfoList holds `lines` lines: a user acting while the window is busy.
+    void whenTheListHolds(int lines, std::function<void()> act)
+    {
+        watcher.disconnect();
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [this, lines, act = std::move(act)] {
+            if (window().infoList()->count() != lines)
+                return;
+            watcher.stop();
+            act();
+        });
+        watcher.start();
+    }
+    QTimer watcher;
 };
