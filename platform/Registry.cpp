@@ -55,6 +55,7 @@ bool userMayWrite(const QString& path)
 
 struct Registry::Impl {
     QString filePath;
+    QByteArray storeFile;   // the file behind filePath, found when the key is opened
     std::optional<RegFile::StoreLock> lock;
     std::optional<RegFile::Document> document;   // set while the key is open
     QByteArray keyPath;
@@ -71,10 +72,7 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        if (bytes.size() > RegFile::MaxFileSize || !RegFile::replaceStoreFile(filePath, bytes))
-            return false;
-        document = next;
-        return true;
+        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes);
     }
 
     void write(const QString& name, quint32 type, QByteArray data)
@@ -82,10 +80,15 @@ struct Registry::Impl {
         const QByteArray encodedName = name.toUtf8();
         if (!document || encodedName.contains('\n'))
             fail("Failed to set data for '%1'", name);
-        RegFile::Document next = *document;
-        RegFile::setValue(*next.findKey(keyPath), {encodedName, type, std::move(data)});
-        if (!save(next))
+        // In place, with the one key it touches kept to put back: a copy of the whole
+        // document for every write would cost the file's size each time.
+        RegFile::Key& key = *document->findKey(keyPath);
+        RegFile::Key before = key;
+        RegFile::setValue(key, {encodedName, type, std::move(data)});
+        if (!save(*document)) {
+            key = std::move(before);
             fail("Failed to set data for '%1'", name);
+        }
     }
 
     bool open(const QString& path, bool canCreate)
@@ -96,12 +99,13 @@ struct Registry::Impl {
         const QString folder = QFileInfo(filePath).path();
         if (canCreate && !QDir().mkpath(folder))
             return false;
-        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
+        storeFile = RegFile::storeFileBehind(filePath);
+        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
         if (!lock)
             return false;
-        RegFile::removeStaleTemporaries(filePath);
+        RegFile::removeStaleTemporaries(storeFile);
 
-        const RegFile::StoreFile file = RegFile::readStoreFile(filePath);
+        const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;
         if (file.status == RegFile::StoreFile::Read && userMayWrite(filePath))
             found = RegFile::parse(file.bytes);
@@ -116,7 +120,10 @@ struct Registry::Impl {
         if (!canCreate)
             return false;
         found->addKey(keyPath);
-        return save(*found);
+        if (!save(*found))
+            return false;
+        document = std::move(found);
+        return true;
     }
 };
 
