@@ -144,33 +144,39 @@ void RenameTest::refusalsChangeNothing_data()
     QTest::addColumn<QString>("folder");   // relative to the scratch folder, or absolute
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("focus");
-    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("title");   // of the one box shown; a confirmation is answered No
 
+    const QString english = u"Warning"_s;
+    const QString russian = u"Предупреждение"_s;
     const QString mask = QStringLiteral("Invalid mask!");
     for (const char* ext : {"EXE", "exe", "Com", "dll", "SYS", "vxd", "ini", "bin", "", "j/g", "*", "jp?"})
         QTest::newRow(qPrintable(QStringLiteral("extension '%1'").arg(QLatin1String(ext))))
-            << QString::fromLatin1(ext) << "_" << true << "Holiday" << "" << mask << "ExtBox" << false;
-    QTest::newRow("separator *") << "jpg" << "*" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << false;
-    QTest::newRow("separator /") << "jpg" << "/" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << false;
+            << QString::fromLatin1(ext) << "_" << true << "Holiday" << "" << mask << "ExtBox" << english;
+    QTest::newRow("separator *") << "jpg" << "*" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << english;
+    QTest::newRow("separator /") << "jpg" << "/" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << english;
     QTest::newRow("stored separator with /") << "jpg" << "a/" << true << "Holiday" << "" << "Invalid separator!"
-                                             << "Edit3" << false;
+                                             << "Edit3" << english;
     QTest::newRow("name leaving the folder") << "jpg" << "_" << true << "../Holiday" << "" << "Invalid name!"
-                                             << "Edit2" << false;
+                                             << "Edit2" << english;
     QTest::newRow("nothing listed") << "txt" << "_" << true << "Holiday" << ""
-                                    << "txt-file(s) in selected folder not found!" << "ExtBox" << false;
-    QTest::newRow("root folder") << "jpg" << "_" << true << "Holiday" << "/" << "Folder not found!" << "" << false;
-    QTest::newRow("missing folder") << "jpg" << "_" << true << "Holiday" << "gone" << "Folder not found!" << "" << false;
+                                    << "txt-file(s) in selected folder not found!" << "ExtBox" << english;
+    QTest::newRow("root folder") << "jpg" << "_" << true << "Holiday" << "/" << "Folder not found!" << "" << english;
+    QTest::newRow("missing folder") << "jpg" << "_" << true << "Holiday" << "gone" << "Folder not found!" << "" << english;
 
     QTest::newRow("Russian: extension 'exe'") << "exe" << "_" << true << "Holiday" << ""
-                                              << "Недопустимая маска файлов!" << "ExtBox" << true;
+                                              << "Недопустимая маска файлов!" << "ExtBox" << russian;
     QTest::newRow("Russian: separator *") << "jpg" << "*" << true << "Holiday" << ""
-                                          << "Недопустимый разделитель в имени файла!" << "Edit3" << true;
+                                          << "Недопустимый разделитель в имени файла!" << "Edit3" << russian;
     QTest::newRow("Russian: name leaving the folder") << "jpg" << "_" << true << "../Holiday" << ""
-                                                      << "Недопустимое имя группы файлов!" << "Edit2" << true;
+                                                      << "Недопустимое имя группы файлов!" << "Edit2" << russian;
     QTest::newRow("Russian: nothing listed") << "txt" << "_" << true << "Holiday" << ""
-                                             << "txt-файлы в выбранном каталоге не найдены!" << "ExtBox" << true;
+                                             << "txt-файлы в выбранном каталоге не найдены!" << "ExtBox" << russian;
     QTest::newRow("Russian: missing folder") << "jpg" << "_" << true << "Holiday" << "gone"
-                                             << "Каталог задан неверно!" << "" << true;
+                                             << "Каталог задан неверно!" << "" << russian;
+    QTest::newRow("answered No") << "jpg" << "_" << true << "Holiday" << "" << "Are you want to rename all jpg-files?"
+                                 << "" << u"Confirmation"_s;
+    QTest::newRow("Russian: answered No") << "jpg" << "_" << true << "Holiday" << "" << "Переименовать все jpg-файлы?"
+                                          << "" << u"Подтверждение"_s;
 }
 
 void RenameTest::refusalsChangeNothing()
@@ -182,7 +188,9 @@ void RenameTest::refusalsChangeNothing()
     QFETCH(QString, folder);
     QFETCH(QString, warning);
     QFETCH(QString, focus);
-    QFETCH(bool, russian);
+    QFETCH(QString, title);
+    const bool russian = title == u"Предупреждение"_s || title == u"Подтверждение"_s;
+    const bool confirmation = title == u"Confirmation"_s || title == u"Подтверждение"_s;
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
@@ -203,12 +211,14 @@ void RenameTest::refusalsChangeNothing()
     const QByteArray storedBefore = s.env.storeText();
     const QStringList listBefore = window.lines();
     s.dialogs.clear();
+    if (confirmation)
+        s.dialogs.answerNextConfirmation(false);
 
     s.rename();
 
     QCOMPARE(s.dialogs.shown.size(), 1);
-    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
-    QCOMPARE(s.dialogs.last().title, russian ? QStringLiteral("Предупреждение") : QStringLiteral("Warning"));
+    QCOMPARE(s.dialogs.last().kind, confirmation ? ScriptedDialogs::Shown::Confirmation : ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, title);
     QCOMPARE(s.dialogs.last().text, warning);
     QCOMPARE(s.env.storeText(), storedBefore);
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
