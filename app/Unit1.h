@@ -55,8 +55,10 @@ private:
     void CloseForm(QCloseEvent* event);
     void applyDesignedLook();
     void connectHandlers();
+    void connectShortcuts();
     void acceptFolderDrops();
     void setLanguageTexts();   // from Language
+    void setAccessibleTexts(); // from Language, with the shortcut keys
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();

@@ -72,6 +72,7 @@ void InfoListBox::addLine(const QString& line)
 {
     lines_.push_back(line);
     scheduleRefresh();
+    Q_EMIT lineAdded(count() - 1);
 }
 
 void InfoListBox::clear()
@@ -82,6 +83,7 @@ void InfoListBox::clear()
     refreshTimer_.stop();
     updateScrollRange();
     viewport()->update();
+    Q_EMIT cleared();
 }
 
 QStringList InfoListBox::lines() const
@@ -258,8 +260,11 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up: target = current_ - 1; break;
     case Qt::Key_Down: target = current_ + 1; break;
-    case Qt::Key_Left: target = current_ - rows; break;
-    case Qt::Key_Right: target = current_ < 0 ? 0 : current_ + rows; break;
+    // The list shows one column at a time, so a page is a column.
+    case Qt::Key_Left:
+    case Qt::Key_PageUp: target = current_ - rows; break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown: target = current_ < 0 ? 0 : current_ + rows; break;
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_End: target = count() - 1; break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
@@ -292,6 +297,7 @@ QPoint InfoListBox::keyboardMenuPosition() const
 
 void InfoListBox::setCurrent(int index)
 {
+    const bool moved = index != current_;
     current_ = index;
     movedByUser_ = following_ > 0;
     const int rows = linesPerColumn();
@@ -301,4 +307,6 @@ void InfoListBox::setCurrent(int index)
     if (column != bar->value())
         bar->setValue(column);
     viewport()->update();
+    if (moved)
+        Q_EMIT currentLineChanged(index);
 }

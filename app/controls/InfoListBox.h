@@ -38,6 +38,11 @@ public:
 
 Q_SIGNALS:
     void mouseMoved(int x, int y);
+    // For observers such as the screen-reader interface: lines are only ever appended or
+    // all cleared, and the current line moves by keys and clicks.
+    void lineAdded(int index);
+    void cleared();
+    void currentLineChanged(int index);
     // A right-click (which first makes the line under it current), the Menu key or
     // Shift+F10; the point is where the menu should open, in global coordinates.
     void contextMenuRequested(QPoint globalPos);
