@@ -63,6 +63,8 @@ private:
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();
+    void writeCountLine(qint64 count);
+    void writeOwedCountLine(quint64 runGeneration, qint64 count);
     void warn(const QString& english, const QString& russian);
     QString pick(const QString& english, const QString& russian) const;
     QString summaryLine(qint32 renamed, qint32 skipped) const;
@@ -78,6 +80,7 @@ private:
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
     std::unique_ptr<MatchingEntryListing> listing;  // the listing in progress; a newer one replaces it
+    bool countLineOwed = false;  // a listing began and has not yet written its count line
     int runsActive = 0;          // renaming loops (renames and undos) not yet returned
     quint64 runsStarted = 0;
     RenameRecord lastRun;        // what the last started of the finished runs renamed
