@@ -5,8 +5,10 @@
 //
 // folder: where the scratch folders go, /tmp by default. Each size runs R rounds (3 by
 // default), each on fresh folders; times are the best round's, gaps and memory the worst.
+// A last line times start-up and one save with a large store (bench/LargeStore.h).
 
 #include "BareBaseline.h"
+#include "LargeStore.h"
 #include "ProcessMemory.h"
 #include "ProgramRun.h"
 
@@ -189,6 +191,14 @@ int main(int argc, char* argv[])
         const auto [list100k, rename100k] = perEntryUs[100000];
         std::printf("# per-entry time at 100000 over 10000: listing=%.2f renaming=%.2f\n", list100k / list10k,
                     rename100k / rename10k);
+    }
+    try {
+        const LargeStoreFigures large = runLargeStore();
+        std::printf("large_store_mb=%.2f large_store_keys=%d large_store_start_ms=%.1f large_store_save_ms=%.1f\n",
+                    large.storeMb, large.keys, large.startMs, large.saveMs);
+    } catch (const std::exception& error) {
+        std::printf("large_store error=\"%s\"\n", error.what());
+        status = EXIT_FAILURE;
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QUtf8StringView>
+#include <algorithm>
 #include <set>
 
 namespace RegFile {
@@ -98,6 +99,15 @@ std::optional<QByteArray> parseHexList(QByteArrayView list)
 
 QByteArray foldedName(QByteArrayView name)
 {
+    // Most names are ASCII, whose case folding is plain lowering: no detour through UTF-16.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
+        QByteArray folded = 'u' + name.toByteArray();
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        return folded;
+    }
     if (QUtf8StringView(name).isValidUtf8())
         return 'u' + QString::fromUtf8(name).toCaseFolded().toUtf8();
     return 'b' + name.toByteArray();
@@ -121,7 +131,9 @@ std::optional<QByteArray> asUtf8(QByteArrayView bytes)
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(bytes.sliced(2));
-        if (decoder.hasError())
+        // An unpaired surrogate has no UTF-8 form: the file could not be written back as
+        // it was read, so it is not read at all.
+        if (decoder.hasError() || !QStringView(text).isValidUtf16())
             return std::nullopt;
         return text.toUtf8();
     }
@@ -171,7 +183,7 @@ public:
                 if (text.size() < 2 || text.back() != ']')
                     return std::nullopt;
                 const QByteArrayView path = text.sliced(1, text.size() - 2);
-                if (!validKeyPath(path) || !keyPaths_.insert(foldedName(path)).second)
+                if (!validKeyPath(path) || document.findKey(path))
                     return std::nullopt;
                 document.keys.append(Key{path.toByteArray(), {}});
                 valueNames_.clear();
@@ -257,7 +269,6 @@ private:
 
     QList<QByteArrayView> lines_;
     qsizetype index_ = 0;
-    std::set<QByteArray> keyPaths_;
     std::set<QByteArray> valueNames_;
 };
 
@@ -316,18 +327,41 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return a == b || foldedName(a) == foldedName(b);
 }
 
+qsizetype Document::indexOf(QByteArrayView path) const
+{
+    const auto lookUp = [&] {
+        for (; indexedKeys_ < keys.size(); ++indexedKeys_) {
+            const QByteArray folded = foldedName(keys[indexedKeys_].path);
+            if (!keyIndex_.contains(folded))
+                keyIndex_.insert(folded, indexedKeys_);
+        }
+        return keyIndex_.value(foldedName(path), -1);
+    };
+    const auto rebuild = [&] {
+        keyIndex_.clear();
+        indexedKeys_ = 0;
+    };
+    if (indexedKeys_ > keys.size())
+        rebuild();
+    qsizetype found = lookUp();
+    if (found >= 0 && !sameName(keys[found].path, path)) {
+        // A key's path was changed in place since it was indexed.
+        rebuild();
+        found = lookUp();
+    }
+    return found;
+}
+
 Key* Document::findKey(QByteArrayView path)
 {
-    for (Key& key : keys) {
-        if (sameName(key.path, path))
-            return &key;
-    }
-    return nullptr;
+    const qsizetype found = indexOf(path);
+    return found < 0 ? nullptr : &keys[found];
 }
 
 const Key* Document::findKey(QByteArrayView path) const
 {
-    return const_cast<Document*>(this)->findKey(path);
+    const qsizetype found = indexOf(path);
+    return found < 0 ? nullptr : &keys[found];
 }
 
 Key& Document::addKey(const QByteArray& path)
@@ -389,11 +423,16 @@ QByteArray serialize(const Document& document)
 {
     const QByteArray& end = document.lineEnd;
     QByteArray out = Header.toByteArray() + end;
-    const auto put = [&](const QByteArray& line) { out.append(line + end); };
+    const auto put = [&](QByteArrayView line) {
+        out.append(line);
+        out.append(end);
+    };
     for (const QByteArray& line : document.preamble)
         put(line);
     for (const Key& key : document.keys) {
-        put('[' + key.path + ']');
+        out.append('[');
+        out.append(key.path);
+        put("]");
         for (const Entry& entry : key.entries) {
             if (!entry.sourceLines.isEmpty()) {
                 for (const QByteArray& line : entry.sourceLines)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -51,9 +52,15 @@ struct Document {
     QByteArray lineEnd = "\r\n";  // as found in the file
 
     // Null when missing. Names and paths compare without regard to case, as the registry does.
+    // Each key's path is case-folded once, into an index kept up to date as keys are added.
     Key* findKey(QByteArrayView path);
     const Key* findKey(QByteArrayView path) const;
     Key& addKey(const QByteArray& path);
+
+private:
+    qsizetype indexOf(QByteArrayView path) const;
+    mutable QHash<QByteArray, qsizetype> keyIndex_;   // folded path -> position in keys
+    mutable qsizetype indexedKeys_ = 0;                // keys[0, indexedKeys_) are in keyIndex_
 };
 
 const Value* findValue(const Key& key, QByteArrayView name);

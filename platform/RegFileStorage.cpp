@@ -1,6 +1,7 @@
 #include "RegFileStorage.h"
 
 #include "RegFile.h"
+#include "TimedFileLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,15 +10,16 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace RegFile {
 
 namespace {
+
+// As many as the kernel follows before it gives up with ELOOP.
+constexpr int MaxLinkHops = 40;
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -33,18 +35,6 @@ bool writeAll(int fd, const QByteArray& bytes)
         left -= written;
     }
     return true;
-}
-
-// The file a save replaces: the target of a symbolic link, so that the link survives.
-QByteArray replacedFile(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    char resolved[PATH_MAX];
-    struct stat status {};
-    if (::lstat(encoded.constData(), &status) == 0 && S_ISLNK(status.st_mode)
-        && ::realpath(encoded.constData(), resolved))
-        return QByteArray(resolved);
-    return encoded;
 }
 
 QByteArray folderOf(const QByteArray& file)
@@ -67,29 +57,50 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
-std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chrono::milliseconds patience)
+QByteArray storeFileBehind(const QString& path)
 {
-    const QByteArray lockPath = QFile::encodeName(storePath) + ".lock";
+    // Followed by hand rather than by realpath(), which gives nothing for a dangling link.
+    QByteArray file = QFile::encodeName(path);
+    for (int hops = 0; hops < MaxLinkHops; ++hops) {
+        struct stat status {};
+        if (::lstat(file.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return file;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(file.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return file;
+        target.truncate(length);
+        file = target.startsWith('/') ? target : folderOf(file) + '/' + target;
+    }
+    return file;   // a loop of links: reading it fails, so nothing is written
+}
+
+// Two bytes of the lock file: the store itself, and a gate taken before it and let go
+// once the store is held. Whoever waits for the store holds the gate meanwhile, so the
+// holder, back for its next save, queues behind the waiter instead of taking the store
+// again before the waiter wakes: two instances saving at once take turns.
+std::optional<StoreLock> StoreLock::acquire(const QByteArray& storeFile, std::chrono::milliseconds patience)
+{
+    constexpr off_t Gate = 0;
+    constexpr off_t Store = 1;
+    const QByteArray lockPath = storeFile + ".lock";
     FileDescriptor fd(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    auto pause = std::chrono::microseconds(50);
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
-    }
+    if (!lockByteUntil(fd.get(), Gate, deadline))
+        return std::nullopt;
+    const bool held = lockByteUntil(fd.get(), Store, deadline);
+    unlockByte(fd.get(), Gate);
+    if (!held)
+        return std::nullopt;
     return StoreLock(std::move(fd));
 }
 
-StoreFile readStoreFile(const QString& path)
+StoreFile readStoreFile(const QByteArray& file)
 {
     // O_NONBLOCK: a FIFO put in the store's place must not hang the program.
-    const FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor fd(::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
         return {errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable, {}};
     struct stat status {};
@@ -113,9 +124,8 @@ StoreFile readStoreFile(const QString& path)
     return {StoreFile::Read, bytes};
 }
 
-bool replaceStoreFile(const QString& path, const QByteArray& bytes)
+bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes)
 {
-    const QByteArray target = replacedFile(path);
     const QByteArray folder = folderOf(target);
     QByteArray temporary = folder + '/' + temporaryPrefix(target) + "XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -124,7 +134,10 @@ bool replaceStoreFile(const QString& path, const QByteArray& bytes)
 
     struct stat existing {};
     const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : 0600;
-    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    // Keeping the mode is a courtesy: file systems that keep no modes (FAT, some FUSE
+    // mounts) refuse it, and the save goes on with the temporary file's own.
+    (void)::fchmod(fd.get(), mode);
+    const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     if (!fd.close() || !written || ::rename(temporary.constData(), target.constData()) != 0) {
         ::unlink(temporary.constData());
         return false;
@@ -133,9 +146,8 @@ bool replaceStoreFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-void removeStaleTemporaries(const QString& path)
+void removeStaleTemporaries(const QByteArray& target)
 {
-    const QByteArray target = replacedFile(path);
     const QByteArray folder = folderOf(target);
     const QByteArray prefix = temporaryPrefix(target);
     DIR* dir = ::opendir(folder.constData());

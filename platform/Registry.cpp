@@ -4,8 +4,11 @@
 #include "RegFileStorage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -36,6 +39,13 @@ QByteArray fullKeyPath(const QString& keyPath)
     return path;
 }
 
+// The key is opened with full access: a store file the user may read but not write cannot be
+// opened at all. (Replacing it would need only the folder to be writable.)
+bool userMayWrite(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 [[noreturn]] void fail(const char* message, const QString& name)
 {
     throw ERegistryException(QString::fromLatin1(message).arg(name));
@@ -45,6 +55,7 @@ QByteArray fullKeyPath(const QString& keyPath)
 
 struct Registry::Impl {
     QString filePath;
+    QByteArray storeFile;   // the file behind filePath, found when the key is opened
     std::optional<RegFile::StoreLock> lock;
     std::optional<RegFile::Document> document;   // set while the key is open
     QByteArray keyPath;
@@ -61,10 +72,7 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        if (bytes.size() > RegFile::MaxFileSize || !RegFile::replaceStoreFile(filePath, bytes))
-            return false;
-        document = next;
-        return true;
+        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes);
     }
 
     void write(const QString& name, quint32 type, QByteArray data)
@@ -72,10 +80,15 @@ struct Registry::Impl {
         const QByteArray encodedName = name.toUtf8();
         if (!document || encodedName.contains('\n'))
             fail("Failed to set data for '%1'", name);
-        RegFile::Document next = *document;
-        RegFile::setValue(*next.findKey(keyPath), {encodedName, type, std::move(data)});
-        if (!save(next))
+        // In place, with the one key it touches kept to put back: a copy of the whole
+        // document for every write would cost the file's size each time.
+        RegFile::Key& key = *document->findKey(keyPath);
+        RegFile::Key before = key;
+        RegFile::setValue(key, {encodedName, type, std::move(data)});
+        if (!save(*document)) {
+            key = std::move(before);
             fail("Failed to set data for '%1'", name);
+        }
     }
 
     bool open(const QString& path, bool canCreate)
@@ -86,14 +99,15 @@ struct Registry::Impl {
         const QString folder = QFileInfo(filePath).path();
         if (canCreate && !QDir().mkpath(folder))
             return false;
-        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
+        storeFile = RegFile::storeFileBehind(filePath);
+        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
         if (!lock)
             return false;
-        RegFile::removeStaleTemporaries(filePath);
+        RegFile::removeStaleTemporaries(storeFile);
 
-        const RegFile::StoreFile file = RegFile::readStoreFile(filePath);
+        const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;
-        if (file.status == RegFile::StoreFile::Read)
+        if (file.status == RegFile::StoreFile::Read && userMayWrite(filePath))
             found = RegFile::parse(file.bytes);
         else if (file.status == RegFile::StoreFile::Missing)
             found = RegFile::Document();
@@ -106,7 +120,10 @@ struct Registry::Impl {
         if (!canCreate)
             return false;
         found->addKey(keyPath);
-        return save(*found);
+        if (!save(*found))
+            return false;
+        document = std::move(found);
+        return true;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "BuildInfo.h"
+#include "FileSystemShimMode.h"
 #include "RegFile.h"
+#include "RegFileStorage.h"
 #include "Registry.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
@@ -8,11 +10,18 @@
 #include "WindowProbe.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -81,6 +90,28 @@ QStringList filesBeside(const QString& storePath)
     return QDir(QFileInfo(storePath).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Acts as another user for its lifetime (effective ids only, so root gets its rights back).
+class ActingUser {
+public:
+    ActingUser(uid_t uid, gid_t gid) : uid_(::geteuid()), gid_(::getegid())
+    {
+        acting_ = ::setegid(gid) == 0 && ::seteuid(uid) == 0;
+    }
+    ~ActingUser()
+    {
+        if (::seteuid(uid_) != 0 || ::setegid(gid_) != 0)
+            qFatal("cannot take back the test's own user");
+    }
+    ActingUser(const ActingUser&) = delete;
+    ActingUser& operator=(const ActingUser&) = delete;
+    bool acting() const { return acting_; }
+
+private:
+    uid_t uid_;
+    gid_t gid_;
+    bool acting_ = false;
+};
+
 } // namespace
 
 class StoreTest : public QObject {
@@ -100,8 +131,14 @@ private Q_SLOTS:
     void storeInAnUnwritablePlaceFailsAndWritesNothing();
     void unreadableStoreIsLeftByteForByte_data();
     void unreadableStoreIsLeftByteForByte();
+    void storeTheUserCannotWriteIsNotOpened();
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
+    void linkedStoresShareOneLockBesideTheRealFile();
+    void danglingLinkGetsItsTargetCreated_data();
+    void danglingLinkGetsItsTargetCreated();
+    void savesWhereTheModeCannotBeKept();
+    void storeHeldByAnotherInstanceFailsAfterTheWait();
     void saveStopsAtTheFirstValueThatCannotBeWritten_data();
     void saveStopsAtTheFirstValueThatCannotBeWritten();
 
@@ -356,6 +393,15 @@ void StoreTest::unreadableStoreIsLeftByteForByte_data()
     QTest::newRow("larger than the store may be")
         << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n";
     QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE" "W\0\x00\xD8", 6);
+    const auto utf16 = [](const QString& text) {
+        return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const QString utf16Header = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                               "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n");
+    QTest::newRow("UTF-16 with a lone surrogate in a value")
+        << utf16(utf16Header + QStringLiteral("\"Other\"=\"a") + QChar(0xD800) + QStringLiteral("b\"\r\n"));
+    QTest::newRow("UTF-16 with a lone low surrogate in a comment")
+        << utf16(utf16Header + QStringLiteral(";") + QChar(0xDC00) + QStringLiteral("\r\n\"Ext\"=\"Png\"\r\n"));
 }
 
 void StoreTest::unreadableStoreIsLeftByteForByte()
@@ -370,6 +416,57 @@ void StoreTest::unreadableStoreIsLeftByteForByte()
 
     QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+}
+
+void StoreTest::storeTheUserCannotWriteIsNotOpened()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreForFolder("\"Ext\"=\"Bmp\"\r\n\"Language\"=dword:00000001\r\n\"Separator\"=\"_\"\r\n");
+    const QByteArray path = QFile::encodeName(env.storePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(env.storePath()).path());
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+
+    // Root may write any file, so the program runs as a user who may not: nobody, owning the
+    // folders (a replace needs only them) and the read-only file.
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (uid == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("running as root and there is no user 'nobody' to run the program as");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        for (const QByteArray& owned : {configHome, folder, path})
+            QVERIFY(::chown(owned.constData(), uid, gid) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const QByteArray contents = env.storeText();
+    {
+        const ActingUser user(uid, gid);
+        if (!user.acting())
+            QSKIP("running as root and cannot act as the user 'nobody'");
+        QVERIFY(::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0);
+        QVERIFY(::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0);
+
+        TForm1 form(&dialogs);
+        QCOMPARE(form.Language, 0);
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QString());
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("Шаблон"));
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
+    }
+
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(env.storeText(), contents);
+    struct stat after {};
+    QVERIFY(::stat(path.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 
@@ -443,7 +540,122 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(QFileInfo(env.storePath()).symLinkTarget(), target);
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({u"settings.reg"_s}));
+             QStringList({u"settings.reg"_s, u"settings.reg.lock"_s}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+}
+
+// Two users of one store through links in their own config folders: one lock for both, and
+// the temporaries one sweeps are only ever those of a save that holds that lock.
+void StoreTest::linkedStoresShareOneLockBesideTheRealFile()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir elsewhere;
+    QTemporaryDir otherConfig;
+    const QString target = elsewhere.filePath(QStringLiteral("settings.reg"));
+    const QString otherStore = otherConfig.filePath(QStringLiteral("Corvale/Varnex.reg"));
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    QVERIFY(QFile::rename(env.storePath(), target));
+    QVERIFY(QFile::link(target, env.storePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(otherStore).path()));
+    QVERIFY(QFile::link(target, otherStore));
+
+    Registry registry;
+    QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
+    QVERIFY2(!RegFile::StoreLock::acquire(RegFile::storeFileBehind(otherStore), std::chrono::milliseconds(0)),
+             "the other link's user could save while the store is locked");
+    registry.CloseKey();
+    QVERIFY(RegFile::StoreLock::acquire(RegFile::storeFileBehind(otherStore), std::chrono::milliseconds(0)));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+    QCOMPARE(filesBeside(otherStore), QStringList({u"Varnex.reg"_s}));
+}
+
+void StoreTest::danglingLinkGetsItsTargetCreated_data()
+{
+    QTest::addColumn<QString>("linkText");   // %1: the folder the target goes in
+    QTest::addColumn<bool>("throughASecondLink");
+    QTest::newRow("absolute") << QStringLiteral("%1/settings.reg") << false;
+    QTest::newRow("relative") << QStringLiteral("../../%2/settings.reg") << false;
+    QTest::newRow("through a second link") << QStringLiteral("%1/first.reg") << true;
+}
+
+void StoreTest::danglingLinkGetsItsTargetCreated()
+{
+    QFETCH(QString, linkText);
+    QFETCH(bool, throughASecondLink);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    // Beside the config home, so that a relative link can reach it.
+    const QString configHome = QFileInfo(QFileInfo(env.storePath()).path()).path();
+    const QString targetFolder = configHome + QStringLiteral("-elsewhere");
+    QVERIFY(QDir().mkpath(targetFolder));
+    QVERIFY(QDir().mkpath(QFileInfo(env.storePath()).path()));
+    const QString linkTarget = QString(linkText)
+                                   .replace(QLatin1String("%1"), targetFolder)
+                                   .replace(QLatin1String("%2"), QFileInfo(targetFolder).fileName());
+    QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(env.storePath()).constData()) == 0);
+    if (throughASecondLink)
+        QVERIFY(::symlink("settings.reg", QFile::encodeName(targetFolder + QStringLiteral("/first.reg")).constData()) == 0);
+
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    }
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QVERIFY(QFileInfo(env.storePath()).isSymLink());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Jpg")));
+    QStringList expected{QStringLiteral("settings.reg"), QStringLiteral("settings.reg.lock")};
+    if (throughASecondLink)
+        expected.prepend(QStringLiteral("first.reg"));
+    QCOMPARE(QDir(targetFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+    QVERIFY(QFileInfo(targetFolder + QStringLiteral("/settings.reg")).isFile());
+    QVERIFY(!QFileInfo(targetFolder + QStringLiteral("/settings.reg")).isSymLink());
+    QVERIFY(QDir(targetFolder).removeRecursively());
+}
+
+// Keeping the store's mode is a courtesy: where the file system keeps no modes, saves work.
+void StoreTest::savesWhereTheModeCannotBeKept()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    const FileSystemShimMode noModes("no-chmod");
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    }
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Png")));
+}
+
+// Another instance that holds the store longer than the wait: the save fails with the
+// store's own message, having changed nothing.
+void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    TForm1 form(&dialogs);
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    const QByteArray before = env.storeText();
+    {
+        const std::optional<RegFile::StoreLock> held =
+            RegFile::StoreLock::acquire(RegFile::storeFileBehind(env.storePath()), std::chrono::milliseconds(0));
+        QVERIFY(held);
+        QElapsedTimer waited;
+        waited.start();
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+        QVERIFY2(waited.elapsed() >= 4900, QByteArray::number(waited.elapsed()).constData());
+    }
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(env.storeText(), before);
+    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
 }
 
 void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten_data()
