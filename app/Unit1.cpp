@@ -50,6 +50,7 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
+    ui->Label1->adjustSize();   // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);
     setWindowIcon(programIcon());
@@ -326,6 +327,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::ExtChange()
 {
     const quint64 generation = ++listGeneration;
+    countLineOwed = true;
     ui->InfoList->clear();
     const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
     qint64 count = 0;
@@ -336,6 +338,20 @@ void TForm1::ExtChange()
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
+    writeCountLine(count);
+}
+
+// A run that took the list over from a listing still under way writes the count line that
+// listing never got to, unless a listing started during the run has written its own.
+void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
+{
+    if (countLineOwed && runGeneration == listGeneration)
+        writeCountLine(count);
+}
+
+void TForm1::writeCountLine(qint64 count)
+{
+    countLineOwed = false;
     ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
@@ -408,9 +424,10 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    ++listGeneration;
+    const quint64 generation = ++listGeneration;
     ui->InfoList->clear();
     const RenameRun run(runsActive);
+    const FollowedLog followed(*ui->InfoList);
     const quint64 runNumber = ++runsStarted;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
@@ -440,4 +457,7 @@ void TForm1::RenFiles()
 
     ui->InfoList->addLine(summaryLine(renamed, skipped));
     keepRun(std::move(record), runNumber);
+    // A listing this run cut short never wrote its count line; the run has just counted the
+    // same extension's entries, and their new names keep it.
+    writeOwedCountLine(generation, static_cast<qint64>(names.size()));
 }

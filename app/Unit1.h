@@ -62,6 +62,8 @@ private:
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();
+    void writeCountLine(qint64 count);
+    void writeOwedCountLine(quint64 runGeneration, qint64 count);
     void warn(const QString& english, const QString& russian);
     QString pick(const QString& english, const QString& russian) const;
     QString summaryLine(qint32 renamed, qint32 skipped) const;
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
+    bool countLineOwed = false;  // a listing began and has not yet written its count line
     int runsActive = 0;          // renaming loops (renames and undos) not yet returned
     quint64 runsStarted = 0;
     RenameRecord lastRun;        // what the last started of the finished runs renamed

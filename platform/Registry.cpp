@@ -4,8 +4,11 @@
 #include "RegFileStorage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -34,6 +37,13 @@ QByteArray fullKeyPath(const QString& keyPath)
         path += '\\' + part.toUtf8();
     }
     return path;
+}
+
+// The key is opened with full access: a store file the user may read but not write cannot be
+// opened at all. (Replacing it would need only the folder to be writable.)
+bool userMayWrite(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 [[noreturn]] void fail(const char* message, const QString& name)
@@ -97,7 +107,7 @@ struct Registry::Impl {
 
         const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;
-        if (file.status == RegFile::StoreFile::Read)
+        if (file.status == RegFile::StoreFile::Read && userMayWrite(filePath))
             found = RegFile::parse(file.bytes);
         else if (file.status == RegFile::StoreFile::Missing)
             found = RegFile::Document();

@@ -1,7 +1,11 @@
 #include "Settings.h"
 #include "WindowSession.h"
 
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QClipboard>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,8 @@ private Q_SLOTS:
     void programmaticTextDoesNotRelistButTypingDoes();
     void typingCompletesFromTheItems();
     void choosingAnItemRelists();
+    void extensionBoxInputs_data();
+    void extensionBoxInputs();
     void otherHandlersRunBetweenTwoEntries_data();
     void otherHandlersRunBetweenTwoEntries();
 };
@@ -200,6 +206,138 @@ void ListingTest::otherHandlersRunBetweenTwoEntries()
     QVERIFY(acted);
     QCOMPARE(window.lines(), lines);
     QCOMPARE(window.edit(4)->text(), countLine);
+    QVERIFY(s.dialogs.shown.isEmpty());
+}
+
+namespace {
+
+// One step of what a user (or the program) does to ExtBox: "type:<text>", "key:<name>",
+// "select:<start>,<length>", "clipboard:<text>", "program:<text>", "mouse:<item>",
+// "popup:<item>" (chosen in the open list with the keyboard), "focusout".
+void perform(const WindowProbe& window, const QString& step)
+{
+    ExtComboBox* box = window.extBox();
+    QLineEdit* edit = box->lineEdit();
+    const QString verb = step.section(QLatin1Char(':'), 0, 0);
+    const QString argument = step.section(QLatin1Char(':'), 1);
+    const auto itemRow = [box](const QString& text) { return box->findText(text); };
+    if (verb == QLatin1String("type")) {
+        QTest::keyClicks(box, argument);
+    } else if (verb == QLatin1String("key")) {
+        static const QHash<QString, QKeyCombination> keys{
+            {QStringLiteral("Backspace"), Qt::Key_Backspace},
+            {QStringLiteral("Delete"), Qt::Key_Delete},
+            {QStringLiteral("Home"), Qt::Key_Home},
+            {QStringLiteral("Down"), Qt::Key_Down},
+            {QStringLiteral("Enter"), Qt::Key_Return},
+            {QStringLiteral("SelectAll"), Qt::ControlModifier | Qt::Key_A},
+            {QStringLiteral("Paste"), Qt::ControlModifier | Qt::Key_V},
+            {QStringLiteral("Cut"), Qt::ControlModifier | Qt::Key_X},
+            {QStringLiteral("Undo"), Qt::ControlModifier | Qt::Key_Z},
+            {QStringLiteral("Redo"), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z},
+        };
+        QVERIFY2(keys.contains(argument), qPrintable(argument));
+        const QKeyCombination key = keys.value(argument);
+        QTest::keyClick(box, key.key(), key.keyboardModifiers());
+    } else if (verb == QLatin1String("select")) {
+        edit->setSelection(argument.section(QLatin1Char(','), 0, 0).toInt(), argument.section(QLatin1Char(','), 1).toInt());
+    } else if (verb == QLatin1String("clipboard")) {
+        QApplication::clipboard()->setText(argument);
+    } else if (verb == QLatin1String("program")) {
+        box->setProgramText(argument);
+    } else if (verb == QLatin1String("mouse")) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QPoint point = list->visualRect(box->model()->index(itemRow(argument), 0)).center();
+        QTest::mouseMove(list->viewport(), point);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+        QTRY_VERIFY(!list->isVisible());
+    } else if (verb == QLatin1String("popup")) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        while (list->currentIndex().row() < itemRow(argument))
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+    } else if (verb == QLatin1String("focusout")) {
+        window.edit(2)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+} // namespace
+
+void ListingTest::extensionBoxInputs_data()
+{
+    QTest::addColumn<QByteArray>("storedExt");
+    QTest::addColumn<QStringList>("before");      // steps whose changes are not counted
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<int>("runs");                 // how many times ExtChange runs
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+
+    const QStringList all{QStringLiteral("key:SelectAll")};
+    QTest::newRow("typed, completing") << QByteArray("Jpg") << all << QStringList{u"type:b"_s} << 1 << u"bmp"_s << u"mp"_s;
+    QTest::newRow("typed, not completing") << QByteArray("Jpg") << all << QStringList{u"type:q"_s} << 1 << u"q"_s << u""_s;
+    QTest::newRow("typed, completing to the selected item")
+        << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"type:m"_s} << 0 << u"bmp"_s << u"p"_s;
+    QTest::newRow("Backspace") << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"key:Backspace"_s}
+                               << 1 << u"b"_s << u""_s;
+    QTest::newRow("Delete") << QByteArray("Jpg") << QStringList{u"key:Home"_s} << QStringList{u"key:Delete"_s} << 1 << u"pg"_s
+                            << u""_s;
+    QTest::newRow("paste") << QByteArray("Jpg") << (all + QStringList{u"clipboard:b"_s}) << QStringList{u"key:Paste"_s} << 1
+                           << u"b"_s << u""_s;
+    QTest::newRow("cut") << QByteArray("Jpg") << QStringList{u"program:Mp3"_s, u"select:1,2"_s} << QStringList{u"key:Cut"_s} << 1
+                         << u"M"_s << u""_s;
+    QTest::newRow("undo") << QByteArray("Jpg") << QStringList{u"program:g"_s, u"key:SelectAll"_s, u"type:x"_s}
+                          << QStringList{u"key:Undo"_s} << 1 << u"g"_s << u"g"_s;
+    QTest::newRow("redo") << QByteArray("Jpg") << QStringList{u"program:x"_s, u"key:SelectAll"_s, u"clipboard:m"_s, u"key:Paste"_s, u"key:Undo"_s}
+                          << QStringList{u"key:Redo"_s} << 1 << u"m"_s << u""_s;
+    QTest::newRow("item chosen with the mouse") << QByteArray("Jpg") << QStringList() << QStringList{u"mouse:Gif"_s} << 1
+                                                << u"Gif"_s << u""_s;
+    QTest::newRow("next item with the keyboard") << QByteArray("Jpg") << QStringList() << QStringList{u"key:Down"_s} << 1
+                                                 << u"Bmp"_s << u""_s;
+    QTest::newRow("item chosen in the list with the keyboard")
+        << QByteArray("Jpg") << QStringList() << QStringList{u"popup:Ico"_s} << 1 << u"Ico"_s << u""_s;
+    QTest::newRow("focus out") << QByteArray("Bmp") << QStringList() << QStringList{u"focusout"_s} << 0 << u"Bmp"_s << u""_s;
+    QTest::newRow("Enter") << QByteArray("Bmp") << QStringList() << QStringList{u"key:Enter"_s} << 0 << u"Bmp"_s << u""_s;
+    QTest::newRow("text set by the program") << QByteArray("Jpg") << QStringList() << QStringList{u"program:Gif"_s} << 0
+                                             << u"Gif"_s << u""_s;
+}
+
+void ListingTest::extensionBoxInputs()
+{
+    QFETCH(QByteArray, storedExt);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, input);
+    QFETCH(int, runs);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    WindowSession s;
+    s.env.createFile("a.bmp");
+    s.open("\"Ext\"=\"" + storedExt + "\"\r\n");
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    const WindowProbe window = s.window();
+    window.extBox()->setFocus();
+    QTRY_VERIFY(window.extBox()->hasFocus());
+    for (const QString& step : before)
+        perform(window, step);
+
+    QSignalSpy changes(window.extBox(), &ExtComboBox::textChangedByUser);
+    window.edit(4)->clear();
+    for (const QString& step : input)
+        perform(window, step);
+
+    QCOMPARE(changes.count(), runs);
+    QCOMPARE(!window.edit(4)->text().isEmpty(), runs > 0);   // the listing ran
+    QCOMPARE(window.extBox()->currentText(), text);
+    QCOMPARE(window.extBox()->lineEdit()->selectedText(), selected);
     QVERIFY(s.dialogs.shown.isEmpty());
 }
 

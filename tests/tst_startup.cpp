@@ -113,7 +113,10 @@ void StartupTest::loadErrorOpensTheDesignedWindow()
     QCOMPARE(dialogs.last().kind, ScriptedDialogs::Shown::Error);
     QCOMPARE(dialogs.last().text, QStringLiteral("Invalid data type for 'Language'"));
     QCOMPARE(form.Language, 0);
-    QCOMPARE(window.control<QLabel>("Label1")->text(), QStringLiteral("Общее имя группы файлов"));
+    const QLabel* label1 = window.control<QLabel>("Label1");
+    QCOMPARE(label1->text(), QStringLiteral("Общее имя группы файлов"));
+    QCOMPARE(label1->pos(), QPoint(10, 84));
+    QCOMPARE(label1->size(), label1->sizeHint());   // sized to its text, nothing cut
     QCOMPARE(window.separatorCheck()->text(), QStringLiteral("Разделитель"));
     QCOMPARE(window.button("RenameButton")->toolTip(), QString());
     for (int number : {1, 2, 3, 4})

@@ -122,10 +122,10 @@ void UndoTest::undoPutsBackWhatNobodyTouched_data()
         << QStringList{u"H_004.jpg...H_003.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
         << QStringList{u"0.jpg=0.jpg"_s, u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"H_003.jpg=c.jpg"_s};
     QTest::newRow("entries renamed, deleted, replaced or their old name taken meanwhile")
-        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
-        << QStringList{u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
-                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 4 skipped."_s}
-        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
+        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
+        << QStringList{u"H_006.jpg...f.jpg - Skip"_s, u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
+                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 5 skipped."_s}
+        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"H_006.jpg=another f"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
     QTest::newRow("folder gone")
         << Names{"a.jpg", "b.jpg"} << Change::FolderGone << QByteArray("0")
         << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
@@ -174,6 +174,9 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
         QVERIFY(::rename(QFile::encodeName(s.path("H_003.tmp")).constData(),
                          QFile::encodeName(s.path("H_003.jpg")).constData()) == 0);
         s.create("d.jpg", "another d");
+        // Deleted and created again: file systems readily give the new file the old number.
+        QVERIFY(QFile::remove(s.path("H_006.jpg")));
+        s.create("H_006.jpg", "another f");
         break;
     case Change::FolderGone:
         QVERIFY(QDir(folder).removeRecursively());

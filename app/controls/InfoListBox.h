@@ -30,6 +30,12 @@ public:
     int linesPerColumn() const;
     int currentLine() const { return current_; }
 
+    // While a run is followed, the view keeps moving to the column that holds the newest
+    // line, until the user moves the view; the end of the run shows the newest line. Runs
+    // may nest: the outermost end counts.
+    void beginFollowing();
+    void endFollowing();
+
 Q_SIGNALS:
     void mouseMoved(int x, int y);
     // For observers such as the screen-reader interface: lines are only ever appended or
@@ -42,6 +48,7 @@ Q_SIGNALS:
     void contextMenuRequested(QPoint globalPos);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -57,6 +64,7 @@ private:
     void refreshNow();
     void updateScrollRange();
     void setCurrent(int index);
+    void showNewestLine();
     QPoint keyboardMenuPosition() const;
     int rowsFor(int height) const;
     int visibleEnd() const;
@@ -65,4 +73,18 @@ private:
     QBasicTimer refreshTimer_;
     int current_ = -1;
     int shownEnd_ = 0;   // one past the last line the viewport showed when last painted
+    int following_ = 0;  // runs being followed
+    bool movedByUser_ = false;
+};
+
+// A run's log: the list follows its newest line for the life of this object.
+class FollowedLog {
+public:
+    explicit FollowedLog(InfoListBox& list) : list_(list) { list_.beginFollowing(); }
+    ~FollowedLog() { list_.endFollowing(); }
+    FollowedLog(const FollowedLog&) = delete;
+    FollowedLog& operator=(const FollowedLog&) = delete;
+
+private:
+    InfoListBox& list_;
 };
