@@ -36,6 +36,8 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
 {
     installControlAccessibility();
     ui->setupUi(this);
+    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
+        pressLaterForScreenReaders(button);
     applyDesignedLook();
     connectHandlers();
     connectShortcuts();
