@@ -7,6 +7,12 @@ RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder)
 {
 }
 
+void RenameRecord::reserve(qsizetype entries, qsizetype nameBytes)
+{
+    entries_.reserve(static_cast<size_t>(entries));
+    names_.reserve(nameBytes);
+}
+
 void RenameRecord::add(const QByteArray& oldName, const QByteArray& newName, EntryIdentity entry)
 {
     entries_.push_back({entry, names_.size(), static_cast<quint32>(oldName.size()),

@@ -18,6 +18,9 @@ public:
     RenameRecord() = default;
     RenameRecord(QString folderPath, EntryIdentity folder);
 
+    // Room for this many entries and name bytes, so that adding them never copies the
+    // record midway through a run.
+    void reserve(qsizetype entries, qsizetype nameBytes);
     void add(const QByteArray& oldName, const QByteArray& newName, EntryIdentity entry);
 
     bool isEmpty() const { return entries_.empty(); }

@@ -445,6 +445,10 @@ void TForm1::RenFiles()
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
     const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext, expectedCount) : EntryNames();
+    const auto total = static_cast<qsizetype>(names.size());
+    const qsizetype longestNewName
+        = fileSystemName(numberedName(commonName, Separator, static_cast<int>(std::max<qsizetype>(total, 1)), Ext)).size();
+    record.reserve(total, static_cast<qsizetype>(names.byteCount()) + total * longestNewName);
 
     qint32 renamed = 0;
     qint32 skipped = 0;

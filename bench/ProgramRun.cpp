@@ -187,10 +187,14 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     checkListing(form, count, &expectedOrder);
     settle();
 
-    // The two steps that make up most of the rename's wait before its first yield, timed alone.
+    // The two steps that make up most of the rename's wait before its first yield, timed
+    // alone. The save changes a value, as a save that leaves the store as it is skips the
+    // replacement; the rename's own save puts it back.
+    control<QLineEdit>(form, "Edit3")->setText(QStringLiteral("-"));
     clock.start();
     form.SaveSettings();
     figures.saveMs = seconds(clock) * 1e3;
+    control<QLineEdit>(form, "Edit3")->setText(separator);
     {
         const DirectoryHandle directory = DirectoryHandle::open(folder);
         clock.start();

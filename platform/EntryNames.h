@@ -47,6 +47,8 @@ public:
     EntryNames(std::vector<char> bytes, std::vector<Span> order) : bytes_(std::move(bytes)), order_(std::move(order)) {}
 
     std::size_t size() const { return order_.size(); }
+    // The bytes of all names together, without their NULs.
+    std::size_t byteCount() const { return bytes_.size() - order_.size(); }
     bool empty() const { return order_.empty(); }
     QByteArrayView operator[](std::size_t index) const
     {
