@@ -1,6 +1,7 @@
 #include "BareBaseline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,15 +167,22 @@ std::string formatNumber(int n)
 }
 
 int renameAll(int directoryFd, const std::vector<std::string>& names, const std::string& common,
-              const std::string& separator, const std::string& ext)
+              const std::string& separator, const std::string& ext, double* longestMs)
 {
     int renamed = 0;
+    std::chrono::steady_clock::duration longest {};
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string target = common + separator + formatNumber(static_cast<int>(i + 1)) + "." + ext;
-        if (names[i] != target
-            && ::renameat2(directoryFd, names[i].c_str(), directoryFd, target.c_str(), RENAME_NOREPLACE) == 0)
+        if (names[i] == target)
+            continue;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = ::renameat2(directoryFd, names[i].c_str(), directoryFd, target.c_str(), RENAME_NOREPLACE) == 0;
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        if (ok)
             ++renamed;
     }
+    if (longestMs)
+        *longestMs = std::chrono::duration<double, std::milli>(longest).count();
     return renamed;
 }
 

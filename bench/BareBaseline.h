@@ -20,8 +20,9 @@ std::vector<std::string> sortedNames(int count, const std::string& stem, const s
 
 // Renames names[i] to common + separator + number(i + 1) + "." + ext with
 // renameat2(RENAME_NOREPLACE); returns how many succeeded.
+// The longest single renameat2 goes into `longestMs` when given.
 int renameAll(int directoryFd, const std::vector<std::string>& names, const std::string& common,
-              const std::string& separator, const std::string& ext);
+              const std::string& separator, const std::string& ext, double* longestMs = nullptr);
 
 // The program's three-digit numbering.
 std::string formatNumber(int n);

@@ -36,6 +36,7 @@ const std::string ext = "JPG";
 struct BareFigures {
     double listSeconds = 0;
     double renameSeconds = 0;
+    double longestRenameMs = 0;
     std::vector<std::string> order;
 };
 
@@ -58,7 +59,7 @@ BareFigures runBare(const std::string& folder, int count)
 
     start = std::chrono::steady_clock::now();
     const std::vector<std::string> names = bare::listMatching(directory, "jpg");
-    const int renamed = bare::renameAll(directory, names, "Holiday", "_", "jpg");
+    const int renamed = bare::renameAll(directory, names, "Holiday", "_", "jpg", &figures.longestRenameMs);
     figures.renameSeconds = secondsSince(start);
     ::close(directory);
 
@@ -205,7 +206,7 @@ int main(int argc, char* argv[])
                     "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
                     "list_first_gap_ms=%.2f rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f "
                     "loop_gap_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
-                    "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f rounds=%d\n",
+                    "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f raw_rename_max_ms=%.2f rounds=%d\n",
                     count, summary.of([](R r) { return r.bare.listSeconds; }),
                     summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
                     summary.of([](R r) { return r.program.listSeconds / r.bare.listSeconds; }),
@@ -220,7 +221,8 @@ int main(int argc, char* argv[])
                     summary.of([](R r) { return r.program.typingPeakMb; }),
                     summary.of([](R r) { return r.program.typingSettleMs; }),
                     summary.of([](R r) { return r.program.startupMs; }),
-                    summary.of([](R r) { return double(r.program.startupSaves); }), rounds);
+                    summary.of([](R r) { return double(r.program.startupSaves); }),
+                    summary.of([](R r) { return r.bare.longestRenameMs; }), rounds);
         std::fflush(stdout);
         perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
     }
