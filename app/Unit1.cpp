@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "InterruptedRenames.h"
 #include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "Registry.h"
@@ -376,7 +377,14 @@ void TForm1::RenFiles()
     const quint64 runNumber = ++runsStarted;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
-    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+    EntryNames names;
+    if (folder.isNamedBy(Dir)) {
+        // What a run of this same rename killed midway left, where the file system renames
+        // in two steps, is finished first, so that this run numbers as if it had not been.
+        const NumberedNames series(commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext);
+        finishInterruptedRenames(folder.fd(), Ext, [&series](QByteArrayView name) { return series.contains(name); });
+        names = listMatchingEntries(folder.fd(), Ext);
+    }
 
     qint32 renamed = 0;
     qint32 skipped = 0;
