@@ -1,12 +1,15 @@
 #include "Unit1.h"
 
+#include "ControlAccessibility.h"
 #include "DesignedFont.h"
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "InterruptedRenames.h"
 #include "EntryIdentity.h"
+#include "KeyboardShortcuts.h"
 #include "NoReplaceRename.h"
+#include "Pictures.h"
 #include "Registry.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
@@ -21,6 +24,7 @@
 #include <QMimeData>
 #include <QLocale>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolTip>
 #include <exception>
 
@@ -31,9 +35,13 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
       ownDialogs(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
       dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
 {
+    installControlAccessibility();
     ui->setupUi(this);
+    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
+        pressLaterForScreenReaders(button);
     applyDesignedLook();
     connectHandlers();
+    connectShortcuts();
     acceptFolderDrops();
     guarded([this] { CreateForm(); });
 }
@@ -43,9 +51,12 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
+    ui->Label1->adjustSize();   // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
+    setWindowIcon(programIcon());
+    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
+        button->setIcon(designedPicture(button->objectName()));
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         setLayoutDirection(Qt::RightToLeft);
 
@@ -55,6 +66,9 @@ void TForm1::applyDesignedLook()
         readOnly->setPalette(colours);
     }
     new TypedLengthLimit(1, ui->Edit3);   // owned by Edit3
+    // Ties each label to its control for screen readers; without a mnemonic nothing shows.
+    ui->Label1->setBuddy(ui->Edit2);
+    ui->Label2->setBuddy(ui->ExtBox);
     ui->ExtBox->setProgramText(QString());
     ui->ExtBox->setFocus();
 }
@@ -83,6 +97,30 @@ void TForm1::acceptFolderDrops()
     for (QWidget* child : findChildren<QWidget*>())
         if (child->acceptDrops())
             child->installEventFilter(this);
+}
+
+// The keys run the same handlers as the clicks, through the same guard. Escape only ever
+// cancels a running rename: pressed at any other time it must not close the window.
+void TForm1::connectShortcuts()
+{
+    const auto bind = [this](const QKeySequence& keys, auto handler) {
+        auto* shortcut = new QShortcut(keys, this);   // owned by the window
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
+    bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
+    bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
+    bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
+    bind(KeyboardShortcuts::english(), &TForm1::EngLanguage);
+    auto* cancel = new QShortcut(KeyboardShortcuts::cancelRename(), this);
+    connect(cancel, &QShortcut::activated, this, [this] {
+        guarded([this] {
+            if (RenameInProgress)
+                CloseButtonClick();
+        });
+    });
 }
 
 // Every handler entered from the event loop comes through here: a store error ends the
@@ -186,6 +224,7 @@ void TForm1::setLanguageTexts()
     ui->Label1->adjustSize();
     ui->Label2->setText(text("Шаблон", "Mask"));
     ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
+    setAccessibleTexts();
 }
 
 void TForm1::RusLanguage()
@@ -284,21 +323,46 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-// A newer listing, or a rename that takes over the list, supersedes one still running:
-// the older one stops adding lines and leaves the count line to the newer one.
+// A newer listing, or a rename that takes over the list, supersedes one still running: the
+// older one lets go of its names and its folder at once, stops adding lines and leaves the
+// count line to the newer one. The folder is read a run at a time with a yield after each
+// run, so a large folder never holds the window up before its first line.
 void TForm1::ExtChange()
 {
     const quint64 generation = ++listGeneration;
+    countLineOwed = true;
     ui->InfoList->clear();
-    const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
-    qint64 count = 0;
-    for (const QByteArray& name : names) {
+    listing = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
+    const auto superseded = [this, generation] { return generation != listGeneration; };
+    while (listing->readRun()) {
         yieldToEventLoop();
-        if (generation != listGeneration)
+        if (superseded())
+            return;
+    }
+    qint64 count = 0;
+    QByteArrayView name;
+    while (listing->next(name)) {
+        yieldToEventLoop();
+        if (superseded())
             return;
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
+    listing.reset();
+    writeCountLine(count);
+}
+
+// A run that took the list over from a listing still under way writes the count line that
+// listing never got to, unless a listing started during the run has written its own.
+void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
+{
+    if (countLineOwed && runGeneration == listGeneration)
+        writeCountLine(count);
+}
+
+void TForm1::writeCountLine(qint64 count)
+{
+    countLineOwed = false;
     ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
@@ -371,9 +435,13 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    ++listGeneration;
+    const quint64 generation = ++listGeneration;
+    listing.reset();
+    // The list most likely showed this folder's entries: enough to size the collection.
+    const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
     ui->InfoList->clear();
     const RenameRun run(runsActive);
+    const FollowedLog followed(*ui->InfoList);
     const quint64 runNumber = ++runsStarted;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
@@ -383,14 +451,14 @@ void TForm1::RenFiles()
         // in two steps, is finished first, so that this run numbers as if it had not been.
         const NumberedNames series(commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext);
         finishInterruptedRenames(folder.fd(), Ext, [&series](QByteArrayView name) { return series.contains(name); });
-        names = listMatchingEntries(folder.fd(), Ext);
+        names = listMatchingEntries(folder.fd(), Ext, expectedCount);
     }
 
     qint32 renamed = 0;
     qint32 skipped = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         yieldToEventLoop();
-        const QByteArray& oldName = names[i];
+        const QByteArray oldName = names.borrowed(i);
         const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
         const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);
@@ -410,4 +478,7 @@ void TForm1::RenFiles()
 
     ui->InfoList->addLine(summaryLine(renamed, skipped));
     keepRun(std::move(record), runNumber);
+    // A listing this run cut short never wrote its count line; the run has just counted the
+    // same extension's entries, and their new names keep it.
+    writeOwedCountLine(generation, static_cast<qint64>(names.size()));
 }

@@ -1,9 +1,11 @@
 #include "Unit2.h"
 
 #include "BuildInfo.h"
+#include "ControlAccessibility.h"
 #include "DesignedFont.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
+#include "Pictures.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
@@ -32,6 +34,23 @@ void sizeToText(QLabel* label)
     label->resize(metrics.horizontalAdvance(text), metrics.height());
 }
 
+QImage readJpeg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return decodeJpeg(file.readAll());
+}
+
+// "about.jpg" -> "about@2x.jpg"
+QString doubleSizePath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype at = dot > slash ? dot : path.size();
+    return path.left(at) + QStringLiteral("@2x") + path.mid(at);
+}
+
 void setTextColour(QLabel* label, const QColor& colour)
 {
     QPalette colours = label->palette();
@@ -54,6 +73,7 @@ TForm2::TForm2(qint32 language, QWidget* centreOver, const QString& picturePath)
       language_(language),
       centreOver_(centreOver)
 {
+    installControlAccessibility();
     ui->setupUi(this);
     applyDesignedLook();
     showPicture(picturePath);
@@ -68,7 +88,7 @@ void TForm2::applyDesignedLook()
     setFont(designedFont());
     setFixedSize(263, 158);
     setWindowModality(Qt::ApplicationModal);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/Varnex.png")));
+    setWindowIcon(programIcon());
 
     QFont bold = designedFont(12);
     bold.setBold(true);
@@ -84,6 +104,7 @@ void TForm2::applyDesignedLook()
     setTextColour(ui->Label7, pureBlue);
     const QUrl address(homePageAddress());
     ui->Label7->setText(address.host().isEmpty() ? homePageAddress() : address.host());
+    ui->Label7->setAddress(homePageAddress());
 
     // The strips mask the scrolling lines, so they stay above every label.
     ui->Panel2->raise();
@@ -106,12 +127,15 @@ void TForm2::connectHandlers()
 }
 
 // A picture that cannot be read or decoded leaves Image1 empty; the box opens all the same.
+// On a scaled screen the same photograph at twice the size, where there is one beside it,
+// keeps the picture sharp; Image1 stretches whichever it shows to its designed size.
 void TForm2::showPicture(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QImage picture = decodeJpeg(file.readAll());
+    QImage picture;
+    if (devicePixelRatioF() > 1.0)
+        picture = readJpeg(doubleSizePath(path));
+    if (picture.isNull())
+        picture = readJpeg(path);
     if (!picture.isNull())
         ui->Image1->setPixmap(QPixmap::fromImage(picture));
 }
@@ -157,6 +181,10 @@ void TForm2::ActivateForm()
     ui->Label5->setText(text("", ""));
     ui->Label6->setText(text(" ", ""));
     ui->Button1->setText(text("Close", "Закрыть"));
+    ui->Image1->setAccessibleName(text("Photograph", "Фотография"));
+    ui->Label7->setAccessibleDescription(
+        (english ? QStringLiteral("Opens %1 in the web browser") : QStringLiteral("Открывает %1 в браузере"))
+            .arg(homePageAddress()));
     for (QLabel* label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         sizeToText(label);
     ui->Button1->setFocus();

@@ -4,11 +4,15 @@
 #include <QtGlobal>
 #include <optional>
 
-// Which entry a name stands for: its device and inode. Survives a rename, so a later look
-// at a name can tell the same entry from one that took its place.
+// Which entry a name stands for: its device and inode, and its birth time where the file
+// system keeps one (zero where not). Survives a rename, so a later look at a name can tell
+// the same entry from one that took its place; the birth time tells apart a new entry that
+// was given the inode number of a deleted one, which file systems do readily.
 struct EntryIdentity {
     quint64 device = 0;
     quint64 inode = 0;
+    qint64 bornSeconds = 0;
+    quint32 bornNanoseconds = 0;
     friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
 };
 

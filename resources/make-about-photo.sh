@@ -1,5 +1,6 @@
 #!/bin/sh
-# Renders the about box's photograph (a sunset over a lake), 75x105, as a progressive JPEG.
+# Renders the about box's photograph (a sunset over a lake), 75x105, as a progressive JPEG,
+# and beside it the same photograph at 150x210 (NAME@2x.jpg) for scaled screens.
 # Needs ImageMagick 6. Usage: resources/make-about-photo.sh resources/about.jpg
 set -eu
 out=${1:-about.jpg}
@@ -24,3 +25,5 @@ convert base.png sun.png -composite glow.png -composite hills.png -composite sho
 cd - >/dev/null
 convert "$work/scene.png" -filter Lanczos -resize 75x105! -strip -quality 90 -sampling-factor 2x2 \
     -interlace Plane "$out"
+convert "$work/scene.png" -filter Lanczos -resize 150x210! -strip -quality 90 -sampling-factor 2x2 \
+    -interlace Plane "${out%.jpg}@2x.jpg"

@@ -64,7 +64,9 @@ int main(int argc, char* argv[])
         }
         if (n == 0)
             report("ready");
-        if (runFor > 0 && clock.elapsed() >= runFor) {
+        // Two saves at least: under load the other instance can hold the lock for most of
+        // the time, and a test of saving at once needs both to have saved more than once.
+        if (runFor > 0 && clock.elapsed() >= runFor && n > 0) {
             report("saved " + QByteArray::number(n));
             return 0;
         }

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void linkColourFollowsTheMouse_data();
     void linkColourFollowsTheMouse();
     void clickingTheLinkOpensTheHomePage();
+    void linkOpensFromTheKeyboardAndShowsTheFocusOnlyThen();
 
     void pictureDecodesThroughLibjpeg();
     void damagedJpegDecodesToNothing_data();
@@ -452,6 +453,43 @@ void AboutBoxTest::clickingTheLinkOpensTheHomePage()
         QVERIFY(box.isVisible());
     }));
     QCOMPARE(recorder.opened, QList<QUrl>{homePage});
+}
+
+void AboutBoxTest::linkOpensFromTheKeyboardAndShowsTheFocusOnlyThen()
+{
+    const QUrl homePage(QString::fromUtf8(BuildInfo::homePage));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(homePage.scheme(), &recorder, "record");
+    const auto unset = qScopeGuard([&] { QDesktopServices::unsetUrlHandler(homePage.scheme()); });
+
+    MainWindow main;
+    bool closedByEnter = false;
+    QVERIFY(whileAboutBoxIsOpen(main.form, [&](TForm2& box) {
+        QLabel* link = label(box, 7);
+        auto* button = part<QPushButton>(box, "Button1");
+        QCOMPARE(QApplication::focusWidget(), button);
+        const QImage designed = link->grab().toImage();
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(!link->hasFocus());   // a click opens it without a focus mark
+        QCOMPARE(recorder.opened.size(), 1);
+
+        QTest::keyClick(button, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(link->grab().toImage() != designed);
+        QTest::keyClick(link, Qt::Key_Return);
+        QTest::keyClick(link, Qt::Key_Space);
+        QCOMPARE(recorder.opened.size(), 3);
+        QVERIFY(box.isVisible());
+
+        QTest::keyClick(link, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(link->grab().toImage(), designed);
+        QVERIFY(button->isDefault());
+        QTest::keyClick(button, Qt::Key_Return);
+        closedByEnter = !box.isVisible();
+    }));
+    QVERIFY(closedByEnter);
+    QCOMPARE(recorder.opened, (QList<QUrl>{homePage, homePage, homePage}));
 }
 
 void AboutBoxTest::pictureDecodesThroughLibjpeg()

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void answeringNoKeepsEverything();
     void cancelledRunIsUndoneAsFarAsItWent();
     void aRunStartedDuringAnotherIsTheOneKept();
+    void undoThatCutsAListingShortWritesItsCountLine();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -122,10 +123,10 @@ void UndoTest::undoPutsBackWhatNobodyTouched_data()
         << QStringList{u"H_004.jpg...H_003.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
         << QStringList{u"0.jpg=0.jpg"_s, u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"H_003.jpg=c.jpg"_s};
     QTest::newRow("entries renamed, deleted, replaced or their old name taken meanwhile")
-        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
-        << QStringList{u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
-                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 4 skipped."_s}
-        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
+        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
+        << QStringList{u"H_006.jpg...f.jpg - Skip"_s, u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
+                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 5 skipped."_s}
+        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"H_006.jpg=another f"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
     QTest::newRow("folder gone")
         << Names{"a.jpg", "b.jpg"} << Change::FolderGone << QByteArray("0")
         << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
@@ -174,6 +175,9 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
         QVERIFY(::rename(QFile::encodeName(s.path("H_003.tmp")).constData(),
                          QFile::encodeName(s.path("H_003.jpg")).constData()) == 0);
         s.create("d.jpg", "another d");
+        // Deleted and created again: file systems readily give the new file the old number.
+        QVERIFY(QFile::remove(s.path("H_006.jpg")));
+        s.create("H_006.jpg", "another f");
         break;
     case Change::FolderGone:
         QVERIFY(QDir(folder).removeRecursively());
@@ -273,6 +277,31 @@ void UndoTest::aRunStartedDuringAnotherIsTheOneKept()
     QCOMPARE(s.window().lines(), (QStringList{u"m_003.jpg...n_001.jpg - Ok"_s, u"m_002.jpg...c.jpg - Ok"_s,
                                               u"m_001.jpg...b.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.contents(), (QStringList{u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"n_001.jpg=a.jpg"_s}));
+}
+
+void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
+{
+    Session s;
+    s.open({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
+    s.rename();
+    QCOMPARE(s.window().edit(4)->text(), u"3 files found"_s);
+
+    QTimer undoSoon;
+    undoSoon.setInterval(0);
+    connect(&undoSoon, &QTimer::timeout, &undoSoon, [&] {
+        if (s.window().infoList()->count() < 1)
+            return;
+        undoSoon.stop();
+        s.form->UndoRename();
+    });
+    undoSoon.start();
+    s.window().typeExtension(u"b"_s);
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"x.bmp=x.bmp"_s,
+                                        u"y.bmp=y.bmp"_s}));
+    QCOMPARE(s.window().extBox()->currentText(), u"bmp"_s);
+    QCOMPARE(s.window().edit(4)->text(), u"2 files found"_s);
 }
 
 QTEST_MAIN(UndoTest)

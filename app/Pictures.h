@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The pixel sizes a 32x32 picture is drawn at: 100 %, 125 %, 150 % and 200 %.
+inline constexpr int designedPictureSizes[] = {32, 40, 48, 64};
+
+// A 32x32 button picture with a rendering of its drawing for each usual screen scale, so
+// that it stays sharp at 125 %, 150 % and 200 % instead of being a 32-pixel bitmap blown
+// up. `name` is the picture's base name.
+QIcon designedPicture(const QString& name);
+QString designedPicturePath(const QString& name, int pixels);
+
+// The program icon of the windows: the same renderings, and the theme's sizes from 16 to
+// 256 pixels for the window manager's title bars and switchers.
+QIcon programIcon();
+QString programIconPath(int pixels);

@@ -1,0 +1,156 @@
+#include "ControlAccessibility.h"
+
+#include "InfoListAccessible.h"
+#include "InfoListBox.h"
+#include "LinkLabel.h"
+#include "PanelButton.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* const pressLaterProperty = "pressLaterForScreenReaders";
+
+// Runs `click` on `control` from the event loop, unless the control is gone by then.
+template <typename Control> void clickLater(Control* control)
+{
+    QTimer::singleShot(0, control, [control] { control->click(); });
+}
+
+// A picture button, named by its accessible name or else its hint.
+class LaterPressedButtonAccessible : public QAccessibleWidget {
+public:
+    explicit LaterPressedButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return button()->text().isEmpty() ? button()->toolTip() : button()->text();
+        return own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled())
+            clickLater(button());
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// A push button whose press runs the panel's click.
+class PanelButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PanelButtonAccessible(PanelButton* panel) : QAccessibleWidget(panel, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return panel()->text();
+        return own;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && panel()->isEnabled())
+            clickLater(panel());
+    }
+
+private:
+    PanelButton* panel() const { return static_cast<PanelButton*>(widget()); }
+};
+
+// A link that names its address and opens it when pressed.
+class LinkLabelAccessible : public QAccessibleWidget, public QAccessibleHyperlinkInterface {
+public:
+    explicit LinkLabelAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return link()->text();
+        if (t == QAccessible::Value)
+            return link()->address();
+        return own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = true;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            clickLater(link());
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::HyperlinkInterface)
+            return static_cast<QAccessibleHyperlinkInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString anchor() const override { return link()->text(); }
+    QString anchorTarget() const override { return link()->address(); }
+    int startIndex() const override { return 0; }
+    int endIndex() const override { return static_cast<int>(link()->text().size()); }
+    bool isValid() const override { return QAccessibleWidget::isValid(); }
+
+private:
+    LinkLabel* link() const { return static_cast<LinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* controlInterface(const QString& className, QObject* object)
+{
+    if (className == "InfoListBox"_L1) {
+        if (auto* list = qobject_cast<InfoListBox*>(object))
+            return new InfoListAccessible(list);
+    } else if (className == "PanelButton"_L1) {
+        if (auto* panel = qobject_cast<PanelButton*>(object))
+            return new PanelButtonAccessible(panel);
+    } else if (object->property(pressLaterProperty).toBool()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object))
+            return new LaterPressedButtonAccessible(button);
+    } else if (className == "LinkLabel"_L1) {
+        if (auto* link = qobject_cast<LinkLabel*>(object))
+            return new LinkLabelAccessible(link);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installControlAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(controlInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+void pressLaterForScreenReaders(QAbstractButton* button)
+{
+    button->setProperty(pressLaterProperty, true);
+}
