@@ -47,7 +47,6 @@ void TForm1::UndoRename()
     ++listGeneration;
     ui->InfoList->clear();
     const RenameRun run(runsActive);
-    ++runsStarted;
 
     // Through the run's own folder only: a folder that vanished, or another one put in its
     // place, gets Skip lines.
