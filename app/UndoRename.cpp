@@ -44,9 +44,10 @@ void TForm1::UndoRename()
 
     // Undo is not a redo: the record is gone once its undo starts.
     const RenameRecord record = std::exchange(lastRun, RenameRecord());
-    ++listGeneration;
+    const quint64 generation = ++listGeneration;
     ui->InfoList->clear();
     const RenameRun run(runsActive);
+    const FollowedLog followed(*ui->InfoList);
 
     // Through the run's own folder only: a folder that vanished, or another one put in its
     // place, gets Skip lines.
@@ -68,4 +69,7 @@ void TForm1::UndoRename()
         ui->InfoList->addLine(renameLogLine(displayName(newName), displayName(oldName), back));
     }
     ui->InfoList->addLine(summaryLine(restored, skipped));
+    // The names put back need not carry the extension in the box: count them afresh.
+    if (countLineOwed)
+        writeOwedCountLine(generation, static_cast<qint64>(listMatchingEntries(Dir, ui->ExtBox->currentText()).size()));
 }

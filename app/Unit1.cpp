@@ -36,6 +36,8 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
 {
     installControlAccessibility();
     ui->setupUi(this);
+    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
+        pressLaterForScreenReaders(button);
     applyDesignedLook();
     connectHandlers();
     connectShortcuts();
@@ -48,6 +50,7 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
+    ui->Label1->adjustSize();   // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);
     setWindowIcon(programIcon());
@@ -319,21 +322,46 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-// A newer listing, or a rename that takes over the list, supersedes one still running:
-// the older one stops adding lines and leaves the count line to the newer one.
+// A newer listing, or a rename that takes over the list, supersedes one still running: the
+// older one lets go of its names and its folder at once, stops adding lines and leaves the
+// count line to the newer one. The folder is read a run at a time with a yield after each
+// run, so a large folder never holds the window up before its first line.
 void TForm1::ExtChange()
 {
     const quint64 generation = ++listGeneration;
+    countLineOwed = true;
     ui->InfoList->clear();
-    const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
-    qint64 count = 0;
-    for (const QByteArray& name : names) {
+    listing = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
+    const auto superseded = [this, generation] { return generation != listGeneration; };
+    while (listing->readRun()) {
         yieldToEventLoop();
-        if (generation != listGeneration)
+        if (superseded())
+            return;
+    }
+    qint64 count = 0;
+    QByteArrayView name;
+    while (listing->next(name)) {
+        yieldToEventLoop();
+        if (superseded())
             return;
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
+    listing.reset();
+    writeCountLine(count);
+}
+
+// A run that took the list over from a listing still under way writes the count line that
+// listing never got to, unless a listing started during the run has written its own.
+void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
+{
+    if (countLineOwed && runGeneration == listGeneration)
+        writeCountLine(count);
+}
+
+void TForm1::writeCountLine(qint64 count)
+{
+    countLineOwed = false;
     ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
@@ -406,19 +434,23 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    ++listGeneration;
+    const quint64 generation = ++listGeneration;
+    listing.reset();
+    // The list most likely showed this folder's entries: enough to size the collection.
+    const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
     ui->InfoList->clear();
     const RenameRun run(runsActive);
+    const FollowedLog followed(*ui->InfoList);
     const quint64 runNumber = ++runsStarted;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
-    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext, expectedCount) : EntryNames();
 
     qint32 renamed = 0;
     qint32 skipped = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         yieldToEventLoop();
-        const QByteArray& oldName = names[i];
+        const QByteArray oldName = names.borrowed(i);
         const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
         const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);
@@ -438,4 +470,7 @@ void TForm1::RenFiles()
 
     ui->InfoList->addLine(summaryLine(renamed, skipped));
     keepRun(std::move(record), runNumber);
+    // A listing this run cut short never wrote its count line; the run has just counted the
+    // same extension's entries, and their new names keep it.
+    writeOwedCountLine(generation, static_cast<qint64>(names.size()));
 }

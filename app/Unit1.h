@@ -7,6 +7,7 @@
 #include <optional>
 
 class Dialogs;
+class MatchingEntryListing;
 class QCloseEvent;
 class QMimeData;
 namespace Ui { class TForm1; }
@@ -62,6 +63,8 @@ private:
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
     void yieldToEventLoop();
+    void writeCountLine(qint64 count);
+    void writeOwedCountLine(quint64 runGeneration, qint64 count);
     void warn(const QString& english, const QString& russian);
     QString pick(const QString& english, const QString& russian) const;
     QString summaryLine(qint32 renamed, qint32 skipped) const;
@@ -76,6 +79,8 @@ private:
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
+    std::unique_ptr<MatchingEntryListing> listing;  // the listing in progress; a newer one replaces it
+    bool countLineOwed = false;  // a listing began and has not yet written its count line
     int runsActive = 0;          // renaming loops (renames and undos) not yet returned
     quint64 runsStarted = 0;
     RenameRecord lastRun;        // what the last started of the finished runs renamed

@@ -6,10 +6,76 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Where no display can be reached, Qt says so in several lines that end in advice to
+// reinstall, and aborts with a core dump. While the application object is being made, its
+// messages are held back: should it fail, the user reads one line and the program ends with
+// status 1; once it stands, the held messages go out as they would have.
+class HeldStartupMessages {
+public:
+    HeldStartupMessages() { previous = qInstallMessageHandler(&HeldStartupMessages::hold); }
+    ~HeldStartupMessages()
+    {
+        qInstallMessageHandler(previous);
+        const std::lock_guard guard(lock);
+        if (!previous)
+            return;
+        for (const Held& message : held) {
+            const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
+                                             message.category.constData());
+            previous(message.type, context, message.text);
+        }
+        held.clear();
+    }
+    HeldStartupMessages(const HeldStartupMessages&) = delete;
+    HeldStartupMessages& operator=(const HeldStartupMessages&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtFatalMsg) {
+            std::fputs("Varnex: no display could be opened\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        const std::lock_guard guard(lock);
+        held.push_back({type, context.file, context.function, context.category, context.line, text});
+    }
+
+    static inline QtMessageHandler previous = nullptr;
+    static inline std::mutex lock;
+    static inline std::vector<Held> held;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // The program takes no command line, and Qt's own options (-style, -reverse,
+    // -qwindowtitle, …) must not alter the designed window: Qt sees only the program's name.
+    // The platform stays selectable through Qt's environment variables.
+    static char fallbackName[] = "Varnex";
+    char* qtArguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgumentCount = 1;
+
+    std::optional<HeldStartupMessages> startup(std::in_place);
+    QApplication application(qtArgumentCount, qtArguments);
+    startup.reset();
+
     // The task-bar text. No display name is set: Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));

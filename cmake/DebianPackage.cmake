@@ -32,13 +32,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${VARNEX_DOC_DIR})
 install(FILES ${VARNEX_PACKAGE_FILES_DIR}/Varnex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The program's version record as Debian reads it: the version, the company as vendor (and
+# in the default maintainer), the description as synopsis. Its Russian form is the desktop
+# entry's Comment[ru] and the metainfo's Russian summary; "Freeware" is the copyright's licence.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VARNEX_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Corvale Software")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${VARNEX_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VARNEX_HOME_PAGE}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename a group of files into a numbered series")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename a group of files by a pattern")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Varnex renames, in one operation, every file of one extension in a folder
 into a numbered series: a common name, an optional one-character separator,

@@ -1,6 +1,7 @@
 # The desktop entry, the icons in the hicolor theme and the AppStream metainfo, installed
 # beside the program so that menus and software centres show it. The entry and the metainfo
-# carry one ID (VARNEX_APP_ID), and the entry is named after it, as both specifications ask.
+# carry one ID (VARNEX_APP_ID), and the entry is named after it, so that software centres
+# and Wayland compositors match the running program, its entry and its metainfo.
 
 if(NOT VARNEX_APP_ID MATCHES "^[a-z][a-z0-9]*(\\.[a-z][a-z0-9_]*)+$")
     message(FATAL_ERROR "VARNEX_APP_ID \"${VARNEX_APP_ID}\" is not a reverse-DNS ID in lower case "

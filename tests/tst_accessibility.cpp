@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -82,11 +83,13 @@ QStringList childTexts(QAccessibleInterface* list)
     return texts;
 }
 
+// A reader's press is answered first and carried out from the event loop.
 void press(QAccessibleInterface* iface)
 {
     QVERIFY(iface->actionInterface());
     QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
 }
 
 class UrlRecorder : public QObject {
@@ -112,6 +115,7 @@ private Q_SLOTS:
     void languagePanelsArePushButtonsThatSwitch();
     void pictureButtonsPressRunTheirHandlers_data();
     void pictureButtonsPressRunTheirHandlers();
+    void pressIsAnsweredBeforeAModalBoxOpens();
 
     void listHoldsItsLinesAfterAListingAndAfterARename();
     void listTellsOfAddedLinesAndOfClearing();
@@ -237,6 +241,31 @@ void AccessibilityTest::pictureButtonsPressRunTheirHandlers()
         QTRY_COMPARE(s.dialogs.last().text, QStringLiteral("jpg-file(s) in selected folder not found!"));
     else
         QTRY_VERIFY(!s.form->isVisible());
+}
+
+// The bridge answers a reader's press when doAction returns: a press that ran the about box's
+// modal loop inside it would leave the reader waiting until the box closed.
+void AccessibilityTest::pressIsAnsweredBeforeAModalBoxOpens()
+{
+    WindowSession s;
+    s.open();
+    s.form->show();
+    bool opened = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&opened] {
+        if (Form2) {
+            opened = true;
+            Form2->close();
+        }
+    });
+    closer.start(10);
+    QAccessibleInterface* about = reader(s.window().button("AboutButton"));
+
+    about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!opened);
+
+    QTRY_VERIFY(opened);
+    QTRY_COMPARE(Form2, nullptr);
 }
 
 void AccessibilityTest::listHoldsItsLinesAfterAListingAndAfterARename()

@@ -1,12 +1,65 @@
 #include "Settings.h"
 #include "WindowSession.h"
 
+#include "DirectoryListing.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Matching names of many shapes: cases, Cyrillic, undecodable bytes, names that differ
+// only in case, long shared prefixes; and some that do not match, interleaved.
+QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int others)
+{
+    QList<QByteArray> names;
+    for (int k = 0; k < matching; ++k) {
+        const QByteArray n = QByteArray::number((k * 7919) % 100003);
+        switch (k % 6) {
+        case 0: names << "Img_" + n + ".JPG"; break;
+        case 1: names << "img_" + n + ".jpg"; break;
+        case 2: names << QByteArray("Фото_") + n + ".Jpg"; break;
+        case 3: names << "\xff" + n + ".jpg"; break;
+        case 4: names << "a very long shared beginning " + n + ".jpg"; break;
+        default: names << (k % 12 == 5 ? "x" : "X") + QByteArray::number(k / 12) + ".jpg"; break;
+        }
+    }
+    for (int k = 0; k < std::max(matching, others); ++k) {
+        if (k < names.size())
+            env.createFile(names[k]);
+        if (k < others)
+            env.createFile(QByteArray::number(k) + ".png");
+    }
+    std::sort(names.begin(), names.end(), ntfsNameLess);
+    return names;
+}
+
+// Descriptors of this process open on the folder.
+int descriptorsOn(const QString& folder)
+{
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    int count = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd) == target)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 class ListingTest : public QObject {
     Q_OBJECT
@@ -20,6 +73,12 @@ private Q_SLOTS:
     void programmaticTextDoesNotRelistButTypingDoes();
     void typingCompletesFromTheItems();
     void choosingAnItemRelists();
+    void largeFoldersListInOrderWithTheirCount_data();
+    void largeFoldersListInOrderWithTheirCount();
+    void windowAnswersWhileALargeFolderIsRead();
+    void typingDuringAListingSupersedesIt();
+    void extensionBoxInputs_data();
+    void extensionBoxInputs();
     void otherHandlersRunBetweenTwoEntries_data();
     void otherHandlersRunBetweenTwoEntries();
 };
@@ -200,6 +259,219 @@ void ListingTest::otherHandlersRunBetweenTwoEntries()
     QVERIFY(acted);
     QCOMPARE(window.lines(), lines);
     QCOMPARE(window.edit(4)->text(), countLine);
+    QVERIFY(s.dialogs.shown.isEmpty());
+}
+
+void ListingTest::largeFoldersListInOrderWithTheirCount_data()
+{
+    constexpr int run = MatchingEntryListing::EntriesPerRun;
+    QTest::addColumn<int>("matching");
+    QTest::addColumn<int>("others");
+    QTest::newRow("a run less one") << run - 1 << 0;
+    QTest::newRow("a run") << run << 0;
+    QTest::newRow("a run and one") << run + 1 << 0;
+    QTest::newRow("several runs among others") << 3 * run + 7 << 2000;
+    QTest::newRow("nothing matching in several runs") << 0 << 2 * run + 1;
+}
+
+// However the folder is read, the list shows every matching name once, in NTFS order, and
+// the count line counts them.
+void ListingTest::largeFoldersListInOrderWithTheirCount()
+{
+    QFETCH(int, matching);
+    QFETCH(int, others);
+    WindowSession s;
+    const QList<QByteArray> names = createMixedNames(s.env, matching, others);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
+    QStringList expected;
+    for (const QByteArray& name : names)
+        expected << displayName(name);
+    QCOMPARE(window.lines(), expected);
+    QCOMPARE(window.edit(4)->text(), QString::number(names.size()) + QStringLiteral(" files found"));
+}
+
+// A large folder is read a run at a time, with the window answering between runs, before
+// the first line is added.
+void ListingTest::windowAnswersWhileALargeFolderIsRead()
+{
+    WindowSession s;
+    createMixedNames(s.env, 3 * MatchingEntryListing::EntriesPerRun, 0);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
+    int turnsBeforeTheFirstLine = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] {
+        if (window.infoList()->count() == 0)
+            ++turnsBeforeTheFirstLine;
+    });
+    turn.start();
+    s.form->ExtChange();
+    turn.stop();
+    QVERIFY2(turnsBeforeTheFirstLine >= 3, qPrintable(QString::number(turnsBeforeTheFirstLine)));
+    QCOMPARE(window.infoList()->count(), 3 * MatchingEntryListing::EntriesPerRun);
+}
+
+// Typing during a listing starts a listing of the new text inside it; the older one lets
+// go of its folder at once and adds nothing more.
+void ListingTest::typingDuringAListingSupersedesIt()
+{
+    WindowSession s;
+    createMixedNames(s.env, 2 * MatchingEntryListing::EntriesPerRun, 0);
+    for (const char* name : {"a.bmp", "B.bmp", "c.BMP"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
+    int mostDescriptors = 0;
+    QTimer sample;
+    sample.setInterval(0);
+    connect(&sample, &QTimer::timeout, this, [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder())); });
+    bool typed = false;
+    QTimer::singleShot(0, this, [&] {
+        window.typeExtension(QStringLiteral("bmp"));
+        typed = true;
+    });
+    sample.start();
+    s.form->ExtChange();
+    sample.stop();
+    QVERIFY(typed);
+    QCOMPARE(window.extBox()->currentText(), QStringLiteral("bmp"));
+    QCOMPARE(window.lines(), (QStringList{u"a.bmp"_s, u"B.bmp"_s, u"c.BMP"_s}));
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("3 files found"));
+    QVERIFY2(mostDescriptors <= 1, qPrintable(QString::number(mostDescriptors)));
+    QCOMPARE(descriptorsOn(s.env.folder()), 0);
+}
+
+namespace {
+
+// One step of what a user (or the program) does to ExtBox: "type:<text>", "key:<name>",
+// "select:<start>,<length>", "clipboard:<text>", "program:<text>", "mouse:<item>",
+// "popup:<item>" (chosen in the open list with the keyboard), "focusout".
+void perform(const WindowProbe& window, const QString& step)
+{
+    ExtComboBox* box = window.extBox();
+    QLineEdit* edit = box->lineEdit();
+    const QString verb = step.section(QLatin1Char(':'), 0, 0);
+    const QString argument = step.section(QLatin1Char(':'), 1);
+    const auto itemRow = [box](const QString& text) { return box->findText(text); };
+    if (verb == QLatin1String("type")) {
+        QTest::keyClicks(box, argument);
+    } else if (verb == QLatin1String("key")) {
+        static const QHash<QString, QKeyCombination> keys{
+            {QStringLiteral("Backspace"), Qt::Key_Backspace},
+            {QStringLiteral("Delete"), Qt::Key_Delete},
+            {QStringLiteral("Home"), Qt::Key_Home},
+            {QStringLiteral("Down"), Qt::Key_Down},
+            {QStringLiteral("Enter"), Qt::Key_Return},
+            {QStringLiteral("SelectAll"), Qt::ControlModifier | Qt::Key_A},
+            {QStringLiteral("Paste"), Qt::ControlModifier | Qt::Key_V},
+            {QStringLiteral("Cut"), Qt::ControlModifier | Qt::Key_X},
+            {QStringLiteral("Undo"), Qt::ControlModifier | Qt::Key_Z},
+            {QStringLiteral("Redo"), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z},
+        };
+        QVERIFY2(keys.contains(argument), qPrintable(argument));
+        const QKeyCombination key = keys.value(argument);
+        QTest::keyClick(box, key.key(), key.keyboardModifiers());
+    } else if (verb == QLatin1String("select")) {
+        edit->setSelection(argument.section(QLatin1Char(','), 0, 0).toInt(), argument.section(QLatin1Char(','), 1).toInt());
+    } else if (verb == QLatin1String("clipboard")) {
+        QApplication::clipboard()->setText(argument);
+    } else if (verb == QLatin1String("program")) {
+        box->setProgramText(argument);
+    } else if (verb == QLatin1String("mouse")) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QPoint point = list->visualRect(box->model()->index(itemRow(argument), 0)).center();
+        QTest::mouseMove(list->viewport(), point);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+        QTRY_VERIFY(!list->isVisible());
+    } else if (verb == QLatin1String("popup")) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        while (list->currentIndex().row() < itemRow(argument))
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+    } else if (verb == QLatin1String("focusout")) {
+        window.edit(2)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+} // namespace
+
+void ListingTest::extensionBoxInputs_data()
+{
+    QTest::addColumn<QByteArray>("storedExt");
+    QTest::addColumn<QStringList>("before");      // steps whose changes are not counted
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<int>("runs");                 // how many times ExtChange runs
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+
+    const QStringList all{QStringLiteral("key:SelectAll")};
+    QTest::newRow("typed, completing") << QByteArray("Jpg") << all << QStringList{u"type:b"_s} << 1 << u"bmp"_s << u"mp"_s;
+    QTest::newRow("typed, not completing") << QByteArray("Jpg") << all << QStringList{u"type:q"_s} << 1 << u"q"_s << u""_s;
+    QTest::newRow("typed, completing to the selected item")
+        << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"type:m"_s} << 0 << u"bmp"_s << u"p"_s;
+    QTest::newRow("Backspace") << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"key:Backspace"_s}
+                               << 1 << u"b"_s << u""_s;
+    QTest::newRow("Delete") << QByteArray("Jpg") << QStringList{u"key:Home"_s} << QStringList{u"key:Delete"_s} << 1 << u"pg"_s
+                            << u""_s;
+    QTest::newRow("paste") << QByteArray("Jpg") << (all + QStringList{u"clipboard:b"_s}) << QStringList{u"key:Paste"_s} << 1
+                           << u"b"_s << u""_s;
+    QTest::newRow("cut") << QByteArray("Jpg") << QStringList{u"program:Mp3"_s, u"select:1,2"_s} << QStringList{u"key:Cut"_s} << 1
+                         << u"M"_s << u""_s;
+    QTest::newRow("undo") << QByteArray("Jpg") << QStringList{u"program:g"_s, u"key:SelectAll"_s, u"type:x"_s}
+                          << QStringList{u"key:Undo"_s} << 1 << u"g"_s << u"g"_s;
+    QTest::newRow("redo") << QByteArray("Jpg") << QStringList{u"program:x"_s, u"key:SelectAll"_s, u"clipboard:m"_s, u"key:Paste"_s, u"key:Undo"_s}
+                          << QStringList{u"key:Redo"_s} << 1 << u"m"_s << u""_s;
+    QTest::newRow("item chosen with the mouse") << QByteArray("Jpg") << QStringList() << QStringList{u"mouse:Gif"_s} << 1
+                                                << u"Gif"_s << u""_s;
+    QTest::newRow("next item with the keyboard") << QByteArray("Jpg") << QStringList() << QStringList{u"key:Down"_s} << 1
+                                                 << u"Bmp"_s << u""_s;
+    QTest::newRow("item chosen in the list with the keyboard")
+        << QByteArray("Jpg") << QStringList() << QStringList{u"popup:Ico"_s} << 1 << u"Ico"_s << u""_s;
+    QTest::newRow("focus out") << QByteArray("Bmp") << QStringList() << QStringList{u"focusout"_s} << 0 << u"Bmp"_s << u""_s;
+    QTest::newRow("Enter") << QByteArray("Bmp") << QStringList() << QStringList{u"key:Enter"_s} << 0 << u"Bmp"_s << u""_s;
+    QTest::newRow("text set by the program") << QByteArray("Jpg") << QStringList() << QStringList{u"program:Gif"_s} << 0
+                                             << u"Gif"_s << u""_s;
+}
+
+void ListingTest::extensionBoxInputs()
+{
+    QFETCH(QByteArray, storedExt);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, input);
+    QFETCH(int, runs);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    WindowSession s;
+    s.env.createFile("a.bmp");
+    s.open("\"Ext\"=\"" + storedExt + "\"\r\n");
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    const WindowProbe window = s.window();
+    window.extBox()->setFocus();
+    QTRY_VERIFY(window.extBox()->hasFocus());
+    for (const QString& step : before)
+        perform(window, step);
+
+    QSignalSpy changes(window.extBox(), &ExtComboBox::textChangedByUser);
+    window.edit(4)->clear();
+    for (const QString& step : input)
+        perform(window, step);
+
+    QCOMPARE(changes.count(), runs);
+    QCOMPARE(!window.edit(4)->text().isEmpty(), runs > 0);   // the listing ran
+    QCOMPARE(window.extBox()->currentText(), text);
+    QCOMPARE(window.extBox()->lineEdit()->selectedText(), selected);
     QVERIFY(s.dialogs.shown.isEmpty());
 }
 

@@ -175,7 +175,7 @@ void PackageTest::controlNamesTheProgram_data()
     QTest::newRow("Priority") << "Priority" << "optional";
     QTest::newRow("Maintainer") << "Maintainer" << cmakeCacheValue(binaryDir, QStringLiteral("VARNEX_MAINTAINER"));
     QTest::newRow("Homepage") << "Homepage" << QString::fromUtf8(BuildInfo::homePage);
-    QTest::newRow("Description") << "Description" << "rename a group of files into a numbered series";
+    QTest::newRow("Description") << "Description" << "rename a group of files by a pattern";
 }
 
 void PackageTest::controlNamesTheProgram()

@@ -2,8 +2,10 @@
 #include "Settings.h"
 #include "WindowSession.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +65,10 @@ private Q_SLOTS:
     void nestedRunEndsTheOuterOne();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
     void folderReplacedAfterTheConfirmationIsLeftAlone();
+    void listFollowsTheRunUnlessTheUserScrollsAway_data();
+    void listFollowsTheRunUnlessTheUserScrollsAway();
+    void countLineDescribesTheExtensionInTheBox_data();
+    void countLineDescribesTheExtensionInTheBox();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -514,6 +520,118 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     if (replacement == "folder")
         QCOMPARE(s.contents("work/c.jpg"), QByteArray("c"));
     QVERIFY(!RenameInProgress);
+}
+
+void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway_data()
+{
+    QTest::addColumn<QString>("userAction");   // what the user does when the log holds 30 lines
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("Home in the list") << QStringLiteral("Home");
+    QTest::newRow("scroll bar to the start") << QStringLiteral("bar");
+}
+
+void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
+{
+    QFETCH(QString, userAction);
+    Session s;
+    for (int i = 0; i < 80; ++i)
+        s.env.createFile(QByteArray("f") + QByteArray::number(100 + i) + ".jpg");
+    s.open("jpg");
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    InfoListBox* list = s.window().infoList();
+    QScrollBar* bar = list->horizontalScrollBar();
+    s.setCommonName(QStringLiteral("n"));
+
+    // What the view shows (its column, and the newest line's column) when the log holds 30
+    // and 60 lines, once the list has caught up with them.
+    QList<std::pair<int, int>> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        const int lines = list->count();
+        if (seen.size() >= 2 || lines < 30 * (seen.size() + 1))
+            return;
+        if (seen.isEmpty() && userAction == QLatin1String("Home"))
+            QTest::keyClick(list, Qt::Key_Home);
+        else if (seen.isEmpty() && userAction == QLatin1String("bar"))
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        const int newest = (lines - 1) / list->linesPerColumn();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() == newest; }));
+        seen.append({bar->value(), newest});
+    });
+    s.dialogs.whileConfirming = [&watcher] { watcher.start(); };
+    s.rename();
+    watcher.stop();
+
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen.at(0).second > 0);
+    for (const auto& [shown, newest] : seen)
+        QCOMPARE(shown, userAction.isEmpty() ? newest : 0);
+    const int rows = list->linesPerColumn();
+    QCOMPARE(list->count(), 81);
+    QCOMPARE(bar->value(), 80 / rows);   // the summary is in view
+    QCOMPARE(list->lineAt(QPoint(5, (80 % rows) * list->lineHeight() + 1)), 80);
+
+    // A listing opens on its first column.
+    s.window().typeExtension(QStringLiteral("jpg"));
+    QCOMPARE(list->count(), 80);
+    QTRY_COMPARE(bar->maximum(), 79 / rows);
+    QCOMPARE(bar->value(), 0);
+}
+
+void RenameTest::countLineDescribesTheExtensionInTheBox_data()
+{
+    QTest::addColumn<bool>("renameDuringListing");
+    QTest::addColumn<QString>("typedDuringRename");
+    QTest::addColumn<QString>("countLine");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("rename takes over a listing") << true << QString() << "4 files found" << "bmp";
+    QTest::newRow("extension typed during that rename") << true << "j" << "5 files found" << "jpg";
+    // A rename that interrupts nothing leaves the count line alone, in its old language too.
+    QTest::newRow("rename after the listing") << false << QString() << "4 files found" << "bmp";
+}
+
+void RenameTest::countLineDescribesTheExtensionInTheBox()
+{
+    QFETCH(bool, renameDuringListing);
+    QFETCH(QString, typedDuringRename);
+    QFETCH(QString, countLine);
+    QFETCH(QString, extension);
+    Session s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        s.env.createFile(name);
+    s.open("jpg");
+    s.setCommonName(QStringLiteral("n"));
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("5 files found"));
+    if (!typedDuringRename.isEmpty()) {
+        s.dialogs.whileConfirming = [&s, typedDuringRename] {
+            QTimer::singleShot(0, [&s, typedDuringRename] { s.window().typeExtension(typedDuringRename); });
+        };
+    }
+
+    QTimer renameSoon;
+    renameSoon.setInterval(0);
+    connect(&renameSoon, &QTimer::timeout, &renameSoon, [&] {
+        if (s.window().infoList()->count() < 2)
+            return;
+        renameSoon.stop();
+        s.rename();
+    });
+    if (renameDuringListing)
+        renameSoon.start();
+    s.window().typeExtension(QStringLiteral("b"));
+    if (!renameDuringListing) {
+        s.window().clickPanel("RusPanel");
+        s.rename();
+    }
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "n_001.bmp", "n_002.bmp",
+                                                 "n_003.bmp", "n_004.bmp"}));
+    QCOMPARE(s.window().extBox()->currentText(), extension);
+    QCOMPARE(s.window().edit(4)->text(), countLine);
 }
 
 QTEST_MAIN(RenameTest)

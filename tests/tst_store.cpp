@@ -14,8 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +90,28 @@ QStringList filesBeside(const QString& storePath)
     return QDir(QFileInfo(storePath).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Acts as another user for its lifetime (effective ids only, so root gets its rights back).
+class ActingUser {
+public:
+    ActingUser(uid_t uid, gid_t gid) : uid_(::geteuid()), gid_(::getegid())
+    {
+        acting_ = ::setegid(gid) == 0 && ::seteuid(uid) == 0;
+    }
+    ~ActingUser()
+    {
+        if (::seteuid(uid_) != 0 || ::setegid(gid_) != 0)
+            qFatal("cannot take back the test's own user");
+    }
+    ActingUser(const ActingUser&) = delete;
+    ActingUser& operator=(const ActingUser&) = delete;
+    bool acting() const { return acting_; }
+
+private:
+    uid_t uid_;
+    gid_t gid_;
+    bool acting_ = false;
+};
+
 } // namespace
 
 class StoreTest : public QObject {
@@ -104,6 +131,7 @@ private Q_SLOTS:
     void storeInAnUnwritablePlaceFailsAndWritesNothing();
     void unreadableStoreIsLeftByteForByte_data();
     void unreadableStoreIsLeftByteForByte();
+    void storeTheUserCannotWriteIsNotOpened();
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
     void linkedStoresShareOneLockBesideTheRealFile();
@@ -388,6 +416,57 @@ void StoreTest::unreadableStoreIsLeftByteForByte()
 
     QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+}
+
+void StoreTest::storeTheUserCannotWriteIsNotOpened()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    env.writeStoreForFolder("\"Ext\"=\"Bmp\"\r\n\"Language\"=dword:00000001\r\n\"Separator\"=\"_\"\r\n");
+    const QByteArray path = QFile::encodeName(env.storePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(env.storePath()).path());
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+
+    // Root may write any file, so the program runs as a user who may not: nobody, owning the
+    // folders (a replace needs only them) and the read-only file.
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (uid == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("running as root and there is no user 'nobody' to run the program as");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        for (const QByteArray& owned : {configHome, folder, path})
+            QVERIFY(::chown(owned.constData(), uid, gid) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const QByteArray contents = env.storeText();
+    {
+        const ActingUser user(uid, gid);
+        if (!user.acting())
+            QSKIP("running as root and cannot act as the user 'nobody'");
+        QVERIFY(::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0);
+        QVERIFY(::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0);
+
+        TForm1 form(&dialogs);
+        QCOMPARE(form.Language, 0);
+        QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QString());
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("Шаблон"));
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
+    }
+
+    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(env.storeText(), contents);
+    struct stat after {};
+    QVERIFY(::stat(path.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
 

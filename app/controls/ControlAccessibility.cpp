@@ -5,12 +5,53 @@
 #include "LinkLabel.h"
 #include "PanelButton.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const char* const pressLaterProperty = "pressLaterForScreenReaders";
+
+// Runs `click` on `control` from the event loop, unless the control is gone by then.
+template <typename Control> void clickLater(Control* control)
+{
+    QTimer::singleShot(0, control, [control] { control->click(); });
+}
+
+// A picture button, named by its accessible name or else its hint.
+class LaterPressedButtonAccessible : public QAccessibleWidget {
+public:
+    explicit LaterPressedButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return button()->text().isEmpty() ? button()->toolTip() : button()->text();
+        return own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled())
+            clickLater(button());
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
 
 // A push button whose press runs the panel's click.
 class PanelButtonAccessible : public QAccessibleWidget {
@@ -28,7 +69,7 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction() && panel()->isEnabled())
-            panel()->click();
+            clickLater(panel());
     }
 
 private:
@@ -59,7 +100,7 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction())
-            link()->click();
+            clickLater(link());
         else
             QAccessibleWidget::doAction(action);
     }
@@ -88,6 +129,9 @@ QAccessibleInterface* controlInterface(const QString& className, QObject* object
     } else if (className == "PanelButton"_L1) {
         if (auto* panel = qobject_cast<PanelButton*>(object))
             return new PanelButtonAccessible(panel);
+    } else if (object->property(pressLaterProperty).toBool()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object))
+            return new LaterPressedButtonAccessible(button);
     } else if (className == "LinkLabel"_L1) {
         if (auto* link = qobject_cast<LinkLabel*>(object))
             return new LinkLabelAccessible(link);
@@ -104,4 +148,9 @@ void installControlAccessibility()
         return true;
     }();
     (void)installed;
+}
+
+void pressLaterForScreenReaders(QAbstractButton* button)
+{
+    button->setProperty(pressLaterProperty, true);
 }

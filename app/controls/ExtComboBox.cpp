@@ -8,6 +8,10 @@ ExtComboBox::ExtComboBox(QWidget* parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // QComboBox picks the item matching the text on Enter and when the focus leaves, and
+    // reports it as a choice; neither is an edit or a choice here, so the box hears neither.
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &ExtComboBox::userEdited);
     connect(this, &QComboBox::activated, this, &ExtComboBox::itemChosen);
 }
@@ -20,15 +24,17 @@ void ExtComboBox::setProgramText(const QString& text)
 
 void ExtComboBox::keyPressEvent(QKeyEvent* event)
 {
-    deleting_ = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    const QString text = event->text();
+    typing_ = !text.isEmpty() && text.front().isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     QComboBox::keyPressEvent(event);
-    deleting_ = false;
+    typing_ = false;
 }
 
 void ExtComboBox::userEdited(const QString& text)
 {
     QLineEdit* edit = lineEdit();
-    const int item = deleting_ || edit->cursorPosition() != text.size() ? -1 : findItemStartingWith(text);
+    const int item = !typing_ || edit->cursorPosition() != text.size() ? -1 : findItemStartingWith(text);
     if (item < 0) {
         selectedItem_ = -1;
         Q_EMIT textChangedByUser();

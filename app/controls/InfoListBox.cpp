@@ -6,11 +6,25 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 
 namespace {
 constexpr int refreshIntervalMs = 15;   // about one frame
 constexpr int textIndent = 2;
+
+// The hint as the list paints its line: one line, every character as written. QToolTip takes
+// anything that might be markup as markup, so the text goes in escaped, with its blanks kept
+// and no line breaks allowed.
+QString plainTipMarkup(const QString& line)
+{
+    QString oneLine = line;
+    for (QChar& c : oneLine) {
+        if (c.isSpace())
+            c = QLatin1Char(' ');
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + oneLine.toHtmlEscaped() + QStringLiteral("</p>");
 }
+} // namespace
 
 InfoListBox::InfoListBox(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -27,11 +41,36 @@ InfoListBox::InfoListBox(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(1);
+    // Arrows, page clicks, dragging and the wheel all come through here, never the program.
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { movedByUser_ = following_ > 0; });
+}
+
+void InfoListBox::beginFollowing()
+{
+    if (following_++ == 0)
+        movedByUser_ = false;
+}
+
+void InfoListBox::endFollowing()
+{
+    if (following_ == 0 || --following_ > 0)
+        return;
+    movedByUser_ = false;
+    refreshTimer_.stop();
+    updateScrollRange();
+    showNewestLine();
+    refreshNow();
+}
+
+void InfoListBox::showNewestLine()
+{
+    if (count() > 0)
+        horizontalScrollBar()->setValue((count() - 1) / linesPerColumn());
 }
 
 void InfoListBox::addLine(const QString& line)
 {
-    lines_.push_back(line);
+    lines_.append(line);
     scheduleRefresh();
     Q_EMIT lineAdded(count() - 1);
 }
@@ -39,7 +78,6 @@ void InfoListBox::addLine(const QString& line)
 void InfoListBox::clear()
 {
     lines_.clear();
-    lines_.shrink_to_fit();
     current_ = -1;
     refreshTimer_.stop();
     updateScrollRange();
@@ -47,12 +85,18 @@ void InfoListBox::clear()
     Q_EMIT cleared();
 }
 
+QString InfoListBox::line(int index) const
+{
+    Q_ASSERT(index >= 0 && index < count());
+    return lines_.at(index);
+}
+
 QStringList InfoListBox::lines() const
 {
     QStringList copy;
     copy.reserve(count());
-    for (const QString& line : lines_)
-        copy.append(line);
+    for (int index = 0; index < count(); ++index)
+        copy.append(lines_.at(index));
     return copy;
 }
 
@@ -106,6 +150,8 @@ void InfoListBox::timerEvent(QTimerEvent* event)
 void InfoListBox::refreshNow()
 {
     updateScrollRange();
+    if (following_ > 0 && !movedByUser_)
+        showNewestLine();
     const int shown = visibleEnd();
     if (shown != shownEnd_) {
         shownEnd_ = shown;
@@ -126,6 +172,20 @@ void InfoListBox::updateScrollRange()
     horizontalScrollBar()->setRange(0, std::max(0, columns - 1));
 }
 
+bool InfoListBox::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::event(event);
+    if (toolTip().isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainTipMarkup(toolTip()), this, QRect(),
+                           toolTipDuration());
+    }
+    return true;
+}
+
 void InfoListBox::paintEvent(QPaintEvent*)
 {
     shownEnd_ = visibleEnd();
@@ -139,12 +199,12 @@ void InfoListBox::paintEvent(QPaintEvent*)
     for (int index = first; index < last; ++index) {
         const QRect cell(0, (index - first) * height, width, height);
         const bool selected = index == current_;
+        painter.setClipRect(cell);
         if (selected)
             painter.fillRect(cell, colours.brush(QPalette::Highlight));
         painter.setPen(selected ? colours.color(QPalette::HighlightedText) : QColor(Qt::black));
-        painter.setClipRect(cell);
         painter.drawText(cell.adjusted(textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         lines_[static_cast<size_t>(index)]);
+                         lines_.at(index));
     }
     if (current_ >= first && current_ < last && hasFocus()) {
         painter.setClipping(false);
@@ -244,6 +304,7 @@ void InfoListBox::setCurrent(int index)
 {
     const bool moved = index != current_;
     current_ = index;
+    movedByUser_ = following_ > 0;
     const int rows = linesPerColumn();
     QScrollBar* bar = horizontalScrollBar();
     updateScrollRange();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineStore.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
@@ -9,10 +11,10 @@
 // is as wide as the list and further columns are reached by horizontal scrolling. Long
 // lines are cut at the column's edge.
 //
-// Lines are kept in a plain vector and painted straight from it, so appending stays O(1)
-// however long the list grows: the scroll range and the picture catch up on a short timer
-// instead of after every line, which keeps a listing that yields to the event loop after
-// each entry linear.
+// Lines are kept in blocks that never move (LineStore), so no append copies the lines
+// already there, however long the list grows; the scroll range and the picture catch up on
+// a short timer instead of after every line, which keeps a listing that yields to the event
+// loop after each entry linear.
 class InfoListBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -20,8 +22,8 @@ public:
 
     void addLine(const QString& line);
     void clear();
-    int count() const { return static_cast<int>(lines_.size()); }
-    const QString& line(int index) const { return lines_.at(static_cast<size_t>(index)); }
+    int count() const { return lines_.count(); }
+    QString line(int index) const;
     QStringList lines() const;
 
     // The existing line under a point in the list's client (viewport) coordinates, or -1.
@@ -29,6 +31,12 @@ public:
     int lineHeight() const;
     int linesPerColumn() const;
     int currentLine() const { return current_; }
+
+    // While a run is followed, the view keeps moving to the column that holds the newest
+    // line, until the user moves the view; the end of the run shows the newest line. Runs
+    // may nest: the outermost end counts.
+    void beginFollowing();
+    void endFollowing();
 
 Q_SIGNALS:
     void mouseMoved(int x, int y);
@@ -42,6 +50,7 @@ Q_SIGNALS:
     void contextMenuRequested(QPoint globalPos);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -57,12 +66,27 @@ private:
     void refreshNow();
     void updateScrollRange();
     void setCurrent(int index);
+    void showNewestLine();
     QPoint keyboardMenuPosition() const;
     int rowsFor(int height) const;
     int visibleEnd() const;
 
-    std::vector<QString> lines_;
+    LineStore lines_;
     QBasicTimer refreshTimer_;
     int current_ = -1;
     int shownEnd_ = 0;   // one past the last line the viewport showed when last painted
+    int following_ = 0;  // runs being followed
+    bool movedByUser_ = false;
+};
+
+// A run's log: the list follows its newest line for the life of this object.
+class FollowedLog {
+public:
+    explicit FollowedLog(InfoListBox& list) : list_(list) { list_.beginFollowing(); }
+    ~FollowedLog() { list_.endFollowing(); }
+    FollowedLog(const FollowedLog&) = delete;
+    FollowedLog& operator=(const FollowedLog&) = delete;
+
+private:
+    InfoListBox& list_;
 };
