@@ -25,21 +25,22 @@ private Q_SLOTS:
     void designedTextsFitTheirControls();
 
 private:
-    qreal scale = 1.0;
+    qreal scale_ = 1.0;
 };
 
 void ScaleTest::initTestCase()
 {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
-    scale = factor.isEmpty() ? 1.0 : factor.toDouble();
+    scale_ = factor.isEmpty() ? 1.0 : factor.toDouble();
     WindowSession s;
     s.open();
-    QVERIFY2(qFuzzyCompare(s.form->devicePixelRatioF(), scale), qPrintable(QString::number(s.form->devicePixelRatioF())));
+    QVERIFY2(qFuzzyCompare(s.form->devicePixelRatioF(), scale_),
+             qPrintable(QString::number(s.form->devicePixelRatioF())));
 }
 
 void ScaleTest::picturesAreDrawnForTheScreenScale_data()
 {
-    QTest::addColumn<QByteArray>("control");   // a picture button, or the window for its icon
+    QTest::addColumn<QByteArray>("control"); // a picture button, or the window for its icon
     QTest::addColumn<QString>("picture");
     QTest::newRow("FolderButton") << QByteArray("FolderButton") << "FolderButton";
     QTest::newRow("RenameButton") << QByteArray("RenameButton") << "RenameButton";
@@ -66,9 +67,9 @@ void ScaleTest::picturesAreDrawnForTheScreenScale()
         QCOMPARE(button->iconSize(), QSize(32, 32));
         icon = button->icon();
     }
-    const int pixels = static_cast<int>(std::lround(32 * scale));
+    const int pixels = static_cast<int>(std::lround(32 * scale_));
 
-    const QPixmap shown = icon.pixmap(QSize(32, 32), scale);
+    const QPixmap shown = icon.pixmap(QSize(32, 32), scale_);
 
     QCOMPARE(shown.size(), QSize(pixels, pixels));
     const QImage drawn(picture == u"Varnex"_s ? programIconPath(pixels) : designedPicturePath(picture, pixels));
@@ -86,8 +87,8 @@ void ScaleTest::aboutPhotographIsSharpAtTheScreenScale()
     QVERIFY(image);
     QCOMPARE(image->geometry(), QRect(8, 24, 73, 97));
     const QSize source = image->pixmap().size();
-    QCOMPARE(source, scale > 1.0 ? QSize(150, 210) : QSize(75, 105));
-    QVERIFY(source.width() >= 73 * scale && source.height() >= 97 * scale);
+    QCOMPARE(source, scale_ > 1.0 ? QSize(150, 210) : QSize(75, 105));
+    QVERIFY(source.width() >= 73 * scale_ && source.height() >= 97 * scale_);
 }
 
 void ScaleTest::designedTextsFitTheirControls_data()
@@ -108,8 +109,8 @@ void ScaleTest::designedTextsFitTheirControls()
     const auto fits = [](const QWidget* control, const QString& text, int besides) {
         const int needed = control->fontMetrics().horizontalAdvance(text) + besides;
         if (needed > control->width())
-            qWarning("%s needs %d of %d pixels for \"%s\"", qPrintable(control->objectName()), needed,
-                     control->width(), qPrintable(text));
+            qWarning("%s needs %d of %d pixels for \"%s\"", qPrintable(control->objectName()), needed, control->width(),
+                     qPrintable(text));
         return needed <= control->width();
     };
     for (const char* name : {"Label1", "Label2"}) {
