@@ -1,3 +1,4 @@
+#include "BuildTools.h"
 #include "Pictures.h"
 #include "Unit2.h"
 #include "WindowSession.h"
@@ -6,7 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,8 @@ private Q_SLOTS:
     void picturesAreDrawnForTheScreenScale_data();
     void picturesAreDrawnForTheScreenScale();
     void aboutPhotographIsSharpAtTheScreenScale();
+    void renderingsMatchTheirDrawings_data();
+    void renderingsMatchTheirDrawings();
     void designedTextsFitTheirControls_data();
     void designedTextsFitTheirControls();
 
@@ -89,6 +94,46 @@ void ScaleTest::aboutPhotographIsSharpAtTheScreenScale()
     const QSize source = image->pixmap().size();
     QCOMPARE(source, scale_ > 1.0 ? QSize(150, 210) : QSize(75, 105));
     QVERIFY(source.width() >= 73 * scale_ && source.height() >= 97 * scale_);
+}
+
+void ScaleTest::renderingsMatchTheirDrawings_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("pixels");
+    for (const char* picture : {"FolderButton", "RenameButton", "AboutButton", "CloseButton"})
+        for (const int pixels : DesignedPictureSizes)
+            QTest::addRow("%s %d px", picture, pixels) << QString::fromLatin1(picture) << pixels;
+    QTest::newRow("Varnex 40 px") << u"Varnex"_s << 40;
+}
+
+// The renderings are committed so that building needs no renderer; rendering them again
+// must give the same pictures, so an edited drawing cannot ship with stale renderings.
+void ScaleTest::renderingsMatchTheirDrawings()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, pixels);
+    if (!qFuzzyCompare(scale_, 1.0))
+        QSKIP("checked once, at 100 %");
+    QTemporaryDir folder;
+    const QString fresh = folder.filePath(u"fresh.png"_s);
+    const QString size = QString::number(pixels);
+    const ToolRun render = runTool(
+        u"rsvg-convert"_s, {u"-w"_s, size, u"-h"_s, size,
+                            QStringLiteral(VARNEX_SOURCE_DIR "/resources/") + picture + u".svg"_s, u"-o"_s, fresh});
+    QVERIFY2(render.exitCode == 0, qPrintable(render.output));
+    const QImage drawn = QImage(fresh).convertToFormat(QImage::Format_ARGB32);
+    const QImage committed = QImage(designedPicturePath(picture, pixels)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(committed.size(), QSize(pixels, pixels));
+    QCOMPARE(drawn.size(), committed.size());
+    int largest = 0; // a renderer's rounding may differ by a shade, an edited drawing by far more
+    for (int y = 0; y < pixels; ++y)
+        for (int x = 0; x < pixels; ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = committed.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    QVERIFY2(largest <= 8, qPrintable(u"differs by %1; render it again (resources/README.md)"_s.arg(largest)));
 }
 
 void ScaleTest::designedTextsFitTheirControls_data()
