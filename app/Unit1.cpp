@@ -322,22 +322,32 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-// A newer listing, or a rename that takes over the list, supersedes one still running:
-// the older one stops adding lines and leaves the count line to the newer one.
+// A newer listing, or a rename that takes over the list, supersedes one still running: the
+// older one lets go of its names and its folder at once, stops adding lines and leaves the
+// count line to the newer one. The folder is read a run at a time with a yield after each
+// run, so a large folder never holds the window up before its first line.
 void TForm1::ExtChange()
 {
     const quint64 generation = ++listGeneration;
     countLineOwed = true;
     ui->InfoList->clear();
-    const EntryNames names = listMatchingEntries(Dir, ui->ExtBox->currentText());
-    qint64 count = 0;
-    for (const QByteArray& name : names) {
+    listing = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
+    const auto superseded = [this, generation] { return generation != listGeneration; };
+    while (listing->readRun()) {
         yieldToEventLoop();
-        if (generation != listGeneration)
+        if (superseded())
+            return;
+    }
+    qint64 count = 0;
+    QByteArrayView name;
+    while (listing->next(name)) {
+        yieldToEventLoop();
+        if (superseded())
             return;
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
+    listing.reset();
     writeCountLine(count);
 }
 
@@ -425,19 +435,22 @@ void TForm1::RenFiles()
     SaveSettings();
 
     const quint64 generation = ++listGeneration;
+    listing.reset();
+    // The list most likely showed this folder's entries: enough to size the collection.
+    const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
     ui->InfoList->clear();
     const RenameRun run(runsActive);
     const FollowedLog followed(*ui->InfoList);
     const quint64 runNumber = ++runsStarted;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
-    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext) : EntryNames();
+    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext, expectedCount) : EntryNames();
 
     qint32 renamed = 0;
     qint32 skipped = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         yieldToEventLoop();
-        const QByteArray& oldName = names[i];
+        const QByteArray oldName = names.borrowed(i);
         const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
         const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);

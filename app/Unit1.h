@@ -7,6 +7,7 @@
 #include <optional>
 
 class Dialogs;
+class MatchingEntryListing;
 class QCloseEvent;
 class QMimeData;
 namespace Ui { class TForm1; }
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<Dialogs> ownDialogs;
     Dialogs& dialogs;
     quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
+    std::unique_ptr<MatchingEntryListing> listing;  // the listing in progress; a newer one replaces it
     bool countLineOwed = false;  // a listing began and has not yet written its count line
     int runsActive = 0;          // renaming loops (renames and undos) not yet returned
     quint64 runsStarted = 0;

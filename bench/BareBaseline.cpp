@@ -142,6 +142,23 @@ std::vector<std::string> listMatching(int directoryFd, const std::string& ext)
     return names;
 }
 
+std::vector<std::string> sortedNames(int count, const std::string& stem, const std::string& ext)
+{
+    std::vector<std::pair<std::u16string, std::string>> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int number = 1; number <= count; ++number) {
+        std::string name = stem + std::to_string(number) + "." + ext;
+        std::u16string key = upperKey(name);
+        entries.emplace_back(std::move(key), std::move(name));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (auto& entry : entries)
+        names.push_back(std::move(entry.second));
+    return names;
+}
+
 std::string formatNumber(int n)
 {
     const std::string digits = std::to_string(n);

@@ -15,6 +15,9 @@ void createEntries(const std::string& folder, int count, const std::string& stem
 // order (names compared as upper-cased UTF-16, invalid bytes taken as U+FFFD).
 std::vector<std::string> listMatching(int directoryFd, const std::string& ext);
 
+// The names createEntries makes, in the order listMatching gives them.
+std::vector<std::string> sortedNames(int count, const std::string& stem, const std::string& ext);
+
 // Renames names[i] to common + separator + number(i + 1) + "." + ext with
 // renameat2(RENAME_NOREPLACE); returns how many succeeded.
 int renameAll(int directoryFd, const std::vector<std::string>& names, const std::string& common,

@@ -21,6 +21,8 @@ public:
     // The longest interval after the first turn.
     double maxLaterGapMs() const { return toMs(maxLaterGap_); }
     long long turns() const { return turns_; }
+    // The time since the last turn, while the meter runs.
+    double sinceLastTurnMs() const { return toMs(Clock::now() - last_); }
 
 private:
     using Clock = std::chrono::steady_clock;

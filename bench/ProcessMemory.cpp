@@ -1,6 +1,7 @@
 #include "ProcessMemory.h"
 
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -29,3 +30,5 @@ bool resetPeakResident()
     clearRefs.flush();
     return static_cast<bool>(clearRefs);
 }
+
+void releaseFreedMemory() { ::malloc_trim(0); }

@@ -9,6 +9,7 @@
 #include "InfoListBox.h"
 #include "ProcessMemory.h"
 #include "Settings.h"
+#include "StoreReplacementCounter.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
@@ -16,14 +17,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
 const QString commonName = QStringLiteral("Holiday");
 const QString separator = QStringLiteral("_");
+constexpr int typedKeys = 80;
+constexpr int keyIntervalMs = 30;
 
 void check(bool condition, const std::string& what)
 {
@@ -38,10 +44,15 @@ template <typename Control> Control* control(TForm1& form, const char* name)
     return found;
 }
 
+QString storePath()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvale/Varnex.reg");
+}
+
 // A store that names the folder, so the window starts on it as a user's would.
 void writeStore(const QString& folder, const QString& ext)
 {
-    const QString path = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvale/Varnex.reg");
+    const QString path = storePath();
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the store");
@@ -67,6 +78,66 @@ void settle()
 
 double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
 
+void checkListing(TForm1& form, int count, const std::vector<std::string>* expectedOrder)
+{
+    InfoListBox* list = control<InfoListBox>(form, "InfoList");
+    check(list->count() == count, "the list holds " + std::to_string(list->count()) + " lines");
+    if (expectedOrder) {
+        for (int i = 0; i < count; ++i)
+            check(list->line(i) == QString::fromStdString((*expectedOrder)[static_cast<size_t>(i)]),
+                  "list line " + std::to_string(i) + " is " + list->line(i).toStdString());
+    }
+    const QString countLine = control<QLineEdit>(form, "Edit4")->text();
+    check(countLine == QString::number(count) + QStringLiteral(" files found"),
+          "the count line reads " + countLine.toStdString());
+}
+
+// Types one character into ExtBox every keyIntervalMs while a listing of the folder runs,
+// as a user would: each key is a key event sent to the box, and each starts a listing of
+// its own inside the yields of the ones before. Every typed '*' keeps every entry matching.
+void typeDuringListing(TForm1& form, int count, ProgramFigures& figures)
+{
+    ExtComboBox* box = control<ExtComboBox>(form, "ExtBox");
+    const QString textBefore = box->currentText();
+    QElapsedTimer clock;
+    qint64 lastKeyNs = 0;
+    qint64 lastReturnNs = 0;
+    int sent = 0;
+    std::vector<std::unique_ptr<QTimer>> keys;
+    for (int i = 0; i < typedKeys; ++i) {
+        auto key = std::make_unique<QTimer>();
+        key->setSingleShot(true);
+        key->setTimerType(Qt::PreciseTimer);
+        key->setInterval(keyIntervalMs * (i + 1));
+        QObject::connect(key.get(), &QTimer::timeout, box, [&, box] {
+            lastKeyNs = clock.nsecsElapsed();
+            ++sent;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+            QCoreApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+            QCoreApplication::sendEvent(box, &release);
+            lastReturnNs = std::max(lastReturnNs, clock.nsecsElapsed());
+        });
+        keys.push_back(std::move(key));
+    }
+
+    box->setFocus();
+    resetPeakResident();
+    clock.start();
+    for (const auto& key : keys)
+        key->start();
+    form.ExtChange();
+    lastReturnNs = std::max(lastReturnNs, clock.nsecsElapsed());
+    while (sent < typedKeys)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    figures.typingPeakMb = peakResidentMb();
+    figures.typingSettleMs = static_cast<double>(lastReturnNs - lastKeyNs) / 1e6;
+
+    check(box->currentText() == textBefore + QString(typedKeys, QLatin1Char('*')),
+          "ExtBox reads " + box->currentText().toStdString());
+    checkListing(form, count, nullptr);
+}
+
 } // namespace
 
 ProgramFigures runProgram(const QString& folder, int count, const std::vector<std::string>& expectedOrder,
@@ -75,9 +146,18 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     const QString extension = QString::fromStdString(ext);
     const QString lowerExt = extension.toLower();
     writeStore(folder, lowerExt);
+    ProgramFigures figures;
+    QElapsedTimer clock;
 
     AnsweringDialogs dialogs;
+    StoreReplacementCounter replacements(storePath());
+    check(replacements.isWatching(), "cannot watch the store's folder");
+    clock.start();
     TForm1 form(&dialogs);
+    figures.startupMs = seconds(clock) * 1e3;
+    figures.startupSaves = replacements.count();
+    check(dialogs.shown.isEmpty(), "start-up showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+
     // Set what the store would give, for a store that does not persist.
     Dir = folder;
     control<ExtComboBox>(form, "ExtBox")->setProgramText(lowerExt);
@@ -88,13 +168,12 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     settle();
 
     bare::createEntries(folder.toStdString(), count, stem, ext);
+    releaseFreedMemory();
     resetPeakResident();
     settle();
 
     InfoListBox* list = control<InfoListBox>(form, "InfoList");
     EventLoopGapMeter meter;
-    ProgramFigures figures;
-    QElapsedTimer clock;
 
     meter.start();
     clock.start();
@@ -105,12 +184,7 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     figures.listFirstGapMs = meter.firstGapMs();
 
     check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
-    check(list->count() == count, "the list holds " + std::to_string(list->count()) + " lines");
-    for (int i = 0; i < count; ++i)
-        check(list->line(i) == QString::fromStdString(expectedOrder[static_cast<size_t>(i)]),
-              "list line " + std::to_string(i) + " is " + list->line(i).toStdString());
-    check(control<QLineEdit>(form, "Edit4")->text() == QString::number(count) + QStringLiteral(" files found"),
-          "wrong count line");
+    checkListing(form, count, &expectedOrder);
     settle();
 
     // The two steps that make up most of the rename's wait before its first yield, timed alone.
@@ -120,7 +194,7 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     {
         const DirectoryHandle directory = DirectoryHandle::open(folder);
         clock.start();
-        const EntryNames names = listMatchingEntries(directory.fd(), lowerExt);
+        const EntryNames names = listMatchingEntries(directory.fd(), lowerExt, static_cast<std::size_t>(count));
         figures.collectMs = seconds(clock) * 1e3;
         check(static_cast<int>(names.size()) == count, "the collection found " + std::to_string(names.size()));
     }
@@ -130,10 +204,12 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     clock.start();
     form.RenFiles();
     figures.renameSeconds = seconds(clock);
+    figures.renameEndMs = meter.sinceLastTurnMs();
     meter.stop();
     figures.renameMaxGapMs = meter.maxGapMs();
     figures.renameFirstGapMs = meter.firstGapMs();
     figures.renameLaterGapMs = meter.maxLaterGapMs();
+    figures.peakMb = peakResidentMb();
     settle();
 
     check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
@@ -154,5 +230,10 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     std::sort(actualNames.begin(), actualNames.end());
     std::sort(expectedNames.begin(), expectedNames.end());
     check(actualNames == expectedNames, "the folder does not hold the numbered names");
+
+    list->clear();
+    releaseFreedMemory();
+    settle();
+    typeDuringListing(form, count, figures);
     return figures;
 }

@@ -1,10 +1,11 @@
-// Lists and renames 1,000, 10,000 and 100,000 entries, first with the bare system calls and
-// then with the real main window, and prints one line of figures per size.
+// Lists and renames 1,000, 10,000 and 100,000 entries (and 1,000,000 on request) with the
+// bare system calls and with the real main window, and prints one line of figures per size.
 //
-//   varnex_bench [folder] [count...] [--rounds=R]
+//   varnex_bench [folder] [count...] [--million] [--rounds=R]
 //
-// folder: where the scratch folders go, /tmp by default. Each size runs R rounds (3 by
-// default), each on fresh folders; times are the best round's, gaps and memory the worst.
+// folder: where the scratch folders go, /tmp by default. Each size runs R rounds (5 by
+// default), each on fresh folders, the bare loop and the program taking turns at going
+// first; every figure printed is the median of the rounds'.
 // A last line times start-up and one save with a large store (bench/LargeStore.h).
 
 #include "BareBaseline.h"
@@ -78,11 +79,11 @@ std::string makeScratchFolder(const std::string& under)
 struct RoundFigures {
     BareFigures bare;
     ProgramFigures program;
-    double peakMb = 0;
 };
 
-// One round on fresh folders: the bare loop, then the program on entries of the same names.
-RoundFigures runRound(const std::string& under, int count)
+// One round on fresh folders: the bare loop and the program on entries of the same names,
+// taking turns at going first so that a change of load on the machine hits both alike.
+RoundFigures runRound(const std::string& under, int count, bool bareFirst)
 {
     const std::string scratch = makeScratchFolder(under);
     const std::string bareFolder = scratch + "/bare";
@@ -96,10 +97,23 @@ RoundFigures runRound(const std::string& under, int count)
         RoundFigures figures;
         ::mkdir(bareFolder.c_str(), 0755);
         ::mkdir(programFolder.c_str(), 0755);
-        figures.bare = runBare(bareFolder, count);
-        bare::removeFlatFolder(bareFolder);
-        figures.program = runProgram(QString::fromStdString(programFolder), count, figures.bare.order, stem, ext);
-        figures.peakMb = peakResidentMb();
+        // The program is checked against the bare loop's order, which is known before either runs.
+        const auto runProgramPart = [&] {
+            figures.program = runProgram(QString::fromStdString(programFolder), count, figures.bare.order, stem, ext);
+            bare::removeFlatFolder(programFolder);
+        };
+        if (bareFirst) {
+            figures.bare = runBare(bareFolder, count);
+            bare::removeFlatFolder(bareFolder);
+            runProgramPart();
+        } else {
+            figures.bare.order = bare::sortedNames(count, stem, ext);
+            runProgramPart();
+            const std::vector<std::string> order = figures.bare.order;
+            figures.bare = runBare(bareFolder, count);
+            if (figures.bare.order != order)
+                throw std::runtime_error("the bare loop's order differs from the expected one");
+        }
         cleanUp();
         return figures;
     } catch (...) {
@@ -108,26 +122,25 @@ RoundFigures runRound(const std::string& under, int count)
     }
 }
 
-// Times from the best round; gaps, memory and the steps behind the gaps from the worst.
-struct Summary {
-    double bareList = 1e9, bareRename = 1e9, list = 1e9, rename = 1e9;
-    double listGap = 0, listCollect = 0, renameGap = 0, renameCollect = 0, renameLoopGap = 0, peakMb = 0;
-    double saveMs = 0, collectMs = 0;
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
-    void add(const RoundFigures& round)
+// Every figure is the median of the rounds'; ratios are taken within each round first.
+struct Summary {
+    std::vector<RoundFigures> rounds;
+
+    template <typename Figure> double of(Figure figure) const
     {
-        bareList = std::min(bareList, round.bare.listSeconds);
-        bareRename = std::min(bareRename, round.bare.renameSeconds);
-        list = std::min(list, round.program.listSeconds);
-        rename = std::min(rename, round.program.renameSeconds);
-        listGap = std::max(listGap, round.program.listMaxGapMs);
-        listCollect = std::max(listCollect, round.program.listFirstGapMs);
-        renameGap = std::max(renameGap, round.program.renameMaxGapMs);
-        renameCollect = std::max(renameCollect, round.program.renameFirstGapMs);
-        renameLoopGap = std::max(renameLoopGap, round.program.renameLaterGapMs);
-        peakMb = std::max(peakMb, round.peakMb);
-        saveMs = std::max(saveMs, round.program.saveMs);
-        collectMs = std::max(collectMs, round.program.collectMs);
+        std::vector<double> values;
+        for (const RoundFigures& round : rounds)
+            values.push_back(figure(round));
+        return median(values);
     }
 };
 
@@ -142,11 +155,14 @@ int main(int argc, char* argv[])
 
     std::string under = "/tmp";
     std::vector<int> counts;
-    int rounds = 3;
+    int rounds = 5;
+    bool withMillion = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(argument.c_str() + 9));
+        else if (argument == "--million")
+            withMillion = true;
         else if (!argument.empty() && argument.find_first_not_of("0123456789") == std::string::npos)
             counts.push_back(std::stoi(argument));
         else
@@ -154,6 +170,8 @@ int main(int argc, char* argv[])
     }
     if (counts.empty())
         counts = {1000, 10000, 100000};
+    if (withMillion)
+        counts.push_back(1000000);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnex"));
@@ -165,32 +183,54 @@ int main(int argc, char* argv[])
     std::map<int, std::pair<double, double>> perEntryUs;   // count -> (listing, renaming)
     int status = EXIT_SUCCESS;
     for (const int count : counts) {
-        Summary best;
+        Summary summary;
         try {
-            for (int round = 0; round < rounds; ++round)
-                best.add(runRound(under, count));
+            for (int round = 0; round < rounds; ++round) {
+                summary.rounds.push_back(runRound(under, count, round % 2 == 0));
+                releaseFreedMemory();
+            }
         } catch (const std::exception& error) {
             std::printf("entries=%d error=\"%s\"\n", count, error.what());
             std::fflush(stdout);
             status = EXIT_FAILURE;
             continue;
         }
+        using R = const RoundFigures&;
+        const double list = summary.of([](R r) { return r.program.listSeconds; });
+        const double rename = summary.of([](R r) { return r.program.renameSeconds; });
+        const double listGap = summary.of([](R r) { return r.program.listMaxGapMs; });
+        const double renameGap = summary.of([](R r) { return r.program.renameMaxGapMs; });
+        const double loopGap = summary.of([](R r) { return r.program.renameLaterGapMs; });
         std::printf("entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
                     "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
-                    "rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f save_ms=%.2f collect_ms=%.2f "
-                    "rounds=%d\n",
-                    count, best.bareList, best.bareRename, best.list, best.rename, best.list / best.bareList,
-                    best.rename / best.bareRename, std::max(best.listGap, best.renameGap), best.peakMb, best.listGap,
-                    best.listCollect, best.renameGap, best.renameCollect, best.renameLoopGap, best.saveMs, best.collectMs,
-                    rounds);
+                    "list_first_gap_ms=%.2f rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f "
+                    "loop_gap_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
+                    "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f rounds=%d\n",
+                    count, summary.of([](R r) { return r.bare.listSeconds; }),
+                    summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
+                    summary.of([](R r) { return r.program.listSeconds / r.bare.listSeconds; }),
+                    summary.of([](R r) { return r.program.renameSeconds / r.bare.renameSeconds; }),
+                    summary.of([](R r) { return std::max(r.program.listMaxGapMs, r.program.renameMaxGapMs); }),
+                    summary.of([](R r) { return r.program.peakMb; }), listGap,
+                    summary.of([](R r) { return r.program.listFirstGapMs; }), listGap, renameGap,
+                    summary.of([](R r) { return r.program.renameFirstGapMs; }), loopGap, loopGap,
+                    summary.of([](R r) { return r.program.renameEndMs; }),
+                    summary.of([](R r) { return r.program.saveMs; }),
+                    summary.of([](R r) { return r.program.collectMs; }),
+                    summary.of([](R r) { return r.program.typingPeakMb; }),
+                    summary.of([](R r) { return r.program.typingSettleMs; }),
+                    summary.of([](R r) { return r.program.startupMs; }),
+                    summary.of([](R r) { return double(r.program.startupSaves); }), rounds);
         std::fflush(stdout);
-        perEntryUs[count] = {best.list * 1e6 / count, best.rename * 1e6 / count};
+        perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
     }
-    if (perEntryUs.count(10000) && perEntryUs.count(100000)) {
-        const auto [list10k, rename10k] = perEntryUs[10000];
-        const auto [list100k, rename100k] = perEntryUs[100000];
-        std::printf("# per-entry time at 100000 over 10000: listing=%.2f renaming=%.2f\n", list100k / list10k,
-                    rename100k / rename10k);
+    for (const int large : {100000, 1000000}) {
+        if (perEntryUs.count(10000) && perEntryUs.count(large)) {
+            const auto [list10k, rename10k] = perEntryUs[10000];
+            const auto [listLarge, renameLarge] = perEntryUs[large];
+            std::printf("# per-entry time at %d over 10000: listing=%.2f renaming=%.2f\n", large, listLarge / list10k,
+                        renameLarge / rename10k);
+        }
     }
     try {
         const LargeStoreFigures large = runLargeStore();

@@ -1,20 +1,15 @@
 #include "DirectoryListing.h"
 
 #include "DirectoryHandle.h"
-#include "NtfsNameSorter.h"
-#include "NtfsNames.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
+#include <limits>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 bool isDotOrDotDot(const char* name)
 {
@@ -28,35 +23,50 @@ QString upcasedName(const QByteArray& name)
     return key;
 }
 
-} // namespace
-
-EntryNames listMatchingEntries(int directoryFd, const QString& extension)
+// A stream of our own: its read position is independent of the caller's descriptor.
+DIR* openStream(int directoryFd)
 {
-    // A descriptor of our own: its read position is independent of the caller's.
     const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return {};
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir)
         ::close(fd);
-        return {};
-    }
+    return dir;
+}
 
-    const ExtensionPattern pattern(extension);
-    NtfsNameSorter found;
-    for (;;) {
+enum class ReadResult { Entries, End, Failed };
+
+// Reads up to `limit` entries (every entry counts, matching or not), keeping the matching ones.
+ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorter& found, int limit)
+{
+    for (int read = 0; read < limit; ++read) {
         errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) {
-            if (errno != 0)
-                return {};
-            break;
-        }
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            return errno != 0 ? ReadResult::Failed : ReadResult::End;
         if (isDotOrDotDot(entry->d_name))
             continue;
-        if (pattern.matchesUpcased(found.stage(QByteArray(entry->d_name))))
+        if (pattern.matchesUpcased(found.stage(QByteArrayView(entry->d_name))))
             found.keepStaged();
     }
+    return ReadResult::Entries;
+}
+
+} // namespace
+
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount)
+{
+    DIR* dir = openStream(directoryFd);
+    if (!dir)
+        return {};
+    const ExtensionPattern pattern(extension);
+    NtfsNameSorter found;
+    found.reserve(expectedCount);
+    const ReadResult result = readMatching(dir, pattern, found, std::numeric_limits<int>::max());
+    ::closedir(dir);
+    if (result == ReadResult::Failed)
+        return {};
     return found.takeSorted();
 }
 
@@ -66,6 +76,96 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension)
     if (!handle.isOpen())
         return {};
     return listMatchingEntries(handle.fd(), extension);
+}
+
+void MatchingEntryListing::DirCloser::operator()(DIR* dir) const { ::closedir(dir); }
+
+MatchingEntryListing::MatchingEntryListing(const QString& folder, const QString& extension) : pattern_(extension)
+{
+    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    if (handle.isOpen())
+        dir_.reset(openStream(handle.fd()));
+}
+
+MatchingEntryListing::~MatchingEntryListing() = default;
+
+bool MatchingEntryListing::readRun()
+{
+    if (!dir_)
+        return false;
+    const ReadResult result = readMatching(dir_.get(), pattern_, sorter_, EntriesPerRun);
+    if (result == ReadResult::Failed) {
+        // As for a folder read at once: one that cannot be read to its end lists nothing.
+        dir_.reset();
+        sorter_.takeSorted();
+        runs_.clear();
+        return false;
+    }
+    if (sorter_.size() > 0)
+        runs_.push_back(sorter_.takeSorted());
+    if (result == ReadResult::End) {
+        dir_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool MatchingEntryListing::setKey(Cursor& cursor)
+{
+    const EntryNames& run = runs_[cursor.run];
+    if (cursor.index >= run.size()) {
+        runs_[cursor.run] = EntryNames();   // a finished run lets go of its names
+        return false;
+    }
+    cursor.key.clear();
+    appendNtfsKey(run[cursor.index], cursor.key);
+    return true;
+}
+
+// Same order as NtfsNameSorter: upcased units, a name before the longer names it begins,
+// then raw bytes.
+bool MatchingEntryListing::cursorLess(const Cursor& a, const Cursor& b) const
+{
+    const int byKey = std::u16string_view(a.key.data(), a.key.size()).compare(std::u16string_view(b.key.data(), b.key.size()));
+    if (byKey != 0)
+        return byKey < 0;
+    return runs_[a.run][a.index] < runs_[b.run][b.index];
+}
+
+void MatchingEntryListing::startMerge()
+{
+    merging_ = true;
+    dir_.reset();
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+        Cursor cursor;
+        cursor.run = run;
+        if (setKey(cursor))
+            cursors_.push_back(std::move(cursor));
+    }
+    std::make_heap(cursors_.begin(), cursors_.end(), [this](const Cursor& a, const Cursor& b) { return cursorLess(b, a); });
+}
+
+bool MatchingEntryListing::next(QByteArrayView& name)
+{
+    const auto greater = [this](const Cursor& a, const Cursor& b) { return cursorLess(b, a); };
+    if (!merging_)
+        startMerge();
+    else if (handedOutLast_) {
+        // Move past the name handed out last time, now that the caller is done with it.
+        std::pop_heap(cursors_.begin(), cursors_.end(), greater);
+        Cursor& advanced = cursors_.back();
+        ++advanced.index;
+        if (setKey(advanced))
+            std::push_heap(cursors_.begin(), cursors_.end(), greater);
+        else
+            cursors_.pop_back();
+    }
+    handedOutLast_ = !cursors_.empty();
+    if (!handedOutLast_)
+        return false;
+    const Cursor& smallest = cursors_.front();
+    name = runs_[smallest.run][smallest.index];
+    return true;
 }
 
 bool nameMatchesExtension(const QByteArray& name, const QString& extension)
@@ -82,5 +182,5 @@ bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
     return a < b;
 }
 
-QString displayName(const QByteArray& name) { return QString::fromUtf8(name); }
+QString displayName(QByteArrayView name) { return QString::fromUtf8(name); }
 QByteArray fileSystemName(const QString& name) { return name.toUtf8(); }

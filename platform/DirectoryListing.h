@@ -1,25 +1,69 @@
 #pragma once
 
+#include "EntryNames.h"
+#include "NtfsNameSorter.h"
+#include "NtfsNames.h"
+
 #include <QByteArray>
 #include <QString>
+#include <dirent.h>
+#include <memory>
 #include <vector>
-
-// Names are bytes: each entry's name exactly as the file system holds it.
-using EntryNames = std::vector<QByteArray>;
 
 // The entries of a directory whose names match "*." + extension as Windows matches them:
 // the name ends in "." + extension compared without regard to case (Cyrillic included),
 // '*' and '?' in the extension are wildcards, an empty extension matches names without a
 // dot. Every kind of entry is included (files, folders, links, hidden names, special
 // files), never "." or "..". Ordered as NTFS orders names, so numbering is the same on
-// every file system. A directory that cannot be read gives no entries.
-EntryNames listMatchingEntries(int directoryFd, const QString& extension);
+// every file system. A directory that cannot be read gives no entries. `expectedCount`
+// only sizes the buffers up front.
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount = 0);
 EntryNames listMatchingEntries(const QString& folder, const QString& extension);
+
+// The same entries in the same order, read a run at a time so that the caller can yield
+// between runs: readRun() until it returns false, then next() until it does. Each run is
+// sorted as it is read and the runs are merged as the names are handed out. The folder is
+// closed once it has been read, and destroying the listing stops it wherever it is.
+class MatchingEntryListing {
+public:
+    MatchingEntryListing(const QString& folder, const QString& extension);
+    ~MatchingEntryListing();
+    MatchingEntryListing(const MatchingEntryListing&) = delete;
+    MatchingEntryListing& operator=(const MatchingEntryListing&) = delete;
+
+    // Reads and sorts the next run of entries; false once the folder has been read to its end.
+    bool readRun();
+    // The next name in order, valid until the next call; false when every name has been handed out.
+    bool next(QByteArrayView& name);
+
+    static constexpr int EntriesPerRun = 4096;
+
+private:
+    struct DirCloser {
+        void operator()(DIR* dir) const;
+    };
+    struct Cursor {
+        std::size_t run = 0;
+        std::size_t index = 0;
+        std::vector<char16_t> key;   // of the name at index
+    };
+    bool cursorLess(const Cursor& a, const Cursor& b) const;
+    void startMerge();
+    bool setKey(Cursor& cursor);
+
+    std::unique_ptr<DIR, DirCloser> dir_;
+    ExtensionPattern pattern_;
+    NtfsNameSorter sorter_;
+    std::vector<EntryNames> runs_;
+    std::vector<Cursor> cursors_;    // a heap, smallest name first
+    bool merging_ = false;
+    bool handedOutLast_ = false;
+};
 
 bool nameMatchesExtension(const QByteArray& name, const QString& extension);
 bool ntfsNameLess(const QByteArray& a, const QByteArray& b);
 
 // What the user sees of a name: UTF-8, invalid bytes as U+FFFD.
-QString displayName(const QByteArray& name);
+QString displayName(QByteArrayView name);
 // The bytes a name typed by the user is stored under.
 QByteArray fileSystemName(const QString& name);

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
-ERegistryException::ERegistryException(const QString& message)
-    : std::runtime_error(message.toStdString())
+ERegistryException::ERegistryException(const QString& message, const QString& valueName)
+    : std::runtime_error(message.toStdString()), valueName_(valueName)
 {
 }
 
@@ -48,17 +50,30 @@ bool userMayWrite(const QString& path)
 
 [[noreturn]] void fail(const char* message, const QString& name)
 {
-    throw ERegistryException(QString::fromLatin1(message).arg(name));
+    throw ERegistryException(QString::fromLatin1(message).arg(name), name);
 }
 
 } // namespace
 
+// Writes are collected while the key is open and reach the file in one replacement: before
+// the next read, and when the key closes. Should that replacement fail, the writes are
+// replayed one replacement each, so the ones before the failing value stay and the error
+// names that value, exactly as if every write had gone to the file at once.
 struct Registry::Impl {
+    struct PendingWrite {
+        QString name;
+        RegFile::Value value;
+    };
+
     QString filePath;
     QByteArray storeFile;   // the file behind filePath, found when the key is opened
     std::optional<RegFile::StoreLock> lock;
-    std::optional<RegFile::Document> document;   // set while the key is open
+    std::optional<RegFile::Document> document;   // set while the key is open, pending writes made
     QByteArray keyPath;
+    bool keyPending = false;          // the key is created by the next replacement
+    std::vector<PendingWrite> pending;
+    RegFile::Key keyBefore;           // the key as the file holds it, while writes are pending
+    bool changed = false;             // a pending write changes what the file holds
 
     const RegFile::Value* find(const QString& name) const
     {
@@ -75,19 +90,65 @@ struct Registry::Impl {
         return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes);
     }
 
+    static bool holds(const RegFile::Key& key, const RegFile::Value& value)
+    {
+        const RegFile::Value* found = RegFile::findValue(key, value.name);
+        return found && found->name == value.name && found->type == value.type && found->data == value.data;
+    }
+
     void write(const QString& name, quint32 type, QByteArray data)
     {
         const QByteArray encodedName = name.toUtf8();
-        if (!document || encodedName.contains('\n'))
+        if (!document || encodedName.contains('\n')) {
+            flush();
             fail("Failed to set data for '%1'", name);
+        }
         // In place, with the one key it touches kept to put back: a copy of the whole
         // document for every write would cost the file's size each time.
         RegFile::Key& key = *document->findKey(keyPath);
         RegFile::Key before = key;
-        RegFile::setValue(key, {encodedName, type, std::move(data)});
-        if (!save(*document)) {
+        RegFile::Value value {encodedName, type, std::move(data)};
+        const bool changes = !holds(key, value);
+        RegFile::setValue(key, value);
+        // A write that would outgrow the store fails at once, as it would alone.
+        if (changes && RegFile::serialize(*document).size() > RegFile::MaxFileSize) {
             key = std::move(before);
+            flush();
             fail("Failed to set data for '%1'", name);
+        }
+        if (pending.empty())
+            keyBefore = std::move(before);
+        changed |= changes;
+        pending.push_back({name, std::move(value)});
+    }
+
+    void flush()
+    {
+        if (pending.empty() && !keyPending)
+            return;
+        const std::vector<PendingWrite> writes = std::exchange(pending, {});
+        const bool mustSave = changed || keyPending;
+        changed = false;
+        if (!mustSave || save(*document)) {
+            keyPending = false;
+            return;
+        }
+        if (writes.empty()) {
+            // Only the key was to be created: as when it cannot be opened, nothing exists.
+            keyPending = false;
+            document.reset();
+            return;
+        }
+        RegFile::Key& key = *document->findKey(keyPath);
+        key = std::move(keyBefore);
+        for (const PendingWrite& write : writes) {
+            RegFile::Key stored = key;
+            RegFile::setValue(key, write.value);
+            if (!save(*document)) {
+                key = std::move(stored);
+                fail("Failed to set data for '%1'", write.name);
+            }
+            keyPending = false;
         }
     }
 
@@ -113,23 +174,37 @@ struct Registry::Impl {
             found = RegFile::Document();
         if (!found)
             return false;
-        if (found->findKey(keyPath)) {
-            document = std::move(found);
-            return true;
+        if (!found->findKey(keyPath)) {
+            if (!canCreate)
+                return false;
+            found->addKey(keyPath);
+            keyPending = true;
         }
-        if (!canCreate)
-            return false;
-        found->addKey(keyPath);
-        if (!save(*found))
-            return false;
         document = std::move(found);
         return true;
+    }
+
+    void close()
+    {
+        pending.clear();
+        keyPending = false;
+        changed = false;
+        document.reset();
+        lock.reset();
     }
 };
 
 Registry::Registry() : Registry(defaultFilePath()) {}
 Registry::Registry(QString filePath) : d(std::make_unique<Impl>()) { d->filePath = std::move(filePath); }
-Registry::~Registry() = default;
+// Writes still pending reach the file; there is no one left to tell of a failure.
+Registry::~Registry()
+{
+    try {
+        d->flush();
+    } catch (const ERegistryException&) {
+    }
+    d->close();
+}
 
 QString Registry::defaultFilePath()
 {
@@ -150,14 +225,18 @@ bool Registry::OpenKey(const QString& keyPath, bool canCreate)
 
 void Registry::CloseKey()
 {
-    d->document.reset();
-    d->lock.reset();
+    struct Closer {
+        Impl& d;
+        ~Closer() { d.close(); }
+    } closer {*d};
+    d->flush();
 }
 
 bool Registry::ValueExists(const QString& name) const { return d->find(name) != nullptr; }
 
 QString Registry::ReadString(const QString& name)
 {
+    d->flush();
     const RegFile::Value* value = d->find(name);
     if (!value)
         fail("Failed to get data for '%1'", name);
@@ -172,6 +251,7 @@ QString Registry::ReadString(const QString& name)
 // A REG_DWORD shorter than 4 bytes reads with its missing high bytes as 0.
 int Registry::ReadInteger(const QString& name)
 {
+    d->flush();
     const RegFile::Value* value = d->find(name);
     if (!value)
         fail("Failed to get data for '%1'", name);

@@ -7,22 +7,29 @@
 // The store's own error. Its message is shown to the user as it stands.
 class ERegistryException : public std::runtime_error {
 public:
-    explicit ERegistryException(const QString& message);
+    explicit ERegistryException(const QString& message, const QString& valueName = QString());
     QString message() const;
+    // The value the error is about.
+    QString valueName() const { return valueName_; }
+
+private:
+    QString valueName_;
 };
 
 // Per-user store shaped like the Windows registry: a key holds typed values (REG_SZ,
 // REG_EXPAND_SZ, REG_DWORD, and any other type kept as raw bytes). It lives in one
 // regedit-format text file per user. A key is open only between OpenKey and CloseKey, and
 // the store is locked against other instances for that time (a second Registry opening
-// the store meanwhile, even in the same process, waits for it); every write goes to the
-// file at once, atomically, so a failure midway keeps the writes made before it. A file
-// that cannot be read or parsed is never written over.
+// the store meanwhile, even in the same process, waits for it). The writes made between
+// two reads reach the file together, in one atomic replacement, before the next read and at
+// CloseKey; a failure still keeps the writes made before the failing one and raises that
+// one's error, and it is raised no later than the next read or CloseKey. A file that cannot
+// be read or parsed is never written over.
 class Registry {
 public:
     Registry();                              // the per-user file, see defaultFilePath()
     explicit Registry(QString filePath);
-    ~Registry();                             // closes the key
+    ~Registry();                             // closes the key, quietly
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
@@ -32,7 +39,7 @@ public:
     // keyPath as "\SOFTWARE\Corvale\Varnex" (under HKEY_CURRENT_USER). False when the key
     // cannot be opened: then no value exists and every write fails.
     bool OpenKey(const QString& keyPath, bool canCreate);
-    void CloseKey();
+    void CloseKey();                         // throws the error of a pending write
 
     bool ValueExists(const QString& name) const;
     QString ReadString(const QString& name);   // REG_SZ or REG_EXPAND_SZ, unexpanded

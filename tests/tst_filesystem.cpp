@@ -16,7 +16,13 @@
 
 namespace {
 
-QList<QByteArray> toList(const EntryNames& names) { return QList<QByteArray>(names.begin(), names.end()); }
+QList<QByteArray> toList(const EntryNames& names)
+{
+    QList<QByteArray> list;
+    for (const QByteArrayView name : names)
+        list.append(name.toByteArray());
+    return list;
+}
 
 // Names with a dot and names without: every entry, sorted bytewise.
 QList<QByteArray> everythingIn(int directoryFd)

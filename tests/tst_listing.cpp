@@ -1,16 +1,65 @@
 #include "Settings.h"
 #include "WindowSession.h"
 
-#include <QApplication>
+#include "DirectoryListing.h"
+
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Matching names of many shapes: cases, Cyrillic, undecodable bytes, names that differ
+// only in case, long shared prefixes; and some that do not match, interleaved.
+QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int others)
+{
+    QList<QByteArray> names;
+    for (int k = 0; k < matching; ++k) {
+        const QByteArray n = QByteArray::number((k * 7919) % 100003);
+        switch (k % 6) {
+        case 0: names << "Img_" + n + ".JPG"; break;
+        case 1: names << "img_" + n + ".jpg"; break;
+        case 2: names << QByteArray("Фото_") + n + ".Jpg"; break;
+        case 3: names << "\xff" + n + ".jpg"; break;
+        case 4: names << "a very long shared beginning " + n + ".jpg"; break;
+        default: names << (k % 12 == 5 ? "x" : "X") + QByteArray::number(k / 12) + ".jpg"; break;
+        }
+    }
+    for (int k = 0; k < std::max(matching, others); ++k) {
+        if (k < names.size())
+            env.createFile(names[k]);
+        if (k < others)
+            env.createFile(QByteArray::number(k) + ".png");
+    }
+    std::sort(names.begin(), names.end(), ntfsNameLess);
+    return names;
+}
+
+// Descriptors of this process open on the folder.
+int descriptorsOn(const QString& folder)
+{
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    int count = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd) == target)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 class ListingTest : public QObject {
     Q_OBJECT
@@ -24,6 +73,10 @@ private Q_SLOTS:
     void programmaticTextDoesNotRelistButTypingDoes();
     void typingCompletesFromTheItems();
     void choosingAnItemRelists();
+    void largeFoldersListInOrderWithTheirCount_data();
+    void largeFoldersListInOrderWithTheirCount();
+    void windowAnswersWhileALargeFolderIsRead();
+    void typingDuringAListingSupersedesIt();
     void extensionBoxInputs_data();
     void extensionBoxInputs();
     void otherHandlersRunBetweenTwoEntries_data();
@@ -207,6 +260,87 @@ void ListingTest::otherHandlersRunBetweenTwoEntries()
     QCOMPARE(window.lines(), lines);
     QCOMPARE(window.edit(4)->text(), countLine);
     QVERIFY(s.dialogs.shown.isEmpty());
+}
+
+void ListingTest::largeFoldersListInOrderWithTheirCount_data()
+{
+    constexpr int run = MatchingEntryListing::EntriesPerRun;
+    QTest::addColumn<int>("matching");
+    QTest::addColumn<int>("others");
+    QTest::newRow("a run less one") << run - 1 << 0;
+    QTest::newRow("a run") << run << 0;
+    QTest::newRow("a run and one") << run + 1 << 0;
+    QTest::newRow("several runs among others") << 3 * run + 7 << 2000;
+    QTest::newRow("nothing matching in several runs") << 0 << 2 * run + 1;
+}
+
+// However the folder is read, the list shows every matching name once, in NTFS order, and
+// the count line counts them.
+void ListingTest::largeFoldersListInOrderWithTheirCount()
+{
+    QFETCH(int, matching);
+    QFETCH(int, others);
+    WindowSession s;
+    const QList<QByteArray> names = createMixedNames(s.env, matching, others);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
+    QStringList expected;
+    for (const QByteArray& name : names)
+        expected << displayName(name);
+    QCOMPARE(window.lines(), expected);
+    QCOMPARE(window.edit(4)->text(), QString::number(names.size()) + QStringLiteral(" files found"));
+}
+
+// A large folder is read a run at a time, with the window answering between runs, before
+// the first line is added.
+void ListingTest::windowAnswersWhileALargeFolderIsRead()
+{
+    WindowSession s;
+    createMixedNames(s.env, 3 * MatchingEntryListing::EntriesPerRun, 0);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
+    int turnsBeforeTheFirstLine = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&] {
+        if (window.infoList()->count() == 0)
+            ++turnsBeforeTheFirstLine;
+    });
+    turn.start();
+    s.form->ExtChange();
+    turn.stop();
+    QVERIFY2(turnsBeforeTheFirstLine >= 3, qPrintable(QString::number(turnsBeforeTheFirstLine)));
+    QCOMPARE(window.infoList()->count(), 3 * MatchingEntryListing::EntriesPerRun);
+}
+
+// Typing during a listing starts a listing of the new text inside it; the older one lets
+// go of its folder at once and adds nothing more.
+void ListingTest::typingDuringAListingSupersedesIt()
+{
+    WindowSession s;
+    createMixedNames(s.env, 2 * MatchingEntryListing::EntriesPerRun, 0);
+    for (const char* name : {"a.bmp", "B.bmp", "c.BMP"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    const WindowProbe window = s.window();
+    int mostDescriptors = 0;
+    QTimer sample;
+    sample.setInterval(0);
+    connect(&sample, &QTimer::timeout, this, [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder())); });
+    bool typed = false;
+    QTimer::singleShot(0, this, [&] {
+        window.typeExtension(QStringLiteral("bmp"));
+        typed = true;
+    });
+    sample.start();
+    s.form->ExtChange();
+    sample.stop();
+    QVERIFY(typed);
+    QCOMPARE(window.extBox()->currentText(), QStringLiteral("bmp"));
+    QCOMPARE(window.lines(), (QStringList{u"a.bmp"_s, u"B.bmp"_s, u"c.BMP"_s}));
+    QCOMPARE(window.edit(4)->text(), QStringLiteral("3 files found"));
+    QVERIFY2(mostDescriptors <= 1, qPrintable(QString::number(mostDescriptors)));
+    QCOMPARE(descriptorsOn(s.env.folder()), 0);
 }
 
 namespace {

@@ -1,5 +1,7 @@
+#include "FileSizeLimit.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
+#include "StoreReplacementCounter.h"
 #include "TestEnvironment.h"
 #include "WindowProbe.h"
 
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void languagePanelsSwitchEveryTextAndSave();
     void languageSwitchLeavesCountLineAndListAlone();
     void storeErrorInAHandlerIsShownAndTheWindowGoesOn();
+    void saveReplacesTheStoreOnce();
+    void saveFailingPartWayKeepsTheValuesBefore_data();
+    void saveFailingPartWayKeepsTheValuesBefore();
     void errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data();
     void errorDisplayAddsAStopOnlyAfterCharactersAboveIt();
     void realMessageBoxesShowTheirKindAndAreAnswered_data();
@@ -102,6 +107,8 @@ private Q_SLOTS:
     void closeRequestIsRefusedWhileRenaming();
 
     void listTooltipFollowsTheLineUnderTheMouse();
+    void listKeepsEveryLineAsAdded_data();
+    void listKeepsEveryLineAsAdded();
     void listTooltipShowsTheWholeLineAsPlainText_data();
     void listTooltipShowsTheWholeLineAsPlainText();
     void currentLineIsPaintedInHighlightColours_data();
@@ -251,6 +258,71 @@ void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
     QCOMPARE(dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
     QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
     QCOMPARE(form.Language, 1);
+}
+
+void MainWindowTest::saveReplacesTheStoreOnce()
+{
+    TestEnvironment env;
+    env.writeStoreForFolder();
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    window.edit(3)->setText(QStringLiteral("-"));
+    StoreReplacementCounter replacements(env.storePath());
+    QVERIFY(replacements.isWatching());
+
+    window.clickPanel("RusPanel");
+
+    QVERIFY(dialogs.shown.isEmpty());
+    QCOMPARE(replacements.count(), 1);
+    const QByteArray stored = env.storeText();
+    QCOMPARE(storedValue(stored, "Language"), QByteArray("dword:00000001"));
+    QCOMPARE(storedValue(stored, "Separator"), QByteArray("\"-\""));
+    QCOMPARE(storedValue(stored, "Dir"), QByteArray("\"") + QFile::encodeName(env.folder()) + '"');
+}
+
+void MainWindowTest::saveFailingPartWayKeepsTheValuesBefore_data()
+{
+    QTest::addColumn<qint64>("roomBeyondTheStore");   // bytes the file system lets a store file grow by
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("dirWritten");
+    QTest::newRow("first value") << qint64(-100000) << QStringLiteral("Failed to set data for 'Dir'") << false;
+    QTest::newRow("a later value") << qint64(200) << QStringLiteral("Failed to set data for 'Ext'") << true;
+}
+
+// The file system refuses a store file beyond a size (a file size limit), so a save fails
+// at the value that makes the store too large for it: the values before that one are
+// stored, that one and the ones after are not, and the error names it.
+void MainWindowTest::saveFailingPartWayKeepsTheValuesBefore()
+{
+    QFETCH(qint64, roomBeyondTheStore);
+    QFETCH(QString, error);
+    QFETCH(bool, dirWritten);
+    TestEnvironment env;
+    env.writeStoreForFolder();
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+    WindowProbe window{form};
+    dialogs.clear();
+    const QByteArray before = env.storeText();
+    const QString newDir = env.folder() + QStringLiteral("/sub");
+    Dir = newDir;
+    Ext = QString(1000, QLatin1Char('e'));
+
+    {
+        const FileSizeLimit limit(before.size() + roomBeyondTheStore);
+        QVERIFY(limit.isActive());
+        window.clickPanel("RusPanel");
+    }
+
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.last().text, error);
+    const QByteArray stored = env.storeText();
+    QCOMPARE(storedValue(stored, "Dir") == QByteArray("\"") + QFile::encodeName(newDir) + '"', dirWritten);
+    QCOMPARE(storedValue(stored, "Ext"), storedValue(before, "Ext"));
+    QCOMPARE(storedValue(stored, "Language"), QByteArray("dword:00000000"));
+    if (!dirWritten)
+        QCOMPARE(stored, before);
 }
 
 void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data()
@@ -484,6 +556,41 @@ void MainWindowTest::listTooltipFollowsTheLineUnderTheMouse()
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
     moveTo(QPoint(5, height * 5));
     QCOMPARE(list->toolTip(), QStringLiteral("first"));
+}
+
+void MainWindowTest::listKeepsEveryLineAsAdded_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("many short lines") << 70000 << 12;
+    QTest::newRow("lines filling several megabytes") << 2500 << 1000;
+    QTest::newRow("lines longer than a megabyte") << 3 << 600000;
+}
+
+// However many lines the list holds and however long they are, each reads back as added,
+// Cyrillic and other characters included, and a cleared list starts afresh.
+void MainWindowTest::listKeepsEveryLineAsAdded()
+{
+    QFETCH(int, lineCount);
+    QFETCH(int, lineLength);
+    InfoListBox list;
+    const auto lineNumber = [lineLength](int i) {
+        const QString mark = QString::number(i) + (i % 3 == 0 ? QStringLiteral("ё😀") : QStringLiteral("."));
+        return mark + QString(std::max<qsizetype>(0, lineLength - mark.size()), QLatin1Char('a' + i % 26));
+    };
+    for (int round = 0; round < 2; ++round) {
+        list.clear();
+        QCOMPARE(list.count(), 0);
+        for (int i = 0; i < lineCount; ++i)
+            list.addLine(lineNumber(i + round));
+        QCOMPARE(list.count(), lineCount);
+        for (int i = 0; i < lineCount; ++i) {
+            if (list.line(i) != lineNumber(i + round))
+                QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i).arg(list.line(i).left(40))));
+        }
+        QCOMPARE(list.lines().size(), lineCount);
+        QCOMPARE(list.lines().last(), lineNumber(lineCount - 1 + round));
+    }
 }
 
 void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText_data()

@@ -1,9 +1,14 @@
+#include "FileSizeLimit.h"
+#include "Registry.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
+#include "StoreReplacementCounter.h"
 #include "TestEnvironment.h"
 #include "WindowProbe.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -17,6 +22,10 @@ private Q_SLOTS:
     void storedSeparatorDecidesTheSwitch();
     void storedRussianOpensInRussian();
     void loadErrorOpensTheDesignedWindow();
+    void loadStopsWhereAnErrorHappens_data();
+    void loadStopsWhereAnErrorHappens();
+    void startUpReplacesTheStoreAtMostThreeTimes_data();
+    void startUpReplacesTheStoreAtMostThreeTimes();
     void lastPathComponent_data();
     void lastPathComponent();
 };
@@ -41,6 +50,101 @@ void StartupTest::firstRunOpensInEnglishWithTheDefaults()
     QCOMPARE(form.focusWidget(), window.extBox());
     QVERIFY(dialogs.shown.isEmpty());
     QCOMPARE(storedValue(env.storeText(), "Language"), QByteArray("dword:00000000"));
+}
+
+void StartupTest::loadStopsWhereAnErrorHappens_data()
+{
+    QTest::addColumn<QByteArray>("storedValues");
+    QTest::addColumn<bool>("writesRefused");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("loadedExt");
+    QTest::addColumn<QString>("loadedSeparator");
+    QTest::addColumn<QByteArrayList>("written");   // values the load added to the store
+    const QByteArray fixedValues = "\"DisplayName\"=\"Varnex\"\r\n\"Version\"=\"2.0\"\r\n\"SiteURL\"=\"x\"\r\n";
+    QTest::newRow("a write refused before a stored value")
+        << QByteArray("\"Ext\"=\"Bmp\"\r\n") << true << QStringLiteral("Failed to set data for 'DisplayName'")
+        << QStringLiteral("Jpg") << QStringLiteral(" ") << QByteArrayList{};
+    QTest::newRow("a write refused between stored values")
+        << fixedValues + "\"Dir\"=\"/nowhere\"\r\n\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n" << true
+        << QStringLiteral("Failed to set data for 'SeparatorEnable'") << QStringLiteral("Bmp") << QStringLiteral(" ")
+        << QByteArrayList{};
+    QTest::newRow("a read refused after missing values")
+        << QByteArray("\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n\"Language\"=\"1\"\r\n") << false
+        << QStringLiteral("Invalid data type for 'Language'") << QStringLiteral("Bmp") << QStringLiteral("_")
+        << QByteArrayList{"DisplayName", "Version", "SiteURL", "Dir", "SeparatorEnable"};
+}
+
+// The load visits the values in order; an error ends it there: the values read before it
+// are loaded, the defaults written before it are stored, and nothing after it happens.
+void StartupTest::loadStopsWhereAnErrorHappens()
+{
+    QFETCH(QByteArray, storedValues);
+    QFETCH(bool, writesRefused);
+    QFETCH(QString, error);
+    QFETCH(QString, loadedExt);
+    QFETCH(QString, loadedSeparator);
+    QFETCH(QByteArrayList, written);
+    TestEnvironment env;
+    env.writeStoreValues(storedValues);
+    const QByteArray before = env.storeText();
+    ScriptedDialogs dialogs;
+    qint32 language = -1;
+    {
+        const FileSizeLimit limit(writesRefused ? 1 : 1LL << 40);
+        QVERIFY(limit.isActive());
+        try {
+            LoadSettings(language);
+            QFAIL("the load raised no error");
+        } catch (const ERegistryException& raised) {
+            QCOMPARE(raised.message(), error);
+        }
+    }
+    QCOMPARE(Ext, loadedExt);
+    QCOMPARE(Separator, loadedSeparator);
+    QCOMPARE(language, 0);
+    const QByteArray stored = env.storeText();
+    if (written.isEmpty())
+        QCOMPARE(stored, before);
+    for (const QByteArray& name : written)
+        QVERIFY2(!storedValue(stored, name.constData()).isNull(), name.constData());
+}
+
+void StartupTest::startUpReplacesTheStoreAtMostThreeTimes_data()
+{
+    QTest::addColumn<QByteArray>("storedValues");   // null: no store yet
+    QTest::addColumn<QByteArray>("storedSwitch");
+    QTest::newRow("first run") << QByteArray() << QByteArray("dword:00000001");
+    QTest::newRow("every value stored") << QByteArray("\"DisplayName\"=\"Varnex\"\r\n\"Version\"=\"2.0\"\r\n"
+                                                      "\"SiteURL\"=\"x\"\r\n\"Ext\"=\"Jpg\"\r\n\"Separator\"=\"_\"\r\n"
+                                                      "\"SeparatorEnable\"=dword:00000001\r\n\"Language\"=dword:00000001\r\n")
+                                        << QByteArray("dword:00000001");
+    QTest::newRow("switch turned off by an empty separator")
+        << QByteArray("\"Separator\"=\"\"\r\n\"SeparatorEnable\"=dword:00000001\r\n") << QByteArray("dword:00000000");
+}
+
+// The load writes its missing values in one replacement of the store, and each save of the
+// start-up writes its values in one (none when they are stored already).
+void StartupTest::startUpReplacesTheStoreAtMostThreeTimes()
+{
+    QFETCH(QByteArray, storedValues);
+    QFETCH(QByteArray, storedSwitch);
+    TestEnvironment env;
+    if (!storedValues.isNull())
+        env.writeStoreForFolder(storedValues);
+    QVERIFY(QDir().mkpath(QFileInfo(env.storePath()).path()));
+    StoreReplacementCounter replacements(env.storePath());
+    QVERIFY(replacements.isWatching());
+
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs);
+
+    QVERIFY(dialogs.shown.isEmpty());
+    const int count = replacements.count();
+    QVERIFY2(count <= 3, qPrintable(QString::number(count)));
+    const QByteArray stored = env.storeText();
+    QCOMPARE(storedValue(stored, "SeparatorEnable"), storedSwitch);
+    for (const char* name : {"DisplayName", "Version", "SiteURL", "Dir", "Ext", "Separator", "Language"})
+        QVERIFY2(!storedValue(stored, name).isNull(), name);
 }
 
 void StartupTest::storedSeparatorDecidesTheSwitch_data()

@@ -70,7 +70,7 @@ void InfoListBox::showNewestLine()
 
 void InfoListBox::addLine(const QString& line)
 {
-    lines_.push_back(line);
+    lines_.append(line);
     scheduleRefresh();
     Q_EMIT lineAdded(count() - 1);
 }
@@ -78,7 +78,6 @@ void InfoListBox::addLine(const QString& line)
 void InfoListBox::clear()
 {
     lines_.clear();
-    lines_.shrink_to_fit();
     current_ = -1;
     refreshTimer_.stop();
     updateScrollRange();
@@ -86,12 +85,18 @@ void InfoListBox::clear()
     Q_EMIT cleared();
 }
 
+QString InfoListBox::line(int index) const
+{
+    Q_ASSERT(index >= 0 && index < count());
+    return lines_.at(index);
+}
+
 QStringList InfoListBox::lines() const
 {
     QStringList copy;
     copy.reserve(count());
-    for (const QString& line : lines_)
-        copy.append(line);
+    for (int index = 0; index < count(); ++index)
+        copy.append(lines_.at(index));
     return copy;
 }
 
@@ -199,7 +204,7 @@ void InfoListBox::paintEvent(QPaintEvent*)
             painter.fillRect(cell, colours.brush(QPalette::Highlight));
         painter.setPen(selected ? colours.color(QPalette::HighlightedText) : QColor(Qt::black));
         painter.drawText(cell.adjusted(textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         lines_[static_cast<size_t>(index)]);
+                         lines_.at(index));
     }
     if (current_ >= first && current_ < last && hasFocus()) {
         painter.setClipping(false);

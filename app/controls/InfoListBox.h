@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineStore.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
@@ -9,10 +11,10 @@
 // is as wide as the list and further columns are reached by horizontal scrolling. Long
 // lines are cut at the column's edge.
 //
-// Lines are kept in a plain vector and painted straight from it, so appending stays O(1)
-// however long the list grows: the scroll range and the picture catch up on a short timer
-// instead of after every line, which keeps a listing that yields to the event loop after
-// each entry linear.
+// Lines are kept in blocks that never move (LineStore), so no append copies the lines
+// already there, however long the list grows; the scroll range and the picture catch up on
+// a short timer instead of after every line, which keeps a listing that yields to the event
+// loop after each entry linear.
 class InfoListBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -20,8 +22,8 @@ public:
 
     void addLine(const QString& line);
     void clear();
-    int count() const { return static_cast<int>(lines_.size()); }
-    const QString& line(int index) const { return lines_.at(static_cast<size_t>(index)); }
+    int count() const { return lines_.count(); }
+    QString line(int index) const;
     QStringList lines() const;
 
     // The existing line under a point in the list's client (viewport) coordinates, or -1.
@@ -69,7 +71,7 @@ private:
     int rowsFor(int height) const;
     int visibleEnd() const;
 
-    std::vector<QString> lines_;
+    LineStore lines_;
     QBasicTimer refreshTimer_;
     int current_ = -1;
     int shownEnd_ = 0;   // one past the last line the viewport showed when last painted

@@ -17,8 +17,16 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
 }
 
+// Names that do not decode are beyond QTemporaryDir's own clean-up: they go by their bytes
+// first (sub-folders are left to it).
 TestEnvironment::~TestEnvironment()
 {
+    const QByteArray scratch = QFile::encodeName(scratch_.path());
+    if (const int fd = ::open(scratch.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        for (const QByteArray& name : entries())
+            ::unlinkat(fd, name.constData(), 0);
+        ::close(fd);
+    }
     if (hadConfigHome_)
         qputenv("XDG_CONFIG_HOME", savedConfigHome_);
     else

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+// Entry names, in order, held in one buffer: no object per name, and freeing them all is
+// freeing two blocks. Each name is kept NUL-terminated, so it can go straight to a system
+// call.
+class EntryNames {
+public:
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = QByteArrayView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = QByteArrayView;
+
+        const_iterator() = default;
+        const_iterator(const EntryNames* names, std::size_t index) : names_(names), index_(index) {}
+        QByteArrayView operator*() const { return (*names_)[index_]; }
+        const_iterator& operator++() { ++index_; return *this; }
+        const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
+        const_iterator& operator--() { --index_; return *this; }
+        const_iterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
+        const_iterator operator+(difference_type n) const { return {names_, index_ + static_cast<std::size_t>(n)}; }
+        difference_type operator-(const const_iterator& other) const
+        {
+            return static_cast<difference_type>(index_) - static_cast<difference_type>(other.index_);
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const EntryNames* names_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    EntryNames() = default;
+    EntryNames(std::vector<char> bytes, std::vector<Span> order) : bytes_(std::move(bytes)), order_(std::move(order)) {}
+
+    std::size_t size() const { return order_.size(); }
+    bool empty() const { return order_.empty(); }
+    QByteArrayView operator[](std::size_t index) const
+    {
+        const Span span = order_[index];
+        return QByteArrayView(bytes_.data() + span.offset, span.length);
+    }
+    // The name as a QByteArray that borrows this buffer (no copy): valid while this lives.
+    QByteArray borrowed(std::size_t index) const
+    {
+        const Span span = order_[index];
+        return QByteArray::fromRawData(bytes_.data() + span.offset, span.length);
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    std::vector<char> bytes_;
+    std::vector<Span> order_;
+};
