@@ -291,7 +291,14 @@ void TForm1::dropEvent(QDropEvent* event)
     const std::optional<QString> folder = droppableFolder(event->mimeData());
     if (!takeDrag(event) || !folder)
         return;
-    guarded([this, &folder] { FolderDrop(*folder); });
+    // The source waits until the drop returns (on some systems frozen), so the listing,
+    // which yields per entry, starts only after it; a run begun meanwhile refuses it.
+    QMetaObject::invokeMethod(this, [this, path = *folder] {
+        guarded([this, &path] {
+            if (!runActive())
+                FolderDrop(path);
+        });
+    }, Qt::QueuedConnection);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
