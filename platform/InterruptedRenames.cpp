@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,7 +34,9 @@ bool isPlaceholder(const struct stat& info)
         && info.st_nlink == 1 && info.st_uid == ::geteuid();
 }
 
-// The folder's entries other than folders, by inode number as the folder reports it.
+// The folder's entries other than folders that may be traces: the series names, and every
+// name of a file that has both a series name and another name here (by inode number, as
+// the folder reports it).
 struct Survey {
     QHash<ino_t, QList<QByteArray>> namesByInode;
     QList<QByteArray> seriesNames;
@@ -47,16 +52,36 @@ bool survey(int directoryFd, const std::function<bool(QByteArrayView)>& isSeries
         ::close(fd);
         return false;
     }
+    using Named = std::pair<ino_t, QByteArray>;
+    std::vector<Named> series;
+    std::vector<Named> others;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_type == DT_DIR)
             continue;
-        const QByteArray name(entry->d_name);
+        QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        found.namesByInode[entry->d_ino].append(name);
-        if (isSeriesName(name))
-            found.seriesNames.append(name);
+        (isSeriesName(name) ? series : others).emplace_back(entry->d_ino, std::move(name));
     }
+    // Only a file with a name in each group can be a hard link's trace; the smaller group
+    // is the one looked up, so a folder of a hundred thousand entries costs little.
+    const bool fewerSeries = series.size() <= others.size();
+    QSet<ino_t> smallerGroup;
+    for (const Named& named : fewerSeries ? series : others)
+        smallerGroup.insert(named.first);
+    QSet<ino_t> inBoth;
+    for (const Named& named : fewerSeries ? others : series) {
+        if (smallerGroup.contains(named.first))
+            inBoth.insert(named.first);
+    }
+    for (std::vector<Named>* group : {&series, &others}) {
+        for (Named& named : *group) {
+            if (inBoth.contains(named.first))
+                found.namesByInode[named.first].append(named.second);
+        }
+    }
+    for (Named& named : series)
+        found.seriesNames.append(std::move(named.second));
     return true;
 }
 
