@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -20,6 +21,22 @@ namespace {
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// File systems that honour RENAME_NOREPLACE themselves, so that no rename there ever takes
+// two steps and there is nothing to look for: the local ones most folders live on. Any
+// other (NFS, FUSE, SMB, FAT, ...) is looked through.
+bool honoursNoReplace(int directoryFd)
+{
+    constexpr __fsword_t Ext = 0xEF53, Tmpfs = 0x01021994, Btrfs = 0x9123683E, Xfs = 0x58465342, F2fs = 0xF2F52010;
+    struct statfs info {};
+    if (::fstatfs(directoryFd, &info) != 0)
+        return false;
+    for (const __fsword_t type : {Ext, Tmpfs, Btrfs, Xfs, F2fs}) {
+        if (info.f_type == type)
+            return true;
+    }
+    return false;
+}
 
 bool statEntry(int directoryFd, const QByteArray& name, struct stat& info)
 {
@@ -52,36 +69,46 @@ bool survey(int directoryFd, const std::function<bool(QByteArrayView)>& isSeries
         ::close(fd);
         return false;
     }
-    using Named = std::pair<ino_t, QByteArray>;
-    std::vector<Named> series;
-    std::vector<Named> others;
+    // One pass that keeps only numbers for names outside the series, which are most of a
+    // large folder's on a first run; a second pass fetches names only if a file has one
+    // name in the series and another outside it, which is rare.
+    std::vector<std::pair<ino_t, QByteArray>> series;
+    std::vector<ino_t> others;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_type == DT_DIR)
+        const QByteArrayView name(entry->d_name);
+        if (entry->d_type == DT_DIR || name == "." || name == "..")
             continue;
-        QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        (isSeriesName(name) ? series : others).emplace_back(entry->d_ino, std::move(name));
+        if (isSeriesName(name))
+            series.emplace_back(entry->d_ino, name.toByteArray());
+        else
+            others.push_back(entry->d_ino);
     }
-    // Only a file with a name in each group can be a hard link's trace; the smaller group
-    // is the one looked up, so a folder of a hundred thousand entries costs little.
     const bool fewerSeries = series.size() <= others.size();
     QSet<ino_t> smallerGroup;
-    for (const Named& named : fewerSeries ? series : others)
-        smallerGroup.insert(named.first);
     QSet<ino_t> inBoth;
-    for (const Named& named : fewerSeries ? others : series) {
-        if (smallerGroup.contains(named.first))
-            inBoth.insert(named.first);
-    }
-    for (std::vector<Named>* group : {&series, &others}) {
-        for (Named& named : *group) {
-            if (inBoth.contains(named.first))
-                found.namesByInode[named.first].append(named.second);
+    if (fewerSeries) {
+        for (const auto& [inode, name] : series)
+            smallerGroup.insert(inode);
+        for (const ino_t inode : others) {
+            if (smallerGroup.contains(inode))
+                inBoth.insert(inode);
+        }
+    } else {
+        smallerGroup = QSet<ino_t>(others.begin(), others.end());
+        for (const auto& [inode, name] : series) {
+            if (smallerGroup.contains(inode))
+                inBoth.insert(inode);
         }
     }
-    for (Named& named : series)
-        found.seriesNames.append(std::move(named.second));
+    if (!inBoth.isEmpty()) {
+        ::rewinddir(dir.get());
+        while (const dirent* entry = ::readdir(dir.get())) {
+            if (entry->d_type != DT_DIR && inBoth.contains(entry->d_ino))
+                found.namesByInode[entry->d_ino].append(QByteArray(entry->d_name));
+        }
+    }
+    for (auto& [inode, name] : series)
+        found.seriesNames.append(std::move(name));
     return true;
 }
 
@@ -91,7 +118,7 @@ int finishInterruptedRenames(int directoryFd, const QString& extension,
                              const std::function<bool(QByteArrayView)>& isSeriesName)
 {
     Survey found;
-    if (!survey(directoryFd, isSeriesName, found))
+    if (honoursNoReplace(directoryFd) || !survey(directoryFd, isSeriesName, found))
         return 0;
     int removed = 0;
 

@@ -25,6 +25,9 @@
 //      at all; see PlaceholderMode). It is removed: it holds nothing, and only this
 //      program makes such a file.
 //
+// On the local file systems that honour RENAME_NOREPLACE (ext2/3/4, tmpfs, btrfs, XFS, F2FS)
+// no rename takes two steps, and the folder is not looked through at all.
+//
 // Every name is checked again just before its removal. Not recognised, and left as they are:
 // folders (they are never renamed in two steps), two names that are both or neither in the
 // series, and placeholders on file systems that keep no modes (FAT), where nothing tells

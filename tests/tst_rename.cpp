@@ -1,3 +1,4 @@
+#include "FileSystemShimMode.h"
 #include "RenameRules.h"
 #include "Settings.h"
 #include "WindowSession.h"
@@ -579,8 +580,10 @@ void RenameTest::leftoversOfAKilledRunAreFinished_data()
 
 void RenameTest::leftoversOfAKilledRunAreFinished()
 {
+    REQUIRE_FILE_SYSTEM_SHIM();
     QFETCH(QByteArray, leftover);
     QFETCH(bool, finished);
+    const FileSystemShimMode refusingNoReplace("no-noreplace");
     Session s;
     s.env.createFile("A_001.jpg", "a");
     s.env.createFile("b.jpg", "b");
