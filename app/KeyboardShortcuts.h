@@ -7,16 +7,40 @@
 // the edits use for themselves (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and the like).
 namespace KeyboardShortcuts {
 
-inline QKeySequence chooseFolder() { return QKeySequence(Qt::CTRL | Qt::Key_O); }
-inline QKeySequence renameFiles() { return QKeySequence(Qt::Key_F2); }
-inline QKeySequence about() { return QKeySequence(Qt::Key_F1); }
-inline QKeySequence close() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
+inline QKeySequence chooseFolder()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_O);
+}
+inline QKeySequence renameFiles()
+{
+    return QKeySequence(Qt::Key_F2);
+}
+inline QKeySequence about()
+{
+    return QKeySequence(Qt::Key_F1);
+}
+inline QKeySequence close()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
 // Cancels a running rename; does nothing at any other time.
-inline QKeySequence cancelRename() { return QKeySequence(Qt::Key_Escape); }
-inline QKeySequence russian() { return QKeySequence(Qt::ALT | Qt::Key_R); }
-inline QKeySequence english() { return QKeySequence(Qt::ALT | Qt::Key_E); }
+inline QKeySequence cancelRename()
+{
+    return QKeySequence(Qt::Key_Escape);
+}
+inline QKeySequence russian()
+{
+    return QKeySequence(Qt::ALT | Qt::Key_R);
+}
+inline QKeySequence english()
+{
+    return QKeySequence(Qt::ALT | Qt::Key_E);
+}
 
 // As a screen reader or a person reads it: "Ctrl+O".
-inline QString shown(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
+inline QString shown(const QKeySequence& keys)
+{
+    return keys.toString(QKeySequence::NativeText);
+}
 
 } // namespace KeyboardShortcuts

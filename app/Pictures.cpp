@@ -1,7 +1,7 @@
 #include "Pictures.h"
 
 namespace {
-constexpr int programIconSizes[] = {16, 22, 24, 32, 40, 48, 64, 128, 256};
+constexpr int ProgramIconSizes[] = {16, 22, 24, 32, 40, 48, 64, 128, 256};
 }
 
 QString designedPicturePath(const QString& name, int pixels)
@@ -13,7 +13,7 @@ QString designedPicturePath(const QString& name, int pixels)
 QIcon designedPicture(const QString& name)
 {
     QIcon icon;
-    for (const int pixels : designedPictureSizes)
+    for (const int pixels : DesignedPictureSizes)
         icon.addFile(designedPicturePath(name, pixels), QSize(pixels, pixels));
     return icon;
 }
@@ -29,7 +29,7 @@ QString programIconPath(int pixels)
 QIcon programIcon()
 {
     QIcon icon;
-    for (const int pixels : programIconSizes)
+    for (const int pixels : ProgramIconSizes)
         icon.addFile(programIconPath(pixels), QSize(pixels, pixels));
     return icon;
 }

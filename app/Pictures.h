@@ -4,7 +4,7 @@
 #include <QString>
 
 // The pixel sizes a 32x32 picture is drawn at: 100 %, 125 %, 150 % and 200 %.
-inline constexpr int designedPictureSizes[] = {32, 40, 48, 64};
+inline constexpr int DesignedPictureSizes[] = {32, 40, 48, 64};
 
 // A 32x32 button picture with a rendering of its drawing for each usual screen scale, so
 // that it stays sharp at 125 %, 150 % and 200 % instead of being a 32-pixel bitmap blown

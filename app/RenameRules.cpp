@@ -1,6 +1,9 @@
 #include "RenameRules.h"
 
+#include "DirectoryListing.h"
+
 #include <QStringList>
+#include <algorithm>
 
 QString FormatFileNumber(int n)
 {
@@ -33,6 +36,22 @@ bool isRefusedExtension(const QString& ext)
 QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext)
 {
     return commonName + separator + FormatFileNumber(number) + QLatin1Char('.') + ext;
+}
+
+NumberedNames::NumberedNames(const QString& commonName, const QString& separator, const QString& ext)
+    : prefix_(fileSystemName(commonName + separator)), suffix_(fileSystemName(QLatin1Char('.') + ext))
+{
+}
+
+bool NumberedNames::contains(QByteArrayView name) const
+{
+    if (name.size() <= prefix_.size() + suffix_.size() || !name.startsWith(prefix_) || !name.endsWith(suffix_))
+        return false;
+    const QByteArrayView digits = name.sliced(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int number = digits.toInt();
+    return number >= 1 && FormatFileNumber(number).toLatin1() == digits;
 }
 
 QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // n >= 1 in decimal, at least three digits: 1 -> "001", 42 -> "042", 1234 -> "1234".
@@ -15,6 +17,19 @@ bool isRefusedExtension(const QString& ext);
 // The new name of the entry numbered `number`: common name, the separator when one is
 // used (empty when not), the number, a dot and the extension.
 QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext);
+
+// The names numberedName gives for one common name, separator and extension, as the file
+// system holds them.
+class NumberedNames {
+public:
+    NumberedNames(const QString& commonName, const QString& separator, const QString& ext);
+    // Is `name` the name of some number n >= 1, its digits as FormatFileNumber writes them?
+    bool contains(QByteArrayView name) const;
+
+private:
+    QByteArray prefix_;
+    QByteArray suffix_;
+};
 
 // The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip".
 QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed);

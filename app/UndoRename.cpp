@@ -48,7 +48,6 @@ void TForm1::UndoRename()
     ui->InfoList->clear();
     const RenameRun run(runsActive);
     const FollowedLog followed(*ui->InfoList);
-    ++runsStarted;
 
     // Through the run's own folder only: a folder that vanished, or another one put in its
     // place, gets Skip lines.

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "InterruptedRenames.h"
 #include "EntryIdentity.h"
 #include "KeyboardShortcuts.h"
 #include "NoReplaceRename.h"
@@ -290,7 +291,14 @@ void TForm1::dropEvent(QDropEvent* event)
     const std::optional<QString> folder = droppableFolder(event->mimeData());
     if (!takeDrag(event) || !folder)
         return;
-    guarded([this, &folder] { FolderDrop(*folder); });
+    // The source waits until the drop returns (on some systems frozen), so the listing,
+    // which yields per entry, starts only after it; a run begun meanwhile refuses it.
+    QMetaObject::invokeMethod(this, [this, path = *folder] {
+        guarded([this, &path] {
+            if (!runActive())
+                FolderDrop(path);
+        });
+    }, Qt::QueuedConnection);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -444,7 +452,14 @@ void TForm1::RenFiles()
     const quint64 runNumber = ++runsStarted;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
-    const EntryNames names = folder.isNamedBy(Dir) ? listMatchingEntries(folder.fd(), Ext, expectedCount) : EntryNames();
+    EntryNames names;
+    if (folder.isNamedBy(Dir)) {
+        // What a run of this same rename killed midway left, where the file system renames
+        // in two steps, is finished first, so that this run numbers as if it had not been.
+        const NumberedNames series(commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext);
+        finishInterruptedRenames(folder.fd(), Ext, [&series](QByteArrayView name) { return series.contains(name); });
+        names = listMatchingEntries(folder.fd(), Ext, expectedCount);
+    }
     const auto total = static_cast<qsizetype>(names.size());
     const qsizetype longestNewName
         = fileSystemName(numberedName(commonName, Separator, static_cast<int>(std::max<qsizetype>(total, 1)), Ext)).size();

@@ -19,8 +19,11 @@ struct Spoken {
 void TForm1::setAccessibleTexts()
 {
     using KeyboardShortcuts::shown;
-    const auto spoken = [this](Spoken text) { return pick(QString::fromUtf8(text.english), QString::fromUtf8(text.russian)); };
-    const auto say = [spoken](QWidget* control, const QString& name, Spoken description, const QString& keys = QString()) {
+    const auto spoken = [this](Spoken text) {
+        return pick(QString::fromUtf8(text.english), QString::fromUtf8(text.russian));
+    };
+    const auto say = [spoken](QWidget* control, const QString& name, Spoken description,
+                              const QString& keys = QString()) {
         control->setAccessibleName(name);
         QString told = spoken(description);
         if (!keys.isEmpty())
@@ -28,13 +31,14 @@ void TForm1::setAccessibleTexts()
         control->setAccessibleDescription(told);
     };
 
-    say(ui->FolderButton, ui->FolderButton->toolTip(),
-        {"Opens the folder browser", "Открывает выбор каталога"}, shown(KeyboardShortcuts::chooseFolder()));
+    say(ui->FolderButton, ui->FolderButton->toolTip(), {"Opens the folder browser", "Открывает выбор каталога"},
+        shown(KeyboardShortcuts::chooseFolder()));
     say(ui->RenameButton, ui->RenameButton->toolTip(),
         {"Renames the listed files into a numbered series", "Переименовывает найденные файлы в нумерованный ряд"},
         shown(KeyboardShortcuts::renameFiles()));
     say(ui->AboutButton, ui->AboutButton->toolTip(),
-        {"Shows the program's name, version and home page", "Показывает название, версию и домашнюю страницу программы"},
+        {"Shows the program's name, version and home page",
+         "Показывает название, версию и домашнюю страницу программы"},
         shown(KeyboardShortcuts::about()));
     const QString close = shown(KeyboardShortcuts::close());
     const QString cancel = shown(KeyboardShortcuts::cancelRename());
@@ -52,8 +56,7 @@ void TForm1::setAccessibleTexts()
     say(ui->Edit1, spoken({"Working folder", "Рабочий каталог"}),
         {"Chosen with the folder button", "Выбирается кнопкой выбора каталога"},
         shown(KeyboardShortcuts::chooseFolder()));
-    say(ui->Edit2, ui->Label1->text(),
-        {"The common part of the new file names", "Общая часть новых имён файлов"});
+    say(ui->Edit2, ui->Label1->text(), {"The common part of the new file names", "Общая часть новых имён файлов"});
     say(ui->Edit3, spoken({"Separator character", "Символ-разделитель"}),
         {"Stands between the name and the number", "Стоит между именем и номером"});
     say(ui->ExtBox, ui->Label2->text(),

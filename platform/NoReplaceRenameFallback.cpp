@@ -60,42 +60,49 @@ Outcome moveByHardLink(int directoryFd, const QByteArray& from, const QByteArray
     return Outcome::Failed;
 }
 
+// A folder can only ever replace an empty folder: rename() refuses to put a folder over
+// anything else (ENOTDIR, ENOTEMPTY), whatever the file system. So a plain rename once the
+// name is seen free risks no more than a placeholder would (an empty folder made in between),
+// leaves nothing behind when the process dies, and works where renaming onto an existing
+// folder is refused outright (FAT through FUSE answers EPERM).
+Outcome moveFolder(int directoryFd, const QByteArray& from, const QByteArray& to)
+{
+    struct stat taken {};
+    if (statEntry(directoryFd, to, taken) || errno != ENOENT)
+        return Outcome::Failed;
+    return ::renameat(directoryFd, from.constData(), directoryFd, to.constData()) == 0 ? Outcome::Done
+                                                                                       : Outcome::Failed;
+}
+
 // Without RENAME_NOREPLACE and without hard links nothing makes "rename unless the target
-// exists" atomic. Claiming the target first with O_EXCL / mkdir (which do fail atomically
-// when it exists) shrinks the risk to one case: another process that itself renames or
-// replaces onto `to` between our claim and our rename, whose entry our rename then
-// replaces. For a folder only an empty folder can be replaced that way. A process that
-// dies after the claim leaves an empty file or folder named `to`; the source is untouched.
+// exists" atomic for a file. Claiming the target first with O_EXCL (which does fail
+// atomically when it exists) shrinks the risk to one case: another process that itself
+// renames or replaces onto `to` between our claim and our rename, whose entry our rename
+// then replaces. A process that dies after the claim leaves the placeholder behind, the
+// source untouched; the placeholder is made so that it can be told from any user's file
+// (see PlaceholderMode) and removed by the next run.
 Outcome moveOntoPlaceholder(int directoryFd, const QByteArray& from, const QByteArray& to)
 {
     struct stat source {};
     if (!statEntry(directoryFd, from, source))
         return Outcome::Failed;
+    if (S_ISDIR(source.st_mode))
+        return moveFolder(directoryFd, from, to);
 
-    const bool folder = S_ISDIR(source.st_mode);
     struct stat placeholder {};
-    if (folder) {
-        if (::mkdirat(directoryFd, to.constData(), 0700) != 0)
-            return Outcome::Failed;
-        if (!statEntry(directoryFd, to, placeholder)) {
-            ::unlinkat(directoryFd, to.constData(), AT_REMOVEDIR); // only ever removes an empty folder
-            return Outcome::Failed;
-        }
-    } else {
-        const int fd = ::openat(directoryFd, to.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return Outcome::Failed;
-        const bool known = ::fstat(fd, &placeholder) == 0;
-        ::close(fd);
-        if (!known)
-            return Outcome::Failed;
-    }
+    const int fd = ::openat(directoryFd, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            PlaceholderMode);
+    if (fd < 0)
+        return Outcome::Failed;
+    const bool known = ::fstat(fd, &placeholder) == 0;
+    ::close(fd);
+    if (!known)
+        return Outcome::Failed;
 
     if (stillNames(directoryFd, to, placeholder)
         && ::renameat(directoryFd, from.constData(), directoryFd, to.constData()) == 0)
         return Outcome::Done;
-    removeIfStill(directoryFd, to, placeholder, folder ? AT_REMOVEDIR : 0);
+    removeIfStill(directoryFd, to, placeholder, 0);
     return Outcome::Failed;
 }
 
@@ -118,7 +125,9 @@ bool renameNoReplaceFallback(int directoryFd, const QByteArray& from, const QByt
     struct stat source {};
     if (!statEntry(directoryFd, from, source))
         return false;
-    if (!S_ISDIR(source.st_mode)) {
+    if (S_ISDIR(source.st_mode))
+        return moveFolder(directoryFd, from, to) == Outcome::Done;
+    {
         switch (moveByHardLink(directoryFd, from, to)) {
         case Outcome::Done:
             return true;

@@ -419,30 +419,47 @@ std::optional<Document> parse(QByteArrayView bytes)
     return Parser(std::move(lines)).run(std::move(document));
 }
 
+namespace {
+
+void appendLine(QByteArray& out, QByteArrayView line, QByteArrayView end)
+{
+    out.append(line);
+    out.append(end);
+}
+
+void appendKey(QByteArray& out, const Key& key, QByteArrayView end)
+{
+    out.append('[');
+    out.append(key.path);
+    appendLine(out, "]", end);
+    for (const Entry& entry : key.entries) {
+        if (!entry.sourceLines.isEmpty()) {
+            for (const QByteArray& line : entry.sourceLines)
+                appendLine(out, line, end);
+        } else if (entry.value) {
+            appendLine(out, valueText(*entry.value, QByteArray(end.data(), end.size())), end);
+        }
+    }
+}
+
+} // namespace
+
 QByteArray serialize(const Document& document)
 {
     const QByteArray& end = document.lineEnd;
     QByteArray out = Header.toByteArray() + end;
-    const auto put = [&](QByteArrayView line) {
-        out.append(line);
-        out.append(end);
-    };
     for (const QByteArray& line : document.preamble)
-        put(line);
-    for (const Key& key : document.keys) {
-        out.append('[');
-        out.append(key.path);
-        put("]");
-        for (const Entry& entry : key.entries) {
-            if (!entry.sourceLines.isEmpty()) {
-                for (const QByteArray& line : entry.sourceLines)
-                    put(line);
-            } else if (entry.value) {
-                put(valueText(*entry.value, end));
-            }
-        }
-    }
+        appendLine(out, line, end);
+    for (const Key& key : document.keys)
+        appendKey(out, key, end);
     return out;
+}
+
+qsizetype serializedSize(const Key& key, QByteArrayView lineEnd)
+{
+    QByteArray out;
+    appendKey(out, key, lineEnd);
+    return out.size();
 }
 
 QByteArray programData(const Value& value)

@@ -75,6 +75,9 @@ bool sameName(QByteArrayView a, QByteArrayView b);
 std::optional<Document> parse(QByteArrayView bytes);
 
 QByteArray serialize(const Document& document);
+// The bytes one key takes in serialize()'s output, for a document with that line end: a
+// change to one key changes the file's size by the change of this alone.
+qsizetype serializedSize(const Key& key, QByteArrayView lineEnd);
 
 // The value's data as the program's 8-bit interface reads it: UTF-16LE text of hex(2)
 // and hex(7) values becomes UTF-8 (an odd last byte or a lone surrogate reads as U+FFFD).

@@ -74,6 +74,7 @@ struct Registry::Impl {
     std::vector<PendingWrite> pending;
     RegFile::Key keyBefore;           // the key as the file holds it, while writes are pending
     bool changed = false;             // a pending write changes what the file holds
+    qsizetype documentBytes = -1;     // serialize(*document).size(), when known
 
     const RegFile::Value* find(const QString& name) const
     {
@@ -109,12 +110,21 @@ struct Registry::Impl {
         RegFile::Key before = key;
         RegFile::Value value {encodedName, type, std::move(data)};
         const bool changes = !holds(key, value);
+        if (changes && documentBytes < 0)
+            documentBytes = RegFile::serialize(*document).size();
         RegFile::setValue(key, value);
-        // A write that would outgrow the store fails at once, as it would alone.
-        if (changes && RegFile::serialize(*document).size() > RegFile::MaxFileSize) {
-            key = std::move(before);
-            flush();
-            fail("Failed to set data for '%1'", name);
+        // A write that would outgrow the store fails at once, as it would alone. The size
+        // is kept up to date by the one key's change: serializing the whole document for
+        // each value would cost the file's size every time.
+        if (changes) {
+            const qsizetype grown = documentBytes - RegFile::serializedSize(before, document->lineEnd)
+                + RegFile::serializedSize(key, document->lineEnd);
+            if (grown > RegFile::MaxFileSize) {
+                key = std::move(before);
+                flush();
+                fail("Failed to set data for '%1'", name);
+            }
+            documentBytes = grown;
         }
         if (pending.empty())
             keyBefore = std::move(before);
@@ -126,6 +136,7 @@ struct Registry::Impl {
     {
         if (pending.empty() && !keyPending)
             return;
+        documentBytes = -1;   // a failed replacement below puts values back
         const std::vector<PendingWrite> writes = std::exchange(pending, {});
         const bool mustSave = changed || keyPending;
         changed = false;
@@ -181,6 +192,7 @@ struct Registry::Impl {
             keyPending = true;
         }
         document = std::move(found);
+        documentBytes = -1;
         return true;
     }
 
@@ -189,6 +201,7 @@ struct Registry::Impl {
         pending.clear();
         keyPending = false;
         changed = false;
+        documentBytes = -1;
         document.reset();
         lock.reset();
     }

@@ -24,7 +24,7 @@ struct Told {
     QAccessible::Event type;
     QObject* object;
     int child;
-    int change;   // the table change type, or -1
+    int change; // the table change type, or -1
     int firstRow;
     int lastRow;
 };
@@ -149,7 +149,7 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("russian");
-    QTest::addColumn<QString>("keys");   // told in the description
+    QTest::addColumn<QString>("keys"); // told in the description
     const auto row = [](const char* control, QAccessible::Role role, const char* english, const char* russian,
                         const char* keys) {
         QTest::newRow(control) << QByteArray(control) << int(role) << QString::fromUtf8(english)
@@ -205,7 +205,7 @@ void AccessibilityTest::languagePanelsArePushButtonsThatSwitch()
     QAccessibleInterface* rus = reader(s.window().panel("RusPanel"));
     QAccessibleInterface* eng = reader(s.window().panel("EngPanel"));
     QCOMPARE(rus->role(), QAccessible::Button);
-    QVERIFY(!rus->state().focusable);   // the panels stay out of the Tab chain
+    QVERIFY(!rus->state().focusable); // the panels stay out of the Tab chain
 
     press(rus);
     QCOMPARE(s.form->Language, 1);
@@ -284,7 +284,7 @@ void AccessibilityTest::listHoldsItsLinesAfterAListingAndAfterARename()
         QCOMPARE(line->role(), QAccessible::ListItem);
         QCOMPARE(line->parent(), list);
         QCOMPARE(list->indexOfChild(line), i);
-        QCOMPARE(list->child(i), line);   // made once, then kept
+        QCOMPARE(list->child(i), line); // made once, then kept
     }
     QVERIFY(!list->child(3));
     const QAccessible::Id listedLine = QAccessible::uniqueId(list->child(0));
@@ -293,7 +293,7 @@ void AccessibilityTest::listHoldsItsLinesAfterAListingAndAfterARename()
 
     QCOMPARE(childTexts(list), (QStringList{u"a.jpg...n_001.jpg - Ok"_s, u"b.jpg...n_002.jpg - Ok"_s,
                                             u"C.JPG...n_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
-    QCOMPARE(QAccessible::accessibleInterface(listedLine), nullptr);   // the listing's lines are gone
+    QCOMPARE(QAccessible::accessibleInterface(listedLine), nullptr); // the listing's lines are gone
 }
 
 // Lines come in gathered, so that a long listing is told in a few events rather than one a
@@ -411,7 +411,8 @@ void AccessibilityTest::aboutLinkIsALinkToTheHomePage()
     QCOMPARE(link->text(QAccessible::Description), description);
     QVERIFY(link->state().linked);
     QVERIFY(link->state().focusable);
-    auto* hyperlink = static_cast<QAccessibleHyperlinkInterface*>(link->interface_cast(QAccessible::HyperlinkInterface));
+    auto* hyperlink = static_cast<QAccessibleHyperlinkInterface*>(
+        link->interface_cast(QAccessible::HyperlinkInterface));
     QVERIFY(hyperlink);
     QCOMPARE(hyperlink->anchorTarget(), homePage.toString());
 

@@ -2,6 +2,7 @@
 // displayed and stored names, the rename that never replaces, and the directory checks.
 
 #include "DirectoryHandle.h"
+#include "FileSystemShimMode.h"
 #include "DirectoryListing.h"
 #include "NoReplaceRename.h"
 #include "NoReplaceRenameFallback.h"
@@ -177,6 +178,8 @@ private Q_SLOTS:
     void failsWithoutChangingAnything_data();
     void failsWithoutChangingAnything();
     void renamesRelativeToTheOpenFolder();
+    void renamesWhereNoReplaceIsRefused_data();
+    void renamesWhereNoReplaceIsRefused();
 
     void recognisesDirectories();
 };
@@ -417,6 +420,51 @@ void FileSystemTest::renamesTheEntryItself()
     QCOMPARE(folder.describe("Holiday_001.jpg"), entry);
     QCOMPARE(folder.describe(from), QByteArray("missing"));
     QCOMPARE(folder.entries(), expected); // a link's target stays where it was
+}
+
+// NFS and libfuse 2 mounts refuse RENAME_NOREPLACE; FAT through FUSE also refuses hard
+// links and renaming onto an existing folder. Every kind of entry is still renamed there,
+// nothing is replaced, and nothing is left behind.
+void FileSystemTest::renamesWhereNoReplaceIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("takenBy");   // what holds the new name already, if anything
+    const std::pair<const char*, const char*> fileSystems[] = {
+        {"NFS", "no-noreplace"}, {"FAT through FUSE", "no-noreplace,no-links,fat-folders"}};
+    for (const auto& [fileSystem, refusals] : fileSystems) {
+        for (const char* kind : {"file", "folder", "symlink"}) {
+            for (const char* taken : {"", "file", "folder"})
+                QTest::addRow("%s: %s%s%s", fileSystem, kind, *taken ? " onto " : "", taken)
+                    << QByteArray(refusals) << QByteArray(kind) << QByteArray(taken);
+        }
+    }
+}
+
+void FileSystemTest::renamesWhereNoReplaceIsRefused()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QFETCH(QByteArray, refusals);
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, takenBy);
+    const Folder folder;
+    folder.make(kind, "old", "mine");
+    if (!takenBy.isEmpty())
+        folder.make(takenBy, "new", "theirs");
+    const QByteArray source = folder.describe("old");
+    const QByteArray target = folder.describe("new");
+    QList<QByteArray> expected = folder.entries();
+    if (takenBy.isEmpty()) {
+        expected.replace(expected.indexOf("old"), "new");
+        std::sort(expected.begin(), expected.end());
+    }
+
+    const FileSystemShimMode refusing(refusals);
+    QCOMPARE(renameNoReplace(folder.fd(), "old", "new"), takenBy.isEmpty());
+    QCOMPARE(folder.describe(takenBy.isEmpty() ? "new" : "old"), source);
+    if (!takenBy.isEmpty())
+        QCOMPARE(folder.describe("new"), target);
+    QCOMPARE(folder.entries(), expected);
 }
 
 void FileSystemTest::failsWithoutChangingAnything_data()

@@ -21,6 +21,7 @@ struct Session : WindowSession {
 struct Dropped {
     bool taken = false;                          // the drag was accepted on entering
     Qt::DropAction action = Qt::IgnoreAction;    // what the drop told the source it did
+    QString dirWhenDropReturned;                 // the source is let go before the listing
 };
 
 // Drags `urls` (and, as file managers do, their paths as text) onto `target` and drops them
@@ -40,7 +41,10 @@ Dropped dropOn(QWidget* target, const QList<QUrl>& urls, Qt::DropActions offered
     QApplication::sendEvent(target, &move);
     QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
-    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
+    const QString dirWhenDropReturned = Dir;
+    QCoreApplication::processEvents();   // the folder is taken once the drop has returned
+    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction,
+            dirWhenDropReturned};
 }
 
 } // namespace
@@ -244,6 +248,7 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
         return;
     }
     const QString folder = s.env.path(taken);
+    QCOMPARE(dropped.dirWhenDropReturned, s.env.folder());
     QCOMPARE(Dir, folder);
     QCOMPARE(s.window().edit(1)->text(), folder);
     QCOMPARE(s.window().edit(2)->text(), taken);

@@ -53,15 +53,22 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl_data()
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QByteArray>("focus");
     QTest::addColumn<QByteArray>("effect");
-    QTest::newRow("Ctrl+O in ExtBox") << QKeySequence(QStringLiteral("Ctrl+O")) << QByteArray("ExtBox") << QByteArray("folder");
-    QTest::newRow("Ctrl+O in the list") << QKeySequence(QStringLiteral("Ctrl+O")) << QByteArray("InfoList") << QByteArray("folder");
+    QTest::newRow("Ctrl+O in ExtBox") << QKeySequence(QStringLiteral("Ctrl+O")) << QByteArray("ExtBox")
+                                      << QByteArray("folder");
+    QTest::newRow("Ctrl+O in the list") << QKeySequence(QStringLiteral("Ctrl+O")) << QByteArray("InfoList")
+                                        << QByteArray("folder");
     QTest::newRow("F2 in Edit2") << QKeySequence(QStringLiteral("F2")) << QByteArray("Edit2") << QByteArray("rename");
-    QTest::newRow("F2 in the check box") << QKeySequence(QStringLiteral("F2")) << QByteArray("SeparatorCheck") << QByteArray("rename");
+    QTest::newRow("F2 in the check box") << QKeySequence(QStringLiteral("F2")) << QByteArray("SeparatorCheck")
+                                         << QByteArray("rename");
     QTest::newRow("F1 in Edit3") << QKeySequence(QStringLiteral("F1")) << QByteArray("Edit3") << QByteArray("about");
-    QTest::newRow("Ctrl+Q in Edit1") << QKeySequence(QStringLiteral("Ctrl+Q")) << QByteArray("Edit1") << QByteArray("closed");
-    QTest::newRow("Alt+R in Edit2") << QKeySequence(QStringLiteral("Alt+R")) << QByteArray("Edit2") << QByteArray("russian");
-    QTest::newRow("Alt+R in ExtBox") << QKeySequence(QStringLiteral("Alt+R")) << QByteArray("ExtBox") << QByteArray("russian");
-    QTest::newRow("Alt+E in Edit4") << QKeySequence(QStringLiteral("Alt+E")) << QByteArray("Edit4") << QByteArray("english");
+    QTest::newRow("Ctrl+Q in Edit1") << QKeySequence(QStringLiteral("Ctrl+Q")) << QByteArray("Edit1")
+                                     << QByteArray("closed");
+    QTest::newRow("Alt+R in Edit2") << QKeySequence(QStringLiteral("Alt+R")) << QByteArray("Edit2")
+                                    << QByteArray("russian");
+    QTest::newRow("Alt+R in ExtBox") << QKeySequence(QStringLiteral("Alt+R")) << QByteArray("ExtBox")
+                                     << QByteArray("russian");
+    QTest::newRow("Alt+E in Edit4") << QKeySequence(QStringLiteral("Alt+E")) << QByteArray("Edit4")
+                                    << QByteArray("english");
 }
 
 void KeyboardTest::keysRunTheHandlersFromEveryControl()
@@ -188,16 +195,16 @@ void KeyboardTest::listKeysMoveTheCurrentLineAndKeepItInView_data()
     // Keys pressed in turn, from no current line; the expected line counts in columns of
     // `rows` lines, as the list shows them.
     QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<int>("columns");   // whole columns moved from line 0
-    QTest::addColumn<int>("extra");     // and lines
+    QTest::addColumn<int>("columns"); // whole columns moved from line 0
+    QTest::addColumn<int>("extra");   // and lines
     QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 0 << 0;
     QTest::newRow("Down Down Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 0 << 0;
     QTest::newRow("Down Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 0 << 1;
     QTest::newRow("Right") << QList<int>{Qt::Key_Right} << 0 << 0;
     QTest::newRow("Down Right") << QList<int>{Qt::Key_Down, Qt::Key_Right} << 1 << 0;
     QTest::newRow("Down PageDown PageDown") << QList<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageDown} << 2 << 0;
-    QTest::newRow("PageDown back with PageUp") << QList<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp}
-                                               << 0 << 1;
+    QTest::newRow("PageDown back with PageUp")
+        << QList<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp} << 0 << 1;
     QTest::newRow("End Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 0;
     QTest::newRow("End") << QList<int>{Qt::Key_End} << -1 << -1;
     QTest::newRow("End PageDown") << QList<int>{Qt::Key_End, Qt::Key_PageDown} << -1 << -1;

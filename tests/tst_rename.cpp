@@ -1,3 +1,4 @@
+#include "FileSystemShimMode.h"
 #include "RenameRules.h"
 #include "Settings.h"
 #include "WindowSession.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <QMap>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +67,8 @@ private Q_SLOTS:
 
     void closeButtonCancelsTheRun();
     void nestedRunEndsTheOuterOne();
+    void leftoversOfAKilledRunAreFinished_data();
+    void leftoversOfAKilledRunAreFinished();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
     void folderReplacedAfterTheConfirmationIsLeftAlone();
     void listFollowsTheRunUnlessTheUserScrollsAway_data();
@@ -520,6 +526,105 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
     if (replacement == "folder")
         QCOMPARE(s.contents("work/c.jpg"), QByteArray("c"));
     QVERIFY(!RenameInProgress);
+}
+
+namespace {
+
+// Every file of the folder by inode: how many names it has here, and what it holds.
+QMap<ino_t, std::pair<int, QByteArray>> filesByInode(const TestEnvironment& env)
+{
+    QMap<ino_t, std::pair<int, QByteArray>> files;
+    for (const QByteArray& name : env.entries()) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(env.path(QFile::decodeName(name))).constData(), &info) == 0) {
+            files[info.st_ino].first += 1;
+            files[info.st_ino].second = env.contents(name);
+        }
+    }
+    return files;
+}
+
+void makeFile(const TestEnvironment& env, const char* name, const QByteArray& contents, mode_t mode)
+{
+    env.createFile(name, contents);
+    QVERIFY(::chmod(QFile::encodeName(env.path(QString::fromLatin1(name))).constData(), mode) == 0);
+}
+
+void linkFile(const TestEnvironment& env, const char* existing, const char* name)
+{
+    QVERIFY(::link(QFile::encodeName(env.path(QString::fromLatin1(existing))).constData(),
+                   QFile::encodeName(env.path(QString::fromLatin1(name))).constData())
+            == 0);
+}
+
+} // namespace
+
+// A run of "a.jpg b.jpg c.jpg" into A_ killed after a.jpg, on a file system that renames in
+// two steps, leaves a trace of b.jpg's rename; the next run finishes it and numbers as an
+// uninterrupted run would. Anything that is not such a trace is the user's and is never
+// removed: every file keeps every name and its contents, though it may be renamed.
+void RenameTest::leftoversOfAKilledRunAreFinished_data()
+{
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("hard link not yet unlinked") << QByteArray("link") << true;
+    QTest::newRow("placeholder not yet renamed over") << QByteArray("placeholder") << true;
+    QTest::newRow("user's empty file under a series name") << QByteArray("empty") << false;
+    QTest::newRow("user's placeholder-mode file with contents") << QByteArray("full") << false;
+    QTest::newRow("user's placeholder-mode file of another series") << QByteArray("other series") << false;
+    QTest::newRow("two names, neither in the series") << QByteArray("neither") << false;
+    QTest::newRow("two names, both in the series") << QByteArray("both") << false;
+    QTest::newRow("two names, the other of another extension") << QByteArray("other extension") << false;
+    QTest::newRow("three names of one file") << QByteArray("three") << false;
+}
+
+void RenameTest::leftoversOfAKilledRunAreFinished()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QFETCH(QByteArray, leftover);
+    QFETCH(bool, finished);
+    const FileSystemShimMode refusingNoReplace("no-noreplace");
+    Session s;
+    s.env.createFile("A_001.jpg", "a");
+    s.env.createFile("b.jpg", "b");
+    s.env.createFile("c.jpg", "c");
+    const mode_t placeholderMode = S_ISVTX;
+    if (leftover == "link")
+        linkFile(s.env, "b.jpg", "A_002.jpg");
+    else if (leftover == "placeholder")
+        makeFile(s.env, "A_002.jpg", "", placeholderMode);
+    else if (leftover == "empty")
+        makeFile(s.env, "A_002.jpg", "", 0644);
+    else if (leftover == "full")
+        makeFile(s.env, "A_002.jpg", "mine", placeholderMode);
+    else if (leftover == "other series")
+        makeFile(s.env, "Other_002.jpg", "", placeholderMode);
+    else if (leftover == "neither")
+        linkFile(s.env, "b.jpg", "x.jpg");
+    else if (leftover == "both")
+        linkFile(s.env, "A_001.jpg", "A_005.jpg");
+    else if (leftover == "other extension") {
+        s.env.createFile("notes.txt", "n");
+        linkFile(s.env, "notes.txt", "A_002.jpg");
+    } else if (leftover == "three") {
+        linkFile(s.env, "b.jpg", "A_002.jpg");
+        linkFile(s.env, "b.jpg", "b2.jpg");
+    }
+    const auto before = filesByInode(s.env);
+    s.open("jpg");
+    s.setCommonName(u"A"_s);
+    s.rename();
+
+    if (finished) {
+        QCOMPARE(s.env.entries(), (QList<QByteArray>{"A_001.jpg", "A_002.jpg", "A_003.jpg"}));
+        QCOMPARE(s.contents("A_001.jpg"), QByteArray("a"));
+        QCOMPARE(s.contents("A_002.jpg"), QByteArray("b"));
+        QCOMPARE(s.contents("A_003.jpg"), QByteArray("c"));
+        QCOMPARE(s.window().lines().last(), leftover == "link" ? u"1 file(s) were renamed, 2 skipped."_s
+                                                               : u"2 file(s) were renamed, 1 skipped."_s);
+    } else {
+        QCOMPARE(filesByInode(s.env), before);
+    }
 }
 
 void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway_data()

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -16,6 +18,8 @@
 enum class KillWhen { AtEntry, AfterDelay, Never };
 Q_DECLARE_METATYPE(KillWhen)
 
+using namespace Qt::StringLiterals;
+
 // A rename, or the undo of one, killed at any moment leaves every entry exactly once,
 // under its old name or its numbered name, with its contents; nothing else appears in the
 // folder.
@@ -27,6 +31,8 @@ private Q_SLOTS:
     void killedRunLosesNothing();
     void killedUndoLosesNothing_data();
     void killedUndoLosesNothing();
+    void killedRunIsFinishedByTheNextWithoutNoReplace_data();
+    void killedRunIsFinishedByTheNextWithoutNoReplace();
 };
 
 namespace {
@@ -88,10 +94,21 @@ struct ChildRun {
 
 enum class Work { Rename, Undo };
 
-ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename)
+// `shimModes`: what the child's file system refuses, and where the child kills itself (the
+// words of tests/shim/FileSystemShim.cpp); none when empty.
+ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename,
+                  const QByteArray& shimModes = {})
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
+    if (!shimModes.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
+        environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shimModes));
+        child.setProcessEnvironment(environment);
+    }
     QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(CommonName), QStringLiteral("_")};
     if (work == Work::Undo)
         arguments.prepend(QStringLiteral("--undo"));
@@ -358,6 +375,114 @@ void RenameKillTest::killedUndoLosesNothing()
     // As for the rename: a kill can catch at most the one entry between its rename and
     // the yield that reports it.
     QVERIFY2(undoneUnlogged <= (when == KillWhen::AfterDelay ? 1 : 0), QByteArray::number(undoneUnlogged).constData());
+}
+
+// On a file system that refuses RENAME_NOREPLACE (NFS, libfuse 2 mounts) every entry is
+// renamed in two steps, by a hard link or onto a placeholder where links are refused too
+// (FAT through FUSE). A run killed anywhere, above all between the two steps, and run again
+// ends as one uninterrupted run would have: Holiday_001 ... in the entries' order, every
+// entry once, nothing lost, no second name, no placeholder.
+//
+// Kills per row: VARNEX_FALLBACK_KILLS (a few by default, to keep the suite quick); every
+// third is made by the child itself between the two steps, the others at a random entry or
+// after a random delay.
+void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    QTest::addColumn<QByteArray>("betweenTheSteps");
+    QTest::addColumn<bool>("foldersTakeTheStepToo");   // folders are renamed by one renameat
+    QTest::newRow("hard link path") << QByteArray("no-noreplace") << QByteArray("die-before-unlink") << false;
+    QTest::newRow("placeholder path") << QByteArray("no-noreplace,no-links") << QByteArray("die-before-renameat")
+                                      << true;
+}
+
+void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace()
+{
+    QFETCH(QByteArray, refusals);
+    QFETCH(QByteArray, betweenTheSteps);
+    QFETCH(bool, foldersTakeTheStepToo);
+    const int kills = qEnvironmentVariableIsSet("VARNEX_FALLBACK_KILLS")
+        ? std::max(1, qEnvironmentVariableIntValue("VARNEX_FALLBACK_KILLS"))
+        : 6;
+    constexpr int Entries = 120;
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    int tracesLeft = 0;
+    for (int round = 0; round < kills; ++round) {
+        TestEnvironment env;
+        QList<ino_t> inOrder;
+        for (int i = 1; i <= Entries; ++i) {
+            const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";
+            if (i % 50 == 25)
+                env.createFolder(name);
+            else
+                env.createFile(name, "picture " + QByteArray::number(i));
+            struct stat info {};
+            QVERIFY(::lstat(QFile::encodeName(env.path(QString::fromLatin1(name))).constData(), &info) == 0);
+            inOrder.append(info.st_ino);
+        }
+        env.createFile("notes.txt", "not a picture");
+        const QHash<ino_t, Recorded> before = recordFolder(env);
+
+        const QByteArray context = "round " + QByteArray::number(round);
+        ChildRun killed;
+        switch (round % 3) {
+        case 0: {
+            // Between the two steps of a file's rename, the one at a random position.
+            int position = 0;
+            do
+                position = random.bounded(1, Entries + 1);
+            while (position % 50 == 25);
+            const int step = foldersTakeTheStepToo ? position : position - (position + 25) / 50;
+            killed = runChild(env, KillWhen::Never, 0, Work::Rename,
+                              refusals + ',' + betweenTheSteps + '=' + QByteArray::number(step));
+            QVERIFY2(!killed.finished, context.constData());
+            break;
+        }
+        case 1:
+            killed = runChild(env, KillWhen::AtEntry, random.bounded(Entries), Work::Rename, refusals);
+            break;
+        default:
+            killed = runChild(env, KillWhen::AfterDelay, random.bounded(1, 40), Work::Rename, refusals);
+            break;
+        }
+        // What the next run has to finish: a name besides a file's own, or a placeholder.
+        int traces = 0;
+        for (const Found& entry : survey(env)) {
+            const bool file = !entry.hash.isEmpty();   // folders have no hash, and two links of their own
+            if (file && entry.links > 1 && !entry.name.startsWith(CommonName))
+                ++traces;
+            else if (file && entry.hash == hashOf({}) && entry.name.startsWith(CommonName))
+                ++traces;
+        }
+        QVERIFY2(traces <= 1, (context + ": " + QByteArray::number(traces) + " traces").constData());
+        tracesLeft += traces;
+
+        const ChildRun again = runChild(env, KillWhen::Never, 0, Work::Rename, refusals);
+        QVERIFY2(again.finished, (context + ": " + again.stderrText).constData());
+
+        QList<QByteArray> expected{"notes.txt"};
+        for (int i = 1; i <= Entries; ++i)
+            expected.append(CommonName + '_' + QByteArray::number(i).rightJustified(3, '0') + ".jpg");
+        std::sort(expected.begin(), expected.end());
+        const QList<Found> after = survey(env);
+        QList<QByteArray> names;
+        for (const Found& entry : after)
+            names.append(entry.name);
+        QCOMPARE(names, expected);
+        for (const Found& entry : after) {
+            QVERIFY2(before.contains(entry.inode), (context + ": a new entry " + entry.name).constData());
+            const Recorded& original = before.value(entry.inode);
+            QVERIFY2(entry.links == original.links, (context + ": a second name of " + entry.name).constData());
+            QVERIFY2(entry.hash == original.hash, (context + ": contents changed: " + entry.name).constData());
+            if (entry.name != "notes.txt") {
+                const int number = entry.name.mid(CommonName.size() + 1, 3).toInt();
+                QVERIFY2(inOrder.at(number - 1) == entry.inode,
+                         (context + ": " + original.name + " became " + entry.name).constData());
+            }
+        }
+    }
+    qInfo("%d kills; %d left a second name or a placeholder for the next run to finish", kills, tracesLeft);
+    QVERIFY(tracesLeft >= kills / 3);
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)

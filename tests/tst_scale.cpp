@@ -1,3 +1,4 @@
+#include "BuildTools.h"
 #include "Pictures.h"
 #include "Unit2.h"
 #include "WindowSession.h"
@@ -6,7 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -21,25 +24,28 @@ private Q_SLOTS:
     void picturesAreDrawnForTheScreenScale_data();
     void picturesAreDrawnForTheScreenScale();
     void aboutPhotographIsSharpAtTheScreenScale();
+    void renderingsMatchTheirDrawings_data();
+    void renderingsMatchTheirDrawings();
     void designedTextsFitTheirControls_data();
     void designedTextsFitTheirControls();
 
 private:
-    qreal scale = 1.0;
+    qreal scale_ = 1.0;
 };
 
 void ScaleTest::initTestCase()
 {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
-    scale = factor.isEmpty() ? 1.0 : factor.toDouble();
+    scale_ = factor.isEmpty() ? 1.0 : factor.toDouble();
     WindowSession s;
     s.open();
-    QVERIFY2(qFuzzyCompare(s.form->devicePixelRatioF(), scale), qPrintable(QString::number(s.form->devicePixelRatioF())));
+    QVERIFY2(qFuzzyCompare(s.form->devicePixelRatioF(), scale_),
+             qPrintable(QString::number(s.form->devicePixelRatioF())));
 }
 
 void ScaleTest::picturesAreDrawnForTheScreenScale_data()
 {
-    QTest::addColumn<QByteArray>("control");   // a picture button, or the window for its icon
+    QTest::addColumn<QByteArray>("control"); // a picture button, or the window for its icon
     QTest::addColumn<QString>("picture");
     QTest::newRow("FolderButton") << QByteArray("FolderButton") << "FolderButton";
     QTest::newRow("RenameButton") << QByteArray("RenameButton") << "RenameButton";
@@ -66,9 +72,9 @@ void ScaleTest::picturesAreDrawnForTheScreenScale()
         QCOMPARE(button->iconSize(), QSize(32, 32));
         icon = button->icon();
     }
-    const int pixels = static_cast<int>(std::lround(32 * scale));
+    const int pixels = static_cast<int>(std::lround(32 * scale_));
 
-    const QPixmap shown = icon.pixmap(QSize(32, 32), scale);
+    const QPixmap shown = icon.pixmap(QSize(32, 32), scale_);
 
     QCOMPARE(shown.size(), QSize(pixels, pixels));
     const QImage drawn(picture == u"Varnex"_s ? programIconPath(pixels) : designedPicturePath(picture, pixels));
@@ -86,8 +92,48 @@ void ScaleTest::aboutPhotographIsSharpAtTheScreenScale()
     QVERIFY(image);
     QCOMPARE(image->geometry(), QRect(8, 24, 73, 97));
     const QSize source = image->pixmap().size();
-    QCOMPARE(source, scale > 1.0 ? QSize(150, 210) : QSize(75, 105));
-    QVERIFY(source.width() >= 73 * scale && source.height() >= 97 * scale);
+    QCOMPARE(source, scale_ > 1.0 ? QSize(150, 210) : QSize(75, 105));
+    QVERIFY(source.width() >= 73 * scale_ && source.height() >= 97 * scale_);
+}
+
+void ScaleTest::renderingsMatchTheirDrawings_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("pixels");
+    for (const char* picture : {"FolderButton", "RenameButton", "AboutButton", "CloseButton"})
+        for (const int pixels : DesignedPictureSizes)
+            QTest::addRow("%s %d px", picture, pixels) << QString::fromLatin1(picture) << pixels;
+    QTest::newRow("Varnex 40 px") << u"Varnex"_s << 40;
+}
+
+// The renderings are committed so that building needs no renderer; rendering them again
+// must give the same pictures, so an edited drawing cannot ship with stale renderings.
+void ScaleTest::renderingsMatchTheirDrawings()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, pixels);
+    if (!qFuzzyCompare(scale_, 1.0))
+        QSKIP("checked once, at 100 %");
+    QTemporaryDir folder;
+    const QString fresh = folder.filePath(u"fresh.png"_s);
+    const QString size = QString::number(pixels);
+    const ToolRun render = runTool(
+        u"rsvg-convert"_s, {u"-w"_s, size, u"-h"_s, size,
+                            QStringLiteral(VARNEX_SOURCE_DIR "/resources/") + picture + u".svg"_s, u"-o"_s, fresh});
+    QVERIFY2(render.exitCode == 0, qPrintable(render.output));
+    const QImage drawn = QImage(fresh).convertToFormat(QImage::Format_ARGB32);
+    const QImage committed = QImage(designedPicturePath(picture, pixels)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(committed.size(), QSize(pixels, pixels));
+    QCOMPARE(drawn.size(), committed.size());
+    int largest = 0; // a renderer's rounding may differ by a shade, an edited drawing by far more
+    for (int y = 0; y < pixels; ++y)
+        for (int x = 0; x < pixels; ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = committed.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    QVERIFY2(largest <= 8, qPrintable(u"differs by %1; render it again (resources/README.md)"_s.arg(largest)));
 }
 
 void ScaleTest::designedTextsFitTheirControls_data()
@@ -108,8 +154,8 @@ void ScaleTest::designedTextsFitTheirControls()
     const auto fits = [](const QWidget* control, const QString& text, int besides) {
         const int needed = control->fontMetrics().horizontalAdvance(text) + besides;
         if (needed > control->width())
-            qWarning("%s needs %d of %d pixels for \"%s\"", qPrintable(control->objectName()), needed,
-                     control->width(), qPrintable(text));
+            qWarning("%s needs %d of %d pixels for \"%s\"", qPrintable(control->objectName()), needed, control->width(),
+                     qPrintable(text));
         return needed <= control->width();
     };
     for (const char* name : {"Label1", "Label2"}) {

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void answeringNoKeepsEverything();
     void cancelledRunIsUndoneAsFarAsItWent();
     void aRunStartedDuringAnotherIsTheOneKept();
+    void undoThatCutsAListingShortWritesItsCountLine();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -276,6 +277,31 @@ void UndoTest::aRunStartedDuringAnotherIsTheOneKept()
     QCOMPARE(s.window().lines(), (QStringList{u"m_003.jpg...n_001.jpg - Ok"_s, u"m_002.jpg...c.jpg - Ok"_s,
                                               u"m_001.jpg...b.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.contents(), (QStringList{u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"n_001.jpg=a.jpg"_s}));
+}
+
+void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
+{
+    Session s;
+    s.open({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
+    s.rename();
+    QCOMPARE(s.window().edit(4)->text(), u"3 files found"_s);
+
+    QTimer undoSoon;
+    undoSoon.setInterval(0);
+    connect(&undoSoon, &QTimer::timeout, &undoSoon, [&] {
+        if (s.window().infoList()->count() < 1)
+            return;
+        undoSoon.stop();
+        s.form->UndoRename();
+    });
+    undoSoon.start();
+    s.window().typeExtension(u"b"_s);
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"x.bmp=x.bmp"_s,
+                                        u"y.bmp=y.bmp"_s}));
+    QCOMPARE(s.window().extBox()->currentText(), u"bmp"_s);
+    QCOMPARE(s.window().edit(4)->text(), u"2 files found"_s);
 }
 
 QTEST_MAIN(UndoTest)

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const pressLaterProperty = "pressLaterForScreenReaders";
+const char* const PressLaterProperty = "pressLaterForScreenReaders";
 
 // Runs `click` on `control` from the event loop, unless the control is gone by then.
 template <typename Control> void clickLater(Control* control)
@@ -129,7 +129,7 @@ QAccessibleInterface* controlInterface(const QString& className, QObject* object
     } else if (className == "PanelButton"_L1) {
         if (auto* panel = qobject_cast<PanelButton*>(object))
             return new PanelButtonAccessible(panel);
-    } else if (object->property(pressLaterProperty).toBool()) {
+    } else if (object->property(PressLaterProperty).toBool()) {
         if (auto* button = qobject_cast<QAbstractButton*>(object))
             return new LaterPressedButtonAccessible(button);
     } else if (className == "LinkLabel"_L1) {
@@ -152,5 +152,5 @@ void installControlAccessibility()
 
 void pressLaterForScreenReaders(QAbstractButton* button)
 {
-    button->setProperty(pressLaterProperty, true);
+    button->setProperty(PressLaterProperty, true);
 }

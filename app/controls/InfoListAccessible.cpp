@@ -7,14 +7,15 @@
 #include <QWidget>
 
 namespace {
-constexpr int addedLinesIntervalMs = 100;
+constexpr int AddedLinesIntervalMs = 100;
 }
 
 InfoListAccessibilityEvents::InfoListAccessibilityEvents(InfoListBox* list, InfoListAccessible& owner)
-    : list_(list), owner_(owner)
+    : list_(list),
+      owner_(owner)
 {
     addedLinesTimer_.setSingleShot(true);
-    addedLinesTimer_.setInterval(addedLinesIntervalMs);
+    addedLinesTimer_.setInterval(AddedLinesIntervalMs);
     connect(&addedLinesTimer_, &QTimer::timeout, this, &InfoListAccessibilityEvents::flushAddedLines);
     connect(list, &InfoListBox::lineAdded, this, &InfoListAccessibilityEvents::lineAdded);
     connect(list, &InfoListBox::cleared, this, &InfoListAccessibilityEvents::cleared);
@@ -98,7 +99,10 @@ InfoListAccessible::~InfoListAccessible()
     forgetLines();
 }
 
-InfoListBox* InfoListAccessible::list() const { return static_cast<InfoListBox*>(widget()); }
+InfoListBox* InfoListAccessible::list() const
+{
+    return static_cast<InfoListBox*>(widget());
+}
 
 void InfoListAccessible::forgetLines()
 {
@@ -107,7 +111,10 @@ void InfoListAccessible::forgetLines()
     lineIds_.clear();
 }
 
-int InfoListAccessible::childCount() const { return list()->count(); }
+int InfoListAccessible::childCount() const
+{
+    return list()->count();
+}
 
 QAccessibleInterface* InfoListAccessible::child(int index) const
 {
@@ -115,7 +122,7 @@ QAccessibleInterface* InfoListAccessible::child(int index) const
         return nullptr;
     if (const auto known = lineIds_.find(index); known != lineIds_.end())
         return QAccessible::accessibleInterface(known->second);
-    auto* line = new InfoLineAccessible(list(), index);   // owned by QAccessible's cache
+    auto* line = new InfoLineAccessible(list(), index); // owned by QAccessible's cache
     lineIds_.emplace(index, QAccessible::registerAccessibleInterface(line));
     return line;
 }
@@ -149,11 +156,19 @@ QAccessible::State InfoListAccessible::state() const
     return state;
 }
 
-InfoLineAccessible::InfoLineAccessible(InfoListBox* list, int index) : list_(list), index_(index) {}
+InfoLineAccessible::InfoLineAccessible(InfoListBox* list, int index) : list_(list), index_(index)
+{
+}
 
-bool InfoLineAccessible::isValid() const { return list_ && index_ < list_->count(); }
+bool InfoLineAccessible::isValid() const
+{
+    return list_ && index_ < list_->count();
+}
 
-QObject* InfoLineAccessible::object() const { return nullptr; }
+QObject* InfoLineAccessible::object() const
+{
+    return nullptr;
+}
 
 QWindow* InfoLineAccessible::window() const
 {
@@ -166,13 +181,25 @@ QAccessibleInterface* InfoLineAccessible::parent() const
     return list_ ? QAccessible::queryAccessibleInterface(list_) : nullptr;
 }
 
-QAccessibleInterface* InfoLineAccessible::child(int) const { return nullptr; }
+QAccessibleInterface* InfoLineAccessible::child(int) const
+{
+    return nullptr;
+}
 
-int InfoLineAccessible::childCount() const { return 0; }
+int InfoLineAccessible::childCount() const
+{
+    return 0;
+}
 
-int InfoLineAccessible::indexOfChild(const QAccessibleInterface*) const { return -1; }
+int InfoLineAccessible::indexOfChild(const QAccessibleInterface*) const
+{
+    return -1;
+}
 
-QAccessibleInterface* InfoLineAccessible::childAt(int, int) const { return nullptr; }
+QAccessibleInterface* InfoLineAccessible::childAt(int, int) const
+{
+    return nullptr;
+}
 
 QString InfoLineAccessible::text(QAccessible::Text t) const
 {
@@ -181,7 +208,9 @@ QString InfoLineAccessible::text(QAccessible::Text t) const
     return list_->line(index_);
 }
 
-void InfoLineAccessible::setText(QAccessible::Text, const QString&) {}
+void InfoLineAccessible::setText(QAccessible::Text, const QString&)
+{
+}
 
 // Lines flow down one column and on into the next; the list shows one column at a time.
 QRect InfoLineAccessible::rect() const
@@ -196,7 +225,10 @@ QRect InfoLineAccessible::rect() const
     return QRect(viewport->mapToGlobal(cell.topLeft()), cell.size());
 }
 
-QAccessible::Role InfoLineAccessible::role() const { return QAccessible::ListItem; }
+QAccessible::Role InfoLineAccessible::role() const
+{
+    return QAccessible::ListItem;
+}
 
 QAccessible::State InfoLineAccessible::state() const
 {

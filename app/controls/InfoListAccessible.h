@@ -52,7 +52,7 @@ public:
     QAccessible::State state() const override;
 
     InfoListBox* list() const;
-    void forgetLines();   // the lines' interfaces, once the lines they stood for are gone
+    void forgetLines(); // the lines' interfaces, once the lines they stood for are gone
 
 private:
     mutable std::unordered_map<int, QAccessible::Id> lineIds_;

@@ -2,7 +2,8 @@
 // some real ones do. Inert unless VARNEX_FS_SHIM names what to change, as comma-separated
 // words, read afresh at every call so that a test can switch it on and off:
 //
-//   no-noreplace       renameat2 with RENAME_NOREPLACE fails with EINVAL (NFS, libfuse 2)
+//   no-noreplace       renameat2 with RENAME_NOREPLACE fails with EINVAL (NFS, libfuse 2),
+//                      and fstatfs says the file system is NFS
 //   no-links           linkat fails with EPERM (FAT, exFAT)
 //   no-chmod           fchmod fails with EPERM (FAT and FUSE mounts that keep no modes)
 //   fat-folders        renaming onto an existing folder fails with EPERM (FAT through FUSE)
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +117,15 @@ int unlinkat(int directoryFd, const char* path, int flags)
     if (path[0] != '.')
         maybeDie("die-before-unlink", unlinkCalls);
     return real<Unlinkat>("unlinkat")(directoryFd, path, flags);
+}
+
+int fstatfs(int fd, struct statfs* info)
+{
+    using Fstatfs = int (*)(int, struct statfs*);
+    const int result = real<Fstatfs>("fstatfs")(fd, info);
+    if (result == 0 && enabled("no-noreplace"))
+        info->f_type = 0x6969;   // NFS_SUPER_MAGIC
+    return result;
 }
 
 int fchmod(int fd, mode_t mode)
