@@ -12,7 +12,7 @@
 
 #include <utility>
 
-bool TForm1::runActive() const { return RenameInProgress || runsActive > 0; }
+bool TForm1::runActive() const { return RenameInProgress || runsActive_ > 0; }
 
 bool TForm1::canUndo() const { return !lastRun_.isEmpty() && !runActive(); }
 
@@ -46,7 +46,7 @@ void TForm1::UndoRename()
     const RenameRecord record = std::exchange(lastRun_, RenameRecord());
     const quint64 generation = ++listGeneration_;
     ui->InfoList->clear();
-    const RenameRun run(runsActive);
+    const RenameRun run(runsActive_);
     const FollowedLog followed(*ui->InfoList);
 
     // Through the run's own folder only: a folder that vanished, or another one put in its

@@ -447,7 +447,7 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
     ui->InfoList->clear();
-    const RenameRun run(runsActive);
+    const RenameRun run(runsActive_);
     const FollowedLog followed(*ui->InfoList);
     const quint64 runNumber = ++runsStarted_;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));

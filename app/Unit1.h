@@ -81,7 +81,7 @@ private:
     quint64 listGeneration_ = 0;  // bumped whenever InfoList is cleared for new content
     std::unique_ptr<MatchingEntryListing> listing_;  // the listing in progress; a newer one replaces it
     bool countLineOwed_ = false;  // a listing began and has not yet written its count line
-    int runsActive = 0;          // renaming loops (renames and undos) not yet returned
+    int runsActive_ = 0;          // renaming loops (renames and undos) not yet returned
     quint64 runsStarted_ = 0;
     RenameRecord lastRun_;        // what the last started of the finished runs renamed
     quint64 lastRunNumber_ = 0;
