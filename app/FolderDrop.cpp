@@ -32,19 +32,20 @@ std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
 
 // The source is offered a link or a copy, never a move: a file manager that sees its drag
 // moved may delete what it dragged.
-bool TForm1::takeDrag(QDropEvent* event)
+std::optional<QString> TForm1::takeDrag(QDropEvent* event)
 {
     const Qt::DropActions offered = event->possibleActions();
     const Qt::DropAction action = offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
         : offered.testFlag(Qt::CopyAction)                        ? Qt::CopyAction
                                                                   : Qt::IgnoreAction;
-    if (action == Qt::IgnoreAction || !droppableFolder(event->mimeData())) {
+    std::optional<QString> folder = action == Qt::IgnoreAction ? std::nullopt : droppableFolder(event->mimeData());
+    if (!folder) {
         event->ignore();
-        return false;
+        return std::nullopt;
     }
     event->setDropAction(action);
     event->accept();
-    return true;
+    return folder;
 }
 
 void TForm1::FolderDrop(const QString& folder)

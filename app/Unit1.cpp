@@ -288,8 +288,8 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) { takeDrag(event); }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const std::optional<QString> folder = droppableFolder(event->mimeData());
-    if (!takeDrag(event) || !folder)
+    const std::optional<QString> folder = takeDrag(event);
+    if (!folder)
         return;
     // The source waits until the drop returns (on some systems frozen), so the listing,
     // which yields per entry, starts only after it; a run begun meanwhile refuses it.

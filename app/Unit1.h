@@ -72,7 +72,7 @@ private:
     bool runActive() const;
     bool canUndo() const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;
-    bool takeDrag(QDropEvent* event);
+    std::optional<QString> takeDrag(QDropEvent* event);   // the folder, when it is taken
     void keepRun(RenameRecord record, quint64 runNumber);
 
     std::unique_ptr<Ui::TForm1> ui;
