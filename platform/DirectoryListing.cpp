@@ -23,18 +23,6 @@ QString upcasedName(const QByteArray& name)
     return key;
 }
 
-// A stream of our own: its read position is independent of the caller's descriptor.
-DIR* openStream(int directoryFd)
-{
-    const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir)
-        ::close(fd);
-    return dir;
-}
-
 enum class ReadResult { Entries, End, Failed };
 
 // Reads up to `limit` entries (every entry counts, matching or not), keeping the matching ones.
@@ -55,16 +43,28 @@ ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorte
 
 } // namespace
 
+void DirectoryStreamCloser::operator()(DIR* dir) const { ::closedir(dir); }
+
+DirectoryStream openDirectoryStream(int directoryFd)
+{
+    const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    DirectoryStream dir(::fdopendir(fd));
+    if (!dir)
+        ::close(fd);
+    return dir;
+}
+
 EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount)
 {
-    DIR* dir = openStream(directoryFd);
+    const DirectoryStream dir = openDirectoryStream(directoryFd);
     if (!dir)
         return {};
     const ExtensionPattern pattern(extension);
     NtfsNameSorter found;
     found.reserve(expectedCount);
-    const ReadResult result = readMatching(dir, pattern, found, std::numeric_limits<int>::max());
-    ::closedir(dir);
+    const ReadResult result = readMatching(dir.get(), pattern, found, std::numeric_limits<int>::max());
     if (result == ReadResult::Failed)
         return {};
     return found.takeSorted();
@@ -78,13 +78,11 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension)
     return listMatchingEntries(handle.fd(), extension);
 }
 
-void MatchingEntryListing::DirCloser::operator()(DIR* dir) const { ::closedir(dir); }
-
 MatchingEntryListing::MatchingEntryListing(const QString& folder, const QString& extension) : pattern_(extension)
 {
     const DirectoryHandle handle = DirectoryHandle::open(folder);
     if (handle.isOpen())
-        dir_.reset(openStream(handle.fd()));
+        dir_ = openDirectoryStream(handle.fd());
 }
 
 MatchingEntryListing::~MatchingEntryListing() = default;

@@ -10,6 +10,14 @@
 #include <memory>
 #include <vector>
 
+struct DirectoryStreamCloser {
+    void operator()(DIR* dir) const;
+};
+using DirectoryStream = std::unique_ptr<DIR, DirectoryStreamCloser>;
+// A stream over the directory's entries with a read position of its own, independent of
+// the descriptor's; empty when the directory cannot be read.
+DirectoryStream openDirectoryStream(int directoryFd);
+
 // The entries of a directory whose names match "*." + extension as Windows matches them:
 // the name ends in "." + extension compared without regard to case (Cyrillic included),
 // '*' and '?' in the extension are wildcards, an empty extension matches names without a
@@ -39,9 +47,6 @@ public:
     static constexpr int EntriesPerRun = 4096;
 
 private:
-    struct DirCloser {
-        void operator()(DIR* dir) const;
-    };
     struct Cursor {
         std::size_t run = 0;
         std::size_t index = 0;
@@ -51,7 +56,7 @@ private:
     void startMerge();
     bool setKey(Cursor& cursor);
 
-    std::unique_ptr<DIR, DirCloser> dir_;
+    DirectoryStream dir_;
     ExtensionPattern pattern_;
     NtfsNameSorter sorter_;
     std::vector<EntryNames> runs_;

@@ -18,10 +18,6 @@
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // File systems that honour RENAME_NOREPLACE themselves, so that no rename there ever takes
 // two steps and there is nothing to look for: the local ones most folders live on. Any
 // other (NFS, FUSE, SMB, FAT, ...) is looked through.
@@ -37,13 +33,6 @@ bool honoursNoReplace(int directoryFd)
     }
     return false;
 }
-
-bool statEntry(int directoryFd, const QByteArray& name, struct stat& info)
-{
-    return ::fstatat(directoryFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool isPlaceholder(const struct stat& info)
 {
@@ -61,14 +50,9 @@ struct Survey {
 
 bool survey(int directoryFd, const std::function<bool(QByteArrayView)>& isSeriesName, Survey& found)
 {
-    const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream dir = openDirectoryStream(directoryFd);
+    if (!dir)
         return false;
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
     // One pass that keeps only numbers for names outside the series, which are most of a
     // large folder's on a first run; a second pass fetches names only if a file has one
     // name in the series and another outside it, which is rare.

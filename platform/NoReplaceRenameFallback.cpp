@@ -10,16 +10,6 @@ namespace {
 
 enum class Outcome { Done, Failed, LinksRefused };
 
-bool statEntry(int directoryFd, const QByteArray& name, struct stat& info)
-{
-    return ::fstatat(directoryFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool sameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool stillNames(int directoryFd, const QByteArray& name, const struct stat& expected)
 {
     struct stat now {};
@@ -112,6 +102,16 @@ bool namesArePlain(const QByteArray& from, const QByteArray& to)
 }
 
 } // namespace
+
+bool statEntry(int directoryFd, const QByteArray& name, struct stat& info)
+{
+    return ::fstatat(directoryFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 bool isPlainEntryName(const QByteArray& name)
 {

@@ -13,6 +13,11 @@
 // moment the placeholder exists (where the file system keeps modes at all).
 inline constexpr mode_t PlaceholderMode = S_ISVTX;
 
+// The entry `name` names inside the directory, a symbolic link itself, never its target.
+bool statEntry(int directoryFd, const QByteArray& name, struct stat& info);
+// Are the two the same entry (same device and inode)?
+bool sameInode(const struct stat& a, const struct stat& b);
+
 // A name of one entry inside a directory: not empty, no '/' or NUL, not "." or "..".
 bool isPlainEntryName(const QByteArray& name);
 
