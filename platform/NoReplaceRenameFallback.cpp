@@ -127,15 +127,13 @@ bool renameNoReplaceFallback(int directoryFd, const QByteArray& from, const QByt
         return false;
     if (S_ISDIR(source.st_mode))
         return moveFolder(directoryFd, from, to) == Outcome::Done;
-    {
-        switch (moveByHardLink(directoryFd, from, to)) {
-        case Outcome::Done:
-            return true;
-        case Outcome::Failed:
-            return false;
-        case Outcome::LinksRefused:
-            break;
-        }
+    switch (moveByHardLink(directoryFd, from, to)) {
+    case Outcome::Done:
+        return true;
+    case Outcome::Failed:
+        return false;
+    case Outcome::LinksRefused:
+        break;
     }
     return moveOntoPlaceholder(directoryFd, from, to) == Outcome::Done;
 }
