@@ -70,20 +70,21 @@ void InfoListAccessibilityEvents::announceCurrent()
     QAccessibleEvent selection(list_, QAccessible::Selection);
     selection.setChild(list_->currentLine());
     QAccessible::updateAccessibility(&selection);
-    if (list_->hasFocus()) {
-        QAccessibleEvent focus(list_, QAccessible::Focus);
-        focus.setChild(list_->currentLine());
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (list_->hasFocus())
+        announceFocus();
+}
+
+void InfoListAccessibilityEvents::announceFocus()
+{
+    QAccessibleEvent focus(list_, QAccessible::Focus);
+    focus.setChild(list_->currentLine());
+    QAccessible::updateAccessibility(&focus);
 }
 
 bool InfoListAccessibilityEvents::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_ && event->type() == QEvent::FocusIn && list_->currentLine() >= 0) {
-        QAccessibleEvent focus(list_, QAccessible::Focus);
-        focus.setChild(list_->currentLine());
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (watched == list_ && event->type() == QEvent::FocusIn && list_->currentLine() >= 0)
+        announceFocus();
     return QObject::eventFilter(watched, event);
 }
 
