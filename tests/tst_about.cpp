@@ -3,10 +3,10 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "Unit2.h"
+#include "UrlRecorder.h"
 #include "WindowProbe.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -93,14 +93,6 @@ bool whileAboutBoxIsOpen(TForm1& form, const std::function<void(TForm2&)>& inspe
     WindowProbe{form}.button("AboutButton")->click();
     return opened && !shown && Form2 == nullptr;
 }
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void record(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 
@@ -438,9 +430,7 @@ void AboutBoxTest::linkColourFollowsTheMouse()
 void AboutBoxTest::clickingTheLinkOpensTheHomePage()
 {
     const QUrl homePage(QString::fromUtf8(BuildInfo::homePage));
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(homePage.scheme(), &recorder, "record");
-    const auto unset = qScopeGuard([&] { QDesktopServices::unsetUrlHandler(homePage.scheme()); });
+    UrlRecorder recorder(homePage.scheme());
 
     MainWindow main;
     QVERIFY(whileAboutBoxIsOpen(main.form, [&](TForm2& box) {
@@ -458,9 +448,7 @@ void AboutBoxTest::clickingTheLinkOpensTheHomePage()
 void AboutBoxTest::linkOpensFromTheKeyboardAndShowsTheFocusOnlyThen()
 {
     const QUrl homePage(QString::fromUtf8(BuildInfo::homePage));
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(homePage.scheme(), &recorder, "record");
-    const auto unset = qScopeGuard([&] { QDesktopServices::unsetUrlHandler(homePage.scheme()); });
+    UrlRecorder recorder(homePage.scheme());
 
     MainWindow main;
     bool closedByEnter = false;

@@ -2,12 +2,11 @@
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "Unit2.h"
+#include "UrlRecorder.h"
 #include "WindowSession.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -91,14 +90,6 @@ void press(QAccessibleInterface* iface)
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();
 }
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void record(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 
@@ -398,9 +389,7 @@ void AccessibilityTest::aboutLinkIsALinkToTheHomePage()
     QFETCH(QString, description);
     TestEnvironment env;
     const QUrl homePage(QString::fromUtf8(BuildInfo::homePage));
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(homePage.scheme(), &recorder, "record");
-    const auto unset = qScopeGuard([&] { QDesktopServices::unsetUrlHandler(homePage.scheme()); });
+    UrlRecorder recorder(homePage.scheme());
     TForm2 box(language, nullptr);
     box.ActivateForm();
     QAccessibleInterface* link = reader(box.findChild<QWidget*>(QStringLiteral("Label7")));
