@@ -115,8 +115,11 @@ bool MatchingEntryListing::setKey(Cursor& cursor)
         runs_[cursor.run] = EntryNames();   // a finished run lets go of its names
         return false;
     }
+    // One run (a folder of up to EntriesPerRun entries) is in order as it stands: its names
+    // are never compared, so they need no key.
     cursor.key.clear();
-    appendNtfsKey(run[cursor.index], cursor.key);
+    if (runs_.size() > 1)
+        appendNtfsKey(run[cursor.index], cursor.key);
     return true;
 }
 

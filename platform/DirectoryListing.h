@@ -50,7 +50,7 @@ private:
     struct Cursor {
         std::size_t run = 0;
         std::size_t index = 0;
-        std::vector<char16_t> key;   // of the name at index
+        std::vector<char16_t> key;   // of the name at index, when there are runs to merge
     };
     bool cursorLess(const Cursor& a, const Cursor& b) const;
     void startMerge();
