@@ -14,16 +14,16 @@
 
 bool TForm1::runActive() const { return RenameInProgress || runsActive > 0; }
 
-bool TForm1::canUndo() const { return !lastRun.isEmpty() && !runActive(); }
+bool TForm1::canUndo() const { return !lastRun_.isEmpty() && !runActive(); }
 
 // A finished run replaces the kept one unless a run started after it has finished first
 // (a rename started during another one).
 void TForm1::keepRun(RenameRecord record, quint64 runNumber)
 {
-    if (runNumber < lastRunNumber)
+    if (runNumber < lastRunNumber_)
         return;
-    lastRun = std::move(record);
-    lastRunNumber = runNumber;
+    lastRun_ = std::move(record);
+    lastRunNumber_ = runNumber;
 }
 
 // Puts back the names the last run gave, newest first, so that a name the run took from
@@ -34,8 +34,8 @@ void TForm1::UndoRename()
 {
     if (!canUndo())
         return;
-    const qsizetype total = lastRun.size();
-    const bool confirmed = dialogs.confirm(
+    const qsizetype total = lastRun_.size();
+    const bool confirmed = dialogs_.confirm(
         this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
         pick(QStringLiteral("Undo the renaming of ") + QString::number(total) + QStringLiteral(" file(s)?"),
              QStringLiteral("Отменить переименование ") + QString::number(total) + QStringLiteral(" файла(ов)?")));
@@ -43,8 +43,8 @@ void TForm1::UndoRename()
         return;
 
     // Undo is not a redo: the record is gone once its undo starts.
-    const RenameRecord record = std::exchange(lastRun, RenameRecord());
-    const quint64 generation = ++listGeneration;
+    const RenameRecord record = std::exchange(lastRun_, RenameRecord());
+    const quint64 generation = ++listGeneration_;
     ui->InfoList->clear();
     const RenameRun run(runsActive);
     const FollowedLog followed(*ui->InfoList);
@@ -70,6 +70,6 @@ void TForm1::UndoRename()
     }
     ui->InfoList->addLine(summaryLine(restored, skipped));
     // The names put back need not carry the extension in the box: count them afresh.
-    if (countLineOwed)
+    if (countLineOwed_)
         writeOwedCountLine(generation, static_cast<qint64>(listMatchingEntries(Dir, ui->ExtBox->currentText()).size()));
 }

@@ -32,8 +32,8 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm1>()),
-      ownDialogs(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
-      dialogs(externalDialogs ? *externalDialogs : *ownDialogs)
+      ownDialogs_(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
+      dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_)
 {
     installControlAccessibility();
     ui->setupUi(this);
@@ -139,7 +139,7 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
         failure = QStringLiteral("Unexpected error");
     }
     if (!failure.isNull())
-        dialogs.error(this, failure);
+        dialogs_.error(this, failure);
 }
 
 void TForm1::yieldToEventLoop()
@@ -162,7 +162,7 @@ QString TForm1::summaryLine(qint32 renamed, qint32 skipped) const
 
 void TForm1::warn(const QString& english, const QString& russian)
 {
-    dialogs.warning(this, pick(QStringLiteral("Warning"), QStringLiteral("Предупреждение")), pick(english, russian));
+    dialogs_.warning(this, pick(QStringLiteral("Warning"), QStringLiteral("Предупреждение")), pick(english, russian));
 }
 
 void TForm1::CreateForm()
@@ -320,9 +320,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (centred)
+    if (centred_)
         return;
-    centred = true;
+    centred_ = true;
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -336,26 +336,26 @@ void TForm1::showEvent(QShowEvent* event)
 // run, so a large folder never holds the window up before its first line.
 void TForm1::ExtChange()
 {
-    const quint64 generation = ++listGeneration;
-    countLineOwed = true;
+    const quint64 generation = ++listGeneration_;
+    countLineOwed_ = true;
     ui->InfoList->clear();
-    listing = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
-    const auto superseded = [this, generation] { return generation != listGeneration; };
-    while (listing->readRun()) {
+    listing_ = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
+    const auto superseded = [this, generation] { return generation != listGeneration_; };
+    while (listing_->readRun()) {
         yieldToEventLoop();
         if (superseded())
             return;
     }
     qint64 count = 0;
     QByteArrayView name;
-    while (listing->next(name)) {
+    while (listing_->next(name)) {
         yieldToEventLoop();
         if (superseded())
             return;
         ++count;
         ui->InfoList->addLine(displayName(name));
     }
-    listing.reset();
+    listing_.reset();
     writeCountLine(count);
 }
 
@@ -363,20 +363,20 @@ void TForm1::ExtChange()
 // listing never got to, unless a listing started during the run has written its own.
 void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
 {
-    if (countLineOwed && runGeneration == listGeneration)
+    if (countLineOwed_ && runGeneration == listGeneration_)
         writeCountLine(count);
 }
 
 void TForm1::writeCountLine(qint64 count)
 {
-    countLineOwed = false;
+    countLineOwed_ = false;
     ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
 void TForm1::SelectDir()
 {
     const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
-    if (const std::optional<QString> chosen = dialogs.chooseFolder(this, title, Dir))
+    if (const std::optional<QString> chosen = dialogs_.chooseFolder(this, title, Dir))
         Dir = *chosen;
     showFolder();
 }
@@ -433,7 +433,7 @@ void TForm1::RenFiles()
         ui->ExtBox->setFocus();
         return;
     }
-    const bool confirmed = dialogs.confirm(
+    const bool confirmed = dialogs_.confirm(
         this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
         pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),
              QStringLiteral("Переименовать все ") + Ext + QStringLiteral("-файлы?")));
@@ -442,14 +442,14 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    const quint64 generation = ++listGeneration;
-    listing.reset();
+    const quint64 generation = ++listGeneration_;
+    listing_.reset();
     // The list most likely showed this folder's entries: enough to size the collection.
     const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
     ui->InfoList->clear();
     const RenameRun run(runsActive);
     const FollowedLog followed(*ui->InfoList);
-    const quint64 runNumber = ++runsStarted;
+    const quint64 runNumber = ++runsStarted_;
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
     EntryNames names;

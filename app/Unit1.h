@@ -76,14 +76,14 @@ private:
     void keepRun(RenameRecord record, quint64 runNumber);
 
     std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<Dialogs> ownDialogs;
-    Dialogs& dialogs;
-    quint64 listGeneration = 0;  // bumped whenever InfoList is cleared for new content
-    std::unique_ptr<MatchingEntryListing> listing;  // the listing in progress; a newer one replaces it
-    bool countLineOwed = false;  // a listing began and has not yet written its count line
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs& dialogs_;
+    quint64 listGeneration_ = 0;  // bumped whenever InfoList is cleared for new content
+    std::unique_ptr<MatchingEntryListing> listing_;  // the listing in progress; a newer one replaces it
+    bool countLineOwed_ = false;  // a listing began and has not yet written its count line
     int runsActive = 0;          // renaming loops (renames and undos) not yet returned
-    quint64 runsStarted = 0;
-    RenameRecord lastRun;        // what the last started of the finished runs renamed
-    quint64 lastRunNumber = 0;
-    bool centred = false;
+    quint64 runsStarted_ = 0;
+    RenameRecord lastRun_;        // what the last started of the finished runs renamed
+    quint64 lastRunNumber_ = 0;
+    bool centred_ = false;
 };

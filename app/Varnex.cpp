@@ -20,19 +20,19 @@ namespace {
 // status 1; once it stands, the held messages go out as they would have.
 class HeldStartupMessages {
 public:
-    HeldStartupMessages() { previous = qInstallMessageHandler(&HeldStartupMessages::hold); }
+    HeldStartupMessages() { previous_ = qInstallMessageHandler(&HeldStartupMessages::hold); }
     ~HeldStartupMessages()
     {
-        qInstallMessageHandler(previous);
-        const std::lock_guard guard(lock);
-        if (!previous)
+        qInstallMessageHandler(previous_);
+        const std::lock_guard guard(lock_);
+        if (!previous_)
             return;
-        for (const Held& message : held) {
+        for (const Held& message : held_) {
             const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
                                              message.category.constData());
-            previous(message.type, context, message.text);
+            previous_(message.type, context, message.text);
         }
-        held.clear();
+        held_.clear();
     }
     HeldStartupMessages(const HeldStartupMessages&) = delete;
     HeldStartupMessages& operator=(const HeldStartupMessages&) = delete;
@@ -52,13 +52,13 @@ private:
             std::fflush(stderr);
             std::_Exit(1);
         }
-        const std::lock_guard guard(lock);
-        held.push_back({type, context.file, context.function, context.category, context.line, text});
+        const std::lock_guard guard(lock_);
+        held_.push_back({type, context.file, context.function, context.category, context.line, text});
     }
 
-    static inline QtMessageHandler previous = nullptr;
-    static inline std::mutex lock;
-    static inline std::vector<Held> held;
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::mutex lock_;
+    static inline std::vector<Held> held_;
 };
 
 } // namespace

@@ -10,10 +10,10 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& title, const QString& tex
     shown.append({Shown::Confirmation, title, text});
     if (whileConfirming)
         whileConfirming();
-    if (confirmations.empty())
+    if (confirmations_.empty())
         return true;
-    const bool answer = confirmations.front();
-    confirmations.pop_front();
+    const bool answer = confirmations_.front();
+    confirmations_.pop_front();
     return answer;
 }
 
@@ -25,10 +25,10 @@ void ScriptedDialogs::error(QWidget*, const QString& message)
 std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& title, const QString& initialFolder)
 {
     shown.append({Shown::FolderChoice, title, initialFolder});
-    if (folders.empty())
+    if (folders_.empty())
         return std::nullopt;
-    const std::optional<QString> answer = std::move(folders.front());
-    folders.pop_front();
+    const std::optional<QString> answer = std::move(folders_.front());
+    folders_.pop_front();
     if (!answer)
         return std::nullopt;
     return *answer;

@@ -25,8 +25,8 @@ public:
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
                                         const QString& initialFolder) override;
 
-    void answerNextConfirmation(bool yes) { confirmations.push_back(yes); }
-    void answerNextFolderChoice(std::optional<QString> folder) { folders.push_back(std::move(folder)); }
+    void answerNextConfirmation(bool yes) { confirmations_.push_back(yes); }
+    void answerNextFolderChoice(std::optional<QString> folder) { folders_.push_back(std::move(folder)); }
     // Runs while a confirmation is being asked, before it is answered.
     std::function<void()> whileConfirming;
 
@@ -37,6 +37,6 @@ public:
     Shown last() const;
 
 private:
-    std::deque<bool> confirmations;
-    std::deque<std::optional<QString>> folders;
+    std::deque<bool> confirmations_;
+    std::deque<std::optional<QString>> folders_;
 };
