@@ -6,22 +6,35 @@
 #include <string>
 #include <sys/resource.h>
 
-double peakResidentMb()
+namespace {
+
+double statusMb(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            std::istringstream fields(line.substr(6));
+        if (line.rfind(field, 0) == 0) {
+            std::istringstream fields(line.substr(std::string(field).size()));
             double kib = 0;
             fields >> kib;
             return kib / 1024.0;
         }
     }
+    return -1;
+}
+
+} // namespace
+
+double peakResidentMb()
+{
+    if (const double mb = statusMb("VmHWM:"); mb >= 0)
+        return mb;
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+double residentMb() { return statusMb("VmRSS:"); }
 
 bool resetPeakResident()
 {

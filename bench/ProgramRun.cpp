@@ -171,6 +171,7 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     releaseFreedMemory();
     resetPeakResident();
     settle();
+    const double residentBefore = residentMb();
 
     InfoListBox* list = control<InfoListBox>(form, "InfoList");
     EventLoopGapMeter meter;
@@ -214,6 +215,7 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     figures.renameFirstGapMs = meter.firstGapMs();
     figures.renameLaterGapMs = meter.maxLaterGapMs();
     figures.peakMb = peakResidentMb();
+    figures.peakGrowthMb = figures.peakMb - residentBefore;
     settle();
 
     check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());

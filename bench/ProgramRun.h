@@ -18,6 +18,7 @@ struct ProgramFigures {
     double saveMs = 0;              // one save of the settings, as the rename does before collecting
     double collectMs = 0;           // one collection of the names, as the rename does before its loop
     double peakMb = 0;              // peak resident size over the listing and the rename
+    double peakGrowthMb = 0;        // that, less the resident size just before the listing
     double typingPeakMb = 0;        // peak resident size while typing into ExtBox during a listing
     double typingSettleMs = 0;      // from the last key to the moment every listing has returned
 };

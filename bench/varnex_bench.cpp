@@ -206,7 +206,7 @@ int main(int argc, char* argv[])
                     "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
                     "list_first_gap_ms=%.2f rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f "
                     "loop_gap_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
-                    "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f raw_rename_max_ms=%.2f rounds=%d\n",
+                    "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f raw_rename_max_ms=%.2f peak_growth_mb=%.1f rounds=%d\n",
                     count, summary.of([](R r) { return r.bare.listSeconds; }),
                     summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
                     summary.of([](R r) { return r.program.listSeconds / r.bare.listSeconds; }),
@@ -222,7 +222,8 @@ int main(int argc, char* argv[])
                     summary.of([](R r) { return r.program.typingSettleMs; }),
                     summary.of([](R r) { return r.program.startupMs; }),
                     summary.of([](R r) { return double(r.program.startupSaves); }),
-                    summary.of([](R r) { return r.bare.longestRenameMs; }), rounds);
+                    summary.of([](R r) { return r.bare.longestRenameMs; }),
+                    summary.of([](R r) { return r.program.peakGrowthMb; }), rounds);
         std::fflush(stdout);
         perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
     }
