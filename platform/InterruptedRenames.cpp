@@ -9,6 +9,7 @@
 #include <QSet>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -23,11 +24,12 @@ namespace {
 // other (NFS, FUSE, SMB, FAT, ...) is looked through.
 bool honoursNoReplace(int directoryFd)
 {
-    constexpr __fsword_t Ext = 0xEF53, Tmpfs = 0x01021994, Btrfs = 0x9123683E, Xfs = 0x58465342, F2fs = 0xF2F52010;
+    // EXT4_SUPER_MAGIC is ext2's and ext3's too.
+    constexpr __fsword_t Honouring[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC, BTRFS_SUPER_MAGIC, XFS_SUPER_MAGIC, F2FS_SUPER_MAGIC};
     struct statfs info {};
     if (::fstatfs(directoryFd, &info) != 0)
         return false;
-    for (const __fsword_t type : {Ext, Tmpfs, Btrfs, Xfs, F2fs}) {
+    for (const __fsword_t type : Honouring) {
         if (info.f_type == type)
             return true;
     }
