@@ -11,21 +11,15 @@
 StoreReplacementCounter::StoreReplacementCounter(const QString& filePath)
     : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), fileName_(QFile::encodeName(QFileInfo(filePath).fileName()))
 {
-    if (fd_ >= 0)
-        watch_ = ::inotify_add_watch(fd_, QFile::encodeName(QFileInfo(filePath).path()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
-}
-
-StoreReplacementCounter::~StoreReplacementCounter()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_.valid())
+        watch_ = ::inotify_add_watch(fd_.get(), QFile::encodeName(QFileInfo(filePath).path()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
 }
 
 int StoreReplacementCounter::count()
 {
     alignas(inotify_event) char buffer[16384];
     for (;;) {
-        const ssize_t length = fd_ >= 0 ? ::read(fd_, buffer, sizeof buffer) : -1;
+        const ssize_t length = fd_.valid() ? ::read(fd_.get(), buffer, sizeof buffer) : -1;
         if (length <= 0)
             break;
         for (ssize_t at = 0; at < length;) {
