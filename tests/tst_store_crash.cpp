@@ -110,13 +110,12 @@ void StoreCrashTest::killDuringASaveLeavesTheOldOrTheNewStore()
         QVERIFY2(store, qPrintable(QStringLiteral("run %1: the store does not parse").arg(run)));
         QCOMPARE(*RegFile::findValue(*store->findKey(PaddingKey), "Blob"), padding);
         const RegFile::Key& key = *store->findKey(ProgramKey);
-        // A save writes Dir, then Ext: a kill between them leaves Ext one save behind.
+        // A save's values reach the file in one replacement: Dir and Ext are of one save.
         const auto [dirTag, dirSave] = tagged(text(key, "Dir"));
         const auto [extTag, extSave] = tagged(text(key, "Ext"));
         QCOMPARE(dirTag, tag);
         QCOMPARE(extTag, tag);
-        QVERIFY2(extSave == dirSave || extSave + 1 == dirSave,
-                 qPrintable(text(key, "Dir") + QLatin1Char(' ') + text(key, "Ext")));
+        QVERIFY2(extSave == dirSave, qPrintable(text(key, "Dir") + QLatin1Char(' ') + text(key, "Ext")));
         QCOMPARE(text(key, "Separator"), QStringLiteral("k"));
     }
     qInfo("%d of %d kills left a save's temporary file behind", killsThatLeftATemporary, runs);
