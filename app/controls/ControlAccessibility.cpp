@@ -22,58 +22,56 @@ template <typename Control> void clickLater(Control* control)
     QTimer::singleShot(0, control, [control] { control->click(); });
 }
 
-// A picture button, named by its accessible name or else its hint.
-class LaterPressedButtonAccessible : public QAccessibleWidget {
+// A push button for a reader, whose press runs the control's click.
+template <typename Control> class LaterPressedAccessible : public QAccessibleWidget {
 public:
-    explicit LaterPressedButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit LaterPressedAccessible(Control* control) : QAccessibleWidget(control, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && control()->isEnabled())
+            clickLater(control());
+    }
+
+protected:
+    Control* control() const { return static_cast<Control*>(widget()); }
+};
+
+// A picture button, named by its accessible name or else its hint.
+class LaterPressedButtonAccessible : public LaterPressedAccessible<QAbstractButton> {
+public:
+    using LaterPressedAccessible::LaterPressedAccessible;
 
     QString text(QAccessible::Text t) const override
     {
         const QString own = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && own.isEmpty())
-            return button()->text().isEmpty() ? button()->toolTip() : button()->text();
+            return control()->text().isEmpty() ? control()->toolTip() : control()->text();
         return own;
     }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.pressed = button()->isDown();
-        state.checkable = button()->isCheckable();
-        state.checked = button()->isChecked();
+        state.pressed = control()->isDown();
+        state.checkable = control()->isCheckable();
+        state.checked = control()->isChecked();
         return state;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && button()->isEnabled())
-            clickLater(button());
-    }
-
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
-// A push button whose press runs the panel's click.
-class PanelButtonAccessible : public QAccessibleWidget {
+// A language panel, named by its caption.
+class PanelButtonAccessible : public LaterPressedAccessible<PanelButton> {
 public:
-    explicit PanelButtonAccessible(PanelButton* panel) : QAccessibleWidget(panel, QAccessible::Button) {}
+    using LaterPressedAccessible::LaterPressedAccessible;
 
     QString text(QAccessible::Text t) const override
     {
         const QString own = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && own.isEmpty())
-            return panel()->text();
+            return control()->text();
         return own;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && panel()->isEnabled())
-            clickLater(panel());
-    }
-
-private:
-    PanelButton* panel() const { return static_cast<PanelButton*>(widget()); }
 };
 
 // A link that names its address and opens it when pressed.
