@@ -18,12 +18,11 @@ class InfoListAccessibilityEvents : public QObject {
 public:
     InfoListAccessibilityEvents(InfoListBox* list, InfoListAccessible& owner);
 
-    void flushAddedLines();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void flushAddedLines();
     void lineAdded(int index);
     void cleared();
     void currentMoved(int index);
