@@ -35,9 +35,9 @@ std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
 std::optional<QString> TForm1::takeDrag(QDropEvent* event)
 {
     const Qt::DropActions offered = event->possibleActions();
-    const Qt::DropAction action = offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
-        : offered.testFlag(Qt::CopyAction)                        ? Qt::CopyAction
-                                                                  : Qt::IgnoreAction;
+    const Qt::DropAction action = offered.testFlag(Qt::LinkAction)   ? Qt::LinkAction
+                                  : offered.testFlag(Qt::CopyAction) ? Qt::CopyAction
+                                                                     : Qt::IgnoreAction;
     std::optional<QString> folder = action == Qt::IgnoreAction ? std::nullopt : droppableFolder(event->mimeData());
     if (!folder) {
         event->ignore();

@@ -15,8 +15,8 @@ void RenameRecord::reserve(qsizetype entries, qsizetype nameBytes)
 
 void RenameRecord::add(const QByteArray& oldName, const QByteArray& newName, EntryIdentity entry)
 {
-    entries_.push_back({entry, names_.size(), static_cast<quint32>(oldName.size()),
-                        static_cast<quint32>(newName.size())});
+    entries_.push_back(
+        {entry, names_.size(), static_cast<quint32>(oldName.size()), static_cast<quint32>(newName.size())});
     names_.append(oldName);
     names_.append(newName);
 }
@@ -33,4 +33,7 @@ QByteArrayView RenameRecord::newName(qsizetype index) const
     return QByteArrayView(names_).sliced(entry.oldStart + entry.oldSize, entry.newSize);
 }
 
-EntryIdentity RenameRecord::identity(qsizetype index) const { return at(index).identity; }
+EntryIdentity RenameRecord::identity(qsizetype index) const
+{
+    return at(index).identity;
+}

@@ -35,7 +35,7 @@ public:
 private:
     struct Entry {
         EntryIdentity identity;
-        qsizetype oldStart;     // in names_; the new name follows the old one directly
+        qsizetype oldStart; // in names_; the new name follows the old one directly
         quint32 oldSize;
         quint32 newSize;
     };

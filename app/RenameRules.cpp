@@ -29,8 +29,8 @@ bool isRefusedExtension(const QString& ext)
     static const QStringList refused = {QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("dll"),
                                         QStringLiteral("sys"), QStringLiteral("vxd"), QStringLiteral("ini"),
                                         QStringLiteral("bin")};
-    return ext.isEmpty() || refused.contains(ext) || ext.contains(QLatin1Char('/'))
-        || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'));
+    return ext.isEmpty() || refused.contains(ext) || ext.contains(QLatin1Char('/')) || ext.contains(QLatin1Char('*'))
+           || ext.contains(QLatin1Char('?'));
 }
 
 QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext)
@@ -57,5 +57,5 @@ bool NumberedNames::contains(QByteArrayView name) const
 QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)
 {
     return shownOldName + QStringLiteral("...") + newName
-        + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
+           + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
 }

@@ -20,8 +20,8 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
-    QAction* undo = menu.addAction(pick(QStringLiteral("Undo last rename"),
-                                        QStringLiteral("Отменить последнее переименование")));
+    QAction* undo = menu.addAction(
+        pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
     undo->setEnabled(canUndo());
     menu.addSeparator();
     QAction* openFolder = menu.addAction(pick(QStringLiteral("Open folder"), QStringLiteral("Открыть папку")));

@@ -41,19 +41,19 @@ void LoadSettings(qint32& language)
     qint32 loadedLanguage = 0;
     struct Value {
         const char* name;
-        std::function<void(Registry&)> read;    // none for the values the program only writes
+        std::function<void(Registry&)> read; // none for the values the program only writes
         std::function<void(Registry&)> writeDefault;
         std::function<void()> apply;
     };
     const auto text = [](const char* name, QString& loaded, QString& setting) {
-        return Value {name, [name, &loaded](Registry& r) { loaded = r.ReadString(QLatin1String(name)); },
-                      [name, &setting](Registry& r) { r.WriteString(QLatin1String(name), setting); },
-                      [&loaded, &setting] { setting = loaded; }};
+        return Value{name, [name, &loaded](Registry& r) { loaded = r.ReadString(QLatin1String(name)); },
+                     [name, &setting](Registry& r) { r.WriteString(QLatin1String(name), setting); },
+                     [&loaded, &setting] { setting = loaded; }};
     };
     const auto fixed = [](const char* name, QString value) {
-        return Value {name, nullptr, [name, value](Registry& r) { r.WriteString(QLatin1String(name), value); }, nullptr};
+        return Value{name, nullptr, [name, value](Registry& r) { r.WriteString(QLatin1String(name), value); }, nullptr};
     };
-    const std::vector<Value> values {
+    const std::vector<Value> values{
         fixed("DisplayName", QStringLiteral("Varnex")),
         fixed("Version", QStringLiteral("2.0")),
         fixed("SiteURL", QString::fromUtf8(BuildInfo::homePage)),
@@ -71,7 +71,7 @@ void LoadSettings(qint32& language)
     Registry registry;
     registry.OpenKey(QString::fromLatin1(StoreKeyPath), true);
 
-    std::size_t end = values.size();   // where an error stopped the load
+    std::size_t end = values.size(); // where an error stopped the load
     std::exception_ptr failure;
     std::vector<bool> missing(values.size(), false);
     for (std::size_t i = 0; i < values.size() && !failure; ++i) {
@@ -92,8 +92,9 @@ void LoadSettings(qint32& language)
         }
         registry.CloseKey();
     } catch (const ERegistryException& error) {
-        const auto failed = std::find_if(values.begin(), values.end(),
-                                         [&](const Value& value) { return error.valueName() == QLatin1String(value.name); });
+        const auto failed = std::find_if(values.begin(), values.end(), [&](const Value& value) {
+            return error.valueName() == QLatin1String(value.name);
+        });
         end = std::min(end, static_cast<std::size_t>(failed - values.begin()));
         failure = std::current_exception();
     }

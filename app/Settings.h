@@ -4,10 +4,10 @@
 
 // The settings the program remembers per user, shared by the main window's handlers for
 // the whole process. Language is the main window's own field.
-extern QString Dir;              // the working folder, a full path
-extern QString Ext;              // the extension of the entries to rename, without the dot
-extern QString Separator;        // as typed into Edit3 (a longer stored text loads unchanged)
-extern bool SeparatorEnable;     // the stored state of the separator switch
+extern QString Dir;          // the working folder, a full path
+extern QString Ext;          // the extension of the entries to rename, without the dot
+extern QString Separator;    // as typed into Edit3 (a longer stored text loads unchanged)
+extern bool SeparatorEnable; // the stored state of the separator switch
 
 // Set for the renaming loop; clearing it from outside cancels the run.
 extern bool RenameInProgress;

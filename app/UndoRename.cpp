@@ -12,9 +12,15 @@
 
 #include <utility>
 
-bool TForm1::runActive() const { return RenameInProgress || runsActive_ > 0; }
+bool TForm1::runActive() const
+{
+    return RenameInProgress || runsActive_ > 0;
+}
 
-bool TForm1::canUndo() const { return !lastRun_.isEmpty() && !runActive(); }
+bool TForm1::canUndo() const
+{
+    return !lastRun_.isEmpty() && !runActive();
+}
 
 // A finished run replaces the kept one unless a run started after it has finished first
 // (a rename started during another one).
@@ -61,7 +67,7 @@ void TForm1::UndoRename()
         const QByteArray newName = record.newName(i).toByteArray();
         const QByteArray oldName = record.oldName(i).toByteArray();
         const bool back = RenameInProgress && sameFolder && entryIdentity(folder.fd(), newName) == record.identity(i)
-            && renameNoReplace(folder.fd(), newName, oldName);
+                          && renameNoReplace(folder.fd(), newName, oldName);
         if (back)
             ++restored;
         else

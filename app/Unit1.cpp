@@ -5,8 +5,8 @@
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
-#include "InterruptedRenames.h"
 #include "EntryIdentity.h"
+#include "InterruptedRenames.h"
 #include "KeyboardShortcuts.h"
 #include "NoReplaceRename.h"
 #include "Pictures.h"
@@ -21,8 +21,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QLocale>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
@@ -51,7 +51,7 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
-    ui->Label1->adjustSize();   // sized to its text, whatever the start-up gets to set
+    ui->Label1->adjustSize(); // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);
     setWindowIcon(programIcon());
@@ -65,7 +65,7 @@ void TForm1::applyDesignedLook()
         colours.setColor(QPalette::Base, colours.color(QPalette::Button));
         readOnly->setPalette(colours);
     }
-    new TypedLengthLimit(1, ui->Edit3);   // owned by Edit3
+    new TypedLengthLimit(1, ui->Edit3); // owned by Edit3
     // Ties each label to its control for screen readers; without a mnemonic nothing shows.
     ui->Label1->setBuddy(ui->Edit2);
     ui->Label2->setBuddy(ui->ExtBox);
@@ -104,9 +104,10 @@ void TForm1::acceptFolderDrops()
 void TForm1::connectShortcuts()
 {
     const auto bind = [this](const QKeySequence& keys, auto handler) {
-        auto* shortcut = new QShortcut(keys, this);   // owned by the window
+        auto* shortcut = new QShortcut(keys, this); // owned by the window
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
@@ -282,9 +283,15 @@ void TForm1::CloseForm(QCloseEvent* event)
         event->ignore();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) { takeDrag(event); }
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    takeDrag(event);
+}
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) { takeDrag(event); }
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    takeDrag(event);
+}
 
 void TForm1::dropEvent(QDropEvent* event)
 {
@@ -293,12 +300,15 @@ void TForm1::dropEvent(QDropEvent* event)
         return;
     // The source waits until the drop returns (on some systems frozen), so the listing,
     // which yields per entry, starts only after it; a run begun meanwhile refuses it.
-    QMetaObject::invokeMethod(this, [this, path = *folder] {
-        guarded([this, &path] {
-            if (!runActive())
-                FolderDrop(path);
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, path = *folder] {
+            guarded([this, &path] {
+                if (!runActive())
+                    FolderDrop(path);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -370,7 +380,8 @@ void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
 void TForm1::writeCountLine(qint64 count)
 {
     countLineOwed_ = false;
-    ui->Edit4->setText(QString::number(count) + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
+    ui->Edit4->setText(QString::number(count)
+                       + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
 
 void TForm1::SelectDir()
@@ -416,8 +427,7 @@ void TForm1::RenFiles()
         ui->ExtBox->setFocus();
         return;
     }
-    if (ui->SeparatorCheck->isChecked()
-        && (Separator == QLatin1String("*") || Separator.contains(QLatin1Char('/')))) {
+    if (ui->SeparatorCheck->isChecked() && (Separator == QLatin1String("*") || Separator.contains(QLatin1Char('/')))) {
         warn(QStringLiteral("Invalid separator!"), QStringLiteral("Недопустимый разделитель в имени файла!"));
         ui->Edit3->setFocus();
         return;
@@ -461,8 +471,9 @@ void TForm1::RenFiles()
         names = listMatchingEntries(folder.fd(), Ext, expectedCount);
     }
     const auto total = static_cast<qsizetype>(names.size());
-    const qsizetype longestNewName
-        = fileSystemName(numberedName(commonName, Separator, static_cast<int>(std::max<qsizetype>(total, 1)), Ext)).size();
+    const qsizetype longestNewName = fileSystemName(numberedName(commonName, Separator,
+                                                                 static_cast<int>(std::max<qsizetype>(total, 1)), Ext))
+                                         .size();
     record.reserve(total, static_cast<qsizetype>(names.byteCount()) + total * longestNewName);
 
     qint32 renamed = 0;

@@ -10,7 +10,9 @@ class Dialogs;
 class MatchingEntryListing;
 class QCloseEvent;
 class QMimeData;
-namespace Ui { class TForm1; }
+namespace Ui {
+class TForm1;
+}
 
 // The main window. Every rule of the program lives in one of its handlers below.
 class TForm1 : public QWidget {
@@ -21,7 +23,7 @@ public:
     explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    qint32 Language = 0;   // 0 = English, 1 = Russian
+    qint32 Language = 0; // 0 = English, 1 = Russian
 
     void CreateForm();
     void SelectDir();
@@ -72,18 +74,18 @@ private:
     bool runActive() const;
     bool canUndo() const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;
-    std::optional<QString> takeDrag(QDropEvent* event);   // the folder, when it is taken
+    std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
     void keepRun(RenameRecord record, quint64 runNumber);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs& dialogs_;
-    quint64 listGeneration_ = 0;  // bumped whenever InfoList is cleared for new content
-    std::unique_ptr<MatchingEntryListing> listing_;  // the listing in progress; a newer one replaces it
-    bool countLineOwed_ = false;  // a listing began and has not yet written its count line
-    int runsActive_ = 0;          // renaming loops (renames and undos) not yet returned
+    quint64 listGeneration_ = 0;                    // bumped whenever InfoList is cleared for new content
+    std::unique_ptr<MatchingEntryListing> listing_; // the listing in progress; a newer one replaces it
+    bool countLineOwed_ = false;                    // a listing began and has not yet written its count line
+    int runsActive_ = 0;                            // renaming loops (renames and undos) not yet returned
     quint64 runsStarted_ = 0;
-    RenameRecord lastRun_;        // what the last started of the finished runs renamed
+    RenameRecord lastRun_; // what the last started of the finished runs renamed
     quint64 lastRunNumber_ = 0;
     bool centred_ = false;
 };

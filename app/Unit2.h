@@ -7,7 +7,9 @@
 
 class QLabel;
 class QTimer;
-namespace Ui { class TForm2; }
+namespace Ui {
+class TForm2;
+}
 
 // The about box: created for one opening, shown modally, released after.
 class TForm2 : public QDialog {

@@ -8,7 +8,10 @@
 // kept, since a run that shows one has gone wrong.
 class AnsweringDialogs final : public Dialogs {
 public:
-    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + QStringLiteral(": ") + text; }
+    void warning(QWidget*, const QString& title, const QString& text) override
+    {
+        shown << title + QStringLiteral(": ") + text;
+    }
     bool confirm(QWidget*, const QString&, const QString&) override { return true; }
     void error(QWidget*, const QString& message) override { shown << message; }
     std::optional<QString> chooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }

@@ -1,14 +1,14 @@
 #include "BareBaseline.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <locale.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -170,7 +170,7 @@ int renameAll(int directoryFd, const std::vector<std::string>& names, const std:
               const std::string& separator, const std::string& ext, double* longestMs)
 {
     int renamed = 0;
-    std::chrono::steady_clock::duration longest {};
+    std::chrono::steady_clock::duration longest{};
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string target = common + separator + formatNumber(static_cast<int>(i + 1)) + "." + ext;
         if (names[i] == target)

@@ -26,7 +26,10 @@ QByteArray largeStore()
     return text;
 }
 
-double elapsedMs(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+double elapsedMs(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 } // namespace
 
@@ -60,7 +63,8 @@ LargeStoreFigures runLargeStore()
     if (!dialogs.shown.isEmpty())
         throw std::runtime_error("the window showed: " + dialogs.shown.first().toStdString());
     QFile saved(storePath);
-    if (!saved.open(QIODevice::ReadOnly) || !saved.readAll().startsWith(store.first(store.indexOf("[HKEY_CURRENT_USER\\SOFTWARE"))))
+    if (!saved.open(QIODevice::ReadOnly)
+        || !saved.readAll().startsWith(store.first(store.indexOf("[HKEY_CURRENT_USER\\SOFTWARE"))))
         throw std::runtime_error("the large store lost its other keys");
     return figures;
 }

@@ -6,8 +6,8 @@
 struct LargeStoreFigures {
     double storeMb = 0;
     int keys = 0;
-    double startMs = 0;   // constructing the main window: the load and the first listing
-    double saveMs = 0;    // one SaveSettings
+    double startMs = 0; // constructing the main window: the load and the first listing
+    double saveMs = 0;  // one SaveSettings
 };
 
 LargeStoreFigures runLargeStore();

@@ -29,12 +29,15 @@ double peakResidentMb()
 {
     if (const double mb = statusMb("VmHWM:"); mb >= 0)
         return mb;
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-double residentMb() { return statusMb("VmRSS:"); }
+double residentMb()
+{
+    return statusMb("VmRSS:");
+}
 
 bool resetPeakResident()
 {
@@ -44,4 +47,7 @@ bool resetPeakResident()
     return static_cast<bool>(clearRefs);
 }
 
-void releaseFreedMemory() { ::malloc_trim(0); }
+void releaseFreedMemory()
+{
+    ::malloc_trim(0);
+}

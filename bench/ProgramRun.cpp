@@ -57,7 +57,8 @@ void writeStore(const QString& folder, const QString& ext)
     QFile file(path);
     check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the store");
     const auto quoted = [](QString text) {
-        return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
     };
     file.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
                               "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"
@@ -76,7 +77,10 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
 
 void checkListing(TForm1& form, int count, const std::vector<std::string>* expectedOrder)
 {
@@ -223,10 +227,11 @@ ProgramFigures runProgram(const QString& folder, int count, const std::vector<st
     std::vector<std::string> expectedNames;
     expectedNames.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const std::string newName = commonName.toStdString() + separator.toStdString()
-            + bare::formatNumber(i + 1) + "." + lowerExt.toStdString();
+        const std::string newName = commonName.toStdString() + separator.toStdString() + bare::formatNumber(i + 1) + "."
+                                    + lowerExt.toStdString();
         expectedNames.push_back(newName);
-        const QString expectedLine = QString::fromStdString(expectedOrder[static_cast<size_t>(i)] + "..." + newName + " - Ok");
+        const QString expectedLine = QString::fromStdString(expectedOrder[static_cast<size_t>(i)] + "..." + newName
+                                                            + " - Ok");
         check(list->line(i) == expectedLine, "log line " + std::to_string(i) + " is " + list->line(i).toStdString());
     }
     check(list->line(count) == QString::number(count) + QStringLiteral(" file(s) were renamed, 0 skipped."),

@@ -181,7 +181,7 @@ int main(int argc, char* argv[])
                 QAbstractEventDispatcher::instance()->metaObject()->className(), under.c_str());
     std::fflush(stdout);
 
-    std::map<int, std::pair<double, double>> perEntryUs;   // count -> (listing, renaming)
+    std::map<int, std::pair<double, double>> perEntryUs; // count -> (listing, renaming)
     int status = EXIT_SUCCESS;
     for (const int count : counts) {
         Summary summary;
@@ -202,28 +202,28 @@ int main(int argc, char* argv[])
         const double listGap = summary.of([](R r) { return r.program.listMaxGapMs; });
         const double renameGap = summary.of([](R r) { return r.program.renameMaxGapMs; });
         const double loopGap = summary.of([](R r) { return r.program.renameLaterGapMs; });
-        std::printf("entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
-                    "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
-                    "list_first_gap_ms=%.2f rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f "
-                    "loop_gap_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
-                    "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f raw_rename_max_ms=%.2f peak_growth_mb=%.1f rounds=%d\n",
-                    count, summary.of([](R r) { return r.bare.listSeconds; }),
-                    summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
-                    summary.of([](R r) { return r.program.listSeconds / r.bare.listSeconds; }),
-                    summary.of([](R r) { return r.program.renameSeconds / r.bare.renameSeconds; }),
-                    summary.of([](R r) { return std::max(r.program.listMaxGapMs, r.program.renameMaxGapMs); }),
-                    summary.of([](R r) { return r.program.peakMb; }), listGap,
-                    summary.of([](R r) { return r.program.listFirstGapMs; }), listGap, renameGap,
-                    summary.of([](R r) { return r.program.renameFirstGapMs; }), loopGap, loopGap,
-                    summary.of([](R r) { return r.program.renameEndMs; }),
-                    summary.of([](R r) { return r.program.saveMs; }),
-                    summary.of([](R r) { return r.program.collectMs; }),
-                    summary.of([](R r) { return r.program.typingPeakMb; }),
-                    summary.of([](R r) { return r.program.typingSettleMs; }),
-                    summary.of([](R r) { return r.program.startupMs; }),
-                    summary.of([](R r) { return double(r.program.startupSaves); }),
-                    summary.of([](R r) { return r.bare.longestRenameMs; }),
-                    summary.of([](R r) { return r.program.peakGrowthMb; }), rounds);
+        std::printf(
+            "entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
+            "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
+            "list_first_gap_ms=%.2f rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f "
+            "loop_gap_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
+            "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f raw_rename_max_ms=%.2f peak_growth_mb=%.1f "
+            "rounds=%d\n",
+            count, summary.of([](R r) { return r.bare.listSeconds; }),
+            summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
+            summary.of([](R r) { return r.program.listSeconds / r.bare.listSeconds; }),
+            summary.of([](R r) { return r.program.renameSeconds / r.bare.renameSeconds; }),
+            summary.of([](R r) { return std::max(r.program.listMaxGapMs, r.program.renameMaxGapMs); }),
+            summary.of([](R r) { return r.program.peakMb; }), listGap,
+            summary.of([](R r) { return r.program.listFirstGapMs; }), listGap, renameGap,
+            summary.of([](R r) { return r.program.renameFirstGapMs; }), loopGap, loopGap,
+            summary.of([](R r) { return r.program.renameEndMs; }), summary.of([](R r) { return r.program.saveMs; }),
+            summary.of([](R r) { return r.program.collectMs; }), summary.of([](R r) { return r.program.typingPeakMb; }),
+            summary.of([](R r) { return r.program.typingSettleMs; }),
+            summary.of([](R r) { return r.program.startupMs; }),
+            summary.of([](R r) { return double(r.program.startupSaves); }),
+            summary.of([](R r) { return r.bare.longestRenameMs; }),
+            summary.of([](R r) { return r.program.peakGrowthMb; }), rounds);
         std::fflush(stdout);
         perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
     }

@@ -42,8 +42,8 @@ QString scratchRoot()
 
 const QString& storePath()
 {
-    static const std::unique_ptr<QTemporaryDir> folder =
-        std::make_unique<QTemporaryDir>(scratchRoot() + QStringLiteral("/varnex-fuzz-XXXXXX"));
+    static const std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>(
+        scratchRoot() + QStringLiteral("/varnex-fuzz-XXXXXX"));
     static const QString path = folder->filePath(QStringLiteral("Varnex.reg"));
     return path;
 }
@@ -114,7 +114,10 @@ struct Written {
 };
 
 // A text of the window holds no NUL (a folder's name cannot).
-QString windowText(const QByteArray& bytes) { return QString::fromUtf8(bytes).remove(QChar(0)); }
+QString windowText(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).remove(QChar(0));
+}
 
 Written writtenFrom(const QByteArray& input)
 {

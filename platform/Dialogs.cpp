@@ -8,9 +8,8 @@ namespace {
 
 // The texts carry what the user typed (an extension, for one), so they are never taken
 // for markup: a box shows its text exactly as written.
-QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QString& title,
-                                const QString& text, QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
@@ -28,19 +27,17 @@ void QtDialogs::warning(QWidget* owner, const QString& title, const QString& tex
 
 bool QtDialogs::confirm(QWidget* owner, const QString& title, const QString& text)
 {
-    return ask(owner, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-               QMessageBox::Yes)
-        == QMessageBox::Yes;
+    return ask(owner, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
 }
 
 void QtDialogs::error(QWidget* owner, const QString& message)
 {
-    ask(owner, QMessageBox::Critical, QApplication::applicationName(), errorDisplayText(message),
-        QMessageBox::Ok, QMessageBox::Ok);
+    ask(owner, QMessageBox::Critical, QApplication::applicationName(), errorDisplayText(message), QMessageBox::Ok,
+        QMessageBox::Ok);
 }
 
-std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& title,
-                                               const QString& initialFolder)
+std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder)
 {
     const QString chosen = QFileDialog::getExistingDirectory(owner, title, initialFolder);
     if (chosen.isEmpty())

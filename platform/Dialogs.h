@@ -18,8 +18,7 @@ public:
     // The event loop's display of a platform error: titled with the application title.
     virtual void error(QWidget* owner, const QString& message) = 0;
     // The chosen folder, or nothing when the user cancelled.
-    virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
-                                                const QString& initialFolder) = 0;
+    virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -27,8 +26,7 @@ public:
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     bool confirm(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& message) override;
-    std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
-                                        const QString& initialFolder) override;
+    std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
 };
 
 // The error display appends a full stop only when the message's last character sorts

@@ -56,7 +56,10 @@ bool DirectoryHandle::isNamedBy(const QString& path) const
     return fd_.valid() && named && ::fstat(fd_.get(), &self) == 0 && sameInode(self, *named);
 }
 
-bool isExistingDirectory(const QString& path) { return statDirectory(path).has_value(); }
+bool isExistingDirectory(const QString& path)
+{
+    return statDirectory(path).has_value();
+}
 
 bool sameDirectory(const QString& a, const QString& b)
 {

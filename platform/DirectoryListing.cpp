@@ -43,7 +43,10 @@ ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorte
 
 } // namespace
 
-void DirectoryStreamCloser::operator()(DIR* dir) const { ::closedir(dir); }
+void DirectoryStreamCloser::operator()(DIR* dir) const
+{
+    ::closedir(dir);
+}
 
 DirectoryStream openDirectoryStream(int directoryFd)
 {
@@ -112,7 +115,7 @@ bool MatchingEntryListing::setKey(Cursor& cursor)
 {
     const EntryNames& run = runs_[cursor.run];
     if (cursor.index >= run.size()) {
-        runs_[cursor.run] = EntryNames();   // a finished run lets go of its names
+        runs_[cursor.run] = EntryNames(); // a finished run lets go of its names
         return false;
     }
     // One run (a folder of up to EntriesPerRun entries) is in order as it stands: its names
@@ -127,7 +130,8 @@ bool MatchingEntryListing::setKey(Cursor& cursor)
 // then raw bytes.
 bool MatchingEntryListing::cursorLess(const Cursor& a, const Cursor& b) const
 {
-    const int byKey = std::u16string_view(a.key.data(), a.key.size()).compare(std::u16string_view(b.key.data(), b.key.size()));
+    const int byKey =
+        std::u16string_view(a.key.data(), a.key.size()).compare(std::u16string_view(b.key.data(), b.key.size()));
     if (byKey != 0)
         return byKey < 0;
     return runs_[a.run][a.index] < runs_[b.run][b.index];
@@ -143,7 +147,8 @@ void MatchingEntryListing::startMerge()
         if (setKey(cursor))
             cursors_.push_back(std::move(cursor));
     }
-    std::make_heap(cursors_.begin(), cursors_.end(), [this](const Cursor& a, const Cursor& b) { return cursorLess(b, a); });
+    std::make_heap(cursors_.begin(), cursors_.end(),
+                   [this](const Cursor& a, const Cursor& b) { return cursorLess(b, a); });
 }
 
 bool MatchingEntryListing::next(QByteArrayView& name)
@@ -183,5 +188,11 @@ bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
     return a < b;
 }
 
-QString displayName(QByteArrayView name) { return QString::fromUtf8(name); }
-QByteArray fileSystemName(const QString& name) { return name.toUtf8(); }
+QString displayName(QByteArrayView name)
+{
+    return QString::fromUtf8(name);
+}
+QByteArray fileSystemName(const QString& name)
+{
+    return name.toUtf8();
+}

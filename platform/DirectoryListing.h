@@ -50,7 +50,7 @@ private:
     struct Cursor {
         std::size_t run = 0;
         std::size_t index = 0;
-        std::vector<char16_t> key;   // of the name at index, when there are runs to merge
+        std::vector<char16_t> key; // of the name at index, when there are runs to merge
     };
     bool cursorLess(const Cursor& a, const Cursor& b) const;
     void startMerge();
@@ -60,7 +60,7 @@ private:
     ExtensionPattern pattern_;
     NtfsNameSorter sorter_;
     std::vector<EntryNames> runs_;
-    std::vector<Cursor> cursors_;    // a heap, smallest name first
+    std::vector<Cursor> cursors_; // a heap, smallest name first
     bool merging_ = false;
     bool handedOutLast_ = false;
 };

@@ -27,10 +27,27 @@ public:
         const_iterator() = default;
         const_iterator(const EntryNames* names, std::size_t index) : names_(names), index_(index) {}
         QByteArrayView operator*() const { return (*names_)[index_]; }
-        const_iterator& operator++() { ++index_; return *this; }
-        const_iterator operator++(int) { const_iterator old = *this; ++index_; return old; }
-        const_iterator& operator--() { --index_; return *this; }
-        const_iterator& operator+=(difference_type n) { index_ += static_cast<std::size_t>(n); return *this; }
+        const_iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++index_;
+            return old;
+        }
+        const_iterator& operator--()
+        {
+            --index_;
+            return *this;
+        }
+        const_iterator& operator+=(difference_type n)
+        {
+            index_ += static_cast<std::size_t>(n);
+            return *this;
+        }
         const_iterator operator+(difference_type n) const { return {names_, index_ + static_cast<std::size_t>(n)}; }
         difference_type operator-(const const_iterator& other) const
         {

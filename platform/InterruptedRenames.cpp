@@ -25,7 +25,8 @@ namespace {
 bool honoursNoReplace(int directoryFd)
 {
     // EXT4_SUPER_MAGIC is ext2's and ext3's too.
-    constexpr __fsword_t Honouring[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC, BTRFS_SUPER_MAGIC, XFS_SUPER_MAGIC, F2FS_SUPER_MAGIC};
+    constexpr __fsword_t Honouring[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC, BTRFS_SUPER_MAGIC, XFS_SUPER_MAGIC,
+                                        F2FS_SUPER_MAGIC};
     struct statfs info {};
     if (::fstatfs(directoryFd, &info) != 0)
         return false;
@@ -38,8 +39,8 @@ bool honoursNoReplace(int directoryFd)
 
 bool isPlaceholder(const struct stat& info)
 {
-    return S_ISREG(info.st_mode) && (info.st_mode & 07777) == PlaceholderMode && info.st_size == 0
-        && info.st_nlink == 1 && info.st_uid == ::geteuid();
+    return S_ISREG(info.st_mode) && (info.st_mode & 07777) == PlaceholderMode && info.st_size == 0 && info.st_nlink == 1
+           && info.st_uid == ::geteuid();
 }
 
 // The folder's entries other than folders that may be traces: the series names, and every

@@ -1,7 +1,7 @@
 #include "JpegDecoder.h"
 
 #include <csetjmp>
-#include <cstdio>   // jpeglib.h needs FILE and size_t declared first
+#include <cstdio> // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
 
 #include <jpeglib.h>
@@ -19,7 +19,7 @@ namespace {
 constexpr JDIMENSION largestSide = 16384;
 
 struct ErrorManager {
-    jpeg_error_mgr base;     // first, so libjpeg's pointer to it is a pointer to us
+    jpeg_error_mgr base; // first, so libjpeg's pointer to it is a pointer to us
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
@@ -39,7 +39,9 @@ void onMessage(j_common_ptr info, int level)
         failDecoding(info);
 }
 
-void keepQuiet(j_common_ptr) {}
+void keepQuiet(j_common_ptr)
+{
+}
 
 struct Decompressor {
     jpeg_decompress_struct info;

@@ -126,7 +126,7 @@ void NtfsNameSorter::sortItems(std::vector<SortItem>& items) const
 {
     std::vector<SortItem> spare(items.size());
     for (int shift = 0; shift < 64; shift += 8) {
-        std::array<std::size_t, 256> counts {};
+        std::array<std::size_t, 256> counts{};
         for (const SortItem& item : items)
             ++counts[(item.window >> shift) & 0xFF];
         if (std::find(counts.begin(), counts.end(), items.size()) != counts.end())
@@ -139,9 +139,12 @@ void NtfsNameSorter::sortItems(std::vector<SortItem>& items) const
         items.swap(spare);
     }
     for (auto run = items.begin(); run != items.end();) {
-        const auto end = std::find_if(run, items.end(), [&](const SortItem& item) { return item.window != run->window; });
+        const auto end = std::find_if(run, items.end(),
+                                      [&](const SortItem& item) { return item.window != run->window; });
         if (end - run > 1)
-            std::sort(run, end, [this](const SortItem& a, const SortItem& b) { return less(records_[a.record], records_[b.record]); });
+            std::sort(run, end, [this](const SortItem& a, const SortItem& b) {
+                return less(records_[a.record], records_[b.record]);
+            });
         run = end;
     }
 }

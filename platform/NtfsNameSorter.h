@@ -32,9 +32,9 @@ public:
 private:
     static constexpr std::size_t InlineUnits = 16;
     struct Record {
-        std::array<std::uint64_t, InlineUnits / 4> head {}; // units 0..15, the first in the high bits
-        std::uint32_t tail = 0;        // units from 16 on, in tails_
-        std::uint32_t name = 0;        // offset in bytes_
+        std::array<std::uint64_t, InlineUnits / 4> head{}; // units 0..15, the first in the high bits
+        std::uint32_t tail = 0;                            // units from 16 on, in tails_
+        std::uint32_t name = 0;                            // offset in bytes_
         std::uint16_t keyLength = 0;
         std::uint16_t nameLength = 0;
     };
@@ -51,12 +51,12 @@ private:
     void narrowSharedPrefix();
     void sortItems(std::vector<SortItem>& items) const;
 
-    std::vector<char16_t> key_;     // the staged candidate's key
+    std::vector<char16_t> key_; // the staged candidate's key
     std::vector<char16_t> tails_;
     std::vector<Record> records_;
-    std::vector<char> bytes_;       // the kept names, each followed by a NUL
+    std::vector<char> bytes_; // the kept names, each followed by a NUL
     std::vector<char16_t> firstKey_;
-    std::size_t sharedPrefix_ = 0;  // units every kept key begins with
-    bool wideUnits_ = false;        // some kept key holds a unit above U+00FF
+    std::size_t sharedPrefix_ = 0; // units every kept key begins with
+    bool wideUnits_ = false;       // some kept key holds a unit above U+00FF
     QByteArrayView staged_;
 };

@@ -9,7 +9,7 @@ using UpcaseTable = std::array<char16_t, 0x10000>;
 
 UpcaseTable buildUpcaseTable()
 {
-    UpcaseTable table {};
+    UpcaseTable table{};
     for (char32_t unit = 0; unit < 0x10000; ++unit) {
         const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
         table[unit] = static_cast<char16_t>(surrogate ? unit : QChar::toUpper(unit));
@@ -40,7 +40,10 @@ qsizetype characterLength(QStringView text, qsizetype at)
 
 } // namespace
 
-char16_t ntfsUpcase(char16_t unit) { return upcaseTable()[unit]; }
+char16_t ntfsUpcase(char16_t unit)
+{
+    return upcaseTable()[unit];
+}
 
 void ntfsUpcaseInPlace(QString& text)
 {
@@ -57,9 +60,9 @@ QString ntfsUpcased(QStringView text)
 }
 
 ExtensionPattern::ExtensionPattern(const QString& extension)
-    : pattern_(QStringLiteral("*.") + ntfsUpcased(extension))
-    , hasWildcards_(extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
-    , matchesDotless_(extension.isEmpty())
+    : pattern_(QStringLiteral("*.") + ntfsUpcased(extension)),
+      hasWildcards_(extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?'))),
+      matchesDotless_(extension.isEmpty())
 {
     if (!hasWildcards_)
         suffix_ = pattern_.mid(1);

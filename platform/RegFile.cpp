@@ -13,7 +13,10 @@ namespace {
 constexpr QByteArrayView Header = "Windows Registry Editor Version 5.00";
 constexpr qsizetype WrapColumn = 76;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 QByteArrayView trimmed(QByteArrayView text)
 {
@@ -240,7 +243,8 @@ private:
             value.type = RegBinary;
             if (rest.startsWith('(')) {
                 const qsizetype close = rest.indexOf(')');
-                const std::optional<quint32> type = close < 0 ? std::nullopt : parseHexNumber(rest.sliced(1, close - 1));
+                const std::optional<quint32> type = close < 0 ? std::nullopt
+                                                              : parseHexNumber(rest.sliced(1, close - 1));
                 if (!type)
                     return std::nullopt;
                 value.type = *type;
@@ -304,8 +308,7 @@ QByteArray valueText(const Value& value, const QByteArray& lineEnd)
     if (value.type == RegDword && value.data.size() == 4) {
         return line + "dword:" + QByteArray::number(dwordNumber(value.data), 16).rightJustified(8, '0');
     }
-    line.append(value.type == RegBinary ? QByteArray("hex:")
-                                        : "hex(" + QByteArray::number(value.type, 16) + "):");
+    line.append(value.type == RegBinary ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):");
     QByteArray out;
     for (qsizetype i = 0; i < value.data.size(); ++i) {
         if (i > 0) {
@@ -368,9 +371,9 @@ Key& Document::addKey(const QByteArray& path)
 {
     // A blank line sets the key apart from what comes before, as regedit writes it.
     QList<Entry>* lastEntries = keys.isEmpty() ? nullptr : &keys.last().entries;
-    const bool blankBefore = lastEntries
-        ? !lastEntries->isEmpty() && !lastEntries->last().value && trimmed(lastEntries->last().sourceLines.value(0)).isEmpty()
-        : !preamble.isEmpty() && trimmed(preamble.last()).isEmpty();
+    const bool blankBefore = lastEntries ? !lastEntries->isEmpty() && !lastEntries->last().value
+                                               && trimmed(lastEntries->last().sourceLines.value(0)).isEmpty()
+                                         : !preamble.isEmpty() && trimmed(preamble.last()).isEmpty();
     if (!blankBefore && lastEntries)
         lastEntries->append(Entry{std::nullopt, {QByteArray()}});
     else if (!blankBefore)

@@ -28,7 +28,7 @@ enum ValueType : quint32 {
 inline constexpr qsizetype MaxFileSize = 4 * 1024 * 1024;
 
 struct Value {
-    QByteArray name;       // empty for the key's default value ("@")
+    QByteArray name; // empty for the key's default value ("@")
     quint32 type = RegSz;
     QByteArray data;
     friend bool operator==(const Value&, const Value&) = default;
@@ -42,14 +42,14 @@ struct Entry {
 };
 
 struct Key {
-    QByteArray path;       // as "HKEY_CURRENT_USER\SOFTWARE\Corvale\Varnex"
+    QByteArray path; // as "HKEY_CURRENT_USER\SOFTWARE\Corvale\Varnex"
     QList<Entry> entries;
 };
 
 struct Document {
-    QList<QByteArray> preamble;   // blank and comment lines between the header and the first key
+    QList<QByteArray> preamble; // blank and comment lines between the header and the first key
     QList<Key> keys;
-    QByteArray lineEnd = "\r\n";  // as found in the file
+    QByteArray lineEnd = "\r\n"; // as found in the file
 
     // Null when missing. Names and paths compare without regard to case, as the registry does.
     // Each key's path is case-folded once, into an index kept up to date as keys are added.
@@ -59,8 +59,8 @@ struct Document {
 
 private:
     qsizetype indexOf(QByteArrayView path) const;
-    mutable QHash<QByteArray, qsizetype> keyIndex_;   // folded path -> position in keys
-    mutable qsizetype indexedKeys_ = 0;                // keys[0, indexedKeys_) are in keyIndex_
+    mutable QHash<QByteArray, qsizetype> keyIndex_; // folded path -> position in keys
+    mutable qsizetype indexedKeys_ = 0;             // keys[0, indexedKeys_) are in keyIndex_
 };
 
 const Value* findValue(const Key& key, QByteArrayView name);

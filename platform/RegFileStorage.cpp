@@ -72,7 +72,7 @@ QByteArray storeFileBehind(const QString& path)
         target.truncate(length);
         file = target.startsWith('/') ? target : folderOf(file) + '/' + target;
     }
-    return file;   // a loop of links: reading it fails, so nothing is written
+    return file; // a loop of links: reading it fails, so nothing is written
 }
 
 // Two bytes of the lock file: the store itself, and a gate taken before it and let go

@@ -22,7 +22,7 @@ public:
 
 private:
     explicit StoreLock(FileDescriptor fd) : fd_(std::move(fd)) {}
-    FileDescriptor fd_;   // closing it releases the lock
+    FileDescriptor fd_; // closing it releases the lock
 };
 
 // The file a store path stands for, as the other functions here take it: a symbolic link is

@@ -19,7 +19,10 @@ ERegistryException::ERegistryException(const QString& message, const QString& va
 {
 }
 
-QString ERegistryException::message() const { return QString::fromStdString(what()); }
+QString ERegistryException::message() const
+{
+    return QString::fromStdString(what());
+}
 
 namespace {
 
@@ -66,15 +69,15 @@ struct Registry::Impl {
     };
 
     QString filePath;
-    QByteArray storeFile;   // the file behind filePath, found when the key is opened
+    QByteArray storeFile; // the file behind filePath, found when the key is opened
     std::optional<RegFile::StoreLock> lock;
-    std::optional<RegFile::Document> document;   // set while the key is open, pending writes made
+    std::optional<RegFile::Document> document; // set while the key is open, pending writes made
     QByteArray keyPath;
-    bool keyPending = false;          // the key is created by the next replacement
+    bool keyPending = false; // the key is created by the next replacement
     std::vector<PendingWrite> pending;
-    RegFile::Key keyBefore;           // the key as the file holds it, while writes are pending
-    bool changed = false;             // a pending write changes what the file holds
-    qsizetype documentBytes = -1;     // serialize(*document).size(), when known
+    RegFile::Key keyBefore;       // the key as the file holds it, while writes are pending
+    bool changed = false;         // a pending write changes what the file holds
+    qsizetype documentBytes = -1; // serialize(*document).size(), when known
 
     const RegFile::Value* find(const QString& name) const
     {
@@ -108,7 +111,7 @@ struct Registry::Impl {
         // document for every write would cost the file's size each time.
         RegFile::Key& key = *document->findKey(keyPath);
         RegFile::Key before = key;
-        RegFile::Value value {encodedName, type, std::move(data)};
+        RegFile::Value value{encodedName, type, std::move(data)};
         const bool changes = !holds(key, value);
         if (changes && documentBytes < 0)
             documentBytes = RegFile::serialize(*document).size();
@@ -118,7 +121,7 @@ struct Registry::Impl {
         // each value would cost the file's size every time.
         if (changes) {
             const qsizetype grown = documentBytes - RegFile::serializedSize(before, document->lineEnd)
-                + RegFile::serializedSize(key, document->lineEnd);
+                                    + RegFile::serializedSize(key, document->lineEnd);
             if (grown > RegFile::MaxFileSize) {
                 key = std::move(before);
                 flush();
@@ -136,7 +139,7 @@ struct Registry::Impl {
     {
         if (pending.empty() && !keyPending)
             return;
-        documentBytes = -1;   // a failed replacement below puts values back
+        documentBytes = -1; // a failed replacement below puts values back
         const std::vector<PendingWrite> writes = std::exchange(pending, {});
         const bool mustSave = changed || keyPending;
         changed = false;
@@ -207,8 +210,13 @@ struct Registry::Impl {
     }
 };
 
-Registry::Registry() : Registry(defaultFilePath()) {}
-Registry::Registry(QString filePath) : d(std::make_unique<Impl>()) { d->filePath = std::move(filePath); }
+Registry::Registry() : Registry(defaultFilePath())
+{
+}
+Registry::Registry(QString filePath) : d(std::make_unique<Impl>())
+{
+    d->filePath = std::move(filePath);
+}
 // Writes still pending reach the file; there is no one left to tell of a failure.
 Registry::~Registry()
 {
@@ -241,11 +249,14 @@ void Registry::CloseKey()
     struct Closer {
         Impl& d;
         ~Closer() { d.close(); }
-    } closer {*d};
+    } closer{*d};
     d->flush();
 }
 
-bool Registry::ValueExists(const QString& name) const { return d->find(name) != nullptr; }
+bool Registry::ValueExists(const QString& name) const
+{
+    return d->find(name) != nullptr;
+}
 
 QString Registry::ReadString(const QString& name)
 {
@@ -276,7 +287,10 @@ int Registry::ReadInteger(const QString& name)
     return int(RegFile::dwordNumber(data));
 }
 
-bool Registry::ReadBool(const QString& name) { return ReadInteger(name) != 0; }
+bool Registry::ReadBool(const QString& name)
+{
+    return ReadInteger(name) != 0;
+}
 
 void Registry::WriteString(const QString& name, const QString& value)
 {
@@ -288,4 +302,7 @@ void Registry::WriteInteger(const QString& name, int value)
     d->write(name, RegFile::RegDword, RegFile::dwordData(quint32(value)));
 }
 
-void Registry::WriteBool(const QString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void Registry::WriteBool(const QString& name, bool value)
+{
+    WriteInteger(name, value ? 1 : 0);
+}

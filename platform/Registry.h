@@ -27,9 +27,9 @@ private:
 // be read or parsed is never written over.
 class Registry {
 public:
-    Registry();                              // the per-user file, see defaultFilePath()
+    Registry(); // the per-user file, see defaultFilePath()
     explicit Registry(QString filePath);
-    ~Registry();                             // closes the key, quietly
+    ~Registry(); // closes the key, quietly
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
@@ -39,12 +39,12 @@ public:
     // keyPath as "\SOFTWARE\Corvale\Varnex" (under HKEY_CURRENT_USER). False when the key
     // cannot be opened: then no value exists and every write fails.
     bool OpenKey(const QString& keyPath, bool canCreate);
-    void CloseKey();                         // throws the error of a pending write
+    void CloseKey(); // throws the error of a pending write
 
     bool ValueExists(const QString& name) const;
-    QString ReadString(const QString& name);   // REG_SZ or REG_EXPAND_SZ, unexpanded
-    int ReadInteger(const QString& name);      // REG_DWORD only
-    bool ReadBool(const QString& name);        // an integer that is not 0
+    QString ReadString(const QString& name); // REG_SZ or REG_EXPAND_SZ, unexpanded
+    int ReadInteger(const QString& name);    // REG_DWORD only
+    bool ReadBool(const QString& name);      // an integer that is not 0
     void WriteString(const QString& name, const QString& value);
     void WriteInteger(const QString& name, int value);
     void WriteBool(const QString& name, bool value);

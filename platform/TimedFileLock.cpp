@@ -15,16 +15,24 @@ struct flock byteRange(short type, off_t byte)
     range.l_whence = SEEK_SET;
     range.l_start = byte;
     range.l_len = 1;
-    return range;   // l_pid stays 0, as open-file-description locks require
+    return range; // l_pid stays 0, as open-file-description locks require
 }
 
-bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
+bool heldByAnother(int error)
+{
+    return error == EAGAIN || error == EACCES;
+}
 
 // The signal that ends a wait: one the program uses for nothing else. Its handler does
 // nothing; installed without SA_RESTART, its arrival makes the waiting fcntl return EINTR.
-int wakeSignal() { return SIGRTMIN + 3; }
+int wakeSignal()
+{
+    return SIGRTMIN + 3;
+}
 
-void ignoreWake(int) {}
+void ignoreWake(int)
+{
+}
 
 // Installs the handler and a timer that sends the signal to this thread at the deadline;
 // both go when the object does.
@@ -45,7 +53,7 @@ public:
         struct sigevent event {};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = wakeSignal();
-        event._sigev_un._tid = ::gettid();   // sigev_notify_thread_id, which this glibc does not name
+        event._sigev_un._tid = ::gettid(); // sigev_notify_thread_id, which this glibc does not name
         armed_ = installed_ && ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
         if (armed_) {
             const auto sinceEpoch = deadline.time_since_epoch();
@@ -80,8 +88,8 @@ public:
 
 private:
     struct sigaction previous_ {};
-    sigset_t savedMask_ {};
-    timer_t timer_ {};
+    sigset_t savedMask_{};
+    timer_t timer_{};
     bool installed_ = false;
     bool unblocked_ = false;
     bool armed_ = false;

@@ -116,6 +116,7 @@ int main(int argc, char* argv[])
         form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
     progress.stop();
     reporter.reportNewLines();
-    report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == confirmationsBefore + 1 ? "finished" : "not confirmed");
+    report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == confirmationsBefore + 1 ? "finished"
+                                                                                          : "not confirmed");
     return 0;
 }

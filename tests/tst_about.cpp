@@ -134,19 +134,31 @@ void AboutBoxTest::controlsStandAtTheirDesignedPlaces_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parentName");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("Image1") << "Image1" << "Form2" << QRect(8, 24, 73, 97);
-    QTest::newRow("Label1") << "Label1" << "Form2" << QRect(8, 8, 69, 13);
-    QTest::newRow("Panel1") << "Panel1" << "Form2" << QRect(88, 8, 169, 113);
-    QTest::newRow("Panel2") << "Panel2" << "Panel1" << QRect(1, 1, 167, 10);
-    QTest::newRow("Panel3") << "Panel3" << "Panel1" << QRect(1, 85, 167, 10);
-    QTest::newRow("Button1") << "Button1" << "Form2" << QRect(96, 128, 75, 25);
+    QTest::newRow("Image1") << "Image1"
+                            << "Form2" << QRect(8, 24, 73, 97);
+    QTest::newRow("Label1") << "Label1"
+                            << "Form2" << QRect(8, 8, 69, 13);
+    QTest::newRow("Panel1") << "Panel1"
+                            << "Form2" << QRect(88, 8, 169, 113);
+    QTest::newRow("Panel2") << "Panel2"
+                            << "Panel1" << QRect(1, 1, 167, 10);
+    QTest::newRow("Panel3") << "Panel3"
+                            << "Panel1" << QRect(1, 85, 167, 10);
+    QTest::newRow("Button1") << "Button1"
+                             << "Form2" << QRect(96, 128, 75, 25);
     // The labels size themselves to their text: only their places are designed.
-    QTest::newRow("Label2") << "Label2" << "Panel1" << QRect(20, 14, 0, 0);
-    QTest::newRow("Label3") << "Label3" << "Panel1" << QRect(32, 28, 0, 0);
-    QTest::newRow("Label4") << "Label4" << "Panel1" << QRect(16, 42, 0, 0);
-    QTest::newRow("Label5") << "Label5" << "Panel1" << QRect(32, 56, 0, 0);
-    QTest::newRow("Label6") << "Label6" << "Panel1" << QRect(16, 70, 0, 0);
-    QTest::newRow("Label7") << "Label7" << "Panel1" << QRect(24, 94, 0, 0);
+    QTest::newRow("Label2") << "Label2"
+                            << "Panel1" << QRect(20, 14, 0, 0);
+    QTest::newRow("Label3") << "Label3"
+                            << "Panel1" << QRect(32, 28, 0, 0);
+    QTest::newRow("Label4") << "Label4"
+                            << "Panel1" << QRect(16, 42, 0, 0);
+    QTest::newRow("Label5") << "Label5"
+                            << "Panel1" << QRect(32, 56, 0, 0);
+    QTest::newRow("Label6") << "Label6"
+                            << "Panel1" << QRect(16, 70, 0, 0);
+    QTest::newRow("Label7") << "Label7"
+                            << "Panel1" << QRect(24, 94, 0, 0);
 }
 
 void AboutBoxTest::controlsStandAtTheirDesignedPlaces()
@@ -161,8 +173,9 @@ void AboutBoxTest::controlsStandAtTheirDesignedPlaces()
         QCOMPARE(control->pos(), geometry.topLeft());
         const auto* text = qobject_cast<const QLabel*>(control);
         QVERIFY(text);
-        QCOMPARE(control->width(), QFontMetrics(text->font()).horizontalAdvance(
-                                       text->text().isEmpty() ? QStringLiteral(" ") : text->text()));
+        QCOMPARE(
+            control->width(),
+            QFontMetrics(text->font()).horizontalAdvance(text->text().isEmpty() ? QStringLiteral(" ") : text->text()));
     } else {
         QCOMPARE(control->geometry(), geometry);
     }
@@ -203,7 +216,10 @@ void AboutBoxTest::opensCentredOverTheMainWindow()
     QVERIFY(whileAboutBoxIsOpen(main.form, [&](TForm2& box) { boxCentre = box.frameGeometry().center(); }));
     QVERIFY2((boxCentre - mainCentre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("box centre %1,%2, main window centre %3,%4")
-                            .arg(boxCentre.x()).arg(boxCentre.y()).arg(mainCentre.x()).arg(mainCentre.y())));
+                            .arg(boxCentre.x())
+                            .arg(boxCentre.y())
+                            .arg(mainCentre.x())
+                            .arg(mainCentre.y())));
 }
 
 void AboutBoxTest::activationSetsTextsOfTheLanguage_data()
@@ -211,10 +227,13 @@ void AboutBoxTest::activationSetsTextsOfTheLanguage_data()
     QTest::addColumn<QString>("languagePanel");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QStringList>("lines");   // Label3 to Label6
-    QTest::newRow("English") << "EngPanel" << " About" << "Close"
-                             << QStringList{u"    "_s, u"  Easy-to-use user interface"_s, u""_s, u" "_s};
-    QTest::newRow("Russian") << "RusPanel" << " О программе" << "Закрыть" << QStringList{u""_s, u""_s, u""_s, u""_s};
+    QTest::addColumn<QStringList>("lines"); // Label3 to Label6
+    QTest::newRow("English") << "EngPanel"
+                             << " About"
+                             << "Close" << QStringList{u"    "_s, u"  Easy-to-use user interface"_s, u""_s, u" "_s};
+    QTest::newRow("Russian") << "RusPanel"
+                             << " О программе"
+                             << "Закрыть" << QStringList{u""_s, u""_s, u""_s, u""_s};
 }
 
 void AboutBoxTest::activationSetsTextsOfTheLanguage()
@@ -283,7 +302,7 @@ void AboutBoxTest::buttonAndEnterCloseTheBoxButEscapeDoesNot()
 void AboutBoxTest::textScrollsOnePixelATickAndWraps_data()
 {
     QTest::addColumn<int>("ticks");
-    QTest::addColumn<QList<int>>("tops");   // Label2 to Label6
+    QTest::addColumn<QList<int>>("tops"); // Label2 to Label6
     QTest::newRow("designed") << 0 << designedTops;
     QTest::newRow("Label2 reaches the top strip") << 12 << QList<int>{2, 16, 30, 44, 58};
     QTest::newRow("Label2 jumps to the bottom") << 13 << QList<int>{80, 15, 29, 43, 57};
@@ -372,7 +391,7 @@ void AboutBoxTest::stripsCoverTheLinesPassingUnderThem()
     const QRect bottomStrip(1, 85, 167, 10);
     const QRect aboveBottomStrip(1, 80, 167, 5);
     shot = panel->grab().toImage();
-    const QRect linkRows(1, 95, 167, 13);   // Label7's blue text lies below the strip
+    const QRect linkRows(1, 95, 167, 13); // Label7's blue text lies below the strip
     QCOMPARE(bluePixels(shot, bottomStrip), 0);
     QVERIFY(bluePixels(shot, aboveBottomStrip) > 0);
     QVERIFY(bluePixels(shot, linkRows) > 0);
@@ -458,7 +477,7 @@ void AboutBoxTest::linkOpensFromTheKeyboardAndShowsTheFocusOnlyThen()
         QCOMPARE(QApplication::focusWidget(), button);
         const QImage designed = link->grab().toImage();
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
-        QVERIFY(!link->hasFocus());   // a click opens it without a focus mark
+        QVERIFY(!link->hasFocus()); // a click opens it without a focus mark
         QCOMPARE(recorder.opened.size(), 1);
 
         QTest::keyClick(button, Qt::Key_Tab);

@@ -24,8 +24,14 @@ const QString binaryDir = QStringLiteral(VARNEX_BINARY_DIR);
 const QString appId = QString::fromLatin1(BuildInfo::appId);
 const QList<int> iconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
-QString desktopEntryPath() { return binaryDir + QStringLiteral("/desktop/") + appId + QStringLiteral(".desktop"); }
-QString metainfoPath() { return binaryDir + QStringLiteral("/desktop/") + appId + QStringLiteral(".metainfo.xml"); }
+QString desktopEntryPath()
+{
+    return binaryDir + QStringLiteral("/desktop/") + appId + QStringLiteral(".desktop");
+}
+QString metainfoPath()
+{
+    return binaryDir + QStringLiteral("/desktop/") + appId + QStringLiteral(".metainfo.xml");
+}
 
 QString configuredProgramPath()
 {
@@ -54,9 +60,10 @@ class VirtualDisplay {
 public:
     VirtualDisplay()
     {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1024x768x24")});
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1024x768x24")});
         while (server_.waitForReadyRead(10000)) {
             output_ += server_.readAllStandardOutput();
             if (output_.endsWith('\n')) {
@@ -75,7 +82,7 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    QString name() const { return name_; }   // ":N", empty when the server did not start
+    QString name() const { return name_; } // ":N", empty when the server did not start
     QString failure() { return QString::fromLocal8Bit(server_.readAllStandardError()); }
 
 private:
@@ -95,7 +102,8 @@ QList<XWindow> classedWindows(const QProcessEnvironment& display)
 {
     static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("[^"]*" "[^"]*"\))re"));
     QList<XWindow> windows;
-    const ToolRun tree = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, display);
+    const ToolRun tree = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},
+                                 display);
     for (const QString& text : tree.output.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
@@ -133,15 +141,15 @@ private Q_SLOTS:
     void runningProgramShowsItsTitles();
 
 private:
-    QTemporaryDir freshIcons_;   // the icons rendered again from their drawings
+    QTemporaryDir freshIcons_; // the icons rendered again from their drawings
     ToolRun iconRendering_;
 };
 
 void DesktopIntegrationTest::initTestCase()
 {
     QVERIFY(freshIcons_.isValid());
-    iconRendering_ = runTool(QStringLiteral("bash"), {sourceDir + QStringLiteral("/resources/render-icons.sh"),
-                                                      freshIcons_.path()});
+    iconRendering_ = runTool(QStringLiteral("bash"),
+                             {sourceDir + QStringLiteral("/resources/render-icons.sh"), freshIcons_.path()});
 }
 
 void DesktopIntegrationTest::desktopEntryIsValid()
@@ -154,16 +162,22 @@ void DesktopIntegrationTest::desktopEntryNamesTheProgram_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("Type") << "Type" << "Application";
-    QTest::newRow("Name") << "Name" << "Varnex";
-    QTest::newRow("Comment") << "Comment" << "Rename a group of files by a pattern";
-    QTest::newRow("Comment[ru]") << "Comment[ru]" << "Переименование группы файлов по шаблону";
+    QTest::newRow("Type") << "Type"
+                          << "Application";
+    QTest::newRow("Name") << "Name"
+                          << "Varnex";
+    QTest::newRow("Comment") << "Comment"
+                             << "Rename a group of files by a pattern";
+    QTest::newRow("Comment[ru]") << "Comment[ru]"
+                                 << "Переименование группы файлов по шаблону";
     QTest::newRow("Icon") << "Icon" << appId;
     // By absolute path: an install outside PATH must still start from the menu.
     QTest::newRow("Exec") << "Exec" << configuredProgramPath();
     QTest::newRow("TryExec") << "TryExec" << configuredProgramPath();
-    QTest::newRow("Categories") << "Categories" << "Utility;FileTools;";
-    QTest::newRow("StartupWMClass") << "StartupWMClass" << "Varnex";
+    QTest::newRow("Categories") << "Categories"
+                                << "Utility;FileTools;";
+    QTest::newRow("StartupWMClass") << "StartupWMClass"
+                                    << "Varnex";
 }
 
 void DesktopIntegrationTest::desktopEntryNamesTheProgram()
@@ -190,15 +204,17 @@ void DesktopIntegrationTest::desktopEntrySpeaksBothLanguages()
     const QString russian = entry.value(key + QStringLiteral("[ru]"));
     QVERIFY2(!english.isEmpty(), qPrintable(key + QStringLiteral(" is missing")));
     QVERIFY2(english.contains(QRegularExpression(QStringLiteral("^[ -~]+$"))), qPrintable(english));
-    QVERIFY2(russian.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))), qPrintable(key + QStringLiteral("[ru]: ") + russian));
+    QVERIFY2(russian.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))),
+             qPrintable(key + QStringLiteral("[ru]: ") + russian));
 }
 
 void DesktopIntegrationTest::metainfoIsValid()
 {
     // --no-net: the check must not depend on the network (the screenshot address is not
     // fetched), as on a build machine without one.
-    const ToolRun validation = runTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                                                        QStringLiteral("--pedantic"), metainfoPath()});
+    const ToolRun validation = runTool(
+        QStringLiteral("appstreamcli"),
+        {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), metainfoPath()});
     QVERIFY2(validation.exitCode == 0, qPrintable(validation.output));
     const QStringList problems = appstreamProblems(validation.output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -217,7 +233,8 @@ void DesktopIntegrationTest::metainfoDescribesThisVersion_data()
     QTest::newRow("developer") << info.developerName << "Corvale Software";
     QTest::newRow("developer_name") << info.legacyDeveloperName << "Corvale Software";
     QTest::newRow("summary") << info.summaries.value(QString()) << "Rename a group of files by a pattern";
-    QTest::newRow("summary ru") << info.summaries.value(QStringLiteral("ru")) << "Переименование группы файлов по шаблону";
+    QTest::newRow("summary ru") << info.summaries.value(QStringLiteral("ru"))
+                                << "Переименование группы файлов по шаблону";
     QTest::newRow("description ru") << QString::number(info.descriptionLanguages.count(QStringLiteral("ru")))
                                     << QString::number(info.descriptionLanguages.count(QString()));
     QTest::newRow("content rating") << QVariant(info.hasContentRating).toString() << "true";
@@ -264,7 +281,8 @@ void DesktopIntegrationTest::iconsMatchTheirDrawings()
     // A renderer's rounding may differ by a shade; an edited drawing differs by far more.
     QVERIFY2(largestChannelDifference(icon, fresh) <= 8,
              qPrintable(QStringLiteral("%1 differs from its drawing by %2; run resources/render-icons.sh")
-                            .arg(committed).arg(largestChannelDifference(icon, fresh))));
+                            .arg(committed)
+                            .arg(largestChannelDifference(icon, fresh))));
 }
 
 void DesktopIntegrationTest::installPutsEverythingInPlace_data()
@@ -282,8 +300,8 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
     const InstallManifestKeeper keepManifest(binaryDir);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), destination.path());
-    const ToolRun install = runTool(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir,
-                                                              QStringLiteral("--prefix"), prefix},
+    const ToolRun install = runTool(QStringLiteral("cmake"),
+                                    {QStringLiteral("--install"), binaryDir, QStringLiteral("--prefix"), prefix},
                                     environment);
     QVERIFY2(install.exitCode == 0, qPrintable(install.output));
 
@@ -293,7 +311,8 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
 
     const QString entryPath = root + QStringLiteral("/share/applications/") + appId + QStringLiteral(".desktop");
     const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {entryPath});
-    QVERIFY2(validation.exitCode == 0 && validation.output.trimmed().isEmpty(), qPrintable(entryPath + validation.output));
+    QVERIFY2(validation.exitCode == 0 && validation.output.trimmed().isEmpty(),
+             qPrintable(entryPath + validation.output));
     const QMap<QString, QString> entry = desktopEntry(entryPath);
     QCOMPARE(entry.value(QStringLiteral("Exec")), prefix + QStringLiteral("/bin/Varnex"));
     QCOMPARE(entry.value(QStringLiteral("TryExec")), prefix + QStringLiteral("/bin/Varnex"));
@@ -312,8 +331,9 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
     const QString metainfo = root + QStringLiteral("/share/metainfo/") + appId + QStringLiteral(".metainfo.xml");
     QCOMPARE(readMetainfo(metainfo).releases.value(0), QString::fromLatin1(BuildInfo::version));
 
-    for (const QString& document : {QStringLiteral("doc/varnex/README.md"), QStringLiteral("doc/varnex/copyright"),
-                                    QStringLiteral("doc/varnex/changelog.gz"), QStringLiteral("man/man1/Varnex.1.gz")}) {
+    for (const QString& document :
+         {QStringLiteral("doc/varnex/README.md"), QStringLiteral("doc/varnex/copyright"),
+          QStringLiteral("doc/varnex/changelog.gz"), QStringLiteral("man/man1/Varnex.1.gz")}) {
         const QString path = root + QStringLiteral("/share/") + document;
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
     }
@@ -339,8 +359,9 @@ void DesktopIntegrationTest::runningProgramShowsItsTitles()
     QFETCH(QString, title);
     for (const char* tool : {"Xvfb", "xwininfo", "xprop"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed (packages xvfb and x11-utils, see scripts/packages.txt)")
-                                 .arg(QString::fromLatin1(tool))));
+            QSKIP(
+                qPrintable(QStringLiteral("%1 is not installed (packages xvfb and x11-utils, see scripts/packages.txt)")
+                               .arg(QString::fromLatin1(tool))));
     }
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
@@ -348,7 +369,7 @@ void DesktopIntegrationTest::runningProgramShowsItsTitles()
     QVERIFY(QFile::link(QStringLiteral(VARNEX_PROGRAM_PATH), program));
     QString configHome = scratch.filePath(QStringLiteral("config"));
     if (storeFails) {
-        QFile blocker(configHome);   // a file where the settings folder should be
+        QFile blocker(configHome); // a file where the settings folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
 
@@ -385,17 +406,19 @@ void DesktopIntegrationTest::runningProgramShowsItsTitles()
     QStringList titles;
     for (const XWindow& window : seen)
         titles << QLatin1Char('"') + window.title + QLatin1Char('"');
-    QVERIFY2(!id.isEmpty(), qPrintable(QStringLiteral("no window titled \"%1\" was shown; windows: %2; output: %3")
-                                           .arg(title, titles.join(QStringLiteral(", ")),
-                                                QString::fromLocal8Bit(varnex.readAll()))));
+    QVERIFY2(!id.isEmpty(),
+             qPrintable(QStringLiteral("no window titled \"%1\" was shown; windows: %2; output: %3")
+                            .arg(title, titles.join(QStringLiteral(", ")), QString::fromLocal8Bit(varnex.readAll()))));
 
-    const ToolRun properties = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-notype"),
-                                                         QStringLiteral("_NET_WM_NAME"), QStringLiteral("WM_NAME"),
-                                                         QStringLiteral("WM_CLASS")},
-                               environment);
-    QCOMPARE(properties.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-             (QStringList{QStringLiteral("_NET_WM_NAME = \"%1\"").arg(title), QStringLiteral("WM_NAME = \"%1\"").arg(title),
-                          QStringLiteral("WM_CLASS = \"varnex-under-test\", \"Varnex\"")}));
+    const ToolRun properties = runTool(QStringLiteral("xprop"),
+                                       {QStringLiteral("-id"), id, QStringLiteral("-notype"),
+                                        QStringLiteral("_NET_WM_NAME"), QStringLiteral("WM_NAME"),
+                                        QStringLiteral("WM_CLASS")},
+                                       environment);
+    QCOMPARE(
+        properties.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        (QStringList{QStringLiteral("_NET_WM_NAME = \"%1\"").arg(title), QStringLiteral("WM_NAME = \"%1\"").arg(title),
+                     QStringLiteral("WM_CLASS = \"varnex-under-test\", \"Varnex\"")}));
 }
 
 QTEST_MAIN(DesktopIntegrationTest)

@@ -36,7 +36,7 @@ private Q_SLOTS:
 void EntryTest::qtOptionsChangeNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("trace");   // what Qt would print had it read the option
+    QTest::addColumn<QString>("trace"); // what Qt would print had it read the option
     QTest::newRow("-platform") << QStringList{u"-platform"_s, u"nosuchplatform"_s} << u"nosuchplatform"_s;
     QTest::newRow("-style") << QStringList{u"-style"_s, u"nosuchstyle"_s} << u"nosuchstyle"_s;
     QTest::newRow("-stylesheet") << QStringList{u"-stylesheet"_s, u"/nonexistent/look.qss"_s} << u"look.qss"_s;
@@ -72,13 +72,13 @@ void EntryTest::noDisplaySaysSoAndEndsWithStatusOne()
     QVERIFY(home.isValid());
     QProcessEnvironment environment = programEnvironment(home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("unix:7391"));   // no server there
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("unix:7391")); // no server there
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(programPath, QStringList());
     QVERIFY(program.waitForFinished(60000));
 
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);   // no abort, no core dump
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit); // no abort, no core dump
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
              QStringLiteral("Varnex: no display could be opened\n"));

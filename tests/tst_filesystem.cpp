@@ -2,8 +2,8 @@
 // displayed and stored names, the rename that never replaces, and the directory checks.
 
 #include "DirectoryHandle.h"
-#include "FileSystemShimMode.h"
 #include "DirectoryListing.h"
+#include "FileSystemShimMode.h"
 #include "NoReplaceRename.h"
 #include "NoReplaceRenameFallback.h"
 
@@ -29,7 +29,7 @@ QList<QByteArray> toList(const EntryNames& names)
 QList<QByteArray> everythingIn(int directoryFd)
 {
     QList<QByteArray> names = toList(listMatchingEntries(directoryFd, QStringLiteral("*")))
-        + toList(listMatchingEntries(directoryFd, QString()));
+                              + toList(listMatchingEntries(directoryFd, QString()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -152,7 +152,6 @@ private:
     DirectoryHandle handle_;
 };
 
-
 } // namespace
 
 class FileSystemTest : public QObject {
@@ -242,7 +241,7 @@ void FileSystemTest::listsEveryKindOfEntry()
     folder.make("fifo", "f.jpg");
     folder.make("socket", "s.JPG");
     folder.make("file", "other.png");
-    const QList<QByteArray> expected {".hidden.jpg", "a.jpg", "c.jpg", "d.jpg", "f.jpg", "l.jpg", "s.JPG"};
+    const QList<QByteArray> expected{".hidden.jpg", "a.jpg", "c.jpg", "d.jpg", "f.jpg", "l.jpg", "s.JPG"};
 
     QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("jpg"))), expected);
     QCOMPARE(toList(listMatchingEntries(folder.path(), QStringLiteral("JPG"))), expected);
@@ -257,10 +256,10 @@ void FileSystemTest::listsEveryKindOfEntry()
 void FileSystemTest::listsNamesByTheirBytes()
 {
     const Folder folder;
-    folder.make("file", "caf\xe9.jpg");       // Latin-1
+    folder.make("file", "caf\xe9.jpg");      // Latin-1
     folder.make("file", "\xd0\xd0\x9f.jpg"); // a broken sequence before a valid one
     const EntryNames names = listMatchingEntries(folder.fd(), QStringLiteral("jpg"));
-    QCOMPARE(toList(names), (QList<QByteArray> {"caf\xe9.jpg", "\xd0\xd0\x9f.jpg"}));
+    QCOMPARE(toList(names), (QList<QByteArray>{"caf\xe9.jpg", "\xd0\xd0\x9f.jpg"}));
     QCOMPARE(displayName(names[0]), QStringLiteral("caf\uFFFD.jpg"));
     QCOMPARE(displayName(names[1]), QStringLiteral("\uFFFDП.jpg"));
 }
@@ -288,20 +287,20 @@ void FileSystemTest::ordersAsNtfs_data()
 {
     QTest::addColumn<QList<QByteArray>>("ordered");
 
-    QTest::newRow("without regard to case") << QList<QByteArray> {"a.x", "B.x", "c.x", "D.x"};
-    QTest::newRow("underscore after letters") << QList<QByteArray> {"imgz.x", "IMG_1.x", "img_2.x"};
-    QTest::newRow("underscore after a letter") << QList<QByteArray> {"ab.x", "a_b.x"};
-    QTest::newRow("digits one by one, before letters") << QList<QByteArray> {"1.x", "10.x", "2.x", "9.x", "A.x"};
-    QTest::newRow("space and dot before digits") << QList<QByteArray> {"a b.x", "a.x", "a1.x"};
-    QTest::newRow("Cyrillic, Ё before А") << QList<QByteArray> {"ёж.x", "арбуз.x", "Банан.x", "ЯБЛОКО.x"};
-    QTest::newRow("fullwidth letters upcased") << QList<QByteArray> {"ａ1.x", "Ａ2.x"};
+    QTest::newRow("without regard to case") << QList<QByteArray>{"a.x", "B.x", "c.x", "D.x"};
+    QTest::newRow("underscore after letters") << QList<QByteArray>{"imgz.x", "IMG_1.x", "img_2.x"};
+    QTest::newRow("underscore after a letter") << QList<QByteArray>{"ab.x", "a_b.x"};
+    QTest::newRow("digits one by one, before letters") << QList<QByteArray>{"1.x", "10.x", "2.x", "9.x", "A.x"};
+    QTest::newRow("space and dot before digits") << QList<QByteArray>{"a b.x", "a.x", "a1.x"};
+    QTest::newRow("Cyrillic, Ё before А") << QList<QByteArray>{"ёж.x", "арбуз.x", "Банан.x", "ЯБЛОКО.x"};
+    QTest::newRow("fullwidth letters upcased") << QList<QByteArray>{"ａ1.x", "Ａ2.x"};
     // UTF-16 order puts surrogates (U+D800..DFFF) before U+E000..U+FFFF; code point order
     // would not.
-    QTest::newRow("supplementary before U+FFxx") << QList<QByteArray> {"😀.x", "\uE000.x", "Ａ.x", "\xff.x"};
-    QTest::newRow("same upcased: raw bytes") << QList<QByteArray> {"A.x", "a.x"};
-    QTest::newRow("same decoded: raw bytes") << QList<QByteArray> {"\xfe.x", "\xff.x"};
+    QTest::newRow("supplementary before U+FFxx") << QList<QByteArray>{"😀.x", "\uE000.x", "Ａ.x", "\xff.x"};
+    QTest::newRow("same upcased: raw bytes") << QList<QByteArray>{"A.x", "a.x"};
+    QTest::newRow("same decoded: raw bytes") << QList<QByteArray>{"\xfe.x", "\xff.x"};
     QTest::newRow("beyond the sixteenth character")
-        << QList<QByteArray> {"0123456789abcdef.a", "0123456789ABCDEF.a1", "0123456789abcdef.B"};
+        << QList<QByteArray>{"0123456789abcdef.a", "0123456789ABCDEF.a1", "0123456789abcdef.B"};
 }
 
 void FileSystemTest::ordersAsNtfs()
@@ -361,9 +360,8 @@ void FileSystemTest::neverReplaces_data()
             if (!method.renamesFolders && QByteArray(source) == "folder")
                 continue;
             for (const char* target : {"file", "folder", "dangling symlink", "fifo"})
-                QTest::addRow("%s: %s onto %s", method.name, source, target) << QByteArray(method.name)
-                                                                             << QByteArray(source)
-                                                                             << QByteArray(target);
+                QTest::addRow("%s: %s onto %s", method.name, source, target)
+                    << QByteArray(method.name) << QByteArray(source) << QByteArray(target);
         }
     }
 }
@@ -396,11 +394,11 @@ void FileSystemTest::renamesTheEntryItself_data()
         for (const char* kind : {"file", "folder", "symlink", "dangling symlink", "fifo", "socket"}) {
             if (!method.renamesFolders && QByteArray(kind) == "folder")
                 continue;
-            QTest::addRow("%s: %s", method.name, kind) << QByteArray(method.name) << QByteArray(kind)
-                                                       << QByteArray("old");
+            QTest::addRow("%s: %s", method.name, kind)
+                << QByteArray(method.name) << QByteArray(kind) << QByteArray("old");
         }
-        QTest::addRow("%s: undecodable name", method.name) << QByteArray(method.name) << QByteArray("file")
-                                                            << QByteArray("\xff\xfe.jpg");
+        QTest::addRow("%s: undecodable name", method.name)
+            << QByteArray(method.name) << QByteArray("file") << QByteArray("\xff\xfe.jpg");
     }
 }
 
@@ -429,7 +427,7 @@ void FileSystemTest::renamesWhereNoReplaceIsRefused_data()
 {
     QTest::addColumn<QByteArray>("refusals");
     QTest::addColumn<QByteArray>("kind");
-    QTest::addColumn<QByteArray>("takenBy");   // what holds the new name already, if anything
+    QTest::addColumn<QByteArray>("takenBy"); // what holds the new name already, if anything
     const std::pair<const char*, const char*> fileSystems[] = {
         {"NFS", "no-noreplace"}, {"FAT through FUSE", "no-noreplace,no-links,fat-folders"}};
     for (const auto& [fileSystem, refusals] : fileSystems) {
@@ -510,8 +508,8 @@ void FileSystemTest::failsWithoutChangingAnything()
 
     QVERIFY(!renameFunction(method)(work.fd(), from, to));
     QCOMPARE(everything(parent.path() + QStringLiteral("/work")), before);
-    QCOMPARE(everything(parent.path() + QStringLiteral("/work/sub")), QList<QByteArray> {"inner"});
-    QCOMPARE(parent.entries(), QList<QByteArray> {"work"});
+    QCOMPARE(everything(parent.path() + QStringLiteral("/work/sub")), QList<QByteArray>{"inner"});
+    QCOMPARE(parent.entries(), QList<QByteArray>{"work"});
 }
 
 void FileSystemTest::renamesRelativeToTheOpenFolder()
@@ -531,8 +529,9 @@ void FileSystemTest::renamesRelativeToTheOpenFolder()
     }
     QVERIFY(renameNoReplace(handle.fd(), "IMG_7.JPG", "Holiday_001.jpg"));
     QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QStringLiteral("jpg"))),
-             QList<QByteArray> {"Holiday_001.jpg"});
-    QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QString())), QList<QByteArray> {"inner"});
+             QList<QByteArray>{"Holiday_001.jpg"});
+    QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QString())),
+             QList<QByteArray>{"inner"});
     QVERIFY(listMatchingEntries(parent.path() + QStringLiteral("/Holiday"), QStringLiteral("*")).empty());
 }
 

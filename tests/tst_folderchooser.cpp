@@ -19,9 +19,9 @@ struct Session : WindowSession {
 };
 
 struct Dropped {
-    bool taken = false;                          // the drag was accepted on entering
-    Qt::DropAction action = Qt::IgnoreAction;    // what the drop told the source it did
-    QString dirWhenDropReturned;                 // the source is let go before the listing
+    bool taken = false;                       // the drag was accepted on entering
+    Qt::DropAction action = Qt::IgnoreAction; // what the drop told the source it did
+    QString dirWhenDropReturned;              // the source is let go before the listing
 };
 
 // Drags `urls` (and, as file managers do, their paths as text) onto `target` and drops them
@@ -42,7 +42,7 @@ Dropped dropOn(QWidget* target, const QList<QUrl>& urls, Qt::DropActions offered
     QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     const QString dirWhenDropReturned = Dir;
-    QCoreApplication::processEvents();   // the folder is taken once the drop has returned
+    QCoreApplication::processEvents(); // the folder is taken once the drop has returned
     return {enter.isAccepted() && move.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction,
             dirWhenDropReturned};
 }
@@ -90,12 +90,13 @@ void FolderChooserTest::cancelStillSavesAndResetsTheName()
 
 void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList_data()
 {
-    QTest::addColumn<QList<QByteArray>>("entries");   // of the chosen folder Music
+    QTest::addColumn<QList<QByteArray>>("entries"); // of the chosen folder Music
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("countLine");
     QTest::newRow("with a match") << QList<QByteArray>{"track.jpg", "other.mp3"} << QStringList{u"track.jpg"_s}
                                   << QStringLiteral("1 files found");
-    QTest::newRow("without matches") << QList<QByteArray>{"other.mp3"} << QStringList{} << QStringLiteral("0 files found");
+    QTest::newRow("without matches") << QList<QByteArray>{"other.mp3"} << QStringList{}
+                                     << QStringLiteral("0 files found");
 }
 
 void FolderChooserTest::choiceSetsTheFolderItsNameAndTheList()
@@ -136,7 +137,7 @@ void FolderChooserTest::storeErrorEndsTheChoiceBeforeTheWindowChanges()
     const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));   // the next save fails
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker)); // the next save fails
 
     s.chooseFolder();
 
@@ -185,32 +186,38 @@ void FolderChooserTest::titleFollowsTheLanguage()
 
 void FolderChooserTest::droppedFolderIsTakenAsAChosenOne_data()
 {
-    QTest::addColumn<QStringList>("urls");      // "@" stands for the scratch folder
-    QTest::addColumn<QString>("target");        // the window, or one of its controls
-    QTest::addColumn<int>("offered");           // Qt::DropActions
-    QTest::addColumn<QString>("taken");         // the folder that becomes Dir, empty when refused
-    QTest::addColumn<int>("action");            // what the source is told
+    QTest::addColumn<QStringList>("urls"); // "@" stands for the scratch folder
+    QTest::addColumn<QString>("target");   // the window, or one of its controls
+    QTest::addColumn<int>("offered");      // Qt::DropActions
+    QTest::addColumn<QString>("taken");    // the folder that becomes Dir, empty when refused
+    QTest::addColumn<int>("action");       // what the source is told
 
     const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     const int link = Qt::LinkAction;
     const int copy = Qt::CopyAction;
     QTest::newRow("a folder") << QStringList{u"file://@/Music"_s} << QString() << all << u"Music"_s << link;
-    QTest::newRow("a folder, copy offered") << QStringList{u"file://@/Music"_s} << QString() << (copy | Qt::MoveAction) << u"Music"_s
-                                            << copy;
-    QTest::newRow("a folder, only move offered") << QStringList{u"file://@/Music"_s} << QString() << int(Qt::MoveAction) << ""
-                                                 << 0;
-    QTest::newRow("a folder named with a slash") << QStringList{u"file://@/Music/"_s} << QString() << all << u"Music"_s << link;
-    QTest::newRow("a folder of localhost") << QStringList{u"file://localhost@/Music"_s} << QString() << all << u"Music"_s << link;
-    QTest::newRow("a folder over the common name") << QStringList{u"file://@/Music"_s} << u"Edit2"_s << all << u"Music"_s
-                                                   << link;
-    QTest::newRow("a folder over the list") << QStringList{u"file://@/Music"_s} << u"InfoList"_s << all << u"Music"_s << link;
+    QTest::newRow("a folder, copy offered")
+        << QStringList{u"file://@/Music"_s} << QString() << (copy | Qt::MoveAction) << u"Music"_s << copy;
+    QTest::newRow("a folder, only move offered")
+        << QStringList{u"file://@/Music"_s} << QString() << int(Qt::MoveAction) << "" << 0;
+    QTest::newRow("a folder named with a slash")
+        << QStringList{u"file://@/Music/"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder of localhost")
+        << QStringList{u"file://localhost@/Music"_s} << QString() << all << u"Music"_s << link;
+    QTest::newRow("a folder over the common name")
+        << QStringList{u"file://@/Music"_s} << u"Edit2"_s << all << u"Music"_s << link;
+    QTest::newRow("a folder over the list")
+        << QStringList{u"file://@/Music"_s} << u"InfoList"_s << all << u"Music"_s << link;
     QTest::newRow("a file") << QStringList{u"file://@/Music/track.jpg"_s} << QString() << all << QString() << 0;
-    QTest::newRow("a file over the common name") << QStringList{u"file://@/Music/track.jpg"_s} << u"Edit2"_s << all << ""
-                                                 << 0;
-    QTest::newRow("two folders") << QStringList{u"file://@/Music"_s, u"file://@/Photos"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a file over the common name")
+        << QStringList{u"file://@/Music/track.jpg"_s} << u"Edit2"_s << all << "" << 0;
+    QTest::newRow("two folders") << QStringList{u"file://@/Music"_s, u"file://@/Photos"_s} << QString() << all
+                                 << QString() << 0;
     QTest::newRow("a missing folder") << QStringList{u"file://@/Gone"_s} << QString() << all << QString() << 0;
-    QTest::newRow("a remote address") << QStringList{u"https://example.org/Music"_s} << QString() << all << QString() << 0;
-    QTest::newRow("a folder of another machine") << QStringList{u"file://server@/Music"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a remote address") << QStringList{u"https://example.org/Music"_s} << QString() << all << QString()
+                                      << 0;
+    QTest::newRow("a folder of another machine")
+        << QStringList{u"file://server@/Music"_s} << QString() << all << QString() << 0;
     QTest::newRow("a network folder") << QStringList{u"smb://server/share"_s} << QString() << all << QString() << 0;
 }
 
@@ -233,7 +240,8 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
     for (const QString& url : urls)
         dragged << QUrl(QString(url).replace(QLatin1Char('@'), s.env.folder()));
 
-    QWidget* over = target.isEmpty() ? static_cast<QWidget*>(s.form.get()) : s.window().control<QWidget>(qPrintable(target));
+    QWidget* over = target.isEmpty() ? static_cast<QWidget*>(s.form.get())
+                                     : s.window().control<QWidget>(qPrintable(target));
     const Dropped dropped = dropOn(over, dragged, Qt::DropActions(offered));
 
     QCOMPARE(dropped.taken, !taken.isEmpty());
@@ -281,7 +289,7 @@ void FolderChooserTest::dropsAreRefusedDuringARun()
     QCOMPARE(taken, (QList<bool>{false, false}));
     QCOMPARE(Dir, s.env.folder());
     QCOMPARE(s.window().lines().last(), QStringLiteral("0 file(s) were renamed, 2 skipped."));
-    QVERIFY(dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken);   // once the run is over
+    QVERIFY(dropOn(s.form.get(), music, Qt::CopyAction | Qt::LinkAction).taken); // once the run is over
 }
 
 QTEST_MAIN(FolderChooserTest)

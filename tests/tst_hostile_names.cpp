@@ -52,14 +52,17 @@ void createBystanders(const TestEnvironment& env)
     QVERIFY(inside.open(QIODevice::WriteOnly) && inside.write("in a subfolder") == 14);
 }
 
-QString fffd(int count) { return QString(count, QChar(0xFFFD)); }
+QString fffd(int count)
+{
+    return QString(count, QChar(0xFFFD));
+}
 
 } // namespace
 
 void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QString>("shown");       // how the log shows the old name
+    QTest::addColumn<QString>("shown"); // how the log shows the old name
     QTest::addColumn<QString>("commonName");
     QTest::addColumn<bool>("renamed");
 
@@ -73,7 +76,8 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
                                      << holiday << true;
     QTest::newRow("bell, backspace, delete") << QByteArray("\a\b\x7f.jpg") << text("\a\b\x7f.jpg") << holiday << true;
     QTest::newRow("C1 control NEL") << QByteArray("nel\xc2\x85.jpg") << text("nel\xc2\x85.jpg") << holiday << true;
-    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString(u"bad"_s + fffd(1) + u".jpg"_s) << holiday << true;
+    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString(u"bad"_s + fffd(1) + u".jpg"_s) << holiday
+                               << true;
     QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << QString(u"caf"_s + fffd(1) + u".jpg"_s) << holiday
                                      << true;
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << QString(fffd(2) + u".jpg"_s) << holiday << true;
@@ -84,23 +88,24 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
     QTest::newRow("leading dot") << QByteArray(".hidden.jpg") << text(".hidden.jpg") << holiday << true;
     QTest::newRow("only the extension") << QByteArray(".jpg") << text(".jpg") << holiday << true;
     QTest::newRow("backslash") << QByteArray("a\\b.jpg") << text("a\\b.jpg") << holiday << true;
-    QTest::newRow("right-to-left override") << QByteArray("photo\xe2\x80\xaegpj.jpg")
-                                            << text("photo\xe2\x80\xaegpj.jpg") << holiday << true;
+    QTest::newRow("right-to-left override")
+        << QByteArray("photo\xe2\x80\xaegpj.jpg") << text("photo\xe2\x80\xaegpj.jpg") << holiday << true;
     QTest::newRow("only spaces before the extension") << QByteArray("   .jpg") << text("   .jpg") << holiday << true;
     const QByteArray longest = QByteArray(251, 'a') + ".jpg";
     QTest::newRow("255-byte name") << longest << QString::fromLatin1(longest) << holiday << true;
     // "_001.jpg" is 8 bytes.
-    QTest::newRow("new name of 255 bytes") << QByteArray("short.jpg") << text("short.jpg")
-                                           << QString(247, QLatin1Char('x')) << true;
-    QTest::newRow("new name of 256 bytes") << QByteArray("short.jpg") << text("short.jpg")
-                                           << QString(248, QLatin1Char('x')) << false;
+    QTest::newRow("new name of 255 bytes")
+        << QByteArray("short.jpg") << text("short.jpg") << QString(247, QLatin1Char('x')) << true;
+    QTest::newRow("new name of 256 bytes")
+        << QByteArray("short.jpg") << text("short.jpg") << QString(248, QLatin1Char('x')) << false;
     QTest::newRow("new name of 256 bytes in 132 characters")
         << QByteArray("short.jpg") << text("short.jpg") << QString(124, QChar(0x044F)) << false;
     // A NUL would cut the new name short where the file system reads it.
-    QTest::newRow("NUL in the common name") << QByteArray("short.jpg") << text("short.jpg")
-                                            << QString(QStringLiteral("Holi") + QChar(0) + QStringLiteral("day")) << false;
-    QTest::newRow("already its new name") << QByteArray("Holiday_001.jpg") << text("Holiday_001.jpg") << holiday
-                                          << false;
+    QTest::newRow("NUL in the common name")
+        << QByteArray("short.jpg") << text("short.jpg")
+        << QString(QStringLiteral("Holi") + QChar(0) + QStringLiteral("day")) << false;
+    QTest::newRow("already its new name")
+        << QByteArray("Holiday_001.jpg") << text("Holiday_001.jpg") << holiday << false;
 }
 
 void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
@@ -122,9 +127,10 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
     const QStringList log = s.renameAndReadLog();
 
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
-    const QStringList expectedLog{
-        shown + QStringLiteral("...") + newName + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip")),
-        renamed ? QStringLiteral("1 file(s) were renamed, 0 skipped.") : QStringLiteral("0 file(s) were renamed, 1 skipped.")};
+    const QStringList expectedLog{shown + QStringLiteral("...") + newName
+                                      + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip")),
+                                  renamed ? QStringLiteral("1 file(s) were renamed, 0 skipped.")
+                                          : QStringLiteral("0 file(s) were renamed, 1 skipped.")};
     QCOMPARE(log, expectedLog);
 
     QList<QByteArray> expected = before;
@@ -191,7 +197,8 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
         return;
     s.env.createFile("IMG_1.jpg", Contents);
     const QList<QByteArray> before = s.env.entries();
-    const QStringList albumBefore = QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList albumBefore =
+        QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
 
     s.open(commonName, separator);
     s.renameAndReadLog();

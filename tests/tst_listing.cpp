@@ -29,12 +29,24 @@ QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int
     for (int k = 0; k < matching; ++k) {
         const QByteArray n = QByteArray::number((k * 7919) % 100003);
         switch (k % 6) {
-        case 0: names << "Img_" + n + ".JPG"; break;
-        case 1: names << "img_" + n + ".jpg"; break;
-        case 2: names << QByteArray("Фото_") + n + ".Jpg"; break;
-        case 3: names << "\xff" + n + ".jpg"; break;
-        case 4: names << "a very long shared beginning " + n + ".jpg"; break;
-        default: names << (k % 12 == 5 ? "x" : "X") + QByteArray::number(k / 12) + ".jpg"; break;
+        case 0:
+            names << "Img_" + n + ".JPG";
+            break;
+        case 1:
+            names << "img_" + n + ".jpg";
+            break;
+        case 2:
+            names << QByteArray("Фото_") + n + ".Jpg";
+            break;
+        case 3:
+            names << "\xff" + n + ".jpg";
+            break;
+        case 4:
+            names << "a very long shared beginning " + n + ".jpg";
+            break;
+        default:
+            names << (k % 12 == 5 ? "x" : "X") + QByteArray::number(k / 12) + ".jpg";
+            break;
         }
     }
     for (int k = 0; k < std::max(matching, others); ++k) {
@@ -52,7 +64,8 @@ int descriptorsOn(const QString& folder)
 {
     const QString target = QFileInfo(folder).canonicalFilePath();
     int count = 0;
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd) == target)
             ++count;
     }
@@ -119,8 +132,8 @@ void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
     QVERIFY(::mkfifo(QFile::encodeName(s.env.path(u"pipe.txt"_s)).constData(), 0600) == 0);
     s.open("\"Ext\"=\"txt\"\r\n");
     const WindowProbe window = s.window();
-    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\uFFFD.txt"), u"folder.txt"_s, u"link.txt"_s,
-                                          u"pipe.txt"_s}));
+    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\uFFFD.txt"), u"folder.txt"_s,
+                                          u"link.txt"_s, u"pipe.txt"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("5 files found"));
 }
 
@@ -228,7 +241,8 @@ void ListingTest::otherHandlersRunBetweenTwoEntries_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("countLine");
     QTest::newRow("a language switch: the count line speaks the new language")
-        << QByteArray("RusPanel") << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s} << QStringLiteral("3 файлов найдено");
+        << QByteArray("RusPanel") << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s}
+        << QStringLiteral("3 файлов найдено");
     QTest::newRow("typing on: the newer listing replaces the older one")
         << QByteArray("type b") << QStringList{u"x.bmp"_s, u"y.bmp"_s} << QStringLiteral("2 files found");
 }
@@ -326,7 +340,8 @@ void ListingTest::typingDuringAListingSupersedesIt()
     int mostDescriptors = 0;
     QTimer sample;
     sample.setInterval(0);
-    connect(&sample, &QTimer::timeout, this, [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder())); });
+    connect(&sample, &QTimer::timeout, this,
+            [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder())); });
     bool typed = false;
     QTimer::singleShot(0, this, [&] {
         window.typeExtension(QStringLiteral("bmp"));
@@ -374,7 +389,8 @@ void perform(const WindowProbe& window, const QString& step)
         const QKeyCombination key = keys.value(argument);
         QTest::keyClick(box, key.key(), key.keyboardModifiers());
     } else if (verb == QLatin1String("select")) {
-        edit->setSelection(argument.section(QLatin1Char(','), 0, 0).toInt(), argument.section(QLatin1Char(','), 1).toInt());
+        edit->setSelection(argument.section(QLatin1Char(','), 0, 0).toInt(),
+                           argument.section(QLatin1Char(','), 1).toInt());
     } else if (verb == QLatin1String("clipboard")) {
         QApplication::clipboard()->setText(argument);
     } else if (verb == QLatin1String("program")) {
@@ -408,39 +424,44 @@ void perform(const WindowProbe& window, const QString& step)
 void ListingTest::extensionBoxInputs_data()
 {
     QTest::addColumn<QByteArray>("storedExt");
-    QTest::addColumn<QStringList>("before");      // steps whose changes are not counted
+    QTest::addColumn<QStringList>("before"); // steps whose changes are not counted
     QTest::addColumn<QStringList>("input");
-    QTest::addColumn<int>("runs");                 // how many times ExtChange runs
+    QTest::addColumn<int>("runs"); // how many times ExtChange runs
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
 
     const QStringList all{QStringLiteral("key:SelectAll")};
-    QTest::newRow("typed, completing") << QByteArray("Jpg") << all << QStringList{u"type:b"_s} << 1 << u"bmp"_s << u"mp"_s;
-    QTest::newRow("typed, not completing") << QByteArray("Jpg") << all << QStringList{u"type:q"_s} << 1 << u"q"_s << u""_s;
+    QTest::newRow("typed, completing") << QByteArray("Jpg") << all << QStringList{u"type:b"_s} << 1 << u"bmp"_s
+                                       << u"mp"_s;
+    QTest::newRow("typed, not completing")
+        << QByteArray("Jpg") << all << QStringList{u"type:q"_s} << 1 << u"q"_s << u""_s;
     QTest::newRow("typed, completing to the selected item")
         << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"type:m"_s} << 0 << u"bmp"_s << u"p"_s;
-    QTest::newRow("Backspace") << QByteArray("Jpg") << (all + QStringList{u"type:b"_s}) << QStringList{u"key:Backspace"_s}
-                               << 1 << u"b"_s << u""_s;
-    QTest::newRow("Delete") << QByteArray("Jpg") << QStringList{u"key:Home"_s} << QStringList{u"key:Delete"_s} << 1 << u"pg"_s
-                            << u""_s;
-    QTest::newRow("paste") << QByteArray("Jpg") << (all + QStringList{u"clipboard:b"_s}) << QStringList{u"key:Paste"_s} << 1
-                           << u"b"_s << u""_s;
-    QTest::newRow("cut") << QByteArray("Jpg") << QStringList{u"program:Mp3"_s, u"select:1,2"_s} << QStringList{u"key:Cut"_s} << 1
-                         << u"M"_s << u""_s;
+    QTest::newRow("Backspace") << QByteArray("Jpg") << (all + QStringList{u"type:b"_s})
+                               << QStringList{u"key:Backspace"_s} << 1 << u"b"_s << u""_s;
+    QTest::newRow("Delete") << QByteArray("Jpg") << QStringList{u"key:Home"_s} << QStringList{u"key:Delete"_s} << 1
+                            << u"pg"_s << u""_s;
+    QTest::newRow("paste") << QByteArray("Jpg") << (all + QStringList{u"clipboard:b"_s}) << QStringList{u"key:Paste"_s}
+                           << 1 << u"b"_s << u""_s;
+    QTest::newRow("cut") << QByteArray("Jpg") << QStringList{u"program:Mp3"_s, u"select:1,2"_s}
+                         << QStringList{u"key:Cut"_s} << 1 << u"M"_s << u""_s;
     QTest::newRow("undo") << QByteArray("Jpg") << QStringList{u"program:g"_s, u"key:SelectAll"_s, u"type:x"_s}
                           << QStringList{u"key:Undo"_s} << 1 << u"g"_s << u"g"_s;
-    QTest::newRow("redo") << QByteArray("Jpg") << QStringList{u"program:x"_s, u"key:SelectAll"_s, u"clipboard:m"_s, u"key:Paste"_s, u"key:Undo"_s}
+    QTest::newRow("redo") << QByteArray(
+        "Jpg") << QStringList{u"program:x"_s, u"key:SelectAll"_s, u"clipboard:m"_s, u"key:Paste"_s, u"key:Undo"_s}
                           << QStringList{u"key:Redo"_s} << 1 << u"m"_s << u""_s;
-    QTest::newRow("item chosen with the mouse") << QByteArray("Jpg") << QStringList() << QStringList{u"mouse:Gif"_s} << 1
-                                                << u"Gif"_s << u""_s;
-    QTest::newRow("next item with the keyboard") << QByteArray("Jpg") << QStringList() << QStringList{u"key:Down"_s} << 1
-                                                 << u"Bmp"_s << u""_s;
+    QTest::newRow("item chosen with the mouse")
+        << QByteArray("Jpg") << QStringList() << QStringList{u"mouse:Gif"_s} << 1 << u"Gif"_s << u""_s;
+    QTest::newRow("next item with the keyboard")
+        << QByteArray("Jpg") << QStringList() << QStringList{u"key:Down"_s} << 1 << u"Bmp"_s << u""_s;
     QTest::newRow("item chosen in the list with the keyboard")
         << QByteArray("Jpg") << QStringList() << QStringList{u"popup:Ico"_s} << 1 << u"Ico"_s << u""_s;
-    QTest::newRow("focus out") << QByteArray("Bmp") << QStringList() << QStringList{u"focusout"_s} << 0 << u"Bmp"_s << u""_s;
-    QTest::newRow("Enter") << QByteArray("Bmp") << QStringList() << QStringList{u"key:Enter"_s} << 0 << u"Bmp"_s << u""_s;
-    QTest::newRow("text set by the program") << QByteArray("Jpg") << QStringList() << QStringList{u"program:Gif"_s} << 0
-                                             << u"Gif"_s << u""_s;
+    QTest::newRow("focus out") << QByteArray("Bmp") << QStringList() << QStringList{u"focusout"_s} << 0 << u"Bmp"_s
+                               << u""_s;
+    QTest::newRow("Enter") << QByteArray("Bmp") << QStringList() << QStringList{u"key:Enter"_s} << 0 << u"Bmp"_s
+                           << u""_s;
+    QTest::newRow("text set by the program")
+        << QByteArray("Jpg") << QStringList() << QStringList{u"program:Gif"_s} << 0 << u"Gif"_s << u""_s;
 }
 
 void ListingTest::extensionBoxInputs()
@@ -469,7 +490,7 @@ void ListingTest::extensionBoxInputs()
         perform(window, step);
 
     QCOMPARE(changes.count(), runs);
-    QCOMPARE(!window.edit(4)->text().isEmpty(), runs > 0);   // the listing ran
+    QCOMPARE(!window.edit(4)->text().isEmpty(), runs > 0); // the listing ran
     QCOMPARE(window.extBox()->currentText(), text);
     QCOMPARE(window.extBox()->lineEdit()->selectedText(), selected);
     QVERIFY(s.dialogs.shown.isEmpty());

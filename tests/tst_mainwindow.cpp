@@ -13,12 +13,12 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QToolTip>
-#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 #include <optional>
 
@@ -33,7 +33,7 @@ struct ShownBox {
     bool modal = false;
     QString title;
     QString text;
-    bool shownAsWritten = false;   // not taken for markup
+    bool shownAsWritten = false; // not taken for markup
 };
 
 // Runs `open`, finds the message box it opens among the top-level widgets and answers it
@@ -179,7 +179,8 @@ void MainWindowTest::tabWalksTheDesignedOrder()
         QWidget* focused = window.designedControl(QApplication::focusWidget());
         visited << (focused ? focused->objectName() : QString());
     }
-    QCOMPARE(visited, (QStringList{u"Edit2"_s, u"Edit3"_s, u"SeparatorCheck"_s, u"InfoList"_s, u"Edit1"_s, u"Edit4"_s, u"ExtBox"_s}));
+    QCOMPARE(visited, (QStringList{u"Edit2"_s, u"Edit3"_s, u"SeparatorCheck"_s, u"InfoList"_s, u"Edit1"_s, u"Edit4"_s,
+                                   u"ExtBox"_s}));
 }
 
 void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
@@ -188,11 +189,12 @@ void MainWindowTest::languagePanelsSwitchEveryTextAndSave_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Rus") << QByteArray("RusPanel") << 1
-                         << QStringList{u"Выбрать каталог"_s, u"Переименовать"_s, u"О программе"_s, u"Выход"_s,
-                                        u"Общее имя группы файлов"_s, u"Шаблон"_s, u"Разделитель"_s};
-    QTest::newRow("Eng") << QByteArray("EngPanel") << 0
-                         << QStringList{u"Choose folder"_s, u"Rename files"_s, u"About"_s, u"Close"_s,
-                                        u"General name for file group"_s, u"Mask"_s, u"Separator"_s};
+                         << QStringList{u"Выбрать каталог"_s,         u"Переименовать"_s, u"О программе"_s, u"Выход"_s,
+                                        u"Общее имя группы файлов"_s, u"Шаблон"_s,        u"Разделитель"_s};
+    QTest::newRow("Eng")
+        << QByteArray("EngPanel") << 0
+        << QStringList{u"Choose folder"_s, u"Rename files"_s, u"About"_s, u"Close"_s, u"General name for file group"_s,
+                       u"Mask"_s,          u"Separator"_s};
 }
 
 void MainWindowTest::languagePanelsSwitchEveryTextAndSave()
@@ -283,7 +285,7 @@ void MainWindowTest::saveReplacesTheStoreOnce()
 
 void MainWindowTest::saveFailingPartWayKeepsTheValuesBefore_data()
 {
-    QTest::addColumn<qint64>("roomBeyondTheStore");   // bytes the file system lets a store file grow by
+    QTest::addColumn<qint64>("roomBeyondTheStore"); // bytes the file system lets a store file grow by
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("dirWritten");
     QTest::newRow("first value") << qint64(-100000) << QStringLiteral("Failed to set data for 'Dir'") << false;
@@ -329,12 +331,18 @@ void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("quote") << "Failed to set data for 'Dir'" << "Failed to set data for 'Dir'";
-    QTest::newRow("letter") << "Disk full" << "Disk full.";
-    QTest::newRow("stop") << "Done." << "Done.";
-    QTest::newRow("digit") << "Error 5" << "Error 5.";
-    QTest::newRow("exclamation") << "Stop!" << "Stop!";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("quote") << "Failed to set data for 'Dir'"
+                           << "Failed to set data for 'Dir'";
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
+    QTest::newRow("stop") << "Done."
+                          << "Done.";
+    QTest::newRow("digit") << "Error 5"
+                           << "Error 5.";
+    QTest::newRow("exclamation") << "Stop!"
+                                 << "Stop!";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void MainWindowTest::errorDisplayAddsAStopOnlyAfterCharactersAboveIt()
@@ -348,7 +356,7 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered_data()
 {
     QTest::addColumn<QByteArray>("situation");
     QTest::addColumn<QByteArray>("language");
-    QTest::addColumn<int>("answer");   // the button clicked, or NoButton for Enter
+    QTest::addColumn<int>("answer"); // the button clicked, or NoButton for Enter
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("defaultButton");
@@ -359,8 +367,9 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered_data()
     const int ok = QMessageBox::Ok;
     const int yesNo = QMessageBox::Yes | QMessageBox::No;
     const QList<QByteArray> untouched{"a.jpg"};
-    QTest::newRow("warning") << QByteArray("missing folder") << QByteArray("0") << ok << int(QMessageBox::Critical) << ok
-                             << ok << "Warning" << "Folder not found!" << untouched;
+    QTest::newRow("warning") << QByteArray("missing folder") << QByteArray("0") << ok << int(QMessageBox::Critical)
+                             << ok << ok << "Warning"
+                             << "Folder not found!" << untouched;
     QTest::newRow("Russian warning") << QByteArray("missing folder") << QByteArray("1") << ok
                                      << int(QMessageBox::Critical) << ok << ok << "Предупреждение"
                                      << "Каталог задан неверно!" << untouched;
@@ -369,11 +378,12 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered_data()
         << "<b>x-file(s) in selected folder not found!" << untouched;
     QTest::newRow("confirmation, Enter takes the default Yes")
         << QByteArray("rename") << QByteArray("0") << int(QMessageBox::NoButton) << int(QMessageBox::Question) << yesNo
-        << int(QMessageBox::Yes) << "Confirmation" << "Are you want to rename all jpg-files?"
-        << QList<QByteArray>{"n_001.jpg"};
+        << int(QMessageBox::Yes) << "Confirmation"
+        << "Are you want to rename all jpg-files?" << QList<QByteArray>{"n_001.jpg"};
     QTest::newRow("confirmation answered No")
         << QByteArray("rename") << QByteArray("1") << int(QMessageBox::No) << int(QMessageBox::Question) << yesNo
-        << int(QMessageBox::Yes) << "Подтверждение" << "Переименовать все jpg-файлы?" << untouched;
+        << int(QMessageBox::Yes) << "Подтверждение"
+        << "Переименовать все jpg-файлы?" << untouched;
     QTest::newRow("error display, English whatever the language")
         << QByteArray("store error") << QByteArray("0") << ok << int(QMessageBox::Critical) << ok << ok << "Varnex"
         << "Failed to set data for 'Dir'" << untouched;
@@ -398,8 +408,10 @@ void MainWindowTest::realMessageBoxesShowTheirKindAndAreAnswered()
     TestEnvironment env;
     env.createFile("a.jpg");
     const QByteArray folder = QFile::encodeName(situation == "missing folder" ? env.path(u"gone"_s) : env.folder());
-    env.writeStoreValues("\"Dir\"=\"" + folder + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n"
-                         "\"Language\"=dword:0000000" + language + "\r\n");
+    env.writeStoreValues("\"Dir\"=\"" + folder
+                         + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n"
+                           "\"Language\"=dword:0000000"
+                         + language + "\r\n");
     TForm1 form;
     form.show();
     WindowProbe window{form};
@@ -538,8 +550,8 @@ void MainWindowTest::listTooltipFollowsTheLineUnderTheMouse()
     InfoListBox* list = WindowProbe{form}.infoList();
     list->clear();
     const auto moveTo = [list](QPoint point) {
-        QMouseEvent move(QEvent::MouseMove, point, list->viewport()->mapToGlobal(point), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, point, list->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
     };
     list->setToolTip(QStringLiteral("stale"));
@@ -600,12 +612,17 @@ void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText_data()
     const QString longLine = QStringLiteral("IMG 0001 taken on the first morning of the trip.JPG...Holiday in the "
                                             "mountains 001.jpg - Ok");
     QTest::newRow("plain") << longLine << longLine;
-    QTest::newRow("bold tags") << "<b>x</b>.jpg" << "<b>x</b>.jpg";
-    QTest::newRow("entity") << "Tom&lt;3.jpg" << "Tom&lt;3.jpg";
-    QTest::newRow("tag in a common name") << "a.jpg...<i>x001.jpg - Ok" << "a.jpg...<i>x001.jpg - Ok";
+    QTest::newRow("bold tags") << "<b>x</b>.jpg"
+                               << "<b>x</b>.jpg";
+    QTest::newRow("entity") << "Tom&lt;3.jpg"
+                            << "Tom&lt;3.jpg";
+    QTest::newRow("tag in a common name") << "a.jpg...<i>x001.jpg - Ok"
+                                          << "a.jpg...<i>x001.jpg - Ok";
     QTest::newRow("long line that looks like markup") << u"<b>"_s + longLine << u"<b>"_s + longLine;
-    QTest::newRow("two blanks") << "<u>two  blanks.jpg" << "<u>two  blanks.jpg";
-    QTest::newRow("line break in a name") << "<p>one\ntwo.jpg" << "<p>one two.jpg";
+    QTest::newRow("two blanks") << "<u>two  blanks.jpg"
+                                << "<u>two  blanks.jpg";
+    QTest::newRow("line break in a name") << "<p>one\ntwo.jpg"
+                                          << "<p>one two.jpg";
 }
 
 // What a tooltip label shows, read the way QLabel reads its text.
@@ -665,8 +682,8 @@ void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText()
 
 void MainWindowTest::currentLineIsPaintedInHighlightColours_data()
 {
-    QTest::addColumn<QStringList>("steps");   // "click:<line>" or "key:<Down|Right|End>"
-    QTest::addColumn<int>("current");         // in columns of `rows` lines, see below
+    QTest::addColumn<QStringList>("steps"); // "click:<line>" or "key:<Down|Right|End>"
+    QTest::addColumn<int>("current");       // in columns of `rows` lines, see below
     QTest::newRow("first line, by mouse") << QStringList{u"click:0"_s} << 0;
     QTest::newRow("third line, by mouse") << QStringList{u"click:2"_s} << 2;
     QTest::newRow("next line, by keyboard") << QStringList{u"click:2"_s, u"key:Down"_s} << 3;
@@ -696,8 +713,9 @@ void MainWindowTest::currentLineIsPaintedInHighlightColours()
         if (step.startsWith(QLatin1String("click:")))
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, argument.toInt() * height + height / 2));
         else
-            QTest::keyClick(list, argument == QLatin1String("Down") ? Qt::Key_Down
-                                  : argument == QLatin1String("Right") ? Qt::Key_Right : Qt::Key_End);
+            QTest::keyClick(list, argument == QLatin1String("Down")    ? Qt::Key_Down
+                                  : argument == QLatin1String("Right") ? Qt::Key_Right
+                                                                       : Qt::Key_End);
     }
     const int expected = current == -1 ? 2 + rows : current == -2 ? list->count() - 1 : current;
     QCOMPARE(list->currentLine(), expected);
@@ -712,7 +730,7 @@ void MainWindowTest::currentLineIsPaintedInHighlightColours()
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
     };
     int filled = 0;
-    int text = 0;   // pixels nearer the highlighted text colour than the highlight, antialiasing included
+    int text = 0; // pixels nearer the highlighted text colour than the highlight, antialiasing included
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {
             const QColor pixel = picture.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
@@ -721,7 +739,8 @@ void MainWindowTest::currentLineIsPaintedInHighlightColours()
         }
     }
     const int area = cell.width() * cell.height();
-    QVERIFY2(filled > area / 2, qPrintable(QStringLiteral("%1 of %2 pixels in the highlight colour").arg(filled).arg(area)));
+    QVERIFY2(filled > area / 2,
+             qPrintable(QStringLiteral("%1 of %2 pixels in the highlight colour").arg(filled).arg(area)));
     QVERIFY2(text > 10 && text < area / 2,
              qPrintable(QStringLiteral("%1 pixels in the highlighted text colour").arg(text)));
 }

@@ -41,7 +41,8 @@ QMap<QString, QString> expectedFiles()
         {QStringLiteral("/usr/share/man/man1/Varnex.1.gz"), readable},
     };
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        files.insert(QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + appId + QStringLiteral(".png"), readable);
+        files.insert(QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + appId + QStringLiteral(".png"),
+                     readable);
     return files;
 }
 
@@ -70,7 +71,8 @@ bool containsBytes(const QString& path, const QList<QByteArray>& needles)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
-    return std::any_of(needles.begin(), needles.end(), [&](const QByteArray& needle) { return bytes.contains(needle); });
+    return std::any_of(needles.begin(), needles.end(),
+                       [&](const QByteArray& needle) { return bytes.contains(needle); });
 }
 
 } // namespace
@@ -98,8 +100,8 @@ private:
     QString package_;
     QMap<QString, QString> control_;
     QMap<QString, PackageEntry> contents_;
-    QString root_;          // the scratch root the package is installed into
-    QString installSkip_;   // why it could not be, where dpkg refuses
+    QString root_;        // the scratch root the package is installed into
+    QString installSkip_; // why it could not be, where dpkg refuses
 };
 
 void PackageTest::initTestCase()
@@ -111,18 +113,20 @@ void PackageTest::initTestCase()
 
     {
         const InstallManifestKeeper keepManifest(binaryDir);
-        const ToolRun cpack = runTool(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"),
-                                                                QStringLiteral("--config"), binaryDir + QStringLiteral("/CPackConfig.cmake"),
-                                                                QStringLiteral("-B"), work_.filePath(QStringLiteral("out"))});
+        const ToolRun cpack = runTool(QStringLiteral("cpack"),
+                                      {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                       binaryDir + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"),
+                                       work_.filePath(QStringLiteral("out"))});
         QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
     }
-    package_ = work_.filePath(QStringLiteral("out/varnex_%1_%2.deb").arg(QString::fromLatin1(BuildInfo::version),
-                                                                       architecture.output.trimmed()));
+    package_ = work_.filePath(QStringLiteral("out/varnex_%1_%2.deb")
+                                  .arg(QString::fromLatin1(BuildInfo::version), architecture.output.trimmed()));
     QVERIFY2(QFileInfo(package_).isFile(),
              qPrintable(package_ + QStringLiteral(" is missing; made: ")
                         + QDir(work_.filePath(QStringLiteral("out"))).entryList(QDir::Files).join(QLatin1Char(' '))));
 
-    const ToolRun info = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), package_, QStringLiteral("control")});
+    const ToolRun info = runTool(QStringLiteral("dpkg-deb"),
+                                 {QStringLiteral("--info"), package_, QStringLiteral("control")});
     QVERIFY2(info.exitCode == 0, qPrintable(info.output));
     control_ = controlFields(info.output);
 
@@ -147,7 +151,9 @@ void PackageTest::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral("/var/lib/dpkg/status"), admin + QStringLiteral("/status")));
     // Empty file lists: dpkg wants one for every installed package, and the scratch root
     // holds none of their files.
-    const ToolRun installed = runTool(QStringLiteral("dpkg-query"), {QStringLiteral("--show"), QStringLiteral("--showformat=${db:Status-Abbrev} ${binary:Package}\\n")});
+    const ToolRun installed = runTool(
+        QStringLiteral("dpkg-query"),
+        {QStringLiteral("--show"), QStringLiteral("--showformat=${db:Status-Abbrev} ${binary:Package}\\n")});
     QVERIFY2(installed.exitCode == 0, qPrintable(installed.output));
     for (const QString& line : installed.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -156,10 +162,12 @@ void PackageTest::initTestCase()
             QVERIFY(list.open(QIODevice::WriteOnly));
         }
     }
-    const ToolRun install = runTool(QStringLiteral("dpkg"), {QStringLiteral("--instdir=") + root_, QStringLiteral("--admindir=") + admin,
-                                                             QStringLiteral("--log=/dev/null"), QStringLiteral("--force-not-root"),
-                                                             QStringLiteral("--force-script-chrootless"), QStringLiteral("--install"), package_});
-    if (install.exitCode != 0 && install.output.contains(QLatin1String("requested operation requires superuser privilege")))
+    const ToolRun install = runTool(
+        QStringLiteral("dpkg"), {QStringLiteral("--instdir=") + root_, QStringLiteral("--admindir=") + admin,
+                                 QStringLiteral("--log=/dev/null"), QStringLiteral("--force-not-root"),
+                                 QStringLiteral("--force-script-chrootless"), QStringLiteral("--install"), package_});
+    if (install.exitCode != 0
+        && install.output.contains(QLatin1String("requested operation requires superuser privilege")))
         installSkip_ = QStringLiteral("dpkg refuses to install without root rights here: ") + install.output;
     else
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
@@ -169,13 +177,17 @@ void PackageTest::controlNamesTheProgram_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("Package") << "Package" << "varnex";
+    QTest::newRow("Package") << "Package"
+                             << "varnex";
     QTest::newRow("Version") << "Version" << QString::fromLatin1(BuildInfo::version);
-    QTest::newRow("Section") << "Section" << "utils";
-    QTest::newRow("Priority") << "Priority" << "optional";
+    QTest::newRow("Section") << "Section"
+                             << "utils";
+    QTest::newRow("Priority") << "Priority"
+                              << "optional";
     QTest::newRow("Maintainer") << "Maintainer" << cmakeCacheValue(binaryDir, QStringLiteral("VARNEX_MAINTAINER"));
     QTest::newRow("Homepage") << "Homepage" << QString::fromUtf8(BuildInfo::homePage);
-    QTest::newRow("Description") << "Description" << "rename a group of files by a pattern";
+    QTest::newRow("Description") << "Description"
+                                 << "rename a group of files by a pattern";
 }
 
 void PackageTest::controlNamesTheProgram()
@@ -207,8 +219,9 @@ void PackageTest::dependsOnWhatTheProgramLinksAndItsFonts()
 {
     QFETCH(QString, dependency);
     const QStringList depends = control_.value(QStringLiteral("Depends")).split(QStringLiteral(", "));
-    QVERIFY2(std::any_of(depends.begin(), depends.end(), [&](const QString& item) { return item.startsWith(dependency); }),
-             qPrintable(control_.value(QStringLiteral("Depends"))));
+    QVERIFY2(
+        std::any_of(depends.begin(), depends.end(), [&](const QString& item) { return item.startsWith(dependency); }),
+        qPrintable(control_.value(QStringLiteral("Depends"))));
 }
 
 void PackageTest::holdsExactlyItsFilesOwnedByRoot()
@@ -218,13 +231,15 @@ void PackageTest::holdsExactlyItsFilesOwnedByRoot()
     for (auto entry = contents_.cbegin(); entry != contents_.cend(); ++entry) {
         QCOMPARE(entry->owner, QStringLiteral("root/root"));
         if (entry->mode.startsWith(QLatin1Char('d')))
-            QVERIFY2(entry->mode == QLatin1String("drwxr-xr-x"), qPrintable(entry.key() + QLatin1Char(' ') + entry->mode));
+            QVERIFY2(entry->mode == QLatin1String("drwxr-xr-x"),
+                     qPrintable(entry.key() + QLatin1Char(' ') + entry->mode));
         else
             files << entry.key();
     }
     QCOMPARE(files, expected.keys());
     for (auto file = expected.cbegin(); file != expected.cend(); ++file)
-        QVERIFY2(contents_.value(file.key()).mode == file.value(), qPrintable(file.key() + QLatin1Char(' ') + contents_.value(file.key()).mode));
+        QVERIFY2(contents_.value(file.key()).mode == file.value(),
+                 qPrintable(file.key() + QLatin1Char(' ') + contents_.value(file.key()).mode));
 }
 
 void PackageTest::holdsNoPathOfTheBuildMachine()
@@ -239,7 +254,8 @@ void PackageTest::holdsNoPathOfTheBuildMachine()
         const ToolRun run = runTool(QStringLiteral("dpkg-deb"), {option, package_, unpacked + option});
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     }
-    const QList<QByteArray> buildPaths = {QFile::encodeName(sourceDir), QFile::encodeName(QDir(binaryDir).canonicalPath()),
+    const QList<QByteArray> buildPaths = {QFile::encodeName(sourceDir),
+                                          QFile::encodeName(QDir(binaryDir).canonicalPath()),
                                           QByteArrayLiteral("_CPack_Packages")};
     QStringList found;
     for (const QString& option : {QStringLiteral("--extract"), QStringLiteral("--control")}) {
@@ -258,9 +274,10 @@ void PackageTest::installsWithDpkg()
     if (!installSkip_.isEmpty())
         QSKIP(qPrintable(installSkip_));
     const QString admin = QStringLiteral("--admindir=") + root_ + QStringLiteral("/var/lib/dpkg");
-    const ToolRun status = runTool(QStringLiteral("dpkg-query"), {admin, QStringLiteral("--show"),
-                                                                  QStringLiteral("--showformat=${db:Status-Status} ${Version}"),
-                                                                  QStringLiteral("varnex")});
+    const ToolRun status = runTool(QStringLiteral("dpkg-query"),
+                                   {admin, QStringLiteral("--show"),
+                                    QStringLiteral("--showformat=${db:Status-Status} ${Version}"),
+                                    QStringLiteral("varnex")});
     QCOMPARE(status.output, QStringLiteral("installed ") + QString::fromLatin1(BuildInfo::version));
     for (auto file = contents_.cbegin(); file != contents_.cend(); ++file) {
         if (file->mode.startsWith(QLatin1Char('d')))
@@ -305,22 +322,26 @@ void PackageTest::installedMetainfoFindsItsEntryAndIcons()
     if (!installSkip_.isEmpty())
         QSKIP(qPrintable(installSkip_));
     // validate-tree checks the metainfo against the installed tree: its desktop entry, its icons.
-    const ToolRun validation = runTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
-                                                                        QStringLiteral("--pedantic"), root_});
+    const ToolRun validation = runTool(
+        QStringLiteral("appstreamcli"),
+        {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), root_});
     QVERIFY2(validation.exitCode == 0, qPrintable(validation.output));
     const QStringList problems = appstreamProblems(validation.output);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    const QString icon = desktopEntry(root_ + QStringLiteral("/usr/share/applications/") + appId + QStringLiteral(".desktop"))
+    const QString icon = desktopEntry(root_ + QStringLiteral("/usr/share/applications/") + appId
+                                      + QStringLiteral(".desktop"))
                              .value(QStringLiteral("Icon"));
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QString path = root_ + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + icon + QStringLiteral(".png");
+        const QString path = root_ + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + icon
+                             + QStringLiteral(".png");
         QVERIFY2(QImage(path).size() == QSize(size, size), qPrintable(path));
     }
 }
 
 void PackageTest::lintianFindsNoError()
 {
-    const ToolRun lintian = runTool(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("--display-info"), package_});
+    const ToolRun lintian = runTool(QStringLiteral("lintian"),
+                                    {QStringLiteral("--pedantic"), QStringLiteral("--display-info"), package_});
     if (lintian.exitCode == -1)
         QSKIP(qPrintable(lintian.output));
     QStringList errors;

@@ -6,15 +6,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <QMap>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,9 +81,14 @@ void RenameTest::numbersHaveAtLeastThreeDigits_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("text");
-    for (const auto& [n, text] : std::initializer_list<std::pair<int, const char*>>{
-             {1, "001"}, {9, "009"}, {10, "010"}, {42, "042"}, {99, "099"}, {100, "100"}, {1234, "1234"},
-             {100000, "100000"}})
+    for (const auto& [n, text] : std::initializer_list<std::pair<int, const char*>>{{1, "001"},
+                                                                                    {9, "009"},
+                                                                                    {10, "010"},
+                                                                                    {42, "042"},
+                                                                                    {99, "099"},
+                                                                                    {100, "100"},
+                                                                                    {1234, "1234"},
+                                                                                    {100000, "100000"}})
         QTest::newRow(text) << n << QString::fromLatin1(text);
 }
 
@@ -106,7 +111,8 @@ void RenameTest::renamesIntoTheNumberedSeries_data()
     QTest::addColumn<QByteArray>("panelClickedDuringTheRun");
     QTest::addColumn<QString>("summary");
     QTest::newRow("English") << QByteArray("0") << QByteArray() << QStringLiteral("2 file(s) were renamed, 0 skipped.");
-    QTest::newRow("Russian") << QByteArray("1") << QByteArray() << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
+    QTest::newRow("Russian") << QByteArray("1") << QByteArray()
+                             << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
     QTest::newRow("switched to Russian during the run")
         << QByteArray("0") << QByteArray("RusPanel") << QStringLiteral("2 файла(ов) переименовано, 0 пропущено.");
     QTest::newRow("switched to English during the run")
@@ -124,17 +130,19 @@ void RenameTest::renamesIntoTheNumberedSeries()
     s.open("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
     s.setCommonName(QStringLiteral("Holiday"));
     if (!panelClickedDuringTheRun.isEmpty())
-        s.duringTheRun(1, [&s, panelClickedDuringTheRun] { s.window().clickPanel(panelClickedDuringTheRun.constData()); });
+        s.duringTheRun(1,
+                       [&s, panelClickedDuringTheRun] { s.window().clickPanel(panelClickedDuringTheRun.constData()); });
 
     s.rename();
 
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
-    QCOMPARE(s.dialogs.last().title, language == "1" ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
+    QCOMPARE(s.dialogs.last().title,
+             language == "1" ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
     QCOMPARE(s.dialogs.last().text, language == "1" ? QStringLiteral("Переименовать все jpg-файлы?")
                                                     : QStringLiteral("Are you want to rename all jpg-files?"));
-    QCOMPARE(s.window().lines(), (QStringList{u"IMG_7.JPG...Holiday_001.jpg - Ok"_s, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s,
-                                              summary}));
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"IMG_7.JPG...Holiday_001.jpg - Ok"_s, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s, summary}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
     QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("eight"));
@@ -147,41 +155,88 @@ void RenameTest::refusalsChangeNothing_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<bool>("separatorOn");
     QTest::addColumn<QString>("commonName");
-    QTest::addColumn<QString>("folder");   // relative to the scratch folder, or absolute
+    QTest::addColumn<QString>("folder"); // relative to the scratch folder, or absolute
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("focus");
-    QTest::addColumn<QString>("title");   // of the one box shown; a confirmation is answered No
+    QTest::addColumn<QString>("title"); // of the one box shown; a confirmation is answered No
 
     const QString english = u"Warning"_s;
     const QString russian = u"Предупреждение"_s;
     const QString mask = QStringLiteral("Invalid mask!");
     for (const char* ext : {"EXE", "exe", "Com", "dll", "SYS", "vxd", "ini", "bin", "", "j/g", "*", "jp?"})
         QTest::newRow(qPrintable(QStringLiteral("extension '%1'").arg(QLatin1String(ext))))
-            << QString::fromLatin1(ext) << "_" << true << "Holiday" << "" << mask << "ExtBox" << english;
-    QTest::newRow("separator *") << "jpg" << "*" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << english;
-    QTest::newRow("separator /") << "jpg" << "/" << true << "Holiday" << "" << "Invalid separator!" << "Edit3" << english;
-    QTest::newRow("stored separator with /") << "jpg" << "a/" << true << "Holiday" << "" << "Invalid separator!"
+            << QString::fromLatin1(ext) << "_" << true << "Holiday"
+            << "" << mask << "ExtBox" << english;
+    QTest::newRow("separator *") << "jpg"
+                                 << "*" << true << "Holiday"
+                                 << ""
+                                 << "Invalid separator!"
+                                 << "Edit3" << english;
+    QTest::newRow("separator /") << "jpg"
+                                 << "/" << true << "Holiday"
+                                 << ""
+                                 << "Invalid separator!"
+                                 << "Edit3" << english;
+    QTest::newRow("stored separator with /") << "jpg"
+                                             << "a/" << true << "Holiday"
+                                             << ""
+                                             << "Invalid separator!"
                                              << "Edit3" << english;
-    QTest::newRow("name leaving the folder") << "jpg" << "_" << true << "../Holiday" << "" << "Invalid name!"
+    QTest::newRow("name leaving the folder") << "jpg"
+                                             << "_" << true << "../Holiday"
+                                             << ""
+                                             << "Invalid name!"
                                              << "Edit2" << english;
-    QTest::newRow("nothing listed") << "txt" << "_" << true << "Holiday" << ""
-                                    << "txt-file(s) in selected folder not found!" << "ExtBox" << english;
-    QTest::newRow("root folder") << "jpg" << "_" << true << "Holiday" << "/" << "Folder not found!" << "" << english;
-    QTest::newRow("missing folder") << "jpg" << "_" << true << "Holiday" << "gone" << "Folder not found!" << "" << english;
+    QTest::newRow("nothing listed") << "txt"
+                                    << "_" << true << "Holiday"
+                                    << ""
+                                    << "txt-file(s) in selected folder not found!"
+                                    << "ExtBox" << english;
+    QTest::newRow("root folder") << "jpg"
+                                 << "_" << true << "Holiday"
+                                 << "/"
+                                 << "Folder not found!"
+                                 << "" << english;
+    QTest::newRow("missing folder") << "jpg"
+                                    << "_" << true << "Holiday"
+                                    << "gone"
+                                    << "Folder not found!"
+                                    << "" << english;
 
-    QTest::newRow("Russian: extension 'exe'") << "exe" << "_" << true << "Holiday" << ""
-                                              << "Недопустимая маска файлов!" << "ExtBox" << russian;
-    QTest::newRow("Russian: separator *") << "jpg" << "*" << true << "Holiday" << ""
-                                          << "Недопустимый разделитель в имени файла!" << "Edit3" << russian;
-    QTest::newRow("Russian: name leaving the folder") << "jpg" << "_" << true << "../Holiday" << ""
-                                                      << "Недопустимое имя группы файлов!" << "Edit2" << russian;
-    QTest::newRow("Russian: nothing listed") << "txt" << "_" << true << "Holiday" << ""
-                                             << "txt-файлы в выбранном каталоге не найдены!" << "ExtBox" << russian;
-    QTest::newRow("Russian: missing folder") << "jpg" << "_" << true << "Holiday" << "gone"
-                                             << "Каталог задан неверно!" << "" << russian;
-    QTest::newRow("answered No") << "jpg" << "_" << true << "Holiday" << "" << "Are you want to rename all jpg-files?"
+    QTest::newRow("Russian: extension 'exe'") << "exe"
+                                              << "_" << true << "Holiday"
+                                              << ""
+                                              << "Недопустимая маска файлов!"
+                                              << "ExtBox" << russian;
+    QTest::newRow("Russian: separator *") << "jpg"
+                                          << "*" << true << "Holiday"
+                                          << ""
+                                          << "Недопустимый разделитель в имени файла!"
+                                          << "Edit3" << russian;
+    QTest::newRow("Russian: name leaving the folder") << "jpg"
+                                                      << "_" << true << "../Holiday"
+                                                      << ""
+                                                      << "Недопустимое имя группы файлов!"
+                                                      << "Edit2" << russian;
+    QTest::newRow("Russian: nothing listed") << "txt"
+                                             << "_" << true << "Holiday"
+                                             << ""
+                                             << "txt-файлы в выбранном каталоге не найдены!"
+                                             << "ExtBox" << russian;
+    QTest::newRow("Russian: missing folder") << "jpg"
+                                             << "_" << true << "Holiday"
+                                             << "gone"
+                                             << "Каталог задан неверно!"
+                                             << "" << russian;
+    QTest::newRow("answered No") << "jpg"
+                                 << "_" << true << "Holiday"
+                                 << ""
+                                 << "Are you want to rename all jpg-files?"
                                  << "" << u"Confirmation"_s;
-    QTest::newRow("Russian: answered No") << "jpg" << "_" << true << "Holiday" << "" << "Переименовать все jpg-файлы?"
+    QTest::newRow("Russian: answered No") << "jpg"
+                                          << "_" << true << "Holiday"
+                                          << ""
+                                          << "Переименовать все jpg-файлы?"
                                           << "" << u"Подтверждение"_s;
 }
 
@@ -223,7 +278,8 @@ void RenameTest::refusalsChangeNothing()
     s.rename();
 
     QCOMPARE(s.dialogs.shown.size(), 1);
-    QCOMPARE(s.dialogs.last().kind, confirmation ? ScriptedDialogs::Shown::Confirmation : ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().kind,
+             confirmation ? ScriptedDialogs::Shown::Confirmation : ScriptedDialogs::Shown::Warning);
     QCOMPARE(s.dialogs.last().title, title);
     QCOMPARE(s.dialogs.last().text, warning);
     QCOMPARE(s.env.storeText(), storedBefore);
@@ -278,7 +334,7 @@ void RenameTest::storeErrorBeforeTheRunRenamesNothing()
     const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));   // the next save fails
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker)); // the next save fails
 
     s.rename();
 
@@ -298,8 +354,9 @@ void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
     s.open("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"x.jpg...Holiday_002.jpg - Ok"_s,
-                                              u"1 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"x.jpg...Holiday_002.jpg - Ok"_s,
+                          u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("first"));
     QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("second"));
 }
@@ -315,12 +372,11 @@ void RenameTest::secondRunNeverOverwrites()
     s.env.createFile("0.jpg", "0.jpg");
     s.rename();
 
-    QCOMPARE(s.window().lines(), (QStringList{u"0.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_001.jpg...Holiday_002.jpg - Skip"_s,
-                                              u"Holiday_002.jpg...Holiday_003.jpg - Skip"_s,
-                                              u"Holiday_003.jpg...Holiday_004.jpg - Ok"_s,
-                                              u"1 file(s) were renamed, 3 skipped."_s}));
-    QCOMPARE(s.env.entries(),
-             (QList<QByteArray>{"0.jpg", "Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg"}));
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"0.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_001.jpg...Holiday_002.jpg - Skip"_s,
+                          u"Holiday_002.jpg...Holiday_003.jpg - Skip"_s, u"Holiday_003.jpg...Holiday_004.jpg - Ok"_s,
+                          u"1 file(s) were renamed, 3 skipped."_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"0.jpg", "Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg"}));
     QCOMPARE(s.contents("0.jpg"), QByteArray("0.jpg"));
     QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("a.jpg"));
     QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("b.jpg"));
@@ -335,9 +391,7 @@ void RenameTest::targetTakenDuringTheRunIsSkipped()
     s.open("jpg");
     s.setCommonName(QStringLiteral("H"));
     // Arrives at the first yield, after the names were collected.
-    s.dialogs.whileConfirming = [&s] {
-        QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); });
-    };
+    s.dialogs.whileConfirming = [&s] { QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); }); };
     s.rename();
     QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
                                               u"1 file(s) were renamed, 1 skipped."_s}));
@@ -368,18 +422,22 @@ void RenameTest::namesFollowTheSeparatorSwitch_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("commonName");
     QTest::addColumn<bool>("toggledAfterTheFirstEntry");
-    QTest::addColumn<QList<QByteArray>>("newNames");   // of a.txt and b.txt
-    QTest::newRow("off, empty name") << false << "_" << "" << false << QList<QByteArray>{"001.txt", "002.txt"};
-    QTest::newRow("off, '*' not checked") << false << "*" << "n" << false << QList<QByteArray>{"n001.txt", "n002.txt"};
-    QTest::newRow("on, empty separator") << true << "" << "n" << false << QList<QByteArray>{"n001.txt", "n002.txt"};
-    QTest::newRow("on, blank") << true << " " << "n" << false << QList<QByteArray>{"n 001.txt", "n 002.txt"};
-    QTest::newRow("on, cyrillic") << true << "ж" << "Отпуск" << false
-                                  << QList<QByteArray>{"Отпускж001.txt", "Отпускж002.txt"};
+    QTest::addColumn<QList<QByteArray>>("newNames"); // of a.txt and b.txt
+    QTest::newRow("off, empty name") << false << "_"
+                                     << "" << false << QList<QByteArray>{"001.txt", "002.txt"};
+    QTest::newRow("off, '*' not checked") << false << "*"
+                                          << "n" << false << QList<QByteArray>{"n001.txt", "n002.txt"};
+    QTest::newRow("on, empty separator") << true << ""
+                                         << "n" << false << QList<QByteArray>{"n001.txt", "n002.txt"};
+    QTest::newRow("on, blank") << true << " "
+                               << "n" << false << QList<QByteArray>{"n 001.txt", "n 002.txt"};
+    QTest::newRow("on, cyrillic") << true << "ж"
+                                  << "Отпуск" << false << QList<QByteArray>{"Отпускж001.txt", "Отпускж002.txt"};
     // The switch is read afresh for every entry.
-    QTest::newRow("on, switched off during the run") << true << "_" << "H" << true
-                                                     << QList<QByteArray>{"H_001.txt", "H002.txt"};
-    QTest::newRow("off, switched on during the run") << false << "_" << "H" << true
-                                                     << QList<QByteArray>{"H001.txt", "H_002.txt"};
+    QTest::newRow("on, switched off during the run") << true << "_"
+                                                     << "H" << true << QList<QByteArray>{"H_001.txt", "H002.txt"};
+    QTest::newRow("off, switched on during the run") << false << "_"
+                                                     << "H" << true << QList<QByteArray>{"H001.txt", "H_002.txt"};
 }
 
 void RenameTest::namesFollowTheSeparatorSwitch()
@@ -417,8 +475,9 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     s.open("jpg");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
-                                              u"2 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+                          u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
 }
@@ -472,8 +531,8 @@ void RenameTest::nestedRunEndsTheOuterOne()
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
     QCOMPARE(s.window().lines(),
              (QStringList{u"b.jpg...m_001.jpg - Ok"_s, u"c.jpg...m_002.jpg - Ok"_s, u"n_001.jpg...m_003.jpg - Ok"_s,
-                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s, u"c.jpg...n_003.jpg - Skip"_s,
-                          u"1 file(s) were renamed, 2 skipped."_s}));
+                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s,
+                          u"c.jpg...n_003.jpg - Skip"_s, u"1 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
     QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
     QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
@@ -629,7 +688,7 @@ void RenameTest::leftoversOfAKilledRunAreFinished()
 
 void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway_data()
 {
-    QTest::addColumn<QString>("userAction");   // what the user does when the log holds 30 lines
+    QTest::addColumn<QString>("userAction"); // what the user does when the log holds 30 lines
     QTest::newRow("nothing") << QString();
     QTest::newRow("Home in the list") << QStringLiteral("Home");
     QTest::newRow("scroll bar to the start") << QStringLiteral("bar");
@@ -676,7 +735,7 @@ void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
         QCOMPARE(shown, userAction.isEmpty() ? newest : 0);
     const int rows = list->linesPerColumn();
     QCOMPARE(list->count(), 81);
-    QCOMPARE(bar->value(), 80 / rows);   // the summary is in view
+    QCOMPARE(bar->value(), 80 / rows); // the summary is in view
     QCOMPARE(list->lineAt(QPoint(5, (80 % rows) * list->lineHeight() + 1)), 80);
 
     // A listing opens on its first column.
@@ -692,10 +751,14 @@ void RenameTest::countLineDescribesTheExtensionInTheBox_data()
     QTest::addColumn<QString>("typedDuringRename");
     QTest::addColumn<QString>("countLine");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("rename takes over a listing") << true << QString() << "4 files found" << "bmp";
-    QTest::newRow("extension typed during that rename") << true << "j" << "5 files found" << "jpg";
+    QTest::newRow("rename takes over a listing") << true << QString() << "4 files found"
+                                                 << "bmp";
+    QTest::newRow("extension typed during that rename") << true << "j"
+                                                        << "5 files found"
+                                                        << "jpg";
     // A rename that interrupts nothing leaves the count line alone, in its old language too.
-    QTest::newRow("rename after the listing") << false << QString() << "4 files found" << "bmp";
+    QTest::newRow("rename after the listing") << false << QString() << "4 files found"
+                                              << "bmp";
 }
 
 void RenameTest::countLineDescribesTheExtensionInTheBox()

@@ -85,7 +85,7 @@ QList<Found> survey(const TestEnvironment& env)
 
 // One run of the child: the lines it logged before it ended, and how it ended.
 struct ChildRun {
-    QList<QByteArray> renameLines;   // with --undo: the log of the rename that is undone
+    QList<QByteArray> renameLines; // with --undo: the log of the rename that is undone
     QList<QByteArray> logLines;
     bool killed = false;
     bool finished = false;
@@ -104,8 +104,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
     if (!shimModes.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
-        environment.insert(u"ASAN_OPTIONS"_s,
-                           environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
         environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shimModes));
         child.setProcessEnvironment(environment);
     }
@@ -321,8 +320,8 @@ void RenameKillTest::killedUndoLosesNothing()
     QVERIFY2(run.finished || run.killed, run.stderrText.constData());
     QCOMPARE(run.renameLines.size(), EntryCount + 1);
     QCOMPARE(run.renameLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
-    QList<std::pair<QByteArray, QByteArray>> renamed;   // old and new name, in the run's order
-    QHash<QByteArray, QByteArray> numberedName;         // by old name
+    QList<std::pair<QByteArray, QByteArray>> renamed; // old and new name, in the run's order
+    QHash<QByteArray, QByteArray> numberedName;       // by old name
     for (qsizetype i = 0; i < EntryCount; ++i) {
         renamed.append(loggedRename(run.renameLines.at(i)));
         QVERIFY2(!renamed.last().first.isEmpty(), run.renameLines.at(i).constData());
@@ -364,7 +363,7 @@ void RenameKillTest::killedUndoLosesNothing()
         QVERIFY2(entry.links == original.links, ("an entry has a second name besides " + entry.name).constData());
         QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
         if (!numberedName.contains(original.name)) {
-            QCOMPARE(entry.name, original.name);   // a bystander
+            QCOMPARE(entry.name, original.name); // a bystander
         } else if (entry.name == original.name) {
             undoneUnlogged += loggedBack.contains(original.name) ? 0 : 1;
         } else {
@@ -390,7 +389,7 @@ void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace_data()
 {
     QTest::addColumn<QByteArray>("refusals");
     QTest::addColumn<QByteArray>("betweenTheSteps");
-    QTest::addColumn<bool>("foldersTakeTheStepToo");   // folders are renamed by one renameat
+    QTest::addColumn<bool>("foldersTakeTheStepToo"); // folders are renamed by one renameat
     QTest::newRow("hard link path") << QByteArray("no-noreplace") << QByteArray("die-before-unlink") << false;
     QTest::newRow("placeholder path") << QByteArray("no-noreplace,no-links") << QByteArray("die-before-renameat")
                                       << true;
@@ -402,8 +401,8 @@ void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace()
     QFETCH(QByteArray, betweenTheSteps);
     QFETCH(bool, foldersTakeTheStepToo);
     const int kills = qEnvironmentVariableIsSet("VARNEX_FALLBACK_KILLS")
-        ? std::max(1, qEnvironmentVariableIntValue("VARNEX_FALLBACK_KILLS"))
-        : 6;
+                          ? std::max(1, qEnvironmentVariableIntValue("VARNEX_FALLBACK_KILLS"))
+                          : 6;
     constexpr int Entries = 120;
     QRandomGenerator random(QRandomGenerator::global()->generate());
     int tracesLeft = 0;
@@ -448,7 +447,7 @@ void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace()
         // What the next run has to finish: a name besides a file's own, or a placeholder.
         int traces = 0;
         for (const Found& entry : survey(env)) {
-            const bool file = !entry.hash.isEmpty();   // folders have no hash, and two links of their own
+            const bool file = !entry.hash.isEmpty(); // folders have no hash, and two links of their own
             if (file && entry.links > 1 && !entry.name.startsWith(CommonName))
                 ++traces;
             else if (file && entry.hash == hashOf({}) && entry.name.startsWith(CommonName))

@@ -47,7 +47,8 @@ struct Session : WindowSession {
 };
 
 const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Undo last rename"_s, u"Open folder"_s};
-const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Отменить последнее переименование"_s, u"Открыть папку"_s};
+const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Отменить последнее переименование"_s,
+                          u"Открыть папку"_s};
 
 } // namespace
 
@@ -88,7 +89,7 @@ void ResultMenuTest::opensByMouseAndKeys()
         s.env.createFile(name);
     s.open();
     if (how != MenuOpening::RightClick)
-        QTest::keyClick(s.list(), Qt::Key_Down);   // a.jpg
+        QTest::keyClick(s.list(), Qt::Key_Down); // a.jpg
     QGuiApplication::clipboard()->clear();
 
     const QPoint onSecondLine(10, s.list()->lineHeight() + s.list()->lineHeight() / 2);
@@ -178,7 +179,7 @@ void ResultMenuTest::undoIsOfferedOnlyWhileNoRunIsActive()
     QCOMPARE(seenDuringRun.size(), 2);
     QCOMPARE(seenDuringRun.at(0).at(2), false);
     QCOMPARE(seenDuringRun.at(1).at(2), false);
-    QCOMPARE(s.menu().enabled.at(2), false);   // the cancelled run renamed nothing
+    QCOMPARE(s.menu().enabled.at(2), false); // the cancelled run renamed nothing
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()
@@ -201,7 +202,8 @@ void ResultMenuTest::copiesTheCurrentLineOrAllLines()
     Session s;
     s.env.createFile("a.jpg");
     s.env.createFile("Holiday_002.jpg");
-    s.env.createFile("\xc3\x96""ffnen.jpg");
+    s.env.createFile("\xc3\x96"
+                     "ffnen.jpg");
     s.open();
     s.rename(QStringLiteral("Holiday"));
     for (int i = 0; i < downPresses; ++i)

@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -59,15 +59,15 @@ void StartupTest::loadStopsWhereAnErrorHappens_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("loadedExt");
     QTest::addColumn<QString>("loadedSeparator");
-    QTest::addColumn<QByteArrayList>("written");   // values the load added to the store
+    QTest::addColumn<QByteArrayList>("written"); // values the load added to the store
     const QByteArray fixedValues = "\"DisplayName\"=\"Varnex\"\r\n\"Version\"=\"2.0\"\r\n\"SiteURL\"=\"x\"\r\n";
     QTest::newRow("a write refused before a stored value")
         << QByteArray("\"Ext\"=\"Bmp\"\r\n") << true << QStringLiteral("Failed to set data for 'DisplayName'")
         << QStringLiteral("Jpg") << QStringLiteral(" ") << QByteArrayList{};
     QTest::newRow("a write refused between stored values")
-        << fixedValues + "\"Dir\"=\"/nowhere\"\r\n\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n" << true
-        << QStringLiteral("Failed to set data for 'SeparatorEnable'") << QStringLiteral("Bmp") << QStringLiteral(" ")
-        << QByteArrayList{};
+        << fixedValues + "\"Dir\"=\"/nowhere\"\r\n\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n"
+        << true << QStringLiteral("Failed to set data for 'SeparatorEnable'") << QStringLiteral("Bmp")
+        << QStringLiteral(" ") << QByteArrayList{};
     QTest::newRow("a read refused after missing values")
         << QByteArray("\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n\"Language\"=\"1\"\r\n") << false
         << QStringLiteral("Invalid data type for 'Language'") << QStringLiteral("Bmp") << QStringLiteral("_")
@@ -111,12 +111,13 @@ void StartupTest::loadStopsWhereAnErrorHappens()
 
 void StartupTest::startUpReplacesTheStoreAtMostThreeTimes_data()
 {
-    QTest::addColumn<QByteArray>("storedValues");   // null: no store yet
+    QTest::addColumn<QByteArray>("storedValues"); // null: no store yet
     QTest::addColumn<QByteArray>("storedSwitch");
     QTest::newRow("first run") << QByteArray() << QByteArray("dword:00000001");
-    QTest::newRow("every value stored") << QByteArray("\"DisplayName\"=\"Varnex\"\r\n\"Version\"=\"2.0\"\r\n"
-                                                      "\"SiteURL\"=\"x\"\r\n\"Ext\"=\"Jpg\"\r\n\"Separator\"=\"_\"\r\n"
-                                                      "\"SeparatorEnable\"=dword:00000001\r\n\"Language\"=dword:00000001\r\n")
+    QTest::newRow("every value stored") << QByteArray(
+        "\"DisplayName\"=\"Varnex\"\r\n\"Version\"=\"2.0\"\r\n"
+        "\"SiteURL\"=\"x\"\r\n\"Ext\"=\"Jpg\"\r\n\"Separator\"=\"_\"\r\n"
+        "\"SeparatorEnable\"=dword:00000001\r\n\"Language\"=dword:00000001\r\n")
                                         << QByteArray("dword:00000001");
     QTest::newRow("switch turned off by an empty separator")
         << QByteArray("\"Separator\"=\"\"\r\n\"SeparatorEnable\"=dword:00000001\r\n") << QByteArray("dword:00000000");
@@ -154,16 +155,16 @@ void StartupTest::storedSeparatorDecidesTheSwitch_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("storedSeparator");
     QTest::addColumn<QByteArray>("storedSwitch");
-    QTest::newRow("empty separator, switch on") << QByteArray("\"Separator\"=\"\"\r\n\"SeparatorEnable\"=dword:00000001\r\n")
-                                                << false << QString() << QByteArray("\"\"")
-                                                << QByteArray("dword:00000000");
-    QTest::newRow("underscore, switch on") << QByteArray("\"Separator\"=\"_\"\r\n\"SeparatorEnable\"=dword:00000001\r\n")
-                                           << true << QStringLiteral("_") << QByteArray("\"_\"")
-                                           << QByteArray("dword:00000001");
+    QTest::newRow("empty separator, switch on")
+        << QByteArray("\"Separator\"=\"\"\r\n\"SeparatorEnable\"=dword:00000001\r\n") << false << QString()
+        << QByteArray("\"\"") << QByteArray("dword:00000000");
+    QTest::newRow("underscore, switch on")
+        << QByteArray("\"Separator\"=\"_\"\r\n\"SeparatorEnable\"=dword:00000001\r\n") << true << QStringLiteral("_")
+        << QByteArray("\"_\"") << QByteArray("dword:00000001");
     // A stored "off" leaves the box as designed (checked); the start-up then stores it on.
-    QTest::newRow("underscore, switch off") << QByteArray("\"Separator\"=\"_\"\r\n\"SeparatorEnable\"=dword:00000000\r\n")
-                                            << true << QStringLiteral("_") << QByteArray("\"_\"")
-                                            << QByteArray("dword:00000001");
+    QTest::newRow("underscore, switch off")
+        << QByteArray("\"Separator\"=\"_\"\r\n\"SeparatorEnable\"=dword:00000000\r\n") << true << QStringLiteral("_")
+        << QByteArray("\"_\"") << QByteArray("dword:00000001");
     QTest::newRow("longer stored text shows whole")
         << QByteArray("\"Separator\"=\"-~-\"\r\n") << true << QStringLiteral("-~-") << QByteArray("\"-~-\"")
         << QByteArray("dword:00000001");
@@ -220,7 +221,7 @@ void StartupTest::loadErrorOpensTheDesignedWindow()
     const QLabel* label1 = window.control<QLabel>("Label1");
     QCOMPARE(label1->text(), QStringLiteral("Общее имя группы файлов"));
     QCOMPARE(label1->pos(), QPoint(10, 84));
-    QCOMPARE(label1->size(), label1->sizeHint());   // sized to its text, nothing cut
+    QCOMPARE(label1->size(), label1->sizeHint()); // sized to its text, nothing cut
     QCOMPARE(window.separatorCheck()->text(), QStringLiteral("Разделитель"));
     QCOMPARE(window.button("RenameButton")->toolTip(), QString());
     for (int number : {1, 2, 3, 4})
@@ -241,12 +242,18 @@ void StartupTest::lastPathComponent_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("component");
-    QTest::newRow("folder") << "/home/ann/Photos/Holiday" << "Holiday";
-    QTest::newRow("root") << "/" << "";
-    QTest::newRow("trailing slash") << "/home/ann/" << "";
-    QTest::newRow("no slash") << "Holiday" << "Holiday";
-    QTest::newRow("cyrillic") << "/home/анна/Отпуск" << "Отпуск";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("folder") << "/home/ann/Photos/Holiday"
+                            << "Holiday";
+    QTest::newRow("root") << "/"
+                          << "";
+    QTest::newRow("trailing slash") << "/home/ann/"
+                                    << "";
+    QTest::newRow("no slash") << "Holiday"
+                              << "Holiday";
+    QTest::newRow("cyrillic") << "/home/анна/Отпуск"
+                              << "Отпуск";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void StartupTest::lastPathComponent()

@@ -10,15 +10,15 @@
 #include "WindowProbe.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +73,10 @@ QByteArray dword(quint32 number)
     return data;
 }
 
-QByteArray text(const QByteArray& bytes) { return bytes + '\0'; }
+QByteArray text(const QByteArray& bytes)
+{
+    return bytes + '\0';
+}
 
 QStringList errorsShown(const ScriptedDialogs& dialogs)
 {
@@ -190,8 +193,8 @@ void StoreTest::existingFixedValuesAreNeverOverwritten_data()
         << value("DisplayName", RegFile::RegSz, text("Something else"));
     QTest::newRow("Version, an integer") << QByteArray("\"Version\"=dword:00000007") << QByteArray("Version")
                                          << value("Version", RegFile::RegDword, dword(7));
-    QTest::newRow("SiteURL, empty binary") << QByteArray("\"SiteURL\"=hex:") << QByteArray("SiteURL")
-                                           << value("SiteURL", RegFile::RegBinary, {});
+    QTest::newRow("SiteURL, empty binary")
+        << QByteArray("\"SiteURL\"=hex:") << QByteArray("SiteURL") << value("SiteURL", RegFile::RegBinary, {});
 }
 
 void StoreTest::existingFixedValuesAreNeverOverwritten()
@@ -252,24 +255,28 @@ void StoreTest::storedValuesLoadByTheReadingRules_data()
         << QVariant(QStringLiteral("%HOME%/x"));
     QTest::newRow("text ends at its first NUL")
         << QByteArray("\"Ext\"=hex(1):42,6d,70,00,78,79,00") << "Ext" << QVariant(QStringLiteral("Bmp"));
-    QTest::newRow("text without a NUL") << QByteArray("\"Ext\"=hex(1):50,6e,67") << "Ext" << QVariant(QStringLiteral("Png"));
+    QTest::newRow("text without a NUL") << QByteArray("\"Ext\"=hex(1):50,6e,67") << "Ext"
+                                        << QVariant(QStringLiteral("Png"));
     QTest::newRow("a longer Separator loads whole")
         << QByteArray("\"Separator\"=\"--\"") << "Separator" << QVariant(QStringLiteral("--"));
     QTest::newRow("nested quotes and backslashes")
         << QByteArray(R"("Dir"="\\\\srv\\\"x\"\\")") << "Dir" << QVariant(QStringLiteral(R"(\\srv\"x"\)"));
     QTest::newRow("UTF-8 text") << QByteArray("\"Dir\"=\"/home/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE\"") << "Dir"
                                 << QVariant(QStringLiteral("/home/Фото"));
-    QTest::newRow("continued hex list")
-        << QByteArray("\"Dir\"=hex(2):2f,00,\\\r\n  61,00,\\\r\n  00,00") << "Dir" << QVariant(QStringLiteral("/a"));
-    QTest::newRow("value names compare without case") << QByteArray("\"dIR\"=\"/x\"") << "Dir" << QVariant(QStringLiteral("/x"));
-    QTest::newRow("comments and blank lines") << QByteArray("; kept\r\n\r\n\"Ext\"=\"Gif\"") << "Ext"
-                                              << QVariant(QStringLiteral("Gif"));
+    QTest::newRow("continued hex list") << QByteArray("\"Dir\"=hex(2):2f,00,\\\r\n  61,00,\\\r\n  00,00") << "Dir"
+                                        << QVariant(QStringLiteral("/a"));
+    QTest::newRow("value names compare without case")
+        << QByteArray("\"dIR\"=\"/x\"") << "Dir" << QVariant(QStringLiteral("/x"));
+    QTest::newRow("comments and blank lines")
+        << QByteArray("; kept\r\n\r\n\"Ext\"=\"Gif\"") << "Ext" << QVariant(QStringLiteral("Gif"));
     QTest::newRow("short dword digits") << QByteArray("\"Language\"=dword:1") << "Language" << QVariant(1);
     QTest::newRow("REG_DWORD of 3 bytes") << QByteArray("\"Language\"=hex(4):01,00,00") << "Language" << QVariant(1);
-    QTest::newRow("REG_DWORD of 0 bytes") << QByteArray("\"SeparatorEnable\"=hex(4):") << "SeparatorEnable" << QVariant(false);
+    QTest::newRow("REG_DWORD of 0 bytes")
+        << QByteArray("\"SeparatorEnable\"=hex(4):") << "SeparatorEnable" << QVariant(false);
     QTest::newRow("any integer but 0 is true")
         << QByteArray("\"SeparatorEnable\"=dword:80000000") << "SeparatorEnable" << QVariant(true);
-    QTest::newRow("0 is false") << QByteArray("\"SeparatorEnable\"=dword:00000000") << "SeparatorEnable" << QVariant(false);
+    QTest::newRow("0 is false") << QByteArray("\"SeparatorEnable\"=dword:00000000") << "SeparatorEnable"
+                                << QVariant(false);
 }
 
 void StoreTest::storedValuesLoadByTheReadingRules()
@@ -285,10 +292,10 @@ void StoreTest::storedValuesLoadByTheReadingRules()
     } catch (const ERegistryException& error) {
         QFAIL(qPrintable(error.message()));
     }
-    const QVariant actual = setting == u"Dir"_s          ? QVariant(Dir)
-                          : setting == u"Ext"_s          ? QVariant(Ext)
-                          : setting == u"Separator"_s    ? QVariant(Separator)
-                          : setting == u"Language"_s     ? QVariant(language)
+    const QVariant actual = setting == u"Dir"_s         ? QVariant(Dir)
+                            : setting == u"Ext"_s       ? QVariant(Ext)
+                            : setting == u"Separator"_s ? QVariant(Separator)
+                            : setting == u"Language"_s  ? QVariant(language)
                                                         : QVariant(SeparatorEnable);
     QCOMPARE(actual, loaded);
     QVERIFY(env.storeText().contains(lines));
@@ -298,8 +305,7 @@ void StoreTest::wrongTypeOrSizeStopsTheLoad_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Language as text \"1\"")
-        << QByteArray("\"Language\"=\"1\"") << "Invalid data type for 'Language'";
+    QTest::newRow("Language as text \"1\"") << QByteArray("\"Language\"=\"1\"") << "Invalid data type for 'Language'";
     QTest::newRow("Language as text \"123\", 4 bytes")
         << QByteArray("\"Language\"=\"123\"") << "Invalid data type for 'Language'";
     QTest::newRow("Language as text \"1234\", 5 bytes")
@@ -309,8 +315,8 @@ void StoreTest::wrongTypeOrSizeStopsTheLoad_data()
     QTest::newRow("SeparatorEnable as binary")
         << QByteArray("\"SeparatorEnable\"=hex:01") << "Invalid data type for 'SeparatorEnable'";
     QTest::newRow("Dir as an integer") << QByteArray("\"Dir\"=dword:00000001") << "Invalid data type for 'Dir'";
-    QTest::newRow("Ext as REG_QWORD")
-        << QByteArray("\"Ext\"=hex(b):01,00,00,00,00,00,00,00") << "Invalid data type for 'Ext'";
+    QTest::newRow("Ext as REG_QWORD") << QByteArray("\"Ext\"=hex(b):01,00,00,00,00,00,00,00")
+                                      << "Invalid data type for 'Ext'";
     QTest::newRow("Separator as REG_MULTI_SZ")
         << QByteArray("\"Separator\"=hex(7):5f,00,00,00,00,00") << "Invalid data type for 'Separator'";
 }
@@ -355,9 +361,11 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
     TForm1 form(&dialogs);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
 
-    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(errorsShown(dialogs),
+             QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     if (storeIsAFolder) {
-        QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
         QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
     } else {
         QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -392,7 +400,9 @@ void StoreTest::unreadableStoreIsLeftByteForByte_data()
     QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(3 * 1024 * 1024, 'a') + "\r\n";
     QTest::newRow("larger than the store may be")
         << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n";
-    QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE" "W\0\x00\xD8", 6);
+    QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE"
+                                                                "W\0\x00\xD8",
+                                                                6);
     const auto utf16 = [](const QString& text) {
         return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     };
@@ -414,7 +424,8 @@ void StoreTest::unreadableStoreIsLeftByteForByte()
     TForm1 form(&dialogs);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
 
-    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(errorsShown(dialogs),
+             QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
 }
@@ -459,7 +470,8 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
         QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
     }
 
-    QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(errorsShown(dialogs),
+             QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
     struct stat after {};
     QVERIFY(::stat(path.constData(), &after) == 0);
@@ -516,11 +528,11 @@ void StoreTest::otherKeysAndValuesSurviveSavesUntouched()
             others.append(line);
     }
     QCOMPARE(others, original);
-    QCOMPARE(programLines,
-             QList<QByteArray>({"\"Version\"=\"2.0\"\r\n", "\"SiteURL\"=\"" + QByteArray(BuildInfo::homePage) + "\"\r\n",
-                                "\"Dir\"=\"" + QCoreApplication::applicationDirPath().toUtf8() + "\"\r\n",
-                                "\"Ext\"=\"Jpg\"\r\n", "\"SeparatorEnable\"=dword:00000001\r\n",
-                                "\"Separator\"=\" \"\r\n", "\"Language\"=dword:00000000\r\n"}));
+    QCOMPARE(programLines, QList<QByteArray>({"\"Version\"=\"2.0\"\r\n",
+                                              "\"SiteURL\"=\"" + QByteArray(BuildInfo::homePage) + "\"\r\n",
+                                              "\"Dir\"=\"" + QCoreApplication::applicationDirPath().toUtf8() + "\"\r\n",
+                                              "\"Ext\"=\"Jpg\"\r\n", "\"SeparatorEnable\"=dword:00000001\r\n",
+                                              "\"Separator\"=\" \"\r\n", "\"Language\"=dword:00000000\r\n"}));
 }
 
 void StoreTest::symbolicLinkToTheStoreStaysALink()
@@ -572,7 +584,7 @@ void StoreTest::linkedStoresShareOneLockBesideTheRealFile()
 
 void StoreTest::danglingLinkGetsItsTargetCreated_data()
 {
-    QTest::addColumn<QString>("linkText");   // %1: the folder the target goes in
+    QTest::addColumn<QString>("linkText"); // %1: the folder the target goes in
     QTest::addColumn<bool>("throughASecondLink");
     QTest::newRow("absolute") << QStringLiteral("%1/settings.reg") << false;
     QTest::newRow("relative") << QStringLiteral("../../%2/settings.reg") << false;
@@ -595,7 +607,8 @@ void StoreTest::danglingLinkGetsItsTargetCreated()
                                    .replace(QLatin1String("%2"), QFileInfo(targetFolder).fileName());
     QVERIFY(::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(env.storePath()).constData()) == 0);
     if (throughASecondLink)
-        QVERIFY(::symlink("settings.reg", QFile::encodeName(targetFolder + QStringLiteral("/first.reg")).constData()) == 0);
+        QVERIFY(::symlink("settings.reg", QFile::encodeName(targetFolder + QStringLiteral("/first.reg")).constData())
+                == 0);
 
     {
         TForm1 form(&dialogs);
@@ -643,8 +656,8 @@ void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
     QCOMPARE(errorsShown(dialogs), QStringList());
     const QByteArray before = env.storeText();
     {
-        const std::optional<RegFile::StoreLock> held =
-            RegFile::StoreLock::acquire(RegFile::storeFileBehind(env.storePath()), std::chrono::milliseconds(0));
+        const std::optional<RegFile::StoreLock> held = RegFile::StoreLock::acquire(
+            RegFile::storeFileBehind(env.storePath()), std::chrono::milliseconds(0));
         QVERIFY(held);
         QElapsedTimer waited;
         waited.start();
@@ -660,7 +673,7 @@ void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
 
 void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten_data()
 {
-    QTest::addColumn<QByteArray>("failing");            // the value with no room left for it
+    QTest::addColumn<QByteArray>("failing"); // the value with no room left for it
     QTest::addColumn<QList<QByteArray>>("writtenBefore");
     QTest::newRow("Dir") << QByteArray("Dir") << QList<QByteArray>{};
     QTest::newRow("Ext") << QByteArray("Ext") << QList<QByteArray>{"Dir"};
@@ -703,7 +716,7 @@ void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten()
     }
     const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n;";
     const QByteArray tail = "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n" + valueLines + "\r\n";
-    const qsizetype room = 12;   // less than any value's line
+    const qsizetype room = 12; // less than any value's line
     env.writeStore(head + QByteArray(RegFile::MaxFileSize - room - head.size() - tail.size(), 'x') + tail);
 
     Dir = QStringLiteral("/dir-new");
@@ -713,13 +726,14 @@ void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten()
     QVERIFY(window.separatorCheck()->isChecked());
     window.clickPanel("RusPanel");
 
-    QCOMPARE(errorsShown(dialogs), failing.isEmpty() ? QStringList()
-                                                     : QStringList{QStringLiteral("Failed to set data for '%1'")
-                                                                       .arg(QString::fromLatin1(failing))});
+    QCOMPARE(errorsShown(dialogs),
+             failing.isEmpty()
+                 ? QStringList()
+                 : QStringList{QStringLiteral("Failed to set data for '%1'").arg(QString::fromLatin1(failing))});
     for (qsizetype i = 0; i < newValues.size(); ++i) {
         const QByteArray& name = newValues[i].name;
         const RegFile::Value expected = writtenBefore.contains(name) ? newValues[i]
-            : name == failing                                        ? RegFile::Value{"<missing>", 0, {}}
+                                        : name == failing            ? RegFile::Value{"<missing>", 0, {}}
                                                                      : oldValues[i].first;
         QCOMPARE(storedValue(env, name), expected);
     }
@@ -728,27 +742,31 @@ void StoreTest::saveStopsAtTheFirstValueThatCannotBeWritten()
 void StoreTest::everyTypeAndSizeSurvivesARoundTrip_data()
 {
     QTest::addColumn<RegFile::Value>("stored");
-    QTest::addColumn<QByteArray>("written");   // how the value's line begins
+    QTest::addColumn<QByteArray>("written"); // how the value's line begins
     QTest::newRow("text") << value("v", RegFile::RegSz, text("Jpg")) << QByteArray("\"v\"=\"Jpg\"");
     QTest::newRow("text with quotes and backslashes")
         << value("v", RegFile::RegSz, text(R"(a\"b\\)")) << QByteArray(R"("v"="a\\\"b\\\\")");
     QTest::newRow("empty text") << value("v", RegFile::RegSz, text("")) << QByteArray("\"v\"=\"\"");
     QTest::newRow("REG_SZ of size 0") << value("v", RegFile::RegSz, {}) << QByteArray("\"v\"=hex(1):");
     QTest::newRow("REG_SZ without a NUL") << value("v", RegFile::RegSz, "ab") << QByteArray("\"v\"=hex(1):61,62");
-    QTest::newRow("REG_SZ with two NULs") << value("v", RegFile::RegSz, text(QByteArray("a\0", 2)))
-                                          << QByteArray("\"v\"=hex(1):61,00,00");
-    QTest::newRow("REG_SZ not UTF-8") << value("v", RegFile::RegSz, text("\xC0\xAF")) << QByteArray("\"v\"=hex(1):c0,af,00");
-    QTest::newRow("REG_SZ with a line break") << value("v", RegFile::RegSz, text("a\r\nb"))
-                                              << QByteArray("\"v\"=hex(1):61,0d,0a,62,00");
-    QTest::newRow("REG_SZ with a tab") << value("v", RegFile::RegSz, text("a\tb")) << QByteArray("\"v\"=hex(1):61,09,62,00");
-    QTest::newRow("REG_EXPAND_SZ of odd size") << value("v", RegFile::RegExpandSz, QByteArray("%\0H", 3))
-                                               << QByteArray("\"v\"=hex(2):25,00,48");
+    QTest::newRow("REG_SZ with two NULs")
+        << value("v", RegFile::RegSz, text(QByteArray("a\0", 2))) << QByteArray("\"v\"=hex(1):61,00,00");
+    QTest::newRow("REG_SZ not UTF-8") << value("v", RegFile::RegSz, text("\xC0\xAF"))
+                                      << QByteArray("\"v\"=hex(1):c0,af,00");
+    QTest::newRow("REG_SZ with a line break")
+        << value("v", RegFile::RegSz, text("a\r\nb")) << QByteArray("\"v\"=hex(1):61,0d,0a,62,00");
+    QTest::newRow("REG_SZ with a tab") << value("v", RegFile::RegSz, text("a\tb"))
+                                       << QByteArray("\"v\"=hex(1):61,09,62,00");
+    QTest::newRow("REG_EXPAND_SZ of odd size")
+        << value("v", RegFile::RegExpandSz, QByteArray("%\0H", 3)) << QByteArray("\"v\"=hex(2):25,00,48");
     QTest::newRow("dword") << value("v", RegFile::RegDword, dword(0xA)) << QByteArray("\"v\"=dword:0000000a");
     QTest::newRow("REG_DWORD of 0 bytes") << value("v", RegFile::RegDword, {}) << QByteArray("\"v\"=hex(4):");
-    QTest::newRow("REG_DWORD of 3 bytes") << value("v", RegFile::RegDword, "\x01\x02\x03") << QByteArray("\"v\"=hex(4):01,02,03");
-    QTest::newRow("REG_DWORD of 5 bytes") << value("v", RegFile::RegDword, QByteArray(5, '\xFF'))
-                                          << QByteArray("\"v\"=hex(4):ff,ff,ff,ff,ff");
-    QTest::newRow("binary") << value("v", RegFile::RegBinary, QByteArray("\x00\x7F", 2)) << QByteArray("\"v\"=hex:00,7f");
+    QTest::newRow("REG_DWORD of 3 bytes")
+        << value("v", RegFile::RegDword, "\x01\x02\x03") << QByteArray("\"v\"=hex(4):01,02,03");
+    QTest::newRow("REG_DWORD of 5 bytes")
+        << value("v", RegFile::RegDword, QByteArray(5, '\xFF')) << QByteArray("\"v\"=hex(4):ff,ff,ff,ff,ff");
+    QTest::newRow("binary") << value("v", RegFile::RegBinary, QByteArray("\x00\x7F", 2))
+                            << QByteArray("\"v\"=hex:00,7f");
     QTest::newRow("long binary wraps") << value("v", RegFile::RegBinary, QByteArray(300, '\x5A'))
                                        << QByteArray("\"v\"=hex:5a,5a,");
     QTest::newRow("REG_NONE") << value("v", RegFile::RegNone, "x") << QByteArray("\"v\"=hex(0):78");
@@ -757,8 +775,8 @@ void StoreTest::everyTypeAndSizeSurvivesARoundTrip_data()
     QTest::newRow("default value") << value("", RegFile::RegSz, text("d")) << QByteArray("@=\"d\"");
     QTest::newRow("name with quotes") << value(R"(a"\)", RegFile::RegDword, dword(1))
                                       << QByteArray(R"("a\"\\"=dword:00000001)");
-    QTest::newRow("Cyrillic name and text") << value("\xD0\xAF", RegFile::RegSz, text("\xD0\xAF"))
-                                            << QByteArray("\"\xD0\xAF\"=\"\xD0\xAF\"");
+    QTest::newRow("Cyrillic name and text")
+        << value("\xD0\xAF", RegFile::RegSz, text("\xD0\xAF")) << QByteArray("\"\xD0\xAF\"=\"\xD0\xAF\"");
 }
 
 void StoreTest::everyTypeAndSizeSurvivesARoundTrip()
@@ -790,7 +808,8 @@ void StoreTest::writtenValuesReadBackExactly_data()
     QTest::newRow("text") << QVariant(QStringLiteral("C:\\\"x\"")) << value("v", RegFile::RegSz, text(R"(C:\"x")"));
     QTest::newRow("empty text") << QVariant(QString()) << value("v", RegFile::RegSz, text(""));
     QTest::newRow("Cyrillic text") << QVariant(QStringLiteral("Фото")) << value("v", RegFile::RegSz, text("Фото"));
-    QTest::newRow("text with a line break") << QVariant(QStringLiteral("a\nb")) << value("v", RegFile::RegSz, text("a\nb"));
+    QTest::newRow("text with a line break")
+        << QVariant(QStringLiteral("a\nb")) << value("v", RegFile::RegSz, text("a\nb"));
     QTest::newRow("0") << QVariant(0) << value("v", RegFile::RegDword, dword(0));
     QTest::newRow("-1") << QVariant(-1) << value("v", RegFile::RegDword, dword(0xFFFFFFFF));
     QTest::newRow("smallest") << QVariant(INT_MIN) << value("v", RegFile::RegDword, dword(0x80000000));
@@ -839,7 +858,8 @@ void StoreTest::keyThatIsNotOpenHasNoValuesAndTakesNoWrites()
         }
         return QString();
     };
-    QCOMPARE(message([&] { registry.ReadString(QStringLiteral("Dir")); }), QStringLiteral("Failed to get data for 'Dir'"));
+    QCOMPARE(message([&] { registry.ReadString(QStringLiteral("Dir")); }),
+             QStringLiteral("Failed to get data for 'Dir'"));
     QCOMPARE(message([&] { registry.ReadInteger(QStringLiteral("Language")); }),
              QStringLiteral("Failed to get data for 'Language'"));
     QCOMPARE(message([&] { registry.WriteBool(QStringLiteral("SeparatorEnable"), true); }),
@@ -859,12 +879,14 @@ void StoreTest::writeThatWouldOutgrowTheStoreFails()
 {
     TestEnvironment env;
     const QByteArray nearlyFull = "Windows Registry Editor Version 5.00\r\n\r\n;"
-        + QByteArray(RegFile::MaxFileSize - 200, 'x') + "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
+                                  + QByteArray(RegFile::MaxFileSize - 200, 'x')
+                                  + "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
     env.writeStore(nearlyFull);
     Registry registry;
     QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
     registry.WriteString(QStringLiteral("Ext"), QStringLiteral("Jpg"));
-    QVERIFY_THROWS_EXCEPTION(ERegistryException, registry.WriteString(QStringLiteral("Dir"), QString(300, QLatin1Char('d'))));
+    QVERIFY_THROWS_EXCEPTION(ERegistryException,
+                             registry.WriteString(QStringLiteral("Dir"), QString(300, QLatin1Char('d'))));
     registry.CloseKey();
     QCOMPARE(env.storeText(), nearlyFull + "\"Ext\"=\"Jpg\"\r\n");
 }

@@ -49,7 +49,8 @@ std::pair<QString, qint64> tagged(const QString& value)
 {
     static const QRegularExpression pattern(QStringLiteral("^([A-Z]+[0-9]*)-([0-9]+)$"));
     const QRegularExpressionMatch match = pattern.match(value);
-    return match.hasMatch() ? std::pair(match.captured(1), match.captured(2).toLongLong()) : std::pair(QString(), qint64(-1));
+    return match.hasMatch() ? std::pair(match.captured(1), match.captured(2).toLongLong())
+                            : std::pair(QString(), qint64(-1));
 }
 
 QStringList temporariesBeside(const QString& storePath)
@@ -146,7 +147,7 @@ void StoreCrashTest::twoInstancesSavingAtOnceNeverMixTheirSaves()
             ++snapshots;
         }
         QThread::usleep(500);
-        QCoreApplication::processEvents();   // lets QProcess notice that a child ended
+        QCoreApplication::processEvents(); // lets QProcess notice that a child ended
     }
     QCOMPARE(english.exitStatus(), QProcess::NormalExit);
     QCOMPARE(russian.exitStatus(), QProcess::NormalExit);

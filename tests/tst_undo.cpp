@@ -24,7 +24,7 @@ ino_t inodeOf(const QString& path)
 }
 
 struct Session : WindowSession {
-    QString folder;   // the working folder: a folder inside the scratch one, so it can go
+    QString folder; // the working folder: a folder inside the scratch one, so it can go
 
     void open(const QList<QByteArray>& names, const QByteArray& language = "0")
     {
@@ -32,8 +32,10 @@ struct Session : WindowSession {
         folder = env.path(QStringLiteral("Photos"));
         for (const QByteArray& name : names)
             create(name, name);
-        env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(folder) + "\"\r\n\"Ext\"=\"jpg\"\r\n"
-                             "\"Separator\"=\"_\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
+        env.writeStoreValues("\"Dir\"=\"" + QFile::encodeName(folder)
+                             + "\"\r\n\"Ext\"=\"jpg\"\r\n"
+                               "\"Separator\"=\"_\"\r\n\"Language\"=dword:0000000"
+                             + language + "\r\n");
         form = std::make_unique<TForm1>(&dialogs);
         form->show();
         window().infoList()->setFocus();
@@ -97,43 +99,47 @@ void UndoTest::undoPutsBackWhatNobodyTouched_data()
     QTest::addColumn<Change>("change");
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QStringList>("log");
-    QTest::addColumn<QStringList>("after");   // name=contents; each entry the run renamed keeps its inode
+    QTest::addColumn<QStringList>("after"); // name=contents; each entry the run renamed keeps its inode
 
     using Names = QList<QByteArray>;
-    QTest::newRow("plain run")
-        << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::None << QByteArray("0")
-        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
-                       u"3 file(s) were renamed, 0 skipped."_s}
-        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
-    QTest::newRow("plain run, Russian")
-        << Names{"a.jpg", "b.jpg"} << Change::None << QByteArray("1")
-        << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s, u"2 файла(ов) переименовано, 0 пропущено."_s}
-        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s};
+    QTest::newRow("plain run") << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::None << QByteArray("0")
+                               << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Ok"_s,
+                                              u"H_001.jpg...a.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}
+                               << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
+    QTest::newRow("plain run, Russian") << Names{"a.jpg", "b.jpg"} << Change::None << QByteArray("1")
+                                        << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                                                       u"2 файла(ов) переименовано, 0 пропущено."_s}
+                                        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s};
     QTest::newRow("run with skips: only what it renamed goes back")
         << Names{"H_001.jpg", "x.jpg", "y.jpg"} << Change::None << QByteArray("0")
-        << QStringList{u"H_003.jpg...y.jpg - Ok"_s, u"H_002.jpg...x.jpg - Ok"_s, u"2 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"H_003.jpg...y.jpg - Ok"_s, u"H_002.jpg...x.jpg - Ok"_s,
+                       u"2 file(s) were renamed, 0 skipped."_s}
         << QStringList{u"H_001.jpg=H_001.jpg"_s, u"x.jpg=x.jpg"_s, u"y.jpg=y.jpg"_s};
     QTest::newRow("renumbering in place")
         << Names{"H_002.jpg", "H_003.jpg", "H_004.jpg"} << Change::None << QByteArray("0")
-        << QStringList{u"H_003.jpg...H_004.jpg - Ok"_s, u"H_002.jpg...H_003.jpg - Ok"_s, u"H_001.jpg...H_002.jpg - Ok"_s,
-                       u"3 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"H_003.jpg...H_004.jpg - Ok"_s, u"H_002.jpg...H_003.jpg - Ok"_s,
+                       u"H_001.jpg...H_002.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}
         << QStringList{u"H_002.jpg=H_002.jpg"_s, u"H_003.jpg=H_003.jpg"_s, u"H_004.jpg=H_004.jpg"_s};
     QTest::newRow("two runs in a row: the second is undone")
         << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::SecondRun << QByteArray("0")
         << QStringList{u"H_004.jpg...H_003.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
         << QStringList{u"0.jpg=0.jpg"_s, u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"H_003.jpg=c.jpg"_s};
     QTest::newRow("entries renamed, deleted, replaced or their old name taken meanwhile")
-        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"} << Change::BehindTheProgramsBack << QByteArray("0")
-        << QStringList{u"H_006.jpg...f.jpg - Skip"_s, u"H_005.jpg...e.jpg - Ok"_s, u"H_004.jpg...d.jpg - Skip"_s, u"H_003.jpg...c.jpg - Skip"_s,
-                       u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"1 file(s) were renamed, 5 skipped."_s}
-        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"H_006.jpg=another f"_s, u"d.jpg=another d"_s, u"e.jpg=e.jpg"_s, u"moved.jpg=a.jpg"_s};
-    QTest::newRow("folder gone")
-        << Names{"a.jpg", "b.jpg"} << Change::FolderGone << QByteArray("0")
-        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
-        << QStringList{};
+        << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"} << Change::BehindTheProgramsBack
+        << QByteArray("0") << QStringList{u"H_006.jpg...f.jpg - Skip"_s,          u"H_005.jpg...e.jpg - Ok"_s,
+                                          u"H_004.jpg...d.jpg - Skip"_s,          u"H_003.jpg...c.jpg - Skip"_s,
+                                          u"H_002.jpg...b.jpg - Skip"_s,          u"H_001.jpg...a.jpg - Skip"_s,
+                                          u"1 file(s) were renamed, 5 skipped."_s}
+        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"H_006.jpg=another f"_s,
+                       u"d.jpg=another d"_s,     u"e.jpg=e.jpg"_s,     u"moved.jpg=a.jpg"_s};
+    QTest::newRow("folder gone") << Names{"a.jpg", "b.jpg"} << Change::FolderGone << QByteArray("0")
+                                 << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s,
+                                                u"0 file(s) were renamed, 2 skipped."_s}
+                                 << QStringList{};
     QTest::newRow("folder replaced by another")
         << Names{"a.jpg", "b.jpg"} << Change::FolderReplaced << QByteArray("0")
-        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s, u"0 file(s) were renamed, 2 skipped."_s}
+        << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s,
+                       u"0 file(s) were renamed, 2 skipped."_s}
         << QStringList{u"H_001.jpg=copy"_s, u"H_002.jpg=copy"_s};
     QTest::newRow("cancelled after one entry")
         << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::CancelAfterOne << QByteArray("0")
@@ -151,7 +157,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
     QFETCH(QStringList, after);
     Session s;
     s.open(names, language);
-    QMap<QString, ino_t> inodes;   // by contents, which are the original names
+    QMap<QString, ino_t> inodes; // by contents, which are the original names
     for (const QByteArray& name : names)
         inodes.insert(QString::fromUtf8(name), inodeOf(s.path(name)));
     s.rename();
@@ -173,7 +179,8 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
         // the old one, so it cannot be given the old one's inode number.
         s.create("H_003.tmp", "another c");
         QVERIFY(::rename(QFile::encodeName(s.path("H_003.tmp")).constData(),
-                         QFile::encodeName(s.path("H_003.jpg")).constData()) == 0);
+                         QFile::encodeName(s.path("H_003.jpg")).constData())
+                == 0);
         s.create("d.jpg", "another d");
         // Deleted and created again: file systems readily give the new file the old number.
         QVERIFY(QFile::remove(s.path("H_006.jpg")));
@@ -192,7 +199,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
         s.dialogs.whileConfirming = [&s] {
             QTimer::singleShot(0, [&s] {
                 QTimer::singleShot(0, [&s] {
-                    QVERIFY(!s.form->close());   // refused while the undo runs
+                    QVERIFY(!s.form->close()); // refused while the undo runs
                     s.window().button("CloseButton")->click();
                 });
             });
@@ -223,10 +230,11 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
             QCOMPARE(inodeOf(s.path(name.toUtf8())), inodes.value(contents));
     }
     if (change == Change::FolderReplaced)
-        QCOMPARE(QDir(folder + QStringLiteral(".old")).entryList(QDir::Files), (QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s}));
+        QCOMPARE(QDir(folder + QStringLiteral(".old")).entryList(QDir::Files),
+                 (QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s}));
     QVERIFY(!RenameInProgress);
     QVERIFY(s.form->isVisible());
-    QVERIFY(!s.undoOffered());   // undo is not a redo
+    QVERIFY(!s.undoOffered()); // undo is not a redo
 }
 
 void UndoTest::answeringNoKeepsEverything()
@@ -298,8 +306,8 @@ void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
     s.window().typeExtension(u"b"_s);
 
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
-    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"x.bmp=x.bmp"_s,
-                                        u"y.bmp=y.bmp"_s}));
+    QCOMPARE(s.contents(),
+             (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"x.bmp=x.bmp"_s, u"y.bmp=y.bmp"_s}));
     QCOMPARE(s.window().extBox()->currentText(), u"bmp"_s);
     QCOMPARE(s.window().edit(4)->text(), u"2 files found"_s);
 }

@@ -26,7 +26,7 @@ void ExtComboBox::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
     typing_ = !text.isEmpty() && text.front().isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+              && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     QComboBox::keyPressEvent(event);
     typing_ = false;
 }

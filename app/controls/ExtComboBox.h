@@ -26,6 +26,6 @@ private:
     void itemChosen(int index);
     int findItemStartingWith(const QString& prefix) const;
 
-    bool typing_ = false;   // inside a key press that inserts its text
+    bool typing_ = false; // inside a key press that inserts its text
     int selectedItem_ = -1;
 };

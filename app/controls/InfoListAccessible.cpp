@@ -11,8 +11,7 @@ constexpr int AddedLinesIntervalMs = 100;
 }
 
 InfoListAccessibilityEvents::InfoListAccessibilityEvents(InfoListBox* list, InfoListAccessible& owner)
-    : list_(list),
-      owner_(owner)
+    : list_(list), owner_(owner)
 {
     addedLinesTimer_.setSingleShot(true);
     addedLinesTimer_.setInterval(AddedLinesIntervalMs);
@@ -89,8 +88,7 @@ bool InfoListAccessibilityEvents::eventFilter(QObject* watched, QEvent* event)
 }
 
 InfoListAccessible::InfoListAccessible(InfoListBox* list)
-    : QAccessibleWidget(list, QAccessible::List),
-      events_(std::make_unique<InfoListAccessibilityEvents>(list, *this))
+    : QAccessibleWidget(list, QAccessible::List), events_(std::make_unique<InfoListAccessibilityEvents>(list, *this))
 {
 }
 

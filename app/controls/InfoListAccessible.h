@@ -27,7 +27,7 @@ private:
     void cleared();
     void currentMoved(int index);
     void announceCurrent();
-    void announceFocus();   // on the current line, which must exist
+    void announceFocus(); // on the current line, which must exist
 
     QPointer<InfoListBox> list_;
     InfoListAccessible& owner_;

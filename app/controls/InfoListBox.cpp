@@ -9,7 +9,7 @@
 #include <QToolTip>
 
 namespace {
-constexpr int refreshIntervalMs = 15;   // about one frame
+constexpr int refreshIntervalMs = 15; // about one frame
 constexpr int textIndent = 2;
 
 // The hint as the list paints its line: one line, every character as written. QToolTip takes
@@ -100,9 +100,15 @@ QStringList InfoListBox::lines() const
     return copy;
 }
 
-int InfoListBox::lineHeight() const { return fontMetrics().height(); }
+int InfoListBox::lineHeight() const
+{
+    return fontMetrics().height();
+}
 
-int InfoListBox::rowsFor(int height) const { return std::max(1, height / std::max(1, lineHeight())); }
+int InfoListBox::rowsFor(int height) const
+{
+    return std::max(1, height / std::max(1, lineHeight()));
+}
 
 // Rows per column are worked out from the space below the scroll bar whenever more than
 // one column is needed, so showing the bar never changes how many columns there are.
@@ -229,7 +235,10 @@ void InfoListBox::changeEvent(QEvent* event)
     }
 }
 
-void InfoListBox::scrollContentsBy(int, int) { viewport()->update(); }
+void InfoListBox::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
 void InfoListBox::mouseMoveEvent(QMouseEvent* event)
 {
@@ -251,7 +260,7 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
     // Some window systems turn the Menu key into a context-menu event of their own as
     // well; that one comes first and opens the menu, which then takes this key press.
     const bool menuKey = event->key() == Qt::Key_Menu
-        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+                         || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     if (menuKey) {
         Q_EMIT contextMenuRequested(keyboardMenuPosition());
         return;
@@ -263,16 +272,30 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
     const int rows = linesPerColumn();
     int target = current_;
     switch (event->key()) {
-    case Qt::Key_Up: target = current_ - 1; break;
-    case Qt::Key_Down: target = current_ + 1; break;
+    case Qt::Key_Up:
+        target = current_ - 1;
+        break;
+    case Qt::Key_Down:
+        target = current_ + 1;
+        break;
     // The list shows one column at a time, so a page is a column.
     case Qt::Key_Left:
-    case Qt::Key_PageUp: target = current_ - rows; break;
+    case Qt::Key_PageUp:
+        target = current_ - rows;
+        break;
     case Qt::Key_Right:
-    case Qt::Key_PageDown: target = current_ < 0 ? 0 : current_ + rows; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = count() - 1; break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_PageDown:
+        target = current_ < 0 ? 0 : current_ + rows;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count() - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     setCurrent(std::clamp(target, 0, count() - 1));
 }

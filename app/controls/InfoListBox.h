@@ -74,8 +74,8 @@ private:
     LineStore lines_;
     QBasicTimer refreshTimer_;
     int current_ = -1;
-    int shownEnd_ = 0;   // one past the last line the viewport showed when last painted
-    int following_ = 0;  // runs being followed
+    int shownEnd_ = 0;  // one past the last line the viewport showed when last painted
+    int following_ = 0; // runs being followed
     bool movedByUser_ = false;
 };
 

@@ -38,7 +38,10 @@ const char* entry(const char* word)
     return nullptr;
 }
 
-bool enabled(const char* word) { return entry(word) != nullptr; }
+bool enabled(const char* word)
+{
+    return entry(word) != nullptr;
+}
 
 long number(const char* word)
 {
@@ -74,7 +77,10 @@ long renameatCalls = 0;
 extern "C" {
 
 // A test asks for this to know that the shim is loaded.
-int varnexFileSystemShimLoaded() { return 1; }
+int varnexFileSystemShimLoaded()
+{
+    return 1;
+}
 
 int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, unsigned flags)
 {
@@ -124,7 +130,7 @@ int fstatfs(int fd, struct statfs* info)
     using Fstatfs = int (*)(int, struct statfs*);
     const int result = real<Fstatfs>("fstatfs")(fd, info);
     if (result == 0 && enabled("no-noreplace"))
-        info->f_type = 0x6969;   // NFS_SUPER_MAGIC
+        info->f_type = 0x6969; // NFS_SUPER_MAGIC
     return result;
 }
 

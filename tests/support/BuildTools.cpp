@@ -34,7 +34,8 @@ QString cmakeCacheValue(const QString& binaryDir, const QString& name)
     if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     // NAME:TYPE=value
-    const QRegularExpression entry(QStringLiteral("^") + QRegularExpression::escape(name) + QStringLiteral(":[A-Z]+=(.*)$"));
+    const QRegularExpression entry(QStringLiteral("^") + QRegularExpression::escape(name)
+                                   + QStringLiteral(":[A-Z]+=(.*)$"));
     while (!cache.atEnd()) {
         const QString line = QString::fromUtf8(cache.readLine()).chopped(1);
         const QRegularExpressionMatch match = entry.match(line);

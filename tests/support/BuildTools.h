@@ -8,8 +8,8 @@
 // For the suites that install, package and validate what the build made.
 
 struct ToolRun {
-    int exitCode = -1;   // -1 when the tool is missing, did not finish or crashed
-    QString output;      // standard output and error together
+    int exitCode = -1; // -1 when the tool is missing, did not finish or crashed
+    QString output;    // standard output and error together
 };
 
 // Runs a tool found on PATH and waits for it (two minutes at most).

@@ -48,8 +48,7 @@ void openListMenu(InfoListBox* list, MenuOpening how, QPoint at)
         // Through the window, as the window system delivers it, so that Qt itself turns
         // the press into a context-menu event.
         QWidget* window = list->window();
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier,
-                          list->viewport()->mapTo(window, at));
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, list->viewport()->mapTo(window, at));
         break;
     }
     case MenuOpening::MenuKey:

@@ -29,7 +29,7 @@ Metainfo readMetainfo(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return info;
     QXmlStreamReader xml(&file);
-    QStringList open;   // the elements enclosing the current one
+    QStringList open; // the elements enclosing the current one
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -57,7 +57,7 @@ Metainfo readMetainfo(const QString& path)
             open << name;
             continue;
         }
-        const QString text = xml.readElementText();   // consumes the end element
+        const QString text = xml.readElementText(); // consumes the end element
         if (name == QLatin1String("id") && parent == QLatin1String("component"))
             info.id = text;
         else if (name == QLatin1String("launchable"))

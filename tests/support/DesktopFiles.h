@@ -15,12 +15,12 @@ struct Metainfo {
     QString id;
     QString launchable;
     QString homePage;
-    QString developerName;        // <developer><name>
-    QString legacyDeveloperName;  // <developer_name>, for AppStream before 1.0
-    QMap<QString, QString> summaries;   // by language, "" for the untranslated one
-    QStringList descriptionLanguages;   // the language of each description paragraph
-    QStringList screenshots;            // image addresses
-    QStringList releases;               // newest first, as the file lists them
+    QString developerName;            // <developer><name>
+    QString legacyDeveloperName;      // <developer_name>, for AppStream before 1.0
+    QMap<QString, QString> summaries; // by language, "" for the untranslated one
+    QStringList descriptionLanguages; // the language of each description paragraph
+    QStringList screenshots;          // image addresses
+    QStringList releases;             // newest first, as the file lists them
     bool hasContentRating = false;
 };
 

@@ -26,7 +26,7 @@ public:
     bool isActive() const { return active_; }
 
 private:
-    rlimit saved_ {};
+    rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
     bool active_ = false;
 };

@@ -34,8 +34,8 @@ private:
     QByteArray saved_;
 };
 
-#define REQUIRE_FILE_SYSTEM_SHIM()                                                                 \
-    do {                                                                                           \
-        if (!FileSystemShimMode::loaded())                                                         \
-            QFAIL(FileSystemShimMode::missingMessage);                                             \
+#define REQUIRE_FILE_SYSTEM_SHIM()                                                                                     \
+    do {                                                                                                               \
+        if (!FileSystemShimMode::loaded())                                                                             \
+            QFAIL(FileSystemShimMode::missingMessage);                                                                 \
     } while (false)

@@ -16,14 +16,13 @@ public:
     struct Shown {
         enum Kind { Warning, Confirmation, Error, FolderChoice } kind;
         QString title;
-        QString text;          // the message, or the initial folder of a folder choice
+        QString text; // the message, or the initial folder of a folder choice
     };
 
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     bool confirm(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& message) override;
-    std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
-                                        const QString& initialFolder) override;
+    std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
 
     void answerNextConfirmation(bool yes) { confirmations_.push_back(yes); }
     void answerNextFolderChoice(std::optional<QString> folder) { folders_.push_back(std::move(folder)); }

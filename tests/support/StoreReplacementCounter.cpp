@@ -12,7 +12,8 @@ StoreReplacementCounter::StoreReplacementCounter(const QString& filePath)
     : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), fileName_(QFile::encodeName(QFileInfo(filePath).fileName()))
 {
     if (fd_.valid())
-        watch_ = ::inotify_add_watch(fd_.get(), QFile::encodeName(QFileInfo(filePath).path()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+        watch_ = ::inotify_add_watch(fd_.get(), QFile::encodeName(QFileInfo(filePath).path()).constData(),
+                                     IN_MOVED_FROM | IN_MOVED_TO);
 }
 
 int StoreReplacementCounter::count()

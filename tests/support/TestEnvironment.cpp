@@ -33,7 +33,10 @@ TestEnvironment::~TestEnvironment()
         qunsetenv("XDG_CONFIG_HOME");
 }
 
-QString TestEnvironment::storePath() const { return Registry::defaultFilePath(); }
+QString TestEnvironment::storePath() const
+{
+    return Registry::defaultFilePath();
+}
 
 QByteArray TestEnvironment::storeText() const
 {
@@ -60,9 +63,15 @@ void TestEnvironment::writeStoreForFolder(const QByteArray& valueLines) const
     writeStoreValues("\"Dir\"=\"" + QFile::encodeName(folder()) + "\"\r\n" + valueLines);
 }
 
-QString TestEnvironment::folder() const { return scratch_.path(); }
+QString TestEnvironment::folder() const
+{
+    return scratch_.path();
+}
 
-QString TestEnvironment::path(const QString& name) const { return scratch_.path() + QLatin1Char('/') + name; }
+QString TestEnvironment::path(const QString& name) const
+{
+    return scratch_.path() + QLatin1Char('/') + name;
+}
 
 void TestEnvironment::createFile(const QByteArray& name, const QByteArray& contents) const
 {

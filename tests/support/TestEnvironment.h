@@ -13,8 +13,8 @@ public:
     TestEnvironment(const TestEnvironment&) = delete;
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
-    QString storePath() const;               // the store file the program uses
-    QByteArray storeText() const;            // its bytes, empty when missing
+    QString storePath() const;    // the store file the program uses
+    QByteArray storeText() const; // its bytes, empty when missing
     void writeStore(const QByteArray& text) const;
     // Writes a store holding the given value lines (regedit syntax) under the program's key.
     void writeStoreValues(const QByteArray& valueLines) const;

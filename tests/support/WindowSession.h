@@ -15,7 +15,7 @@ struct WindowSession {
     TestEnvironment env;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
-    QList<ScriptedDialogs::Shown> shownAtStart;   // what the window showed while it opened
+    QList<ScriptedDialogs::Shown> shownAtStart; // what the window showed while it opened
 
     // Stores Dir = the scratch folder plus the given value lines, then opens the window.
     void open(const QByteArray& valueLines = {})
