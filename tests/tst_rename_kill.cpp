@@ -186,6 +186,22 @@ QHash<ino_t, Recorded> recordFolder(const TestEnvironment& env)
     return recorded;
 }
 
+// Every entry of `before` is still there, under one name only, with its contents, and
+// nothing new has appeared: what a kill at any point must leave, whatever names it left.
+void verifyEveryEntryKeptOnce(const QHash<ino_t, Recorded>& before, const QList<Found>& after)
+{
+    QCOMPARE(after.size(), before.size());
+    QSet<ino_t> seen;
+    for (const Found& entry : after) {
+        QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
+        QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
+        seen.insert(entry.inode);
+        const Recorded& original = before.value(entry.inode);
+        QVERIFY2(entry.links == original.links, ("an entry has a second name besides " + entry.name).constData());
+        QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
+    }
+}
+
 // The "from...to - Ok" line of one entry, split; empty for any other line.
 std::pair<QByteArray, QByteArray> loggedRename(const QByteArray& line)
 {
@@ -271,16 +287,12 @@ void RenameKillTest::killedRunLosesNothing()
 
     static const QRegularExpression numbered(QStringLiteral("^Holiday_\\d{3,}\\.jpg$"));
     const QList<Found> after = survey(env);
-    QCOMPARE(after.size(), before.size());
-    QSet<ino_t> seen;
+    verifyEveryEntryKeptOnce(before, after);
+    if (QTest::currentTestFailed())
+        return;
     int renamedUnlogged = 0;
     for (const Found& entry : after) {
-        QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
-        QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
-        seen.insert(entry.inode);
         const Recorded& original = before.value(entry.inode);
-        QVERIFY2(entry.links == original.links, ("an entry has a second name besides " + entry.name).constData());
-        QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
         if (entry.name == original.name)
             continue;
         QVERIFY2(numbered.match(QString::fromLatin1(entry.name)).hasMatch(),
@@ -352,16 +364,12 @@ void RenameKillTest::killedUndoLosesNothing()
     }
 
     const QList<Found> after = survey(env);
-    QCOMPARE(after.size(), before.size());
-    QSet<ino_t> seen;
+    verifyEveryEntryKeptOnce(before, after);
+    if (QTest::currentTestFailed())
+        return;
     int undoneUnlogged = 0;
     for (const Found& entry : after) {
-        QVERIFY2(before.contains(entry.inode), ("a new entry appeared: " + entry.name).constData());
-        QVERIFY2(!seen.contains(entry.inode), ("an entry has two names: " + entry.name).constData());
-        seen.insert(entry.inode);
         const Recorded& original = before.value(entry.inode);
-        QVERIFY2(entry.links == original.links, ("an entry has a second name besides " + entry.name).constData());
-        QVERIFY2(entry.hash == original.hash, ("contents changed: " + entry.name).constData());
         if (!numberedName.contains(original.name)) {
             QCOMPARE(entry.name, original.name); // a bystander
         } else if (entry.name == original.name) {
