@@ -327,8 +327,7 @@ void AccessibilityTest::currentLineIsSelectedAndFocused()
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
     s.open("\"Ext\"=\"jpg\"\r\n");
-    s.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     InfoListBox* listBox = s.window().infoList();
     QAccessibleInterface* list = reader(listBox);
     listBox->setFocus();

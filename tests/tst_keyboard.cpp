@@ -78,8 +78,7 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl()
     QFETCH(QByteArray, effect);
     WindowSession s;
     s.open(effect == "english" ? "\"Language\"=dword:00000001\r\n" : "\"Language\"=dword:00000000\r\n");
-    s.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     const WindowProbe window = s.window();
     QWidget* target = focusTarget(window, focus);
     const QString typed = target->property("text").toString();
@@ -120,8 +119,7 @@ void KeyboardTest::escapeCancelsARunningRenameAndNothingElse()
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
     s.open("\"Ext\"=\"jpg\"\r\n");
-    s.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     const WindowProbe window = s.window();
     window.edit(2)->setText(QStringLiteral("n"));
     window.edit(3)->setText(QStringLiteral("_"));
@@ -149,8 +147,7 @@ void KeyboardTest::closeKeyCancelsARunningRenameThenCloses()
 {
     WindowSession s;
     s.open();
-    s.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     QWidget* edit = s.window().edit(2);
 
     RenameInProgress = true;
@@ -167,8 +164,7 @@ void KeyboardTest::editsKeepTheirOwnKeys()
 {
     WindowSession s;
     s.open();
-    s.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     QLineEdit* edit = s.window().edit(2);
     edit->setText(QStringLiteral("Holiday"));
     const QByteArray storedBefore = s.env.storeText();
@@ -239,8 +235,7 @@ void KeyboardTest::storeErrorFromAKeyIsShownAndTheWindowGoesOn()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(env.path(QStringLiteral("not-a-folder"))));
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(WindowProbe{form}.showActive());
     dialogs.clear();
 
     press(WindowProbe{form}.edit(2), QKeySequence(QStringLiteral("Alt+R")));

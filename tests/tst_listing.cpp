@@ -475,9 +475,7 @@ void ListingTest::extensionBoxInputs()
     WindowSession s;
     s.env.createFile("a.bmp");
     s.open("\"Ext\"=\"" + storedExt + "\"\r\n");
-    s.form->show();
-    QApplication::setActiveWindow(s.form.get());
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     const WindowProbe window = s.window();
     window.extBox()->setFocus();
     QTRY_VERIFY(window.extBox()->hasFocus());

@@ -168,9 +168,7 @@ void MainWindowTest::tabWalksTheDesignedOrder()
     TestEnvironment env;
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(WindowProbe{form}.showActive());
     WindowProbe window{form};
     window.extBox()->setFocus();
     QStringList visited;
@@ -650,9 +648,7 @@ void MainWindowTest::listTooltipShowsTheWholeLineAsPlainText()
     TestEnvironment env;
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(WindowProbe{form}.showActive());
     InfoListBox* list = WindowProbe{form}.infoList();
     list->clear();
     list->addLine(line);
@@ -698,9 +694,7 @@ void MainWindowTest::currentLineIsPaintedInHighlightColours()
     TestEnvironment env;
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(WindowProbe{form}.showActive());
     InfoListBox* list = WindowProbe{form}.infoList();
     list->clear();
     for (int i = 0; i < 40; ++i)

@@ -701,9 +701,7 @@ void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
     for (int i = 0; i < 80; ++i)
         s.env.createFile(QByteArray("f") + QByteArray::number(100 + i) + ".jpg");
     s.open("jpg");
-    s.form->show();
-    QApplication::setActiveWindow(s.form.get());
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.window().showActive());
     InfoListBox* list = s.window().infoList();
     QScrollBar* bar = list->horizontalScrollBar();
     s.setCommonName(QStringLiteral("n"));

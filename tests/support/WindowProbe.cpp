@@ -1,5 +1,6 @@
 #include "WindowProbe.h"
 
+#include <QApplication>
 #include <QTest>
 
 QLineEdit* WindowProbe::edit(int number) const
@@ -38,4 +39,11 @@ QByteArray storedValue(const QByteArray& storeText, const char* name)
             return line.mid(prefix.size());
     }
     return QByteArray();
+}
+
+bool WindowProbe::showActive() const
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    return QTest::qWaitForWindowActive(&form);
 }

@@ -35,6 +35,9 @@ struct WindowProbe {
     // Types into ExtBox as a user does: focus, select all, then the keys.
     void typeExtension(const QString& text) const;
     void clickPanel(const char* name) const;
+    // Shows the window and makes it the active one, as a user's click would; false when it
+    // never became active.
+    [[nodiscard]] bool showActive() const;
 };
 
 // The right-hand side of `"name"=...` in a store file's text, or a null array when the
