@@ -19,6 +19,8 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 {
 }
 
+// Before the entries: the record of the folder, what a killed run of this rename left, and
+// the names, collected in full so that an entry renamed during the run is never met again.
 void RenameSteps::prepare(RunHost&)
 {
     record_ = RenameRecord(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()));

@@ -31,7 +31,7 @@ public:
     // The line after the last entry, in the language in force when the loop ends.
     virtual QString summary(qint32 language, qint32 done, qint32 skipped) const = 0;
     // After the summary: what the run keeps (the rename's record for an undo).
-    virtual void finish(RunSession& session, quint64 runNumber) = 0;
+    virtual void finish(RunSession& /*session*/, quint64 /*runNumber*/) {}
     // The count line a listing this run cut short never wrote; asked only when it is owed.
     virtual qint64 owedCount() = 0;
 };

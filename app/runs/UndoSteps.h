@@ -19,7 +19,6 @@ public:
     qsizetype count() const override { return record_.size(); }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 restored, qint32 skipped) const override;
-    void finish(RunSession&, quint64) override {}
     // The names put back need not carry the extension in the box: counted afresh.
     qint64 owedCount() override { return countNow_(); }
 
