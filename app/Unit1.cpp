@@ -139,14 +139,9 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
         dialogs_.error(this, failure);
 }
 
-QString TForm1::pick(const QString& english, const QString& russian) const
+void TForm1::warn(const QString& message)
 {
-    return Language == 1 ? russian : english;
-}
-
-void TForm1::warn(const QString& english, const QString& russian)
-{
-    dialogs_.warning(this, pick(QStringLiteral("Warning"), QStringLiteral("Предупреждение")), pick(english, russian));
+    dialogs_.warning(this, localized(Texts::Warning), message);
 }
 
 void TForm1::CreateForm()
@@ -197,17 +192,14 @@ void TForm1::SaveSettings()
 
 void TForm1::setLanguageTexts()
 {
-    const auto text = [this](const char* ru, const char* en) {
-        return pick(QString::fromUtf8(en), QString::fromUtf8(ru));
-    };
-    ui->FolderButton->setToolTip(text("Выбрать каталог", "Choose folder"));
-    ui->RenameButton->setToolTip(text("Переименовать", "Rename files"));
-    ui->AboutButton->setToolTip(text("О программе", "About"));
-    ui->CloseButton->setToolTip(text("Выход", "Close"));
-    ui->Label1->setText(text("Общее имя группы файлов", "General name for file group"));
+    ui->FolderButton->setToolTip(localized(Texts::ChooseFolderHint));
+    ui->RenameButton->setToolTip(localized(Texts::RenameHint));
+    ui->AboutButton->setToolTip(localized(Texts::AboutHint));
+    ui->CloseButton->setToolTip(localized(Texts::CloseHint));
+    ui->Label1->setText(localized(Texts::CommonNameLabel));
     ui->Label1->adjustSize();
-    ui->Label2->setText(text("Шаблон", "Mask"));
-    ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
+    ui->Label2->setText(localized(Texts::MaskLabel));
+    ui->SeparatorCheck->setText(localized(Texts::SeparatorLabel));
     setAccessibleTexts();
 }
 
@@ -364,13 +356,12 @@ void TForm1::followList(bool follow)
 
 void TForm1::writeCountLine(qint64 count)
 {
-    ui->Edit4->setText(QString::number(count)
-                       + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
+    ui->Edit4->setText(localized(Texts::CountLine, QString::number(count)));
 }
 
 void TForm1::SelectDir()
 {
-    const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
+    const QString title = localized(Texts::FolderChooserTitle);
     if (const std::optional<QString> chosen = dialogs_.chooseFolder(this, title, Dir))
         Dir = *chosen;
     showFolder();
@@ -403,15 +394,12 @@ void TForm1::RenFiles()
         Ext = inputs.extension;
     }
     if (refusal) {
-        warn(refusal->english, refusal->russian);
+        warn(refusal->message(Language));
         if (QWidget* atFault = controlAtFault(refusal->control))
             atFault->setFocus();
         return;
     }
-    const bool confirmed = dialogs_.confirm(
-        this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
-        pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),
-             QStringLiteral("Переименовать все ") + Ext + QStringLiteral("-файлы?")));
+    const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation), localized(Texts::ConfirmRename, Ext));
     if (!confirmed)
         return;
 

@@ -3,6 +3,7 @@
 #include "RenameChecks.h"
 #include "RunHost.h"
 #include "RunSession.h"
+#include "Texts.h"
 
 #include <QWidget>
 #include <memory>
@@ -77,8 +78,11 @@ private:
     void writeCountLine(qint64 count) override;
     qint32 language() const override { return Language; }
 
-    void warn(const QString& english, const QString& russian);
-    QString pick(const QString& english, const QString& russian) const;
+    void warn(const QString& message);
+    template <typename... Args> QString localized(Text text, const Args&... args) const
+    {
+        return ::localized(Language, text, args...);
+    }
     void showFolder();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;

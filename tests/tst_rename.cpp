@@ -190,6 +190,12 @@ void RenameTest::refusalsChangeNothing_data()
                                     << ""
                                     << "txt-file(s) in selected folder not found!"
                                     << "ExtBox" << english;
+    // The warning names the extension as typed, placeholders and all.
+    QTest::newRow("nothing listed, '%' in the extension") << "%2%1"
+                                                          << "_" << true << "Holiday"
+                                                          << ""
+                                                          << "%2%1-file(s) in selected folder not found!"
+                                                          << "ExtBox" << english;
     QTest::newRow("root folder") << "jpg"
                                  << "_" << true << "Holiday"
                                  << "/"
@@ -256,7 +262,7 @@ void RenameTest::refusalsChangeNothing()
     s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
     WindowProbe window = s.window();
     const QStringList listed = window.lines();
-    if (ext == QLatin1String("txt")) {
+    if (ext == QLatin1String("txt") || ext.startsWith(QLatin1Char('%'))) { // rows of an empty list
         window.typeExtension(ext);
     } else {
         window.extBox()->setProgramText(ext);
