@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "GuardedHandler.h"
+
 #include "ControlAccessibility.h"
 #include "DesignedFont.h"
 #include "Dialogs.h"
@@ -16,13 +18,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QLocale>
-#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
-#include <exception>
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -85,16 +84,6 @@ void TForm1::connectHandlers()
             [this](QPoint at) { guarded([this, at] { InfoListContextMenu(at); }); });
 }
 
-// The whole window takes a dropped folder, the edits that would otherwise take its path
-// as text included.
-void TForm1::acceptFolderDrops()
-{
-    setAcceptDrops(true);
-    for (QWidget* child : findChildren<QWidget*>())
-        if (child->acceptDrops())
-            child->installEventFilter(this);
-}
-
 // The keys run the same handlers as the clicks, through the same guard. Escape only ever
 // cancels a running rename: pressed at any other time it must not close the window.
 void TForm1::connectShortcuts()
@@ -118,25 +107,6 @@ void TForm1::connectShortcuts()
                 CloseButtonClick();
         });
     });
-}
-
-// Every handler entered from the event loop comes through here: a store error ends the
-// handler (and the handlers it called directly) and is shown in the error display, and no
-// exception ever reaches Qt's own frames.
-template <typename Handler> void TForm1::guarded(Handler&& handler)
-{
-    QString failure;
-    try {
-        handler();
-    } catch (const ERegistryException& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        failure = QStringLiteral("Unexpected error");
-    }
-    if (!failure.isNull())
-        dialogs_.error(this, failure);
 }
 
 void TForm1::warn(const QString& message)
@@ -258,50 +228,6 @@ void TForm1::CloseForm(QCloseEvent* event)
         event->ignore();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    takeDrag(event);
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    takeDrag(event);
-}
-
-void TForm1::dropEvent(QDropEvent* event)
-{
-    const std::optional<QString> folder = takeDrag(event);
-    if (!folder)
-        return;
-    // The source waits until the drop returns (on some systems frozen), so the listing,
-    // which yields per entry, starts only after it; a run begun meanwhile refuses it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, path = *folder] {
-            guarded([this, &path] {
-                if (!runs_.runActive())
-                    FolderDrop(path);
-            });
-        },
-        Qt::QueuedConnection);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
-            if (type == QEvent::Drop)
-                dropEvent(drop);
-            else
-                takeDrag(drop);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -364,10 +290,10 @@ void TForm1::SelectDir()
     const QString title = localized(Texts::FolderChooserTitle);
     if (const std::optional<QString> chosen = dialogs_.chooseFolder(this, title, Dir))
         Dir = *chosen;
-    showFolder();
+    saveAndShowFolder();
 }
 
-void TForm1::showFolder()
+void TForm1::saveAndShowFolder()
 {
     SaveSettings();
     ui->Edit1->setText(Dir);

@@ -83,7 +83,7 @@ private:
     {
         return ::localized(Language, text, args...);
     }
-    void showFolder();
+    void saveAndShowFolder();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
