@@ -30,7 +30,7 @@ const QByteArray Contents = "the picture itself\n";
 // The main window on the scratch folder with the given common name and separator (switched
 // on), showing the entries that end in ".jpg".
 struct RenameSession : WindowSession {
-    void open(const QString& commonName, const QString& separator)
+    void openForSeries(const QString& commonName, const QString& separator)
     {
         openForRename("jpg", separator.toUtf8());
         setCommonName(commonName);
@@ -122,7 +122,7 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
     s.env.createFile(name, Contents);
     const QList<QByteArray> before = s.env.entries();
 
-    s.open(commonName, QStringLiteral("_"));
+    s.openForSeries(commonName, QStringLiteral("_"));
     const QString newName = commonName + QStringLiteral("_001.jpg");
     const QStringList log = s.renameAndReadLog();
 
@@ -154,7 +154,7 @@ void HostileNamesTest::namesThatLookAlikeAreEachRenamed()
     for (const QByteArray& name : names)
         s.env.createFile(name, "contents of " + name);
 
-    s.open(QStringLiteral("Holiday"), QStringLiteral("_"));
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
     const QStringList log = s.renameAndReadLog();
 
     const QString shown = QStringLiteral("a") + fffd(1) + QStringLiteral(".jpg");
@@ -200,7 +200,7 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
     const QStringList albumBefore =
         QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
 
-    s.open(commonName, separator);
+    s.openForSeries(commonName, separator);
     s.renameAndReadLog();
 
     QCOMPARE(s.env.entries(), before);

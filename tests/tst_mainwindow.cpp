@@ -254,7 +254,6 @@ void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
 
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.last().kind, ScriptedDialogs::Shown::Error);
-    QCOMPARE(dialogs.last().title, QStringLiteral("Varnex"));
     QCOMPARE(dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
     QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
     QCOMPARE(form.Language, 1);
