@@ -2,6 +2,7 @@
 
 #include "DirectoryHandle.h"
 #include "InfoListBox.h"
+#include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "ui_Unit1.h"
 
@@ -20,6 +21,10 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
+    QAction* preview = menu.addAction(
+        pick(QStringLiteral("Preview rename"), QStringLiteral("Предпросмотр переименования")));
+    preview->setShortcut(KeyboardShortcuts::previewRename());
+    preview->setEnabled(!runActive());
     QAction* undo = menu.addAction(
         pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
     undo->setEnabled(canUndo());
@@ -34,6 +39,8 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         CopyLine();
     else if (chosen == copyAll)
         CopyAll();
+    else if (chosen == preview)
+        PreviewRename();
     else if (chosen == undo)
         UndoRename();
     else if (chosen == openFolder)

@@ -112,6 +112,7 @@ void TForm1::connectShortcuts()
     };
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
@@ -409,6 +410,34 @@ void TForm1::AboutButtonClick()
     Form2 = nullptr;
 }
 
+// The rename's checks after the folder's, in their order; a refusal is warned of and the
+// focus moves to the control at fault.
+bool TForm1::renameInputsPass(const QString& commonName, const QString& separator, const QString& ext)
+{
+    if (isRefusedExtension(ext)) {
+        warn(QStringLiteral("Invalid mask!"), QStringLiteral("Недопустимая маска файлов!"));
+        ui->ExtBox->setFocus();
+        return false;
+    }
+    if (ui->SeparatorCheck->isChecked() && (separator == QLatin1String("*") || separator.contains(QLatin1Char('/')))) {
+        warn(QStringLiteral("Invalid separator!"), QStringLiteral("Недопустимый разделитель в имени файла!"));
+        ui->Edit3->setFocus();
+        return false;
+    }
+    if (commonName.contains(QLatin1Char('/'))) {
+        warn(QStringLiteral("Invalid name!"), QStringLiteral("Недопустимое имя группы файлов!"));
+        ui->Edit2->setFocus();
+        return false;
+    }
+    if (ui->InfoList->count() == 0) {
+        warn(ext + QStringLiteral("-file(s) in selected folder not found!"),
+             ext + QStringLiteral("-файлы в выбранном каталоге не найдены!"));
+        ui->ExtBox->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TForm1::RenFiles()
 {
     // One handle from the check to the last rename: whatever takes the folder's path
@@ -422,28 +451,8 @@ void TForm1::RenFiles()
     const QString commonName = ui->Edit2->text();
     Separator = ui->Edit3->text();
     Ext = lowerAsciiLetters(ui->ExtBox->currentText());
-
-    if (isRefusedExtension(Ext)) {
-        warn(QStringLiteral("Invalid mask!"), QStringLiteral("Недопустимая маска файлов!"));
-        ui->ExtBox->setFocus();
+    if (!renameInputsPass(commonName, Separator, Ext))
         return;
-    }
-    if (ui->SeparatorCheck->isChecked() && (Separator == QLatin1String("*") || Separator.contains(QLatin1Char('/')))) {
-        warn(QStringLiteral("Invalid separator!"), QStringLiteral("Недопустимый разделитель в имени файла!"));
-        ui->Edit3->setFocus();
-        return;
-    }
-    if (commonName.contains(QLatin1Char('/'))) {
-        warn(QStringLiteral("Invalid name!"), QStringLiteral("Недопустимое имя группы файлов!"));
-        ui->Edit2->setFocus();
-        return;
-    }
-    if (ui->InfoList->count() == 0) {
-        warn(Ext + QStringLiteral("-file(s) in selected folder not found!"),
-             Ext + QStringLiteral("-файлы в выбранном каталоге не найдены!"));
-        ui->ExtBox->setFocus();
-        return;
-    }
     const bool confirmed = dialogs_.confirm(
         this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
         pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),

@@ -28,6 +28,8 @@ public:
     void CreateForm();
     void SelectDir();
     void RenFiles();
+    // Shows what RenFiles would do, entry by entry, without doing it.
+    void PreviewRename();
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -68,6 +70,7 @@ private:
     void writeCountLine(qint64 count);
     void writeOwedCountLine(quint64 runGeneration, qint64 count);
     void warn(const QString& english, const QString& russian);
+    bool renameInputsPass(const QString& commonName, const QString& separator, const QString& ext);
     QString pick(const QString& english, const QString& russian) const;
     QString summaryLine(qint32 renamed, qint32 skipped) const;
     void showFolder();
