@@ -13,39 +13,16 @@
 // a rename, an undo or another preview. A run under way keeps the list it is writing.
 void TForm1::PreviewRename()
 {
-    if (runActive())
+    if (runs_.runActive())
         return;
     DirectoryHandle folder = DirectoryHandle::open(Dir);
-    if (!folder.isOpen() || folder.isRoot()) {
-        warn(QStringLiteral("Folder not found!"), QStringLiteral("Каталог задан неверно!"));
+    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
+                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs)) {
+        refuse(*refusal);
         return;
     }
-    const QString commonName = ui->Edit2->text();
-    const QString separator = ui->Edit3->text();
-    const QString ext = lowerAsciiLetters(ui->ExtBox->currentText());
-    if (!renameInputsPass(commonName, separator, ext))
-        return;
-
-    const quint64 generation = ++listGeneration_;
-    listing_.reset();
-    ui->InfoList->clear();
-    const auto superseded = [this, generation] { return generation != listGeneration_; };
-    PreviewSteps preview(std::move(folder), Dir, commonName, ui->SeparatorCheck->isChecked() ? separator : QString(),
-                         ext);
-    while (preview.prepareSome()) {
-        yieldToEventLoop();
-        if (superseded())
-            return;
-    }
-    QString line;
-    while (true) {
-        yieldToEventLoop();
-        if (superseded())
-            return;
-        if (!preview.nextLine(Language, line))
-            break;
-        ui->InfoList->addLine(line);
-    }
-    ui->InfoList->addLine(preview.summary(Language));
-    writeOwedCountLine(generation, preview.count());
+    PreviewSteps steps(std::move(folder), Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
+                       inputs.extension);
+    runs_.foresee(steps);
 }

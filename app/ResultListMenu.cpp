@@ -24,10 +24,10 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* preview = menu.addAction(
         pick(QStringLiteral("Preview rename"), QStringLiteral("Предпросмотр переименования")));
     preview->setShortcut(KeyboardShortcuts::previewRename());
-    preview->setEnabled(!runActive());
+    preview->setEnabled(!runs_.runActive());
     QAction* undo = menu.addAction(
         pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
-    undo->setEnabled(canUndo());
+    undo->setEnabled(runs_.canUndo());
     menu.addSeparator();
     QAction* openFolder = menu.addAction(pick(QStringLiteral("Open folder"), QStringLiteral("Открыть папку")));
     openFolder->setEnabled(isExistingDirectory(Dir));

@@ -1,6 +1,7 @@
 #include "PreviewSteps.h"
 
 #include "FolderNameRules.h"
+#include "RunHost.h"
 
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@ PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, co
 
 PreviewSteps::~PreviewSteps() = default;
 
-bool PreviewSteps::prepareSome()
+bool PreviewSteps::prepareMore()
 {
     if (!listing_)
         return false;
@@ -47,20 +48,19 @@ bool PreviewSteps::prepareSome()
     return true;
 }
 
-bool PreviewSteps::nextLine(qint32 language, QString& line)
+StepOutcome PreviewSteps::step(qsizetype, bool)
 {
     QByteArrayView name;
     if (!listing_ || !plan_ || !listing_->next(name))
-        return false;
-    const PlannedStep step = plan_->next(name);
-    ++(step.renames ? renamed_ : skipped_);
-    line = previewLine(language, displayName(name), step.newName, step.renames);
-    return true;
+        return {};
+    const PlannedStep planned = plan_->next(name);
+    const qint32 language = host_ ? host_->language() : 0;
+    return {planned.renames, previewLine(language, displayName(name), planned.newName, planned.renames)};
 }
 
-QString PreviewSteps::summary(qint32 language) const
+QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return previewSummaryLine(language, renamed_, skipped_);
+    return previewSummaryLine(language, renamed, skipped);
 }
 
 QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames)
