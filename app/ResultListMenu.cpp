@@ -2,6 +2,7 @@
 
 #include "DirectoryHandle.h"
 #include "InfoListBox.h"
+#include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "ui_Unit1.h"
 
@@ -20,6 +21,9 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* copyAll = menu.addAction(localized(Texts::CopyAll));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
+    QAction* preview = menu.addAction(localized(Texts::PreviewRename));
+    preview->setShortcut(KeyboardShortcuts::previewRename());
+    preview->setEnabled(!runs_.runActive());
     QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
     undo->setEnabled(runs_.canUndo());
     menu.addSeparator();
@@ -33,6 +37,8 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         CopyLine();
     else if (chosen == copyAll)
         CopyAll();
+    else if (chosen == preview)
+        PreviewRename();
     else if (chosen == undo)
         UndoRename();
     else if (chosen == openFolder)

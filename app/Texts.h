@@ -45,9 +45,16 @@ inline constexpr Text ConfirmUndo{"Undo the renaming of %1 file(s)?", "Отме�
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
 
+// Preview
+inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};
+inline constexpr Text WillSkip{"%1...%2 - will skip", "%1...%2 - будет пропущен"};
+inline constexpr Text PreviewSummary{"Preview: %1 file(s) will be renamed, %2 skipped.",
+                                     "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено."};
+
 // The list's context menu
 inline constexpr Text CopyLine{"Copy line", "Копировать строку"};
 inline constexpr Text CopyAll{"Copy all", "Копировать всё"};
+inline constexpr Text PreviewRename{"Preview rename", "Предпросмотр переименования"};
 inline constexpr Text UndoLastRename{"Undo last rename", "Отменить последнее переименование"};
 inline constexpr Text OpenFolder{"Open folder", "Открыть папку"};
 
@@ -75,8 +82,9 @@ inline constexpr Text SeparatorCheckTold{"Puts the separator character between t
 inline constexpr Text Edit4Name{"Count of files found", "Число найденных файлов"};
 inline constexpr Text Edit4Told{"How many files the list holds", "Сколько файлов в списке"};
 inline constexpr Text InfoListName{"Files and rename log", "Файлы и журнал переименования"};
-inline constexpr Text InfoListTold{"The arrow keys, Home, End and the page keys move through the lines",
-                                   "Стрелки, Home, End и клавиши страниц перемещают по строкам"};
+inline constexpr Text InfoListTold{
+    "The arrow keys, Home, End and the page keys move through the lines; %1 previews the rename",
+    "Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что сделает переименование"};
 
 // About box
 inline constexpr Text AboutTitle{" About", " О программе"};

@@ -96,6 +96,7 @@ void TForm1::connectShortcuts()
     };
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
@@ -320,9 +321,7 @@ void TForm1::RenFiles()
         Ext = inputs.extension;
     }
     if (refusal) {
-        warn(refusal->message(Language));
-        if (QWidget* atFault = controlAtFault(refusal->control))
-            atFault->setFocus();
+        refuse(*refusal);
         return;
     }
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation), localized(Texts::ConfirmRename, Ext));
@@ -336,6 +335,14 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()));
     runs_.run(steps);
+}
+
+// The warning, and the focus on the control at fault.
+void TForm1::refuse(const RenameRefusal& refusal)
+{
+    warn(refusal.message(Language));
+    if (QWidget* atFault = controlAtFault(refusal.control))
+        atFault->setFocus();
 }
 
 QWidget* TForm1::controlAtFault(RenameRefusal::Control control) const

@@ -31,6 +31,8 @@ public:
     void CreateForm();
     void SelectDir();
     void RenFiles();
+    // Shows what RenFiles would do, entry by entry, without doing it.
+    void PreviewRename();
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -85,6 +87,7 @@ private:
     }
     void saveAndShowFolder();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
+    void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
 

@@ -35,5 +35,6 @@ void TForm1::setAccessibleTexts()
     say(ui->ExtBox, ui->Label2->text(), Texts::ExtBoxTold);
     say(ui->SeparatorCheck, ui->SeparatorCheck->text(), Texts::SeparatorCheckTold);
     say(ui->Edit4, localized(Texts::Edit4Name), Texts::Edit4Told);
-    say(ui->InfoList, localized(Texts::InfoListName), Texts::InfoListTold);
+    ui->InfoList->setAccessibleName(localized(Texts::InfoListName));
+    ui->InfoList->setAccessibleDescription(localized(Texts::InfoListTold, shown(KeyboardShortcuts::previewRename())));
 }

@@ -59,7 +59,11 @@ struct Session : WindowSession {
     int language() const { return form->Language; }
     bool undoOffered() const
     {
-        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); }).enabled.value(2);
+        const MenuSeen seen = useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); });
+        qsizetype undo = seen.texts.indexOf(QStringLiteral("Undo last rename"));
+        if (undo < 0)
+            undo = seen.texts.indexOf(QStringLiteral("Отменить последнее переименование"));
+        return undo >= 0 && seen.enabled.value(undo);
     }
     // "name=contents" of every entry in the working folder, sorted by name.
     QStringList contents() const

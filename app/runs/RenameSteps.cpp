@@ -6,6 +6,7 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunSession.h"
+#include "SeriesPlan.h"
 #include "Texts.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     const QString newName = numberedName(names_.commonName, names_.separatorInUse(), static_cast<int>(index + 1),
                                          names_.extension());
     const QByteArray newBytes = fileSystemName(newName);
-    const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes);
+    const bool renamed = live && !keepsItsName(oldName, newBytes) && renameNoReplace(folder_.fd(), oldName, newBytes);
     // Kept for an undo: what the entry is, looked up under its new name straight away.
     if (renamed) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
