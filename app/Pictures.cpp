@@ -1,5 +1,11 @@
 #include "Pictures.h"
 
+#include "PaletteColours.h"
+
+#include <QLatin1StringView>
+#include <algorithm>
+#include <iterator>
+
 namespace {
 constexpr int ProgramIconSizes[] = {16, 22, 24, 32, 40, 48, 64, 128, 256};
 }
@@ -16,6 +22,28 @@ QIcon designedPicture(const QString& name)
     for (const int pixels : DesignedPictureSizes)
         icon.addFile(designedPicturePath(name, pixels), QSize(pixels, pixels));
     return icon;
+}
+
+QString designedPictureName(const QString& name, const QPalette& palette)
+{
+    const bool hasVariant = std::any_of(std::begin(PicturesWithDarkVariant), std::end(PicturesWithDarkVariant),
+                                        [&name](const char* variant) { return name == QLatin1StringView(variant); });
+    return hasVariant && isDarkPalette(palette) ? name + QStringLiteral("-dark") : name;
+}
+
+QIcon designedPicture(const QString& name, const QPalette& palette)
+{
+    return designedPicture(designedPictureName(name, palette));
+}
+
+QIcon messageErrorPicture()
+{
+    return designedPicture(QStringLiteral("MessageError"));
+}
+
+QIcon messageQuestionPicture()
+{
+    return designedPicture(QStringLiteral("MessageQuestion"));
 }
 
 // 32 and 40 pixels are the window's own pictures; the other sizes are the theme icons.

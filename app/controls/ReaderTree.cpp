@@ -1,0 +1,75 @@
+#include "ReaderTree.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+const char* const RoleProperty = "readerRole";
+const char* const HiddenProperty = "hiddenFromReaders";
+
+bool carriesNothing(const QWidget* widget)
+{
+    if (widget->property(HiddenProperty).toBool())
+        return true;
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label && label->text().trimmed().isEmpty() && label->pixmap().isNull()
+           && label->accessibleName().trimmed().isEmpty();
+}
+
+class ReaderTreeAccessible : public QAccessibleWidget {
+public:
+    ReaderTreeAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    int childCount() const override { return static_cast<int>(toldChildren().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = toldChildren();
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        return static_cast<int>(toldChildren().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+
+private:
+    // Worked out at each question: the labels' texts change with the language.
+    QList<QWidget*> toldChildren() const
+    {
+        QList<QWidget*> told;
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child && !child->isWindow() && !carriesNothing(child))
+                told.append(child);
+        }
+        return told;
+    }
+};
+
+} // namespace
+
+void setReaderRole(QWidget* widget, QAccessible::Role role)
+{
+    widget->setProperty(RoleProperty, static_cast<int>(role));
+}
+
+void hideFromReaders(QWidget* widget)
+{
+    widget->setProperty(HiddenProperty, true);
+}
+
+QAccessibleInterface* readerTreeInterface(QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    const QVariant role = widget->property(RoleProperty);
+    if (!role.isValid())
+        return nullptr;
+    return new ReaderTreeAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
+}
