@@ -15,10 +15,13 @@ double contrastRatio(const QColor& a, const QColor& b);
 
 // The smallest contrast the program's texts keep against their background.
 inline constexpr double ReadableContrast = 4.5;
+// What a derived colour aims at: smoothed edges of small text paint a little less than the
+// colour itself.
+inline constexpr double DerivedContrast = 5.0;
 
 // `wanted`, or the nearest colour towards white (on a dark background) or black (on a light
 // one) that reaches `minimum` against `background`.
-QColor readableOn(const QColor& wanted, const QColor& background, double minimum = ReadableContrast);
+QColor readableOn(const QColor& wanted, const QColor& background, double minimum = DerivedContrast);
 
 // The about box's title and home-page link: pure blue, or the palette's link colour.
 QColor designedLinkColour(const QPalette& palette);

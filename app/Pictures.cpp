@@ -4,6 +4,7 @@
 
 #include <QLatin1StringView>
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -16,12 +17,21 @@ QString designedPicturePath(const QString& name, int pixels)
     return QStringLiteral(":/pictures/") + name + suffix + QStringLiteral(".png");
 }
 
-QIcon designedPicture(const QString& name)
+namespace {
+
+template <std::size_t count> QIcon renderings(const QString& name, const int (&sizes)[count])
 {
     QIcon icon;
-    for (const int pixels : DesignedPictureSizes)
+    for (const int pixels : sizes)
         icon.addFile(designedPicturePath(name, pixels), QSize(pixels, pixels));
     return icon;
+}
+
+} // namespace
+
+QIcon designedPicture(const QString& name)
+{
+    return renderings(name, DesignedPictureSizes);
 }
 
 QString designedPictureName(const QString& name, const QPalette& palette)
@@ -38,12 +48,12 @@ QIcon designedPicture(const QString& name, const QPalette& palette)
 
 QIcon messageErrorPicture()
 {
-    return designedPicture(QStringLiteral("MessageError"));
+    return renderings(QStringLiteral("MessageError"), MessagePictureSizes);
 }
 
 QIcon messageQuestionPicture()
 {
-    return designedPicture(QStringLiteral("MessageQuestion"));
+    return renderings(QStringLiteral("MessageQuestion"), MessagePictureSizes);
 }
 
 // 32 and 40 pixels are the window's own pictures; the other sizes are the theme icons.

@@ -19,7 +19,9 @@ QString designedPictureName(const QString& name, const QPalette& palette);
 QIcon designedPicture(const QString& name, const QPalette& palette);
 inline constexpr const char* PicturesWithDarkVariant[] = {"CloseButton"};
 
-// The message boxes' error and question pictures, for where the icon theme has none.
+// The message boxes' error and question pictures, for where the icon theme has none: at
+// the button pictures' sizes and at those of 48 pixels (the size some styles give them).
+inline constexpr int MessagePictureSizes[] = {32, 40, 48, 60, 64, 72, 96};
 QIcon messageErrorPicture();
 QIcon messageQuestionPicture();
 

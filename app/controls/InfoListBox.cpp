@@ -225,19 +225,18 @@ void InfoListBox::paintEvent(QPaintEvent*)
                          lines_.at(index));
     }
     if (hasFocus())
-        paintFocusFrame(painter, current_ >= first && current_ < last
-                                     ? QRect(0, (current_ - first) * height, width, height)
-                                     : viewport()->rect());
+        paintFocusFrame(painter);
 }
 
-// The style's own focus frame, on the current line when it is in view, otherwise around the
-// list. Styles that show it only after keyboard navigation (Fusion) leave a click unmarked.
-void InfoListBox::paintFocusFrame(QPainter& painter, const QRect& frame) const
+// The style's own focus frame, around the lines: on the current line it would be lost in the
+// highlight. Styles that show it only after keyboard navigation (Fusion) leave a click
+// unmarked, as they do for their own lists.
+void InfoListBox::paintFocusFrame(QPainter& painter) const
 {
     painter.setClipping(false);
     QStyleOptionFocusRect option;
     option.initFrom(this);
-    option.rect = frame;
+    option.rect = viewport()->rect();
     option.backgroundColor = viewport()->palette().color(QPalette::Base);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

@@ -68,7 +68,7 @@ protected:
 
 private:
     void followPalette();
-    void paintFocusFrame(QPainter& painter, const QRect& frame) const;
+    void paintFocusFrame(QPainter& painter) const;
     void scheduleRefresh();
     void refreshNow();
     void updateScrollRange();
