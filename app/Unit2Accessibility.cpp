@@ -43,6 +43,7 @@ void TForm2::setAccessibleTexts()
     const auto text = [english](const char* en, const char* ru) {
         return english ? QString::fromUtf8(en) : QString::fromUtf8(ru);
     };
+    ui->Panel1->setAccessibleName(text("Program information", "Сведения о программе"));
     ui->Image1->setAccessibleName(text("Photograph: a sunset over a lake", "Фотография: закат над озером"));
     ui->Label7->setAccessibleDescription(
         text("Opens %1 in the web browser", "Открывает %1 в браузере").arg(homePageAddress()));

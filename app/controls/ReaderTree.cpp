@@ -53,9 +53,16 @@ private:
 
 } // namespace
 
+// A reader already listening may have been told of the widget while it was being built (a
+// label's text, say); the interface it got then is dropped so that the next one has the role.
 void setReaderRole(QWidget* widget, QAccessible::Role role)
 {
     widget->setProperty(RoleProperty, static_cast<int>(role));
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(widget);
+    if (told && told->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
 }
 
 void hideFromReaders(QWidget* widget)
