@@ -263,6 +263,11 @@ void AppearanceTest::textsAreReadableOnThePalette()
                          && text.ink.blue() >= text.background.blue() - 2,
                      qPrintable(text.ink.name()));
     }
+    if (light)
+        return; // under the mouse the link takes the system's own colour, as designed
+    about.ChangeColor1();
+    const PaintedText hovered = paintedText(part(about.grab().toImage(), &about, about.findChild<QLabel*>(u"Label7"_s)));
+    QVERIFY2(hovered.contrast() >= ReadableContrast, qPrintable(hovered.ink.name()));
 }
 
 // A desktop that switches to its dark theme while the program runs: the list and the link
