@@ -266,7 +266,8 @@ void AppearanceTest::textsAreReadableOnThePalette()
     if (light)
         return; // under the mouse the link takes the system's own colour, as designed
     about.ChangeColor1();
-    const PaintedText hovered = paintedText(part(about.grab().toImage(), &about, about.findChild<QLabel*>(u"Label7"_s)));
+    const PaintedText hovered = paintedText(
+        part(about.grab().toImage(), &about, about.findChild<QLabel*>(u"Label7"_s)));
     QVERIFY2(hovered.contrast() >= ReadableContrast, qPrintable(hovered.ink.name()));
 }
 
