@@ -54,8 +54,8 @@ bool NumberedNames::contains(QByteArrayView name) const
     return number >= 1 && FormatFileNumber(number).toLatin1() == digits;
 }
 
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)
 {
-    return shownOldName + QStringLiteral("...") + newName
+    return shownOldName + QStringLiteral("...") + shownNewName
            + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
 }

@@ -8,6 +8,7 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
+#include "ShownNames.h"
 #include "ui_Unit1.h"
 
 #include <utility>
@@ -72,7 +73,7 @@ void TForm1::UndoRename()
             ++restored;
         else
             ++skipped;
-        ui->InfoList->addLine(renameLogLine(displayName(newName), displayName(oldName), back));
+        ui->InfoList->addLine(renameLogLine(shownName(newName), shownName(oldName), back));
     }
     ui->InfoList->addLine(summaryLine(restored, skipped));
     // The names put back need not carry the extension in the box: count them afresh.

@@ -14,6 +14,7 @@
 #include "RenameRules.h"
 #include "RenameRun.h"
 #include "Settings.h"
+#include "ShownNames.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
 #include "ui_Unit1.h"
@@ -363,7 +364,7 @@ void TForm1::ExtChange()
         if (superseded())
             return;
         ++count;
-        ui->InfoList->addLine(displayName(name));
+        ui->InfoList->addLine(shownName(name));
     }
     listing_.reset();
     writeCountLine(count);
@@ -495,7 +496,7 @@ void TForm1::RenFiles()
             if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
                 record.add(oldName, newBytes, *entry);
         }
-        ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
+        ui->InfoList->addLine(renameLogLine(shownName(oldName), shownName(newBytes), ok));
     }
 
     ui->InfoList->addLine(summaryLine(renamed, skipped));
