@@ -263,6 +263,12 @@ void StoreTest::storedValuesLoadByTheReadingRules_data()
         << QByteArray(R"("Dir"="\\\\srv\\\"x\"\\")") << "Dir" << QVariant(QStringLiteral(R"(\\srv\"x"\)"));
     QTest::newRow("UTF-8 text") << QByteArray("\"Dir\"=\"/home/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE\"") << "Dir"
                                 << QVariant(QStringLiteral("/home/Фото"));
+    QTest::newRow("text beginning with U+FEFF")
+        << QByteArray("\"Separator\"=\"\xEF\xBB\xBF\"") << "Separator" << QVariant(QStringLiteral("\uFEFF"));
+    QTest::newRow("REG_EXPAND_SZ beginning with U+FEFF")
+        << QByteArray("\"Ext\"=hex(2):ff,fe,ff,fe,62,00,00,00") << "Ext" << QVariant(QStringLiteral("\uFEFF\uFEFFb"));
+    QTest::newRow("a name beginning with U+FEFF is another name")
+        << QByteArray("\"\xEF\xBB\xBF" "Ext\"=\"Png\"\r\n\"Ext\"=\"Gif\"") << "Ext" << QVariant(QStringLiteral("Gif"));
     QTest::newRow("continued hex list") << QByteArray("\"Dir\"=hex(2):2f,00,\\\r\n  61,00,\\\r\n  00,00") << "Dir"
                                         << QVariant(QStringLiteral("/a"));
     QTest::newRow("value names compare without case")
@@ -810,6 +816,10 @@ void StoreTest::writtenValuesReadBackExactly_data()
     QTest::newRow("Cyrillic text") << QVariant(QStringLiteral("Фото")) << value("v", RegFile::RegSz, text("Фото"));
     QTest::newRow("text with a line break")
         << QVariant(QStringLiteral("a\nb")) << value("v", RegFile::RegSz, text("a\nb"));
+    QTest::newRow("text beginning with U+FEFF")
+        << QVariant(QStringLiteral("\uFEFFJpg")) << value("v", RegFile::RegSz, text("\xEF\xBB\xBFJpg"));
+    QTest::newRow("text of two U+FEFF") << QVariant(QStringLiteral("\uFEFF\uFEFF"))
+                                        << value("v", RegFile::RegSz, text("\xEF\xBB\xBF\xEF\xBB\xBF"));
     QTest::newRow("0") << QVariant(0) << value("v", RegFile::RegDword, dword(0));
     QTest::newRow("-1") << QVariant(-1) << value("v", RegFile::RegDword, dword(0xFFFFFFFF));
     QTest::newRow("smallest") << QVariant(INT_MIN) << value("v", RegFile::RegDword, dword(0x80000000));
