@@ -176,7 +176,9 @@ struct Registry::Impl {
         if (canCreate && !QDir().mkpath(folder))
             return false;
         storeFile = RegFile::storeFileBehind(filePath);
-        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
+        if (RegFile::isNoStoreFile(storeFile))
+            return false;
+        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
         if (!lock)
             return false;
         RegFile::removeStaleTemporaries(storeFile);
