@@ -24,10 +24,11 @@ bool TForm1::canUndo() const
 }
 
 // A finished run replaces the kept one unless a run started after it has finished first
-// (a rename started during another one).
+// (a rename started during another one). A run that renamed nothing has nothing to undo and
+// keeps the record it found: F2 pressed again over the new names must not lose the undo.
 void TForm1::keepRun(RenameRecord record, quint64 runNumber)
 {
-    if (runNumber < lastRunNumber_)
+    if (record.isEmpty() || runNumber < lastRunNumber_)
         return;
     lastRun_ = std::move(record);
     lastRunNumber_ = runNumber;
