@@ -2,6 +2,7 @@
 
 #include "FolderNameRules.h"
 #include "RunHost.h"
+#include "ShownNames.h"
 #include "Texts.h"
 
 #include <utility>
@@ -56,7 +57,7 @@ StepOutcome PreviewSteps::step(qsizetype, bool)
         return {};
     const PlannedStep planned = plan_->next(name);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames, previewLine(language, displayName(name), planned.newName, planned.renames)};
+    return {planned.renames, previewLine(language, shownName(name), shownName(planned.newBytes), planned.renames)};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
