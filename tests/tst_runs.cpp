@@ -1,6 +1,7 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "OpenDescriptors.h"
+#include "PreviewSteps.h"
 #include "RenameSteps.h"
 #include "RunHost.h"
 #include "RunSession.h"
@@ -69,6 +70,11 @@ struct Session {
         runs.run(steps);
     }
     void list(const QString& extension = u"jpg"_s) { runs.list(env.folder(), extension); }
+    void preview(const QString& commonName = u"P"_s)
+    {
+        PreviewSteps steps(DirectoryHandle::open(env.folder()), env.folder(), commonName, u"_"_s, u"jpg"_s);
+        runs.foresee(steps);
+    }
     // "name=contents" of every entry, sorted by name.
     QStringList contents() const
     {
@@ -95,6 +101,8 @@ private Q_SLOTS:
     void listingSupersededMidway();
     void runThatCutsAListingShortLetsGoOfItsFolder_data();
     void runThatCutsAListingShortLetsGoOfItsFolder();
+    void foresightIsNoRunAndGivesWay_data();
+    void foresightIsNoRunAndGivesWay();
 };
 
 void RunsTest::cancelAfterSomeEntries_data()
@@ -311,6 +319,45 @@ void RunsTest::runThatCutsAListingShortLetsGoOfItsFolder()
     s.runs.list(large, u"jpg"_s);
     QCOMPARE(openDuringListing, 1);
     QCOMPARE(openDuringRun, 0);
+}
+
+void RunsTest::foresightIsNoRunAndGivesWay_data()
+{
+    QTest::addColumn<Cut>("cut"); // what starts at the preview's third yield
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("nothing") << Cut::Nothing
+                             << QStringList{u"H_001.jpg...P_001.jpg - will rename"_s,
+                                            u"H_002.jpg...P_002.jpg - will rename"_s,
+                                            u"Preview: 2 file(s) will be renamed, 0 skipped."_s};
+    QTest::newRow("a listing") << Cut::Listing << QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s};
+    QTest::newRow("an undo") << Cut::Undo
+                             << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                                            u"2 file(s) were renamed, 0 skipped."_s};
+}
+
+// A preview leaves the flag, the active runs and the kept record as they are, and stops
+// where something else takes the list over.
+void RunsTest::foresightIsNoRunAndGivesWay()
+{
+    QFETCH(Cut, cut);
+    QFETCH(QStringList, lines);
+    Session s;
+    s.create({"a.jpg", "b.jpg"});
+    s.rename();
+    bool seenAsARun = true;
+    s.host.atYield[s.host.yields + 1] = [&] {
+        seenAsARun = s.host.inProgress || s.runs.runActive() || !s.runs.canUndo() || s.host.following != 0;
+        s.host.atYield[s.host.yields + 2] = [&] {
+            if (cut == Cut::Listing)
+                s.list();
+            else if (cut == Cut::Undo)
+                s.undo();
+        };
+    };
+    s.preview();
+    QVERIFY(!seenAsARun);
+    QCOMPARE(s.host.lines, lines);
+    QCOMPARE(s.runs.canUndo(), cut != Cut::Undo);
 }
 
 QTEST_GUILESS_MAIN(RunsTest)
