@@ -2,6 +2,7 @@
 
 #include "FolderNameRules.h"
 #include "RunHost.h"
+#include "ShownNames.h"
 
 #include <utility>
 #include <vector>
@@ -55,7 +56,7 @@ StepOutcome PreviewSteps::step(qsizetype, bool)
         return {};
     const PlannedStep planned = plan_->next(name);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames, previewLine(language, displayName(name), planned.newName, planned.renames)};
+    return {planned.renames, previewLine(language, shownName(name), shownName(planned.newBytes), planned.renames)};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
@@ -63,12 +64,12 @@ QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) c
     return previewSummaryLine(language, renamed, skipped);
 }
 
-QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames)
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
 {
     const QString outcome = language == 1
                                 ? (renames ? QStringLiteral("будет переименован") : QStringLiteral("будет пропущен"))
                                 : (renames ? QStringLiteral("will rename") : QStringLiteral("will skip"));
-    return shownOldName + QStringLiteral("...") + newName + QStringLiteral(" - ") + outcome;
+    return shownOldName + QStringLiteral("...") + shownNewName + QStringLiteral(" - ") + outcome;
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)

@@ -48,8 +48,8 @@ private:
     std::size_t total_ = 0;
 };
 
-// One entry's line: "old...new - will rename" or " - will skip" (Russian "будет
-// переименован", "будет пропущен").
-QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames);
+// One entry's line, both names as shownName() gives them: "old...new - will rename" or
+// " - will skip" (Russian "будет переименован", "будет пропущен").
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);

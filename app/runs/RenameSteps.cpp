@@ -8,6 +8,7 @@
 #include "RunSession.h"
 #include "RunTexts.h"
 #include "SeriesPlan.h"
+#include "ShownNames.h"
 
 #include <algorithm>
 #include <utility>
@@ -53,7 +54,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
             record_.add(oldName, newBytes, *entry);
     }
-    return {renamed, renameLogLine(displayName(oldName), newName, renamed)};
+    return {renamed, renameLogLine(shownName(oldName), shownName(newBytes), renamed)};
 }
 
 QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

@@ -3,6 +3,7 @@
 #include "DirectoryListing.h"
 #include "RunHost.h"
 #include "RunSteps.h"
+#include "ShownNames.h"
 
 #include <utility>
 
@@ -56,7 +57,7 @@ void RunSession::list(const QString& folder, const QString& extension)
         if (superseded())
             return;
         ++count;
-        host_.addLine(displayName(name));
+        host_.addLine(shownName(name));
     }
     listing_.reset();
     writeCountLine(count);
