@@ -103,6 +103,8 @@ private Q_SLOTS:
     void runThatCutsAListingShortLetsGoOfItsFolder();
     void foresightIsNoRunAndGivesWay_data();
     void foresightIsNoRunAndGivesWay();
+    void foresightCutShortLetsGoOfItsFolder_data();
+    void foresightCutShortLetsGoOfItsFolder();
 };
 
 void RunsTest::cancelAfterSomeEntries_data()
@@ -358,6 +360,41 @@ void RunsTest::foresightIsNoRunAndGivesWay()
     QVERIFY(!seenAsARun);
     QCOMPARE(s.host.lines, lines);
     QCOMPARE(s.runs.canUndo(), cut != Cut::Undo);
+}
+
+void RunsTest::foresightCutShortLetsGoOfItsFolder_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("by a listing") << Cut::Listing;
+    QTest::newRow("by a rename") << Cut::Rename;
+}
+
+// As a listing does: the newcomer runs inside the preview's yield, and the preview's folder
+// and names are let go of before it starts.
+void RunsTest::foresightCutShortLetsGoOfItsFolder()
+{
+    QFETCH(Cut, cut);
+    Session s;
+    s.create({"a.jpg"});
+    s.env.createFolder("large");
+    const QString large = s.env.path(u"large"_s);
+    for (int i = 0; i < MatchingEntryListing::EntriesPerRun + 1; ++i)
+        s.env.createFile("large/" + QByteArray::number(i) + ".jpg");
+
+    int openDuringPreview = -1;
+    int openAfterwards = -1;
+    s.host.atYield[s.host.yields + 1] = [&] {
+        openDuringPreview = descriptorsOn(large);
+        s.host.atYield[s.host.yields + 1] = [&] { openAfterwards = descriptorsOn(large); };
+        if (cut == Cut::Listing)
+            s.list();
+        else
+            s.rename();
+    };
+    PreviewSteps steps(DirectoryHandle::open(large), large, u"P"_s, u"_"_s, u"jpg"_s);
+    s.runs.foresee(steps);
+    QVERIFY(openDuringPreview > 0);
+    QCOMPARE(openAfterwards, 0);
 }
 
 QTEST_GUILESS_MAIN(RunsTest)

@@ -24,6 +24,13 @@ PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, co
 
 PreviewSteps::~PreviewSteps() = default;
 
+void PreviewSteps::letGo()
+{
+    listing_.reset();
+    plan_.reset();
+    folder_ = DirectoryHandle();
+}
+
 bool PreviewSteps::prepareMore()
 {
     if (!listing_)

@@ -28,6 +28,7 @@ public:
     // Each line is in the language the host speaks when the line is written.
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
+    void letGo() override;
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
