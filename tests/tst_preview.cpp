@@ -52,8 +52,10 @@ public:
     }
     ~CaseIgnoringMount()
     {
-        if (mounted_)
-            runQuietly(u"umount"_s, {folder_});
+        // A lazy unmount, should the plain one find the folder still in use, leaves no
+        // mount behind once the last user lets go.
+        if (mounted_ && !runQuietly(u"umount"_s, {folder_}))
+            runQuietly(u"umount"_s, {u"-l"_s, folder_});
     }
     CaseIgnoringMount(const CaseIgnoringMount&) = delete;
     CaseIgnoringMount& operator=(const CaseIgnoringMount&) = delete;
