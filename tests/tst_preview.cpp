@@ -265,6 +265,8 @@ void PreviewTest::previewMatchesTheRenameThatFollows_data()
         << u"jpg"_s;
     QTest::newRow("ignoring case: Cyrillic")
         << true << QList<QByteArray>{"ЖУК_002.TXT", "b.txt", "жук_003.txt"} << u"Жук"_s << u"_"_s << true << u"txt"_s;
+    QTest::newRow("ignoring case: over 255 bytes in fewer characters")
+        << true << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(124, u'ж') << u"_"_s << true << u"jpg"_s;
     QTest::newRow("ignoring case: separator off")
         << true << QList<QByteArray>{"A.jpg", "h002.jpg", "H_001.jpg"} << u"H"_s << u"_"_s << false << u"jpg"_s;
 }
