@@ -3,6 +3,7 @@
 #include "RenameChecks.h"
 #include "RunHost.h"
 #include "RunSession.h"
+#include "Texts.h"
 
 #include <QWidget>
 #include <memory>
@@ -81,9 +82,12 @@ private:
     void writeCountLine(qint64 count) override;
     qint32 language() const override { return Language; }
 
-    void warn(const QString& english, const QString& russian);
-    QString pick(const QString& english, const QString& russian) const;
-    void showFolder();
+    void warn(const QString& message);
+    template <typename... Args> QString localized(Text text, const Args&... args) const
+    {
+        return ::localized(Language, text, args...);
+    }
+    void saveAndShowFolder();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
     void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;

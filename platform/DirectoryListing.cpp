@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 QString upcasedName(const QByteArray& name)
 {
     QString key = QString::fromUtf8(name);

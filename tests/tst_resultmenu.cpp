@@ -27,7 +27,7 @@ public:
 };
 
 struct Session : WindowSession {
-    void open(const QByteArray& language = "0")
+    void openWithTheListFocused(const QByteArray& language = "0")
     {
         WindowSession::open("\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
         form->show();
@@ -87,7 +87,7 @@ void ResultMenuTest::opensByMouseAndKeys()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open();
+    s.openWithTheListFocused();
     if (how != MenuOpening::RightClick)
         QTest::keyClick(s.list(), Qt::Key_Down); // a.jpg
     QGuiApplication::clipboard()->clear();
@@ -118,7 +118,7 @@ void ResultMenuTest::textsFollowTheLanguage()
     QFETCH(QByteArray, switchTo);
     QFETCH(QStringList, texts);
     Session s;
-    s.open(language);
+    s.openWithTheListFocused(language);
     if (!switchTo.isEmpty())
         s.window().clickPanel(switchTo.constData());
     QCOMPARE(s.menu().texts, texts);
@@ -145,7 +145,7 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
     Session s;
     if (situation != QLatin1String("empty"))
         s.env.createFile(situation == QLatin1String("all skipped") ? "H_001.jpg" : "a.jpg");
-    s.open();
+    s.openWithTheListFocused();
     if (situation == QLatin1String("current"))
         QTest::keyClick(s.list(), Qt::Key_Down);
     if (situation == QLatin1String("gone"))
@@ -165,7 +165,7 @@ void ResultMenuTest::undoAndPreviewAreOfferedOnlyWhileNoRunIsActive()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open();
+    s.openWithTheListFocused();
     s.rename(QStringLiteral("H"));
     QList<QList<bool>> seenDuringRun;
     s.dialogs.whileConfirming = [&s, &seenDuringRun] {
@@ -205,7 +205,7 @@ void ResultMenuTest::copiesTheCurrentLineOrAllLines()
     s.env.createFile("Holiday_002.jpg");
     s.env.createFile("\xc3\x96"
                      "ffnen.jpg");
-    s.open();
+    s.openWithTheListFocused();
     s.rename(QStringLiteral("Holiday"));
     for (int i = 0; i < downPresses; ++i)
         QTest::keyClick(s.list(), Qt::Key_Down);
@@ -218,7 +218,7 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
 {
     OpenedFolders opened;
     Session s;
-    s.open();
+    s.openWithTheListFocused();
     s.menu(English.at(4));
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
 

@@ -26,7 +26,7 @@ ino_t inodeOf(const QString& path)
 struct Session : WindowSession {
     QString folder; // the working folder: a folder inside the scratch one, so it can go
 
-    void open(const QList<QByteArray>& names, const QByteArray& language = "0")
+    void openOnPhotos(const QList<QByteArray>& names, const QByteArray& language = "0")
     {
         env.createFolder("Photos");
         folder = env.path(QStringLiteral("Photos"));
@@ -153,7 +153,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
     QFETCH(QStringList, log);
     QFETCH(QStringList, after);
     Session s;
-    s.open(names, language);
+    s.openOnPhotos(names, language);
     QMap<QString, ino_t> inodes; // by contents, which are the original names
     for (const QByteArray& name : names)
         inodes.insert(QString::fromUtf8(name), inodeOf(s.path(name)));
@@ -227,7 +227,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
 void UndoTest::answeringNoKeepsEverything()
 {
     Session s;
-    s.open({"a.jpg", "b.jpg"});
+    s.openOnPhotos({"a.jpg", "b.jpg"});
     s.rename();
     const QStringList log = s.window().lines();
     s.dialogs.answerNextConfirmation(false);
@@ -243,7 +243,7 @@ void UndoTest::answeringNoKeepsEverything()
 void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
 {
     Session s;
-    s.open({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
     s.rename();
     QCOMPARE(s.window().edit(4)->text(), u"3 files found"_s);
 

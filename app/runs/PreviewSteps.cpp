@@ -3,6 +3,7 @@
 #include "FolderNameRules.h"
 #include "RunHost.h"
 #include "ShownNames.h"
+#include "Texts.h"
 
 #include <utility>
 #include <vector>
@@ -73,18 +74,10 @@ QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) c
 
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
 {
-    const QString outcome = language == 1
-                                ? (renames ? QStringLiteral("будет переименован") : QStringLiteral("будет пропущен"))
-                                : (renames ? QStringLiteral("will rename") : QStringLiteral("will skip"));
-    return shownOldName + QStringLiteral("...") + shownNewName + QStringLiteral(" - ") + outcome;
+    return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, shownNewName);
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
 {
-    if (language == 1)
-        return QStringLiteral("Предпросмотр: ") + QString::number(renamed)
-               + QStringLiteral(" файла(ов) будет переименовано, ") + QString::number(skipped)
-               + QStringLiteral(" пропущено.");
-    return QStringLiteral("Preview: ") + QString::number(renamed) + QStringLiteral(" file(s) will be renamed, ")
-           + QString::number(skipped) + QStringLiteral(" skipped.");
+    return localized(language, Texts::PreviewSummary, QString::number(renamed), QString::number(skipped));
 }

@@ -6,9 +6,9 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunSession.h"
-#include "RunTexts.h"
 #include "SeriesPlan.h"
 #include "ShownNames.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -59,7 +59,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
 
 QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return renameSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
 void RenameSteps::finish(RunSession& session, quint64 runNumber)

@@ -51,6 +51,8 @@ public:
 
 private:
     class ActiveRun;
+    enum class Continuation { Live, Cancelled, Stop };
+    template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
     quint64 takeOverList();
     void letGoOfForesight();
     void writeCountLine(qint64 count);
