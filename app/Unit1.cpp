@@ -14,7 +14,6 @@
 #include "RenameRules.h"
 #include "RenameSteps.h"
 #include "Settings.h"
-#include "ShownNames.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
 #include "ui_Unit1.h"

@@ -180,7 +180,7 @@ void ResultMenuTest::undoAndPreviewAreOfferedOnlyWhileNoRunIsActive()
     // Neither the preview nor the undo: the list is the run's log.
     for (const QList<bool>& seen : seenDuringRun)
         QCOMPARE(seen.mid(2, 2), (QList<bool>{false, false}));
-    QCOMPARE(s.menu().enabled.at(3), false); // the cancelled run renamed nothing
+    QCOMPARE(s.menu().enabled.at(3), true); // the cancelled run renamed nothing: the first run's undo stays
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()

@@ -160,7 +160,7 @@ RenameRecord RunSession::takeKeptRecord()
 
 void RunSession::keepRun(RenameRecord record, quint64 runNumber)
 {
-    if (runNumber < keptNumber_)
+    if (record.isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;
