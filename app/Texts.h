@@ -93,7 +93,11 @@ inline constexpr Text AboutLine4{"  Easy-to-use user interface", ""};
 inline constexpr Text AboutLine5{"", ""};
 inline constexpr Text AboutLine6{" ", ""};
 inline constexpr Text AboutClose{"Close", "Закрыть"};
-inline constexpr Text AboutPhotograph{"Photograph", "Фотография"};
+
+// What a screen reader says about the about box
+inline constexpr Text AboutPanelName{"Program information", "Сведения о программе"};
+inline constexpr Text AboutPhotograph{"Photograph: a sunset over a lake", "Фотография: закат над озером"};
 inline constexpr Text AboutHomePageTold{"Opens %1 in the web browser", "Открывает %1 в браузере"};
+inline constexpr Text AboutCloseTold{"Closes the about box (Enter)", "Закрывает окно «О программе» (Enter)"};
 
 } // namespace Texts
