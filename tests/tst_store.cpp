@@ -595,8 +595,8 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
 }
 
-// Two users of one store through links in their own config folders: one lock for both, and
-// the temporaries one sweeps are only ever those of a save that holds that lock. The lock
+// Two users of one store through links in their own config folders: one lock for both, so
+// the temporary a save records there is only ever one of a save that held that lock. The lock
 // lies in neither config folder nor beside the real file.
 void StoreTest::linkedStoresShareOneLock()
 {
