@@ -31,23 +31,7 @@ constexpr int TemporarySuffixLength = 6;
 constexpr int TemporaryNameAttempts = 100;
 constexpr QByteArrayView TemporarySuffixAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-bool writeAllAt(int fd, const QByteArray& bytes, off_t offset)
+bool writeAll(int fd, const QByteArray& bytes, off_t offset)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -111,8 +95,12 @@ std::optional<Temporary> createTemporary(const QByteArray& target, StoreLock& lo
         struct stat existing {};
         if (::lstat(path.constData(), &existing) == 0)
             continue;
-        if (errno != ENOENT || !lock.recordTemporary(path.sliced(folder.size() + 1)))
+        if (errno != ENOENT)
             return std::nullopt;
+        if (!lock.recordTemporary(path.sliced(folder.size() + 1))) {
+            lock.clearTemporary();
+            return std::nullopt;
+        }
         FileDescriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid())
             return Temporary{path, std::move(fd)};
@@ -216,7 +204,7 @@ std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chron
 
 bool StoreLock::recordTemporary(const QByteArray& name)
 {
-    return ::ftruncate(fd_.get(), RecordOffset) == 0 && writeAllAt(fd_.get(), name + '\n', RecordOffset)
+    return ::ftruncate(fd_.get(), RecordOffset) == 0 && writeAll(fd_.get(), name + '\n', RecordOffset)
            && ::fdatasync(fd_.get()) == 0;
 }
 
@@ -282,7 +270,7 @@ bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes, StoreLo
     // Keeping the mode is a courtesy: file systems that keep no modes (FAT, some FUSE
     // mounts) refuse it, and the save goes on with the temporary file's own.
     (void)::fchmod(temporary->fd.get(), mode);
-    const bool written = writeAll(temporary->fd.get(), bytes) && ::fsync(temporary->fd.get()) == 0;
+    const bool written = writeAll(temporary->fd.get(), bytes, 0) && ::fsync(temporary->fd.get()) == 0;
     if (!temporary->fd.close() || !written || ::rename(temporary->path.constData(), target.constData()) != 0) {
         ::unlink(temporary->path.constData());
         lock.clearTemporary();
