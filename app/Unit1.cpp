@@ -28,12 +28,13 @@
 #include <QToolTip>
 #include <exception>
 
-TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
+TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent, StartupListing listing)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm1>()),
       ownDialogs_(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
-      dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_)
+      dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_),
+      startupListing_(listing)
 {
     installControlAccessibility();
     ui->setupUi(this);
@@ -184,7 +185,30 @@ void TForm1::CreateForm()
         setSeparatorChecked(!Separator.isEmpty());
     SeparatorClick();
 
-    ExtChange();
+    if (startupListing_ == StartupListing::OnceShown)
+        startupListingOwed_ = true;
+    else
+        ExtChange();
+}
+
+// The window is painted at the first turn of the event loop after it was shown, and the
+// listing, which yields per entry, follows it there.
+void TForm1::runOwedStartupListing()
+{
+    if (!startupListingOwed_)
+        return;
+    startupListingOwed_ = false;
+    const quint64 generation = listGeneration_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            guarded([this, generation] {
+                // Whatever took the list over first (a listing typed for, a run) has listed.
+                if (generation == listGeneration_ && !runActive())
+                    ExtChange();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // A change of state runs SeparatorClick as a click would, but directly, so that a store
@@ -330,6 +354,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    runOwedStartupListing();
     if (centred_)
         return;
     centred_ = true;
@@ -382,6 +407,13 @@ void TForm1::writeCountLine(qint64 count)
     countLineOwed_ = false;
     ui->Edit4->setText(QString::number(count)
                        + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
+}
+
+// A listing still reading a large folder shows no line yet, however many matches the folder
+// holds: the list check then finishes that reading and looks at what it found.
+bool TForm1::listingUnderWayFindsMatches()
+{
+    return listing_ && listing_->readToEnd();
 }
 
 void TForm1::SelectDir()
@@ -437,7 +469,7 @@ void TForm1::RenFiles()
         ui->Edit2->setFocus();
         return;
     }
-    if (ui->InfoList->count() == 0) {
+    if (ui->InfoList->count() == 0 && !listingUnderWayFindsMatches()) {
         warn(Ext + QStringLiteral("-file(s) in selected folder not found!"),
              Ext + QStringLiteral("-файлы в выбранном каталоге не найдены!"));
         ui->ExtBox->setFocus();

@@ -18,9 +18,15 @@ class TForm1;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // Runs CreateForm before returning. The window answers its message boxes and the folder
-    // browser through `dialogs` (a Qt implementation when none is given).
-    explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    // When CreateForm's last step, the listing, runs: before the constructor returns, or once
+    // the window has been shown, so that a large folder never keeps the window off the screen.
+    enum class StartupListing { BeforeReturning, OnceShown };
+
+    // Runs CreateForm before returning (its listing as `listing` says). The window answers its
+    // message boxes and the folder browser through `dialogs` (a Qt implementation when none
+    // is given).
+    explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr,
+                    StartupListing listing = StartupListing::BeforeReturning);
     ~TForm1() override;
 
     qint32 Language = 0; // 0 = English, 1 = Russian
@@ -71,6 +77,8 @@ private:
     QString pick(const QString& english, const QString& russian) const;
     QString summaryLine(qint32 renamed, qint32 skipped) const;
     void showFolder();
+    void runOwedStartupListing();
+    bool listingUnderWayFindsMatches();
     bool runActive() const;
     bool canUndo() const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;
@@ -88,4 +96,6 @@ private:
     RenameRecord lastRun_; // what the last started of the finished runs renamed
     quint64 lastRunNumber_ = 0;
     bool centred_ = false;
+    StartupListing startupListing_ = StartupListing::BeforeReturning;
+    bool startupListingOwed_ = false; // CreateForm reached its listing, which waits for the window to show
 };

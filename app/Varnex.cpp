@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
-    TForm1 Form1;
+    TForm1 Form1(nullptr, nullptr, TForm1::StartupListing::OnceShown);
     Form1.show();
     return application.exec();
 }

@@ -146,7 +146,7 @@ struct OpenedWindow {
         check(replacements.isWatching(), "cannot watch the store's folder");
         QElapsedTimer clock;
         clock.start();
-        form = std::make_unique<TForm1>(&dialogs);
+        form = std::make_unique<TForm1>(&dialogs, nullptr, TForm1::StartupListing::OnceShown);
         startupMs = seconds(clock) * 1e3;
         form->installEventFilter(&watcher);
         form->show();

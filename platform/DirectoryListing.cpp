@@ -111,6 +111,14 @@ bool MatchingEntryListing::readRun()
     return true;
 }
 
+bool MatchingEntryListing::readToEnd()
+{
+    if (merging_)
+        return handedOutLast_ || !cursors_.empty();
+    while (readRun()) {}
+    return !runs_.empty();
+}
+
 bool MatchingEntryListing::setKey(Cursor& cursor)
 {
     const EntryNames& run = runs_[cursor.run];

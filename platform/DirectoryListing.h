@@ -41,6 +41,9 @@ public:
 
     // Reads and sorts the next run of entries; false once the folder has been read to its end.
     bool readRun();
+    // Reads what is left of the folder at once; true when the listing holds a name, handed
+    // out or still to come.
+    bool readToEnd();
     // The next name in order, valid until the next call; false when every name has been handed out.
     bool next(QByteArrayView& name);
 
