@@ -1,48 +1,88 @@
 #pragma once
 
 #include "EntryIdentity.h"
+#include "EntryNames.h"
+#include "LineStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 #include <vector>
 
-// What one run renamed, in the order it renamed them: each entry's old and new name (the
-// real bytes) and its identity right after the rename, plus the folder they live in. Kept
-// in memory for the session so that the run can be undone.
+// What one run did, kept in memory for the session so that the run can be undone, and so
+// that the list can draw the run's log from it instead of keeping the log's text: the names
+// the run collected, in order, what their new names were made of, each position's outcome,
+// and the identity of every entry it renamed (right after the rename), plus the folder.
 //
-// A run may rename a great many entries, so the names share one buffer and each entry
-// costs a fixed few words on top of its name bytes.
+// A run may rename a great many entries, so the collected names are kept as collected (one
+// buffer) and each new name is worked out again from its number when asked for; a position
+// costs a byte, a renamed entry a few words more.
 class RenameRecord {
 public:
     RenameRecord() = default;
-    RenameRecord(QString folderPath, EntryIdentity folder);
+    RenameRecord(QString folderPath, EntryIdentity folder, QString commonName, QString separator, QString ext);
 
-    // Room for this many entries and name bytes, so that adding them never copies the
-    // record midway through a run.
-    void reserve(qsizetype entries, qsizetype nameBytes);
-    void add(const QByteArray& oldName, const QByteArray& newName, EntryIdentity entry);
+    // The names the run goes through, in order, before the first position is handled.
+    void setNames(EntryNames names);
+    std::size_t nameCount() const { return names_.size(); }
+    // The collected name at `position` as a QByteArray that borrows the record (no copy).
+    QByteArray borrowedName(std::size_t position) const { return names_.borrowed(position); }
 
-    bool isEmpty() const { return entries_.empty(); }
-    qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
+    // The next position was handled: its new name took the separator or not, and it was
+    // renamed or not. Positions are handled in order.
+    void addOutcome(bool withSeparator, bool renamed);
+    // The entry at `position`, handled last, was renamed and is now this entry.
+    void addRenamed(EntryIdentity entry);
+
+    // The name the entry at `position` was given (or would have been), as the list shows it.
+    QString newNameText(std::size_t position) const;
+    std::size_t handledCount() const { return outcomes_.size(); }
+    bool wasRenamed(std::size_t position) const { return outcomes_[position] & Renamed; }
+
+    // The renamed entries, in the order they were renamed.
+    bool isEmpty() const { return renamed_.empty(); }
+    qsizetype size() const { return static_cast<qsizetype>(renamed_.size()); }
     QByteArrayView oldName(qsizetype index) const;
-    QByteArrayView newName(qsizetype index) const;
+    QByteArray newName(qsizetype index) const;
     EntryIdentity identity(qsizetype index) const;
 
     const QString& folderPath() const { return folderPath_; }
     EntryIdentity folder() const { return folder_; }
 
 private:
-    struct Entry {
-        EntryIdentity identity;
-        qsizetype oldStart; // in names_; the new name follows the old one directly
-        quint32 oldSize;
-        quint32 newSize;
+    enum Outcome : unsigned char { Renamed = 1, WithSeparator = 2 };
+    struct RenamedEntry {
+        quint32 position;
+        quint32 bornNanoseconds;
+        quint64 inode;
+        qint64 bornSeconds;
     };
-    const Entry& at(qsizetype index) const { return entries_[static_cast<size_t>(index)]; }
+    // An entry renamed on another device than the folder's (a layered file system may say so).
+    struct OtherDevice {
+        quint32 index;
+        quint64 device;
+    };
+    const RenamedEntry& at(qsizetype index) const { return renamed_[static_cast<size_t>(index)]; }
 
     QString folderPath_;
     EntryIdentity folder_;
-    QByteArray names_;
-    std::vector<Entry> entries_;
+    QString commonName_;
+    QString separator_;
+    QString ext_;
+    EntryNames names_;
+    std::vector<unsigned char> outcomes_;
+    std::vector<RenamedEntry> renamed_;
+    std::vector<OtherDevice> otherDevices_;
+};
+
+// A rename's log as the list shows it, drawn from the run's record: one line per handled
+// position, "old...new - Ok" or " - Skip".
+class RenameLogLines final : public LineSource {
+public:
+    explicit RenameLogLines(std::shared_ptr<const RenameRecord> record) : record_(std::move(record)) {}
+    QString line(std::size_t position) const override;
+
+private:
+    std::shared_ptr<const RenameRecord> record_;
 };

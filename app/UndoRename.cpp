@@ -19,12 +19,12 @@ bool TForm1::runActive() const
 
 bool TForm1::canUndo() const
 {
-    return !lastRun_.isEmpty() && !runActive();
+    return lastRun_ && !lastRun_->isEmpty() && !runActive();
 }
 
 // A finished run replaces the kept one unless a run started after it has finished first
 // (a rename started during another one).
-void TForm1::keepRun(RenameRecord record, quint64 runNumber)
+void TForm1::keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber)
 {
     if (runNumber < lastRunNumber_)
         return;
@@ -40,7 +40,7 @@ void TForm1::UndoRename()
 {
     if (!canUndo())
         return;
-    const qsizetype total = lastRun_.size();
+    const qsizetype total = lastRun_->size();
     const bool confirmed = dialogs_.confirm(
         this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
         pick(QStringLiteral("Undo the renaming of ") + QString::number(total) + QStringLiteral(" file(s)?"),
@@ -49,7 +49,8 @@ void TForm1::UndoRename()
         return;
 
     // Undo is not a redo: the record is gone once its undo starts.
-    const RenameRecord record = std::exchange(lastRun_, RenameRecord());
+    const std::shared_ptr<const RenameRecord> kept = std::exchange(lastRun_, nullptr);
+    const RenameRecord& record = *kept;
     const quint64 generation = ++listGeneration_;
     ui->InfoList->clear();
     const RenameRun run(runsActive_);
@@ -64,7 +65,7 @@ void TForm1::UndoRename()
     qint32 skipped = 0;
     for (qsizetype i = record.size() - 1; i >= 0; --i) {
         yieldToEventLoop();
-        const QByteArray newName = record.newName(i).toByteArray();
+        const QByteArray newName = record.newName(i);
         const QByteArray oldName = record.oldName(i).toByteArray();
         const bool back = RenameInProgress && sameFolder && entryIdentity(folder.fd(), newName) == record.identity(i)
                           && renameNoReplace(folder.fd(), newName, oldName);

@@ -492,29 +492,28 @@ void TForm1::RenFiles()
     const RenameRun run(runsActive_);
     const FollowedLog followed(*ui->InfoList);
     const quint64 runNumber = ++runsStarted_;
-    RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
+    const auto record = std::make_shared<RenameRecord>(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()),
+                                                       commonName, Separator, Ext);
 
-    EntryNames names;
     if (folder.isNamedBy(Dir)) {
         // What a run of this same rename killed midway left, where the file system renames
         // in two steps, is finished first, so that this run numbers as if it had not been.
         const NumberedNames series(commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext);
         finishInterruptedRenames(folder.fd(), Ext, [&series](QByteArrayView name) { return series.contains(name); });
-        names = listMatchingEntries(folder.fd(), Ext, expectedCount);
+        record->setNames(listMatchingEntries(folder.fd(), Ext, expectedCount));
     }
-    const auto total = static_cast<qsizetype>(names.size());
-    const qsizetype longestNewName = fileSystemName(numberedName(commonName, Separator,
-                                                                 static_cast<int>(std::max<qsizetype>(total, 1)), Ext))
-                                         .size();
-    record.reserve(total, static_cast<qsizetype>(names.byteCount()) + total * longestNewName);
+    // The log's lines are drawn from the record, which holds all they say.
+    const auto log = std::make_shared<const RenameLogLines>(record);
 
     qint32 renamed = 0;
     qint32 skipped = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
+    const std::size_t total = record->nameCount();
+    for (size_t i = 0; i < total; ++i) {
         yieldToEventLoop();
-        const QByteArray oldName = names.borrowed(i);
-        const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
-        const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
+        const QByteArray oldName = record->borrowedName(i);
+        const bool withSeparator = ui->SeparatorCheck->isChecked();
+        const QString newName = numberedName(commonName, withSeparator ? Separator : QString(), static_cast<int>(i + 1),
+                                             Ext);
         const QByteArray newBytes = fileSystemName(newName);
         // A cancelled run lists the rest as skipped without touching them.
         const bool ok = RenameInProgress && oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes);
@@ -522,17 +521,18 @@ void TForm1::RenFiles()
             ++renamed;
         else
             ++skipped;
+        record->addOutcome(withSeparator, ok);
         // Kept for an undo: what the entry is, looked up under its new name straight away.
         if (ok) {
             if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
-                record.add(oldName, newBytes, *entry);
+                record->addRenamed(*entry);
         }
-        ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
+        ui->InfoList->addDrawnLine(log, i);
     }
 
     ui->InfoList->addLine(summaryLine(renamed, skipped));
-    keepRun(std::move(record), runNumber);
+    keepRun(record, runNumber);
     // A listing this run cut short never wrote its count line; the run has just counted the
     // same extension's entries, and their new names keep it.
-    writeOwedCountLine(generation, static_cast<qint64>(names.size()));
+    writeOwedCountLine(generation, static_cast<qint64>(total));
 }

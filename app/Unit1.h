@@ -83,7 +83,7 @@ private:
     bool canUndo() const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
-    void keepRun(RenameRecord record, quint64 runNumber);
+    void keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs_;
@@ -93,7 +93,7 @@ private:
     bool countLineOwed_ = false;                    // a listing began and has not yet written its count line
     int runsActive_ = 0;                            // renaming loops (renames and undos) not yet returned
     quint64 runsStarted_ = 0;
-    RenameRecord lastRun_; // what the last started of the finished runs renamed
+    std::shared_ptr<const RenameRecord> lastRun_; // what the last started of the finished runs renamed
     quint64 lastRunNumber_ = 0;
     bool centred_ = false;
     StartupListing startupListing_ = StartupListing::BeforeReturning;

@@ -75,6 +75,13 @@ void InfoListBox::addLine(const QString& line)
     Q_EMIT lineAdded(count() - 1);
 }
 
+void InfoListBox::addDrawnLine(std::shared_ptr<const LineSource> source, std::size_t index)
+{
+    lines_.appendDrawn(std::move(source), index);
+    scheduleRefresh();
+    Q_EMIT lineAdded(count() - 1);
+}
+
 void InfoListBox::clear()
 {
     lines_.clear();

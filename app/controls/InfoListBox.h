@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
+#include <memory>
 #include <vector>
 
 // A list box whose lines flow top to bottom and continue in the next column; each column
@@ -21,6 +22,8 @@ public:
     explicit InfoListBox(QWidget* parent = nullptr);
 
     void addLine(const QString& line);
+    // A line whose text is source->line(index), read whenever the line is shown or asked for.
+    void addDrawnLine(std::shared_ptr<const LineSource> source, std::size_t index);
     void clear();
     int count() const { return lines_.count(); }
     QString line(int index) const;
