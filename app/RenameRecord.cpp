@@ -6,12 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder, QString commonName, QString separator, QString ext)
-    : folderPath_(std::move(folderPath)),
-      folder_(folder),
-      commonName_(std::move(commonName)),
-      separator_(std::move(separator)),
-      ext_(std::move(ext))
+RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder, QString commonName)
+    : folderPath_(std::move(folderPath)), folder_(folder), commonName_(std::move(commonName))
 {
 }
 
@@ -22,9 +18,23 @@ void RenameRecord::setNames(EntryNames names)
     renamed_.reserve(names_.size());
 }
 
-void RenameRecord::addOutcome(bool withSeparator, bool renamed)
+void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed)
 {
-    outcomes_.push_back(static_cast<unsigned char>((renamed ? Renamed : 0) | (withSeparator ? WithSeparator : 0)));
+    std::size_t form = forms_.size();
+    if (form > 0 && forms_.back().separator == separator && forms_.back().extension == extension)
+        form = forms_.size() - 1;
+    else {
+        const auto known = std::find_if(forms_.begin(), forms_.end(), [&](const NameForm& seen) {
+            return seen.separator == separator && seen.extension == extension;
+        });
+        form = static_cast<std::size_t>(known - forms_.begin());
+        if (known == forms_.end())
+            forms_.push_back({separator, extension});
+    }
+    // More forms than the bits hold would take a run that is renamed in from itself tens of
+    // thousands of times; its later lines show the last form that fits.
+    form = std::min<std::size_t>(form, 0x7FFF);
+    outcomes_.push_back(static_cast<quint16>(form << 1 | (renamed ? Renamed : 0)));
 }
 
 void RenameRecord::addRenamed(EntryIdentity entry)
@@ -37,8 +47,8 @@ void RenameRecord::addRenamed(EntryIdentity entry)
 
 QString RenameRecord::newNameText(std::size_t position) const
 {
-    const QString& separator = outcomes_[position] & WithSeparator ? separator_ : QString();
-    return numberedName(commonName_, separator, static_cast<int>(position + 1), ext_);
+    const NameForm& form = forms_[outcomes_[position] >> 1];
+    return numberedName(commonName_, form.separator, static_cast<int>(position + 1), form.extension);
 }
 
 QByteArrayView RenameRecord::oldName(qsizetype index) const

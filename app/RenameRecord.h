@@ -2,7 +2,7 @@
 
 #include "EntryIdentity.h"
 #include "EntryNames.h"
-#include "LineStore.h"
+#include "LineSource.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,11 +17,11 @@
 //
 // A run may rename a great many entries, so the collected names are kept as collected (one
 // buffer) and each new name is worked out again from its number when asked for; a position
-// costs a byte, a renamed entry a few words more.
+// costs two bytes, a renamed entry a few words more.
 class RenameRecord {
 public:
     RenameRecord() = default;
-    RenameRecord(QString folderPath, EntryIdentity folder, QString commonName, QString separator, QString ext);
+    RenameRecord(QString folderPath, EntryIdentity folder, QString commonName);
 
     // The names the run goes through, in order, before the first position is handled.
     void setNames(EntryNames names);
@@ -29,9 +29,9 @@ public:
     // The collected name at `position` as a QByteArray that borrows the record (no copy).
     QByteArray borrowedName(std::size_t position) const { return names_.borrowed(position); }
 
-    // The next position was handled: its new name took the separator or not, and it was
-    // renamed or not. Positions are handled in order.
-    void addOutcome(bool withSeparator, bool renamed);
+    // The next position was handled: its new name was made with this separator (empty for
+    // none) and extension, and the entry was renamed or not. Positions are handled in order.
+    void addOutcome(const QString& separator, const QString& extension, bool renamed);
     // The entry at `position`, handled last, was renamed and is now this entry.
     void addRenamed(EntryIdentity entry);
 
@@ -51,7 +51,13 @@ public:
     EntryIdentity folder() const { return folder_; }
 
 private:
-    enum Outcome : unsigned char { Renamed = 1, WithSeparator = 2 };
+    // A position's outcome: bit 0 says renamed, the bits above which of the name forms its
+    // new name took (the separator and extension can change during a run, rarely).
+    enum : quint16 { Renamed = 1 };
+    struct NameForm {
+        QString separator;
+        QString extension;
+    };
     struct RenamedEntry {
         quint32 position;
         quint32 bornNanoseconds;
@@ -68,10 +74,9 @@ private:
     QString folderPath_;
     EntryIdentity folder_;
     QString commonName_;
-    QString separator_;
-    QString ext_;
+    std::vector<NameForm> forms_;
     EntryNames names_;
-    std::vector<unsigned char> outcomes_;
+    std::vector<quint16> outcomes_;
     std::vector<RenamedEntry> renamed_;
     std::vector<OtherDevice> otherDevices_;
 };

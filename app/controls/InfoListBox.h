@@ -23,7 +23,7 @@ public:
 
     void addLine(const QString& line);
     // A line whose text is source->line(index), read whenever the line is shown or asked for.
-    void addDrawnLine(std::shared_ptr<const LineSource> source, std::size_t index);
+    void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index);
     void clear();
     int count() const { return lines_.count(); }
     QString line(int index) const;

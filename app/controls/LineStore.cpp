@@ -43,11 +43,11 @@ void LineStore::append(QStringView line)
     ++count_;
 }
 
-void LineStore::appendDrawn(std::shared_ptr<const LineSource> source, std::size_t index)
+void LineStore::appendDrawn(const std::shared_ptr<const LineSource>& source, std::size_t index)
 {
     if (stretches_.empty() || stretches_.back().source != source
         || stretches_.back().first + static_cast<std::size_t>(stretches_.back().length) != index)
-        stretches_.push_back({count_, 0, std::move(source), index});
+        stretches_.push_back({count_, 0, source, index});
     ++stretches_.back().length;
     ++count_;
 }

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "LineSource.h"
+
 #include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// Lines a list takes from elsewhere when it shows or hands them out, instead of keeping their
-// text: a run's log, for instance, is drawn from what the run recorded anyway.
-class LineSource {
-public:
-    virtual ~LineSource() = default;
-    virtual QString line(std::size_t index) const = 0;
-};
 
 // The lines of a list. Text lines are kept as UTF-8 in blocks of a fixed size, with their
 // places in index blocks of a fixed size: an append never moves what is already stored,
@@ -22,7 +16,7 @@ class LineStore {
 public:
     void append(QStringView line);
     // A line that reads source->line(index) whenever it is asked for.
-    void appendDrawn(std::shared_ptr<const LineSource> source, std::size_t index);
+    void appendDrawn(const std::shared_ptr<const LineSource>& source, std::size_t index);
     void clear();
     int count() const { return count_; }
     QString at(int index) const;
