@@ -25,6 +25,8 @@ public:
     NumberedNames(const QString& commonName, const QString& separator, const QString& ext);
     // Is `name` the name of some number n >= 1, its digits as FormatFileNumber writes them?
     bool contains(QByteArrayView name) const;
+    // The name of number n >= 1: fileSystemName(numberedName(...)), without the text between.
+    QByteArray nameOf(int number) const;
 
 private:
     QByteArray prefix_;

@@ -206,7 +206,9 @@ ChildFigures runSession(const ChildTask& task)
     figures["list_first_gap_ms"] = meter.firstGapMs();
     check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
     check(list->count() == task.count, "the list holds " + std::to_string(list->count()) + " lines");
-    check(listHash(*list, 0, task.count) == task.listingHash, "the list's lines are not the folder's, in order");
+    // A hash of 0 skips the check of the lines, for a child run by hand under a profiler.
+    check(task.listingHash == 0 || listHash(*list, 0, task.count) == task.listingHash,
+          "the list's lines are not the folder's, in order");
     check(control<QLineEdit>(form, "Edit4")->text() == countLine(task.count), "wrong count line");
     settle();
 
@@ -247,7 +249,7 @@ ChildFigures runSession(const ChildTask& task)
 
     check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
     check(list->count() == task.count + 1, "the log holds " + std::to_string(list->count()) + " lines");
-    check(listHash(*list, 0, task.count + 1) == task.logHash, "the log's lines are not the run's");
+    check(task.logHash == 0 || listHash(*list, 0, task.count + 1) == task.logHash, "the log's lines are not the run's");
     return figures;
 }
 

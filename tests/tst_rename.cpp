@@ -97,6 +97,12 @@ void RenameTest::numbersHaveAtLeastThreeDigits()
     QFETCH(int, n);
     QFETCH(QString, text);
     QCOMPARE(FormatFileNumber(n), text);
+    // The bytes a run renames to are those of the name it shows.
+    for (const QString& separator : {QString(), QStringLiteral("_")}) {
+        const QString common = QStringLiteral("Отпуск ё");
+        QCOMPARE(NumberedNames(common, separator, QStringLiteral("jpg")).nameOf(n),
+                 fileSystemName(numberedName(common, separator, n, QStringLiteral("jpg"))));
+    }
 }
 
 void RenameTest::onlyAsciiCapitalsAreLowered()

@@ -43,8 +43,12 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     const QByteArray oldName = record_->borrowedName(static_cast<std::size_t>(index));
     const QString separator = names_.separatorInUse();
     const QString extension = names_.extension();
-    const QByteArray newBytes = fileSystemName(
-        numberedName(names_.commonName, separator, static_cast<int>(index + 1), extension));
+    if (!series_ || separator != seriesSeparator_ || extension != seriesExtension_) {
+        series_.emplace(names_.commonName, separator, extension);
+        seriesSeparator_ = separator;
+        seriesExtension_ = extension;
+    }
+    const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
     const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes);
     record_->addOutcome(separator, extension, renamed);
     // Kept for an undo: what the entry is, looked up under its new name straight away.

@@ -3,11 +3,13 @@
 #include "DirectoryHandle.h"
 #include "EntryNames.h"
 #include "RenameRecord.h"
+#include "RenameRules.h"
 #include "RunSteps.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the new names are made of. The separator in use and the extension are asked for
 // every entry: the switch may be toggled during the run, and a rename started inside this
@@ -44,6 +46,10 @@ private:
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;
+    // The new names' bytes, for the separator and extension they were last made with.
+    std::optional<NumberedNames> series_;
+    QString seriesSeparator_;
+    QString seriesExtension_;
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;
     std::shared_ptr<const LineSource> lines_;
