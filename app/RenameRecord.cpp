@@ -37,6 +37,40 @@ void RenameRecord::addOutcome(const QString& separator, const QString& extension
     outcomes_.push_back(static_cast<quint16>(form << 1 | (renamed ? Renamed : 0)));
 }
 
+void RenameRecord::knowEntriesAsCollected(BirthFence fence)
+{
+    fence_ = fence;
+    renamed_ = {};
+    renamedAsCollected_.reserve(names_.size());
+}
+
+void RenameRecord::addRenamedAsCollected()
+{
+    renamedAsCollected_.push_back(static_cast<quint32>(outcomes_.size() - 1));
+}
+
+qsizetype RenameRecord::size() const
+{
+    return static_cast<qsizetype>(fence_ ? renamedAsCollected_.size() : renamed_.size());
+}
+
+std::size_t RenameRecord::positionOf(qsizetype index) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    return fence_ ? renamedAsCollected_[at] : renamed_[at].position;
+}
+
+bool RenameRecord::isStill(qsizetype index, const std::optional<EntryIdentity>& now) const
+{
+    if (!now)
+        return false;
+    const EntryIdentity then = identity(index);
+    if (!fence_)
+        return *now == then;
+    return now->device == then.device && now->inode == then.inode && clockPastFence(*fence_)
+           && bornBeforeOrUnknown(*now, *fence_);
+}
+
 void RenameRecord::addRenamed(EntryIdentity entry)
 {
     if (entry.device != folder_.device)
@@ -53,19 +87,23 @@ QString RenameRecord::newNameText(std::size_t position) const
 
 QByteArrayView RenameRecord::oldName(qsizetype index) const
 {
-    return names_[at(index).position];
+    return names_[positionOf(index)];
 }
 
 QByteArray RenameRecord::newName(qsizetype index) const
 {
-    return fileSystemName(newNameText(at(index).position));
+    return fileSystemName(newNameText(positionOf(index)));
 }
 
 EntryIdentity RenameRecord::identity(qsizetype index) const
 {
-    const RenamedEntry& entry = at(index);
     EntryIdentity identity;
     identity.device = folder_.device;
+    if (fence_) {
+        identity.inode = names_.inode(positionOf(index));
+        return identity;
+    }
+    const RenamedEntry& entry = renamed_[static_cast<std::size_t>(index)];
     const auto other = std::lower_bound(otherDevices_.begin(), otherDevices_.end(), index,
                                         [](const OtherDevice& device, qsizetype i) { return device.index < i; });
     if (other != otherDevices_.end() && other->index == index)

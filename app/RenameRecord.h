@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What one run did, kept in memory for the session so that the run can be undone, and so
@@ -25,6 +26,11 @@ public:
 
     // The names the run goes through, in order, before the first position is handled.
     void setNames(EntryNames names);
+    // The names came with the inode numbers of their entries, on the folder's device, and
+    // every entry that had one of them was born before `fence`: a renamed entry is then known
+    // by its position alone (addRenamedAsCollected), with no look at it after its rename.
+    void knowEntriesAsCollected(BirthFence fence);
+    bool knowsEntriesAsCollected() const { return fence_.has_value(); }
     std::size_t nameCount() const { return names_.size(); }
     // The collected name at `position` as a QByteArray that borrows the record (no copy).
     QByteArray borrowedName(std::size_t position) const { return names_.borrowed(position); }
@@ -32,8 +38,10 @@ public:
     // The next position was handled: its new name was made with this separator (empty for
     // none) and extension, and the entry was renamed or not. Positions are handled in order.
     void addOutcome(const QString& separator, const QString& extension, bool renamed);
-    // The entry at `position`, handled last, was renamed and is now this entry.
+    // The entry at the position handled last was renamed and is now this entry.
     void addRenamed(EntryIdentity entry);
+    // The entry at the position handled last was renamed, and is the entry collected there.
+    void addRenamedAsCollected();
 
     // The name the entry at `position` was given (or would have been), as the list shows it.
     QString newNameText(std::size_t position) const;
@@ -41,11 +49,15 @@ public:
     bool wasRenamed(std::size_t position) const { return outcomes_[position] & Renamed; }
 
     // The renamed entries, in the order they were renamed.
-    bool isEmpty() const { return renamed_.empty(); }
-    qsizetype size() const { return static_cast<qsizetype>(renamed_.size()); }
+    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const;
     QByteArrayView oldName(qsizetype index) const;
     QByteArray newName(qsizetype index) const;
     EntryIdentity identity(qsizetype index) const;
+    // Whether `now`, what the renamed entry's new name names now, is still that entry: same
+    // device and inode, and the same birth, or, for entries known as collected, a birth
+    // before the run (a new entry given the number of a deleted one is born later).
+    bool isStill(qsizetype index, const std::optional<EntryIdentity>& now) const;
 
     const QString& folderPath() const { return folderPath_; }
     EntryIdentity folder() const { return folder_; }
@@ -69,7 +81,7 @@ private:
         quint32 index;
         quint64 device;
     };
-    const RenamedEntry& at(qsizetype index) const { return renamed_[static_cast<size_t>(index)]; }
+    std::size_t positionOf(qsizetype index) const;
 
     QString folderPath_;
     EntryIdentity folder_;
@@ -77,7 +89,9 @@ private:
     std::vector<NameForm> forms_;
     EntryNames names_;
     std::vector<quint16> outcomes_;
-    std::vector<RenamedEntry> renamed_;
+    std::vector<RenamedEntry> renamed_;       // looked at after the rename
+    std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
+    std::optional<BirthFence> fence_;
     std::vector<OtherDevice> otherDevices_;
 };
 

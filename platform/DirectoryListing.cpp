@@ -36,7 +36,7 @@ ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorte
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (pattern.matchesUpcased(found.stage(QByteArrayView(entry->d_name))))
-            found.keepStaged();
+            found.keepStaged(entry->d_ino);
     }
     return ReadResult::Entries;
 }
@@ -59,13 +59,15 @@ DirectoryStream openDirectoryStream(int directoryFd)
     return dir;
 }
 
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount)
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes)
 {
     const DirectoryStream dir = openDirectoryStream(directoryFd);
     if (!dir)
         return {};
     const ExtensionPattern pattern(extension);
     NtfsNameSorter found;
+    if (withInodes)
+        found.keepInodes();
     found.reserve(expectedCount);
     const ReadResult result = readMatching(dir.get(), pattern, found, std::numeric_limits<int>::max());
     if (result == ReadResult::Failed)

@@ -43,6 +43,8 @@ void appendNtfsKey(QByteArrayView name, std::vector<char16_t>& key)
 void NtfsNameSorter::reserve(std::size_t names)
 {
     kept_.reserve(names);
+    if (keepInodes_)
+        inodes_.reserve(names);
     bytes_.reserve(names * 16);
 }
 
@@ -54,12 +56,14 @@ QStringView NtfsNameSorter::stage(QByteArrayView name)
     return QStringView(key_.data(), static_cast<qsizetype>(key_.size()));
 }
 
-void NtfsNameSorter::keepStaged()
+void NtfsNameSorter::keepStaged(std::uint64_t inode)
 {
     if (key_.size() > MaxLength || static_cast<std::size_t>(staged_.size()) > MaxLength
         || bytes_.size() + static_cast<std::size_t>(staged_.size()) + 1 > std::numeric_limits<std::uint32_t>::max())
         return;
     kept_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(staged_.size())});
+    if (keepInodes_)
+        inodes_.push_back(inode);
     bytes_.insert(bytes_.end(), staged_.begin(), staged_.end());
     bytes_.push_back('\0');
     narrowSharedPrefix();
@@ -108,6 +112,13 @@ EntryNames NtfsNameSorter::takeSorted()
     order.reserve(items.size());
     for (const SortItem& item : items)
         order.push_back(kept_[item.name]);
+    std::vector<std::uint64_t> inodes;
+    if (keepInodes_) {
+        inodes.reserve(items.size());
+        for (const SortItem& item : items)
+            inodes.push_back(inodes_[item.name]);
+        std::vector<std::uint64_t>().swap(inodes_);
+    }
     std::vector<SortItem>().swap(items);
     std::vector<EntryNames::Span>().swap(kept_);
     std::vector<char16_t>().swap(firstKey_);
@@ -115,7 +126,7 @@ EntryNames NtfsNameSorter::takeSorted()
     wideUnits_ = false;
     key_.clear();
     staged_ = {};
-    return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order));
+    return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order), std::move(inodes));
 }
 
 // Names alike in their windows, by their whole keys, then by their raw bytes.

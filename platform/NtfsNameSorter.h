@@ -23,8 +23,10 @@ public:
     void reserve(std::size_t names);
     // Builds the key of `name` as the candidate; the view stays valid until the next call.
     QStringView stage(QByteArrayView name);
+    // Keeps the inode numbers given to keepStaged, handed back with the names.
+    void keepInodes() { keepInodes_ = true; }
     // Keeps the candidate staged last.
-    void keepStaged();
+    void keepStaged(std::uint64_t inode = 0);
     std::size_t size() const { return kept_.size(); }
     // The kept names in order; the sorter is empty afterwards.
     EntryNames takeSorted();
@@ -48,6 +50,8 @@ private:
 
     std::vector<char16_t> key_; // the staged candidate's key
     std::vector<EntryNames::Span> kept_;
+    std::vector<std::uint64_t> inodes_; // of the kept names, when kept
+    bool keepInodes_ = false;
     std::vector<char> bytes_; // the kept names, each followed by a NUL
     std::vector<char16_t> firstKey_;
     std::size_t sharedPrefix_ = 0; // units every kept key begins with

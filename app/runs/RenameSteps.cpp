@@ -5,6 +5,7 @@
 #include "InterruptedRenames.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
+#include "RunHost.h"
 #include "RunSession.h"
 #include "RunTexts.h"
 
@@ -32,7 +33,12 @@ void RenameSteps::prepare(RunHost&)
         // in two steps, is finished first, so that this run numbers as if it had not been.
         const NumberedNames series(names_.commonName, names_.separatorInUse(), ext);
         finishInterruptedRenames(folder_.fd(), ext, [&series](QByteArrayView name) { return series.contains(name); });
-        record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_));
+        // Where the directory read gives each entry's inode, the record knows the renamed
+        // entries by what it collected, and no entry needs a look after its rename.
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
+        record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead));
+        if (inodesAsRead)
+            record_->knowEntriesAsCollected(takeBirthFence());
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
 }
@@ -51,9 +57,12 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
     const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes);
     record_->addOutcome(separator, extension, renamed);
-    // Kept for an undo: what the entry is, looked up under its new name straight away.
+    // Kept for an undo: what the entry is, as collected or looked up under its new name
+    // straight away.
     if (renamed) {
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedAsCollected();
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
             record_->addRenamed(*entry);
     }
     return {renamed, QString()};

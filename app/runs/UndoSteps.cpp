@@ -26,7 +26,7 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const qsizetype entry = record_->size() - 1 - index;
     const QByteArray newName = record_->newName(entry);
     const QByteArray oldName = record_->oldName(entry).toByteArray();
-    const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_->identity(entry)
+    const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName);
     return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
 }
