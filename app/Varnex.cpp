@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BuildInfo.h"
+#include "FreedMemory.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
     char* qtArguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgumentCount = 1;
 
+    returnLargeBlocksWhenFreed();
     std::optional<HeldStartupMessages> startup(std::in_place);
     QApplication application(qtArgumentCount, qtArguments);
     startup.reset();

@@ -5,6 +5,7 @@
 #include "DirectoryListing.h"
 #include "EventLoopGapMeter.h"
 #include "ExtComboBox.h"
+#include "FreedMemory.h"
 #include "InfoListBox.h"
 #include "ProcessMemory.h"
 #include "Settings.h"
@@ -363,7 +364,8 @@ int childMain(int argc, char* argv[])
     task.logHash = std::stoull(argv[7]);
     task.spawnedNs = std::stoll(argv[8]);
 
-    // As the program's entry does: the application, the window, shown.
+    // As the program's entry does: the allocator's setting, the application, the window, shown.
+    returnLargeBlocksWhenFreed();
     static char name[] = "Varnex";
     char* qtArguments[] = {name, nullptr};
     int qtArgumentCount = 1;

@@ -112,6 +112,7 @@ EntryNames NtfsNameSorter::takeSorted()
     order.reserve(items.size());
     for (const SortItem& item : items)
         order.push_back(kept_[item.name]);
+    std::vector<EntryNames::Span>().swap(kept_);
     std::vector<std::uint64_t> inodes;
     if (keepInodes_) {
         inodes.reserve(items.size());
@@ -120,7 +121,6 @@ EntryNames NtfsNameSorter::takeSorted()
         std::vector<std::uint64_t>().swap(inodes_);
     }
     std::vector<SortItem>().swap(items);
-    std::vector<EntryNames::Span>().swap(kept_);
     std::vector<char16_t>().swap(firstKey_);
     sharedPrefix_ = 0;
     wideUnits_ = false;

@@ -34,7 +34,7 @@ public:
 private:
     // The item the sort moves: the units just after the prefix all names share, packed so
     // that most comparisons end here, and the kept name to consult when they are alike.
-    struct SortItem {
+    struct [[gnu::packed]] SortItem {
         std::uint64_t window = 0;
         std::uint32_t name = 0;
     };
