@@ -8,3 +8,8 @@ void returnLargeBlocksWhenFreed()
     constexpr int largeBlockBytes = 256 * 1024;
     ::mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
 }
+
+void returnFreedPages()
+{
+    ::malloc_trim(0);
+}

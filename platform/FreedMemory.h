@@ -5,3 +5,7 @@
 // the allocator, where the next, differently sized, phase could not always reuse it.
 // Called once, first thing in the program.
 void returnLargeBlocksWhenFreed();
+
+// Hands back to the system the pages of what a large listing freed in small pieces (its
+// runs of names), which the allocator would otherwise keep for the rest of the session.
+void returnFreedPages();

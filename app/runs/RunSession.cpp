@@ -1,6 +1,7 @@
 #include "RunSession.h"
 
 #include "DirectoryListing.h"
+#include "FreedMemory.h"
 #include "RunHost.h"
 #include "RunSteps.h"
 
@@ -60,6 +61,8 @@ void RunSession::list(const QString& folder, const QString& extension)
     }
     listing_.reset();
     writeCountLine(count);
+    if (count > MatchingEntryListing::EntriesPerRun)
+        returnFreedPages();
 }
 
 quint64 RunSession::takeOverList()
