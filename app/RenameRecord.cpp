@@ -2,6 +2,7 @@
 
 #include "DirectoryListing.h"
 #include "RenameRules.h"
+#include "ShownNames.h"
 
 #include <algorithm>
 #include <utility>
@@ -116,6 +117,6 @@ EntryIdentity RenameRecord::identity(qsizetype index) const
 
 QString RenameLogLines::line(std::size_t position) const
 {
-    return renameLogLine(displayName(record_->borrowedName(position)), record_->newNameText(position),
-                         record_->wasRenamed(position));
+    return renameLogLine(shownName(record_->borrowedName(position)),
+                         shownName(fileSystemName(record_->newNameText(position))), record_->wasRenamed(position));
 }

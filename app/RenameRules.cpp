@@ -68,8 +68,8 @@ QByteArray NumberedNames::nameOf(int number) const
     return name;
 }
 
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)
 {
-    return shownOldName + QStringLiteral("...") + newName
+    return shownOldName + QStringLiteral("...") + shownNewName
            + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
 }

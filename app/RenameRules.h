@@ -33,5 +33,6 @@ private:
     QByteArray suffix_;
 };
 
-// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip".
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed);
+// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip";
+// both names as shownName() gives them.
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed);

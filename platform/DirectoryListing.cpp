@@ -198,10 +198,6 @@ bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
     return a < b;
 }
 
-QString displayName(QByteArrayView name)
-{
-    return QString::fromUtf8(name);
-}
 QByteArray fileSystemName(const QString& name)
 {
     return name.toUtf8();

@@ -2,6 +2,7 @@
 
 #include "RegFile.h"
 #include "RegFileStorage.h"
+#include "Utf8Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,9 @@ struct Registry::Impl {
         if (canCreate && !QDir().mkpath(folder))
             return false;
         storeFile = RegFile::storeFileBehind(filePath);
-        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
+        if (RegFile::isNoStoreFile(storeFile))
+            return false;
+        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
         if (!lock)
             return false;
         RegFile::removeStaleTemporaries(storeFile);
@@ -269,7 +272,7 @@ QString Registry::ReadString(const QString& name)
         return QString();
     if (value->type != RegFile::RegSz && value->type != RegFile::RegExpandSz)
         fail("Invalid data type for '%1'", name);
-    return QString::fromUtf8(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
+    return utf8Text(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
 }
 
 // A REG_DWORD shorter than 4 bytes reads with its missing high bytes as 0.

@@ -466,7 +466,7 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     QCOMPARE(s.window().lines(),
-             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\\xFF\\xFE.jpg...n_002.jpg - Ok"),
                           u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));

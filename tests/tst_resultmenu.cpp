@@ -179,7 +179,7 @@ void ResultMenuTest::undoIsOfferedOnlyWhileNoRunIsActive()
     QCOMPARE(seenDuringRun.size(), 2);
     QCOMPARE(seenDuringRun.at(0).at(2), false);
     QCOMPARE(seenDuringRun.at(1).at(2), false);
-    QCOMPARE(s.menu().enabled.at(2), false); // the cancelled run renamed nothing
+    QCOMPARE(s.menu().enabled.at(2), true); // the cancelled run renamed nothing: the first run's undo stays
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()

@@ -1,5 +1,7 @@
 #include "LineStore.h"
 
+#include "Utf8Text.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
@@ -73,5 +75,6 @@ QString LineStore::at(int index) const
 QString LineStore::textAt(int index) const
 {
     const Place& place = places_[static_cast<std::size_t>(index / PlacesPerBlock)][index % PlacesPerBlock];
-    return QString::fromUtf8(blocks_[place.block].bytes.get() + place.offset, static_cast<qsizetype>(place.length));
+    return utf8Text(
+        QByteArrayView(blocks_[place.block].bytes.get() + place.offset, static_cast<qsizetype>(place.length)));
 }

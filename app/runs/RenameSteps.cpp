@@ -8,6 +8,7 @@
 #include "RunHost.h"
 #include "RunSession.h"
 #include "RunTexts.h"
+#include "ShownNames.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,6 +4,7 @@
 #include "FreedMemory.h"
 #include "RunHost.h"
 #include "RunSteps.h"
+#include "ShownNames.h"
 
 #include <utility>
 
@@ -57,7 +58,7 @@ void RunSession::list(const QString& folder, const QString& extension)
         if (superseded())
             return;
         ++count;
-        host_.addLine(displayName(name));
+        host_.addLine(shownName(name));
     }
     listing_.reset();
     writeCountLine(count);
@@ -127,7 +128,7 @@ bool RunSession::listingFindsMatches()
 
 void RunSession::keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber)
 {
-    if (runNumber < keptNumber_)
+    if (!record || record->isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;

@@ -39,7 +39,8 @@ public:
     // The kept record, gone from here: an undo is not a redo.
     std::shared_ptr<const RenameRecord> takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
-    // during another one) has finished first.
+    // during another one) has finished first. A run that renamed nothing has nothing to undo
+    // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
     void keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber);
 
     // A listing still reading a large folder shows no line yet, however many matches the

@@ -5,6 +5,7 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunTexts.h"
+#include "ShownNames.h"
 
 #include <utility>
 
@@ -28,7 +29,7 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray oldName = record_->oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName);
-    return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
+    return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 
 QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const

@@ -10,11 +10,15 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 TestEnvironment::TestEnvironment()
-    : savedConfigHome_(qgetenv("XDG_CONFIG_HOME")), hadConfigHome_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    for (const auto& [name, folder] :
+         {std::pair{"XDG_CONFIG_HOME", &config_}, std::pair{"XDG_RUNTIME_DIR", &runtime_}}) {
+        saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, QFile::encodeName(folder->path()));
+    }
 }
 
 // Names that do not decode are beyond QTemporaryDir's own clean-up: they go by their bytes
@@ -27,15 +31,22 @@ TestEnvironment::~TestEnvironment()
             ::unlinkat(fd, name.constData(), 0);
         ::close(fd);
     }
-    if (hadConfigHome_)
-        qputenv("XDG_CONFIG_HOME", savedConfigHome_);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    for (const SavedVariable& variable : saved_) {
+        if (variable.wasSet)
+            qputenv(variable.name, variable.value);
+        else
+            qunsetenv(variable.name);
+    }
 }
 
 QString TestEnvironment::storePath() const
 {
     return Registry::defaultFilePath();
+}
+
+QString TestEnvironment::runtimeFolder() const
+{
+    return runtime_.path();
 }
 
 QByteArray TestEnvironment::storeText() const
