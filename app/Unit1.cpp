@@ -6,6 +6,8 @@
 #include "DirectoryHandle.h"
 #include "KeyboardShortcuts.h"
 #include "Pictures.h"
+#include "QtTranslations.h"
+#include "ReaderTree.h"
 #include "Registry.h"
 #include "RenameRules.h"
 #include "RenameSteps.h"
@@ -28,7 +30,8 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent, StartupListing listing
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm1>()),
-      ownDialogs_(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
+      ownDialogs_(externalDialogs ? nullptr
+                                  : std::make_unique<QtDialogs>(messageErrorPicture(), messageQuestionPicture())),
       dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_),
       startupListing_(listing)
 {
@@ -52,16 +55,11 @@ void TForm1::applyDesignedLook()
 
     setFixedSize(238, 368);
     setWindowIcon(programIcon());
-    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
-        button->setIcon(designedPicture(button->objectName()));
+    followPalette();
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         setLayoutDirection(Qt::RightToLeft);
+    setReaderRole(this, QAccessible::Window);
 
-    for (QLineEdit* readOnly : {ui->Edit1, ui->Edit4}) {
-        QPalette colours = readOnly->palette();
-        colours.setColor(QPalette::Base, colours.color(QPalette::Button));
-        readOnly->setPalette(colours);
-    }
     new TypedLengthLimit(1, ui->Edit3); // owned by Edit3
     // Ties each label to its control for screen readers; without a mnemonic nothing shows.
     ui->Label1->setBuddy(ui->Edit2);
@@ -233,6 +231,7 @@ void TForm1::setLanguageTexts()
     ui->Label2->setText(text("Шаблон", "Mask"));
     ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
     setAccessibleTexts();
+    speakQtTextsIn(Language);
 }
 
 void TForm1::RusLanguage()

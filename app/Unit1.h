@@ -57,6 +57,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -65,6 +66,7 @@ protected:
 private:
     void CloseForm(QCloseEvent* event);
     void applyDesignedLook();
+    void followPalette(); // the colours and pictures that a dark palette changes
     void connectHandlers();
     void connectShortcuts();
     void acceptFolderDrops();

@@ -188,6 +188,9 @@ void PackageTest::controlNamesTheProgram_data()
     QTest::newRow("Homepage") << "Homepage" << QString::fromUtf8(BuildInfo::homePage);
     QTest::newRow("Description") << "Description"
                                  << "rename a group of files by a pattern";
+    // Qt's texts in the program's language, and a native Wayland client.
+    QTest::newRow("Recommends") << "Recommends"
+                                << "qt6-translations-l10n, qt6-wayland";
 }
 
 void PackageTest::controlNamesTheProgram()
