@@ -3,6 +3,7 @@
 #include "RenameChecks.h"
 #include "RunHost.h"
 #include "RunSession.h"
+#include "Texts.h"
 
 #include <QWidget>
 #include <memory>
@@ -36,6 +37,8 @@ public:
     void CreateForm();
     void SelectDir();
     void RenFiles();
+    // Shows what RenFiles would do, entry by entry, without doing it.
+    void PreviewRename();
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -86,12 +89,16 @@ private:
     void writeCountLine(qint64 count) override;
     qint32 language() const override { return Language; }
 
-    void warn(const QString& english, const QString& russian);
-    QString pick(const QString& english, const QString& russian) const;
-    void showFolder();
+    void warn(const QString& message);
+    template <typename... Args> QString localized(Text text, const Args&... args) const
+    {
+        return ::localized(Language, text, args...);
+    }
+    void saveAndShowFolder();
     void runOwedStartupListing();
     qsizetype listLinesForTheCheck();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
+    void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
 

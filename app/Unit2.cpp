@@ -7,6 +7,7 @@
 #include "LinkLabel.h"
 #include "PaletteColours.h"
 #include "Pictures.h"
+#include "Texts.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
@@ -174,16 +175,12 @@ void TForm2::keyPressEvent(QKeyEvent* event)
 
 void TForm2::ActivateForm()
 {
-    const bool english = language_ == 0;
-    const auto text = [english](const char* en, const char* ru) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(ru);
-    };
-    setWindowTitle(text(" About", " О программе"));
-    ui->Label3->setText(text("    ", ""));
-    ui->Label4->setText(text("  Easy-to-use user interface", ""));
-    ui->Label5->setText(text("", ""));
-    ui->Label6->setText(text(" ", ""));
-    ui->Button1->setText(text("Close", "Закрыть"));
+    setWindowTitle(localized(language_, Texts::AboutTitle));
+    ui->Label3->setText(localized(language_, Texts::AboutLine3));
+    ui->Label4->setText(localized(language_, Texts::AboutLine4));
+    ui->Label5->setText(localized(language_, Texts::AboutLine5));
+    ui->Label6->setText(localized(language_, Texts::AboutLine6));
+    ui->Button1->setText(localized(language_, Texts::AboutClose));
     setAccessibleTexts();
     for (QLabel* label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         sizeToText(label);

@@ -6,6 +6,7 @@
 
 #include "BuildInfo.h"
 #include "ReaderTree.h"
+#include "Texts.h"
 #include "ui_Unit2.h"
 
 #include <QRegularExpression>
@@ -39,13 +40,8 @@ void TForm2::prepareReaderTree()
 
 void TForm2::setAccessibleTexts()
 {
-    const bool english = language_ == 0;
-    const auto text = [english](const char* en, const char* ru) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(ru);
-    };
-    ui->Panel1->setAccessibleName(text("Program information", "Сведения о программе"));
-    ui->Image1->setAccessibleName(text("Photograph: a sunset over a lake", "Фотография: закат над озером"));
-    ui->Label7->setAccessibleDescription(
-        text("Opens %1 in the web browser", "Открывает %1 в браузере").arg(homePageAddress()));
-    ui->Button1->setAccessibleDescription(text("Closes the about box (Enter)", "Закрывает окно «О программе» (Enter)"));
+    ui->Panel1->setAccessibleName(localized(language_, Texts::AboutPanelName));
+    ui->Image1->setAccessibleName(localized(language_, Texts::AboutPhotograph));
+    ui->Label7->setAccessibleDescription(localized(language_, Texts::AboutHomePageTold, homePageAddress()));
+    ui->Button1->setAccessibleDescription(localized(language_, Texts::AboutCloseTold));
 }

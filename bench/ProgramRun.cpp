@@ -251,6 +251,16 @@ ChildFigures runSession(const ChildTask& task)
     check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
     check(list->count() == task.count + 1, "the log holds " + std::to_string(list->count()) + " lines");
     check(task.logHash == 0 || listHash(*list, 0, task.count + 1) == task.logHash, "the log's lines are not the run's");
+    figures["process_peak_rss_mb"] = peakResidentMb();
+
+    // A preview of the renamed entries, after the session's figures: its gaps only.
+    settle();
+    meter.start();
+    form.PreviewRename();
+    meter.stop();
+    figures["preview_gap_ms"] = meter.maxGapMs();
+    check(dialogs.shown.isEmpty(), "the preview showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() > task.count, "the preview wrote " + std::to_string(list->count()) + " lines");
     return figures;
 }
 
@@ -376,7 +386,7 @@ int childMain(int argc, char* argv[])
         ChildFigures figures = task.mode == "session"  ? runSession(task)
                                : task.mode == "typing" ? runTyping(task)
                                                        : runListing(task);
-        figures["process_peak_rss_mb"] = peakResidentMb();
+        figures.try_emplace("process_peak_rss_mb", peakResidentMb());
         print(figures);
         return 0;
     } catch (const std::exception& error) {

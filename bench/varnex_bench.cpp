@@ -253,7 +253,7 @@ int main(int argc, char* argv[])
             "rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f loop_gap_ms=%.2f program_stall_ms=%.2f "
             "syscall_max_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
             "typing_peak_ratio=%.2f typing_settle_ms=%.1f window_shown_ms=%.1f startup_ms=%.2f startup_saves=%.0f "
-            "raw_rename_max_ms=%.2f peak_growth_mb=%.1f preview_gap_ms=absent rounds=%d\n",
+            "raw_rename_max_ms=%.2f peak_growth_mb=%.1f preview_gap_ms=%.2f rounds=%d\n",
             count, summary.of([](R r) { return r.bare.listSeconds; }),
             summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
             summary.of([](R r) { return r.program.at("list_s") / r.bare.listSeconds; }),
@@ -266,7 +266,8 @@ int main(int argc, char* argv[])
             program("collect_ms"), program("typing_peak_rss_mb"),
             summary.of([](R r) { return r.program.at("typing_peak_rss_mb") / r.program.at("listing_peak_rss_mb"); }),
             program("typing_settle_ms"), program("window_shown_ms"), program("startup_ms"), program("startup_saves"),
-            summary.of([](R r) { return r.bare.longestRenameMs; }), program("peak_growth_mb"), rounds);
+            summary.of([](R r) { return r.bare.longestRenameMs; }), program("peak_growth_mb"),
+            program("preview_gap_ms"), rounds);
         std::fflush(stdout);
         perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
     }

@@ -63,7 +63,7 @@ bool survey(int directoryFd, const std::function<bool(QByteArrayView)>& isSeries
     std::vector<ino_t> others;
     while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArrayView name(entry->d_name);
-        if (entry->d_type == DT_DIR || name == "." || name == "..")
+        if (entry->d_type == DT_DIR || isDotOrDotDot(name))
             continue;
         if (isSeriesName(name))
             series.emplace_back(entry->d_ino, name.toByteArray());

@@ -1,5 +1,7 @@
 #include "NoReplaceRenameFallback.h"
 
+#include "EntryNames.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -108,14 +110,9 @@ bool statEntry(int directoryFd, const QByteArray& name, struct stat& info)
     return ::fstatat(directoryFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool sameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool isPlainEntryName(const QByteArray& name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+    return !name.isEmpty() && !isDotOrDotDot(name) && !name.contains('/') && !name.contains('\0');
 }
 
 bool renameNoReplaceFallback(int directoryFd, const QByteArray& from, const QByteArray& to)

@@ -3,6 +3,8 @@
 // The ways to rename without replacing where the file system refuses RENAME_NOREPLACE.
 // Internal to the rename service; its tests call them directly.
 
+#include "EntryIdentity.h"
+
 #include <QByteArray>
 #include <sys/stat.h>
 
@@ -15,8 +17,6 @@ inline constexpr mode_t PlaceholderMode = S_ISVTX;
 
 // The entry `name` names inside the directory, a symbolic link itself, never its target.
 bool statEntry(int directoryFd, const QByteArray& name, struct stat& info);
-// Are the two the same entry (same device and inode)?
-bool sameInode(const struct stat& a, const struct stat& b);
 
 // A name of one entry inside a directory: not empty, no '/' or NUL, not "." or "..".
 bool isPlainEntryName(const QByteArray& name);

@@ -179,6 +179,9 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     row("SeparatorCheck", QAccessible::CheckBox, "Separator", "Разделитель", "");
     row("Edit4", QAccessible::EditableText, "Count of files found", "Число найденных файлов", "");
     row("InfoList", QAccessible::List, "Files and rename log", "Файлы и журнал переименования", "Home");
+    QTest::newRow("InfoList, the preview's key")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Shift+F2"_s;
 }
 
 void AccessibilityTest::controlsAreNamedInTheCurrentLanguage()

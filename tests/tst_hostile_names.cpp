@@ -39,7 +39,7 @@ const QByteArray Contents = "the picture itself\n";
 // The main window on the scratch folder with the given common name and separator (switched
 // on), showing the entries that end in ".jpg".
 struct RenameSession : WindowSession {
-    void open(const QString& commonName, const QString& separator)
+    void openForSeries(const QString& commonName, const QString& separator)
     {
         openForRename("jpg", separator.toUtf8());
         setCommonName(commonName);
@@ -127,7 +127,7 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
     s.env.createFile(name, Contents);
     const QList<QByteArray> before = s.env.entries();
 
-    s.open(commonName, QStringLiteral("_"));
+    s.openForSeries(commonName, QStringLiteral("_"));
     const QString newName = commonName + QStringLiteral("_001.jpg");
     const QStringList log = s.renameAndReadLog();
 
@@ -161,7 +161,7 @@ void HostileNamesTest::namesThatLookAlikeAreEachRenamed()
     for (const QByteArray& name : names)
         s.env.createFile(name, "contents of " + name);
 
-    s.open(QStringLiteral("Holiday"), QStringLiteral("_"));
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
     const QStringList log = s.renameAndReadLog();
 
     QCOMPARE(log, QStringList({QStringLiteral("a\\\\xFF.jpg...Holiday_001.jpg - Ok"),
@@ -207,7 +207,7 @@ void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere()
     QFETCH(QString, shownLine);
     RenameSession s;
     s.env.createFile(name, Contents);
-    s.open(QStringLiteral("Holiday"), QStringLiteral("_"));
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
     const QStringList log = s.renameAndReadLog();
     const QStringList expected{shownLine, QStringLiteral("1 file(s) were renamed, 0 skipped.")};
     QCOMPARE(log, expected);
@@ -257,7 +257,7 @@ void HostileNamesTest::logLineReadsOldNameNewNameStatus()
     QFETCH(QString, commonName);
     RenameSession s;
     s.env.createFile(name, Contents);
-    s.open(commonName, QStringLiteral("_"));
+    s.openForSeries(commonName, QStringLiteral("_"));
     const QString line = s.renameAndReadLog().value(0);
     QVERIFY2(line.endsWith(QStringLiteral(" - Ok")), qPrintable(line));
     const qsizetype dots = line.lastIndexOf(QStringLiteral("..."), line.size() - 5 - 1 - commonName.size());
@@ -330,7 +330,7 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
     const QStringList albumBefore =
         QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
 
-    s.open(commonName, separator);
+    s.openForSeries(commonName, separator);
     s.renameAndReadLog();
 
     QCOMPARE(s.env.entries(), before);

@@ -27,7 +27,7 @@ ino_t inodeOf(const QString& path)
 struct Session : WindowSession {
     QString folder; // the working folder: a folder inside the scratch one, so it can go
 
-    void open(const QList<QByteArray>& names, const QByteArray& language = "0")
+    void openOnPhotos(const QList<QByteArray>& names, const QByteArray& language = "0")
     {
         env.createFolder("Photos");
         folder = env.path(QStringLiteral("Photos"));
@@ -60,7 +60,11 @@ struct Session : WindowSession {
     int language() const { return form->Language; }
     bool undoOffered() const
     {
-        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); }).enabled.value(2);
+        const MenuSeen seen = useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); });
+        qsizetype undo = seen.texts.indexOf(QStringLiteral("Undo last rename"));
+        if (undo < 0)
+            undo = seen.texts.indexOf(QStringLiteral("Отменить последнее переименование"));
+        return undo >= 0 && seen.enabled.value(undo);
     }
     // "name=contents" of every entry in the working folder, sorted by name.
     QStringList contents() const
@@ -156,7 +160,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
     QFETCH(QStringList, log);
     QFETCH(QStringList, after);
     Session s;
-    s.open(names, language);
+    s.openOnPhotos(names, language);
     QMap<QString, ino_t> inodes; // by contents, which are the original names
     for (const QByteArray& name : names)
         inodes.insert(QString::fromUtf8(name), inodeOf(s.path(name)));
@@ -235,7 +239,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
 void UndoTest::answeringNoKeepsEverything()
 {
     Session s;
-    s.open({"a.jpg", "b.jpg"});
+    s.openOnPhotos({"a.jpg", "b.jpg"});
     s.rename();
     const QStringList log = s.window().lines();
     s.dialogs.answerNextConfirmation(false);
@@ -251,7 +255,7 @@ void UndoTest::answeringNoKeepsEverything()
 void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
 {
     Session s;
-    s.open({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
     s.rename();
     QCOMPARE(s.window().edit(4)->text(), u"3 files found"_s);
 
@@ -280,7 +284,7 @@ void UndoTest::undoLooksAtEachEntryWhereDirectoryReadsGiveNoInodes()
     REQUIRE_FILE_SYSTEM_SHIM();
     const FileSystemShimMode nfs("no-noreplace");
     Session s;
-    s.open({"a.jpg", "b.jpg", "c.jpg"});
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg"});
     s.rename();
     QVERIFY(QFile::remove(s.path("H_002.jpg")));
     s.create("H_002.jpg", "another b");

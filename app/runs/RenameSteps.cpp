@@ -7,8 +7,9 @@
 #include "RenameRules.h"
 #include "RunHost.h"
 #include "RunSession.h"
-#include "RunTexts.h"
+#include "SeriesPlan.h"
 #include "ShownNames.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,7 +57,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         seriesExtension_ = extension;
     }
     const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
-    const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes);
+    const bool renamed = live && !keepsItsName(oldName, newBytes) && renameNoReplace(folder_.fd(), oldName, newBytes);
     record_->addOutcome(separator, extension, renamed);
     // Kept for an undo: what the entry is, as collected or looked up under its new name
     // straight away.
@@ -71,7 +72,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
 
 QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return renameSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
 void RenameSteps::finish(RunSession& session, quint64 runNumber)

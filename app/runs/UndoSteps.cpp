@@ -4,8 +4,8 @@
 #include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
-#include "RunTexts.h"
 #include "ShownNames.h"
+#include "Texts.h"
 
 #include <utility>
 
@@ -34,5 +34,5 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
 
 QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
 {
-    return renameSummaryLine(language, restored, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
 }
