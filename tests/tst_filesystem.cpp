@@ -3,6 +3,7 @@
 
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "EntryIdentity.h"
 #include "FileSystemShimMode.h"
 #include "NoReplaceRename.h"
 #include "NoReplaceRenameFallback.h"
@@ -185,6 +186,7 @@ private Q_SLOTS:
     void renamesWhereNoReplaceIsRefused();
 
     void recognisesDirectories();
+    void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
 };
 
 void FileSystemTest::matchesAsWindows_data()
@@ -639,6 +641,31 @@ void FileSystemTest::recognisesDirectories()
     QVERIFY(!sameDirectory(root + QStringLiteral("sub"), folder.path()));
     QVERIFY(!sameDirectory(root + QStringLiteral("a.jpg"), root + QStringLiteral("a.jpg")));
     QVERIFY(!sameDirectory(root + QStringLiteral("missing"), root + QStringLiteral("missing")));
+}
+
+// The undo knows an entry renamed where the directory read gives inodes by its inode and a
+// birth before the run; an entry made after the run, given the same number, must not pass.
+void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
+{
+    QTemporaryDir folder;
+    const DirectoryHandle handle = DirectoryHandle::open(folder.path());
+    const auto make = [&](const char* name) {
+        const int fd = ::openat(handle.fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    };
+    make("before.jpg");
+    const BirthFence fence = takeBirthFence();
+    make("after.jpg");
+    const std::optional<EntryIdentity> before = entryIdentity(handle.fd(), "before.jpg");
+    const std::optional<EntryIdentity> after = entryIdentity(handle.fd(), "after.jpg");
+    QVERIFY(before && after);
+    if (before->bornSeconds == 0 && before->bornNanoseconds == 0)
+        QSKIP("this file system keeps no birth times");
+    QVERIFY(bornBeforeOrUnknown(*before, fence));
+    QVERIFY(!bornBeforeOrUnknown(*after, fence));
+    QVERIFY(clockPastFence(fence));
+    QVERIFY(bornBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
+UndoSteps::UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<qint64()> countNow)
     : record_(std::move(record)), countNow_(std::move(countNow))
 {
 }
@@ -18,16 +18,16 @@ UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
 // place, gets Skip lines.
 void UndoSteps::prepare(RunHost&)
 {
-    folder_ = DirectoryHandle::open(record_.folderPath());
-    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
+    folder_ = DirectoryHandle::open(record_->folderPath());
+    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_->folder();
 }
 
 StepOutcome UndoSteps::step(qsizetype index, bool live)
 {
-    const qsizetype entry = record_.size() - 1 - index;
-    const QByteArray newName = record_.newName(entry).toByteArray();
-    const QByteArray oldName = record_.oldName(entry).toByteArray();
-    const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
+    const qsizetype entry = record_->size() - 1 - index;
+    const QByteArray newName = record_->newName(entry);
+    const QByteArray oldName = record_->oldName(entry).toByteArray();
+    const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName);
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
