@@ -6,6 +6,7 @@
 #include "DesignedFont.h"
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
+#include "DirectoryListing.h"
 #include "KeyboardShortcuts.h"
 #include "Pictures.h"
 #include "QtTranslations.h"
@@ -14,6 +15,7 @@
 #include "RenameRules.h"
 #include "RenameSteps.h"
 #include "Settings.h"
+#include "ShownNames.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
 #include "ui_Unit1.h"
@@ -118,7 +120,7 @@ void TForm1::CreateForm()
 {
     LoadSettings(Language);
 
-    ui->Edit1->setText(Dir);
+    showFolder();
     ui->Edit2->setText(LastPathComponent(Dir));
     ui->Edit3->setText(Separator);
     ui->ExtBox->setProgramText(Ext);
@@ -323,10 +325,17 @@ void TForm1::SelectDir()
     saveAndShowFolder();
 }
 
+// The folder line is only read: a folder whose name holds controls or direction marks shows
+// them escaped, as the list shows names, so that the line cannot pass for another folder.
+void TForm1::showFolder()
+{
+    ui->Edit1->setText(shownName(fileSystemName(Dir)));
+}
+
 void TForm1::saveAndShowFolder()
 {
     SaveSettings();
-    ui->Edit1->setText(Dir);
+    showFolder();
     ui->Edit2->setText(LastPathComponent(Dir));
     ExtChange();
 }

@@ -95,6 +95,7 @@ private:
         return ::localized(Language, text, args...);
     }
     void saveAndShowFolder();
+    void showFolder();
     void runOwedStartupListing();
     qsizetype listLinesForTheCheck();
     QWidget* controlAtFault(RenameRefusal::Control control) const;

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void logLineReadsOldNameNewNameStatus();
     void nameOrSeparatorNamingAPathMovesNothing_data();
     void nameOrSeparatorNamingAPathMovesNothing();
+    void hostileFolderNameShowsEscapedInTheFolderLine_data();
+    void hostileFolderNameShowsEscapedInTheFolderLine();
 };
 
 namespace {
@@ -338,6 +340,39 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
     QCOMPARE(QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden), albumBefore);
     QVERIFY(!QFile::exists(s.env.folder() + QStringLiteral("/../escaped_001.jpg")));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/moved_001.jpg")));
+}
+
+void HostileNamesTest::hostileFolderNameShowsEscapedInTheFolderLine_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("right-to-left override") << QByteArray("ab\xe2\x80\xae"
+                                                          "dc")
+                                            << QStringLiteral("ab\\u202Edc");
+    QTest::newRow("line feed and escape") << QByteArray("two\nlines\x1b[2J") << QStringLiteral("two\\x0Alines\\x1B[2J");
+    QTest::newRow("plain") << QByteArray("Holiday 2024") << QStringLiteral("Holiday 2024");
+}
+
+// The read-only folder line must not turn around or break what it shows, whether the folder
+// was just chosen or comes from the store at start-up; the common name keeps the folder's
+// real name, since the new names are made from it.
+void HostileNamesTest::hostileFolderNameShowsEscapedInTheFolderLine()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shownName);
+    RenameSession s;
+    s.env.createFolder(name);
+    const QString folder = s.env.path(QFile::decodeName(name));
+    s.open();
+    s.dialogs.answerNextFolderChoice(folder);
+    s.window().button("FolderButton")->click();
+    const QString expected = s.env.path(shownName);
+    QCOMPARE(s.window().edit(1)->text(), expected);
+    QCOMPARE(s.window().edit(2)->text(), QFile::decodeName(name));
+
+    s.start();
+    QCOMPARE(s.window().edit(1)->text(), expected);
+    QCOMPARE(s.window().edit(2)->text(), QFile::decodeName(name));
 }
 
 QTEST_MAIN(HostileNamesTest)
