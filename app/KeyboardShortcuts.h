@@ -15,6 +15,10 @@ inline QKeySequence renameFiles()
 {
     return QKeySequence(Qt::Key_F2);
 }
+inline QKeySequence renumberFiles()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_F2);
+}
 inline QKeySequence about()
 {
     return QKeySequence(Qt::Key_F1);

@@ -29,6 +29,11 @@ public:
     QByteArrayView newName(qsizetype index) const;
     EntryIdentity identity(qsizetype index) const;
 
+    // A renumbering: its members took each other's names, so they go back together, as
+    // the renumbering moved them.
+    void setMovedTogether() { movedTogether_ = true; }
+    bool movedTogether() const { return movedTogether_; }
+
     const QString& folderPath() const { return folderPath_; }
     EntryIdentity folder() const { return folder_; }
 
@@ -45,4 +50,5 @@ private:
     EntryIdentity folder_;
     QByteArray names_;
     std::vector<Entry> entries_;
+    bool movedTogether_ = false;
 };

@@ -20,6 +20,9 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
+    QAction* renumber = menu.addAction(
+        pick(QStringLiteral("Renumber without gaps"), QStringLiteral("Перенумеровать без пропусков")));
+    renumber->setEnabled(!runActive());
     QAction* undo = menu.addAction(
         pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
     undo->setEnabled(canUndo());
@@ -34,6 +37,8 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         CopyLine();
     else if (chosen == copyAll)
         CopyAll();
+    else if (chosen == renumber)
+        RenumberFiles();
     else if (chosen == undo)
         UndoRename();
     else if (chosen == openFolder)

@@ -8,6 +8,7 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
+#include "TwoStepMoves.h"
 #include "ui_Unit1.h"
 
 #include <utility>
@@ -62,7 +63,9 @@ void TForm1::UndoRename()
 
     qint32 restored = 0;
     qint32 skipped = 0;
-    for (qsizetype i = record.size() - 1; i >= 0; --i) {
+    if (record.movedTogether())
+        undoMovedTogether(record, folder.fd(), sameFolder, restored, skipped);
+    for (qsizetype i = record.movedTogether() ? -1 : record.size() - 1; i >= 0; --i) {
         yieldToEventLoop();
         const QByteArray newName = record.newName(i).toByteArray();
         const QByteArray oldName = record.oldName(i).toByteArray();
@@ -78,4 +81,41 @@ void TForm1::UndoRename()
     // The names put back need not carry the extension in the box: count them afresh.
     if (countLineOwed_)
         writeOwedCountLine(generation, static_cast<qint64>(listMatchingEntries(Dir, ui->ExtBox->currentText()).size()));
+}
+
+// A renumbering's members took each other's names, so they go back the way they came, in
+// two steps where one's old name is another's present one. Newest first, as every undo
+// logs; an entry that no longer stands under the name the run gave it is no member and
+// gets its Skip line.
+void TForm1::undoMovedTogether(const RenameRecord& record, int directoryFd, bool sameFolder, qint32& restored,
+                               qint32& skipped)
+{
+    std::vector<QByteArray> from;
+    std::vector<QByteArray> to;
+    std::vector<bool> member(static_cast<std::size_t>(record.size()));
+    for (qsizetype i = record.size() - 1; i >= 0; --i) {
+        const QByteArray newName = record.newName(i).toByteArray();
+        member[static_cast<std::size_t>(i)] = sameFolder && entryIdentity(directoryFd, newName) == record.identity(i);
+        if (member[static_cast<std::size_t>(i)]) {
+            from.push_back(newName);
+            to.push_back(record.oldName(i).toByteArray());
+        }
+    }
+    const TwoStepMovePlan plan(from, to);
+    const std::vector<QByteArray> temporaries = temporaryNames(plan, Ext);
+    NoReplaceFolder folder(directoryFd);
+    TwoStepMoves moves(plan, from, to, temporaries, folder);
+    while (RenameInProgress && moves.vacateNext())
+        yieldToEventLoop();
+
+    std::size_t position = 0;
+    for (qsizetype i = record.size() - 1; i >= 0; --i) {
+        yieldToEventLoop();
+        const bool back = member[static_cast<std::size_t>(i)] && moves.settle(position++, !RenameInProgress);
+        if (back)
+            ++restored;
+        else
+            ++skipped;
+        ui->InfoList->addLine(renameLogLine(displayName(record.newName(i)), displayName(record.oldName(i)), back));
+    }
 }

@@ -111,6 +111,7 @@ void TForm1::connectShortcuts()
     };
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::renumberFiles(), &TForm1::RenumberFiles);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
@@ -408,14 +409,13 @@ void TForm1::AboutButtonClick()
     Form2 = nullptr;
 }
 
-void TForm1::RenFiles()
+// The checks a rename makes before it asks, each refusal with its warning: the common name
+// when all pass.
+std::optional<QString> TForm1::checkedCommonName(const DirectoryHandle& folder)
 {
-    // One handle from the check to the last rename: whatever takes the folder's path
-    // meanwhile (a link, another folder) is never renamed in.
-    const DirectoryHandle folder = DirectoryHandle::open(Dir);
     if (!folder.isOpen() || folder.isRoot()) {
         warn(QStringLiteral("Folder not found!"), QStringLiteral("Каталог задан неверно!"));
-        return;
+        return std::nullopt;
     }
 
     const QString commonName = ui->Edit2->text();
@@ -425,24 +425,36 @@ void TForm1::RenFiles()
     if (isRefusedExtension(Ext)) {
         warn(QStringLiteral("Invalid mask!"), QStringLiteral("Недопустимая маска файлов!"));
         ui->ExtBox->setFocus();
-        return;
+        return std::nullopt;
     }
     if (ui->SeparatorCheck->isChecked() && (Separator == QLatin1String("*") || Separator.contains(QLatin1Char('/')))) {
         warn(QStringLiteral("Invalid separator!"), QStringLiteral("Недопустимый разделитель в имени файла!"));
         ui->Edit3->setFocus();
-        return;
+        return std::nullopt;
     }
     if (commonName.contains(QLatin1Char('/'))) {
         warn(QStringLiteral("Invalid name!"), QStringLiteral("Недопустимое имя группы файлов!"));
         ui->Edit2->setFocus();
-        return;
+        return std::nullopt;
     }
     if (ui->InfoList->count() == 0) {
         warn(Ext + QStringLiteral("-file(s) in selected folder not found!"),
              Ext + QStringLiteral("-файлы в выбранном каталоге не найдены!"));
         ui->ExtBox->setFocus();
-        return;
+        return std::nullopt;
     }
+    return commonName;
+}
+
+void TForm1::RenFiles()
+{
+    // One handle from the check to the last rename: whatever takes the folder's path
+    // meanwhile (a link, another folder) is never renamed in.
+    const DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const std::optional<QString> checkedName = checkedCommonName(folder);
+    if (!checkedName)
+        return;
+    const QString& commonName = *checkedName;
     const bool confirmed = dialogs_.confirm(
         this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
         pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Dialogs;
+class DirectoryHandle;
 class MatchingEntryListing;
 class QCloseEvent;
 class QMimeData;
@@ -28,6 +29,7 @@ public:
     void CreateForm();
     void SelectDir();
     void RenFiles();
+    void RenumberFiles();
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -76,6 +78,9 @@ private:
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
     void keepRun(RenameRecord record, quint64 runNumber);
+    std::optional<QString> checkedCommonName(const DirectoryHandle& folder);
+    void undoMovedTogether(const RenameRecord& record, int directoryFd, bool sameFolder, qint32& restored,
+                           qint32& skipped);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs_;

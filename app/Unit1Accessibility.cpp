@@ -66,7 +66,11 @@ void TForm1::setAccessibleTexts()
          "Ставит символ-разделитель между именем и номером"});
     say(ui->Edit4, spoken({"Count of files found", "Число найденных файлов"}),
         {"How many files the list holds", "Сколько файлов в списке"});
-    say(ui->InfoList, spoken({"Files and rename log", "Файлы и журнал переименования"}),
-        {"The arrow keys, Home, End and the page keys move through the lines",
-         "Стрелки, Home, End и клавиши страниц перемещают по строкам"});
+    ui->InfoList->setAccessibleName(spoken({"Files and rename log", "Файлы и журнал переименования"}));
+    ui->InfoList->setAccessibleDescription(
+        pick(QStringLiteral("The arrow keys, Home, End and the page keys move through the lines; "
+                            "its menu renumbers the files without gaps (%1)"),
+             QStringLiteral("Стрелки, Home, End и клавиши страниц перемещают по строкам; "
+                            "его меню перенумеровывает файлы без пропусков (%1)"))
+            .arg(shown(KeyboardShortcuts::renumberFiles())));
 }
