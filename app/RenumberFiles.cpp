@@ -6,11 +6,10 @@
 #include "EntryIdentity.h"
 #include "InfoListBox.h"
 #include "InterruptedRenames.h"
-#include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
+#include "RenumberFolder.h"
 #include "Settings.h"
-#include "TwoStepMoves.h"
 #include "ui_Unit1.h"
 
 #include <vector>
@@ -19,6 +18,9 @@
 // under the series name of its position, whichever member held that name before.
 void TForm1::RenumberFiles()
 {
+    // Its members trade names in two steps, so it never starts inside another run.
+    if (runActive())
+        return;
     const DirectoryHandle folder = DirectoryHandle::open(Dir);
     const std::optional<QString> checkedName = checkedCommonName(folder);
     if (!checkedName)
@@ -64,22 +66,21 @@ void TForm1::RenumberFiles()
     record.reserve(static_cast<qsizetype>(oldNames.size()), 0);
 
     const TwoStepMovePlan plan(oldNames, newBytes);
-    const std::vector<QByteArray> temporaries = temporaryNames(plan, Ext);
-    NoReplaceFolder moveFolder(folder.fd());
-    TwoStepMoves moves(plan, oldNames, newBytes, temporaries, moveFolder);
+    RenumberFolder moveFolder(folder.fd());
+    TwoStepMoves moves(plan, oldNames, newBytes, temporaryNamePrefix(Ext), moveFolder);
     moves.onLanded = [&](std::size_t i) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes[i]))
             record.add(oldNames[i], newBytes[i], *entry);
     };
 
-    while (RenameInProgress && moves.vacateNext())
-        yieldToEventLoop();
-
     qint32 renamed = 0;
     qint32 skipped = 0;
     for (std::size_t i = 0; i < oldNames.size(); ++i) {
-        yieldToEventLoop();
-        const bool ok = moves.settle(i, !RenameInProgress);
+        // One yield before each rename, as the rename yields before each entry.
+        do
+            yieldToEventLoop();
+        while (!moves.advance(i, !RenameInProgress));
+        const bool ok = moves.at(i) == TwoStepMoves::At::Target;
         if (ok)
             ++renamed;
         else

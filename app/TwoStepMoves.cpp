@@ -1,10 +1,8 @@
 #include "TwoStepMoves.h"
 
-#include "DirectoryListing.h"
-#include "NoReplaceRename.h"
-
 #include <QHash>
 #include <QRandomGenerator>
+#include <utility>
 
 TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
                                  const NameFold& fold)
@@ -24,99 +22,126 @@ TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std:
         const auto holder = memberNamed.constFind(key(to[i]));
         if (holder == memberNamed.cend())
             continue;
-        // A holder that comes earlier has moved on by i's turn; a later one makes room first.
         if (holder.value() == i)
             members_[i].kind = Kind::HeldBySelf;
-        else if (holder.value() > i)
-            members_[holder.value()].throughTemporary = true;
-    }
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (members_[i].throughTemporary)
-            temporaries_.push_back(i);
+        else
+            members_[i].holder = holder.value();
     }
 }
 
-std::vector<QByteArray> temporaryNames(const TwoStepMovePlan& plan, const QString& extension)
+QByteArray temporaryNamePrefix(const QString& extension)
 {
-    std::vector<QByteArray> names(plan.size());
-    for (bool clear = false; !clear;) {
-        const QByteArray run = ".varnex-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
-        clear = true;
-        for (const std::size_t i : plan.temporaries()) {
-            names[i] = run + QByteArray::number(static_cast<qulonglong>(i));
-            clear = clear && !nameMatchesExtension(names[i], extension);
-        }
+    for (;;) {
+        const QByteArray prefix = ".varnex-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
+        // Its one dot is the first character: "*.ext" could only match an extension that is
+        // the rest of the name.
+        if (!extension.startsWith(QString::fromLatin1(prefix.mid(1)), Qt::CaseInsensitive))
+            return prefix;
     }
-    return names;
-}
-
-bool NoReplaceFolder::rename(const QByteArray& from, const QByteArray& to)
-{
-    return renameNoReplace(fd_, from, to);
 }
 
 TwoStepMoves::TwoStepMoves(const TwoStepMovePlan& plan, const std::vector<QByteArray>& from,
-                           const std::vector<QByteArray>& to, const std::vector<QByteArray>& temporaryNames,
-                           MoveFolder& folder)
-    : plan_(plan), from_(from), to_(to), temporary_(temporaryNames), folder_(folder), state_(plan.size(), At::Own)
+                           const std::vector<QByteArray>& to, QByteArray temporaryPrefix, MoveFolder& folder)
+    : plan_(plan),
+      from_(from),
+      to_(to),
+      temporaryPrefix_(std::move(temporaryPrefix)),
+      folder_(folder),
+      state_(plan.size())
 {
 }
 
-const QByteArray& TwoStepMoves::current(std::size_t i) const
+QByteArray TwoStepMoves::temporaryName(std::size_t i) const
 {
-    switch (state_[i]) {
-    case At::Temporary:
-        return temporary_[i];
-    case At::Target:
-        return to_[i];
-    case At::Own:
-        break;
-    }
-    return from_[i];
+    return temporaryPrefix_ + QByteArray::number(static_cast<qulonglong>(i));
 }
 
-bool TwoStepMoves::vacateNext()
+bool TwoStepMoves::advance(std::size_t i, bool cancelled)
 {
-    const std::vector<std::size_t>& members = plan_.temporaries();
-    if (nextVacated_ >= members.size())
-        return false;
-    const std::size_t i = members[nextVacated_++];
-    // Should it fail (the entry vanished, the name is taken), the member stays where it is
-    // and the one whose target it holds is skipped at its turn.
-    if (folder_.rename(from_[i], temporary_[i]))
-        state_[i] = At::Temporary;
-    return true;
-}
-
-// Its own name when it is free, else its target: a member before it has taken its own name.
-void TwoStepMoves::putBack(std::size_t i)
-{
-    if (folder_.rename(temporary_[i], from_[i])) {
-        state_[i] = At::Own;
-    } else if (folder_.rename(temporary_[i], to_[i])) {
-        state_[i] = At::Target;
-        if (onLanded)
-            onLanded(i);
-    }
-}
-
-bool TwoStepMoves::settle(std::size_t i, bool cancelled)
-{
-    if (cancelled) {
-        if (state_[i] == At::Temporary)
-            putBack(i);
-        return state_[i] == At::Target;
-    }
-    if (plan_.atTarget(i) || plan_.heldBySelf(i))
-        return false;
-    if (folder_.rename(current(i), to_[i])) {
-        state_[i] = At::Target;
-        if (onLanded)
-            onLanded(i);
+    if (state_[i].settled)
         return true;
+    if (waiting_.empty()) {
+        if (cancelled || !plan_.lands(i)) {
+            state_[i].settled = true;
+            return true;
+        }
+        return start(i);
     }
-    // Something that is not a member took the target during the run.
-    if (state_[i] == At::Temporary && folder_.rename(temporary_[i], from_[i]))
-        state_[i] = At::Own;
-    return false;
+    if (cancelled && !cycleLanding_) {
+        // Nothing of the chain has moved past its far end: the rest keep their own names.
+        if (cycleOpen_) {
+            const std::size_t opener = waiting_.front();
+            if (folder_.rename(temporaryName(opener), from_[opener])) {
+                state_[opener].at = At::Own;
+                folder_.forgetTemporary(temporaryName(opener));
+            }
+            cycleOpen_ = false;
+        }
+        settleWaiting();
+        return state_[i].settled;
+    }
+    landNext();
+    return state_[i].settled;
+}
+
+// Follows i's target to the member holding it, and so on, to the end of the chain or back
+// to i. A cycle is opened by moving i out of the way; a chain starts landing at its end.
+bool TwoStepMoves::start(std::size_t i)
+{
+    waiting_.push_back(i);
+    for (std::size_t x = plan_.holder(i); x != TwoStepMovePlan::None && !state_[x].settled; x = plan_.holder(x)) {
+        if (x == i) {
+            cycleOpen_ = true;
+            break;
+        }
+        waiting_.push_back(x);
+    }
+    if (!cycleOpen_) {
+        landNext();
+        return state_[i].settled;
+    }
+    const QByteArray temporary = temporaryName(i);
+    if (folder_.recordTemporary(from_[i], temporary, to_[i]) && folder_.rename(from_[i], temporary)) {
+        state_[i].at = At::Temporary;
+    } else {
+        // The cycle stays closed: every member keeps its own name.
+        folder_.forgetTemporary(temporary);
+        cycleOpen_ = false;
+        settleWaiting();
+    }
+    return state_[i].settled;
+}
+
+// The last waiting member takes its target, which the one landed before it has just left.
+// Should it fail (something else took the name meanwhile), those before it fail in turn and
+// keep their own names; a member at a temporary name goes back to its own.
+void TwoStepMoves::landNext()
+{
+    const std::size_t x = waiting_.back();
+    waiting_.pop_back();
+    State& state = state_[x];
+    const bool atTemporary = state.at == At::Temporary;
+    const QByteArray current = atTemporary ? temporaryName(x) : from_[x];
+    if (folder_.rename(current, to_[x])) {
+        state.at = At::Target;
+        if (onLanded)
+            onLanded(x);
+    } else if (atTemporary && folder_.rename(current, from_[x])) {
+        state.at = At::Own;
+    }
+    if (atTemporary && state.at != At::Temporary)
+        folder_.forgetTemporary(current);
+    state.settled = true;
+    if (cycleOpen_)
+        cycleLanding_ = true;
+    if (waiting_.empty())
+        cycleOpen_ = cycleLanding_ = false;
+}
+
+void TwoStepMoves::settleWaiting()
+{
+    for (const std::size_t x : waiting_)
+        state_[x].settled = true;
+    waiting_.clear();
+    cycleLanding_ = false;
 }

@@ -8,7 +8,7 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
-#include "TwoStepMoves.h"
+#include "RenumberFolder.h"
 #include "ui_Unit1.h"
 
 #include <utility>
@@ -102,16 +102,20 @@ void TForm1::undoMovedTogether(const RenameRecord& record, int directoryFd, bool
         }
     }
     const TwoStepMovePlan plan(from, to);
-    const std::vector<QByteArray> temporaries = temporaryNames(plan, Ext);
-    NoReplaceFolder folder(directoryFd);
-    TwoStepMoves moves(plan, from, to, temporaries, folder);
-    while (RenameInProgress && moves.vacateNext())
-        yieldToEventLoop();
+    RenumberFolder folder(directoryFd);
+    TwoStepMoves moves(plan, from, to, temporaryNamePrefix(Ext), folder);
 
     std::size_t position = 0;
     for (qsizetype i = record.size() - 1; i >= 0; --i) {
-        yieldToEventLoop();
-        const bool back = member[static_cast<std::size_t>(i)] && moves.settle(position++, !RenameInProgress);
+        bool back = false;
+        if (member[static_cast<std::size_t>(i)]) {
+            do
+                yieldToEventLoop();
+            while (!moves.advance(position, !RenameInProgress));
+            back = moves.at(position++) == TwoStepMoves::At::Target;
+        } else {
+            yieldToEventLoop();
+        }
         if (back)
             ++restored;
         else

@@ -158,7 +158,7 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     row("ExtBox", QAccessible::ComboBox, "Mask", "Шаблон", "");
     row("SeparatorCheck", QAccessible::CheckBox, "Separator", "Разделитель", "");
     row("Edit4", QAccessible::EditableText, "Count of files found", "Число найденных файлов", "");
-    row("InfoList", QAccessible::List, "Files and rename log", "Файлы и журнал переименования", "Home");
+    row("InfoList", QAccessible::List, "Files and rename log", "Файлы и журнал переименования", "Ctrl+F2");
 }
 
 void AccessibilityTest::controlsAreNamedInTheCurrentLanguage()

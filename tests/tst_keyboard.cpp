@@ -60,6 +60,8 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl_data()
     QTest::newRow("F2 in Edit2") << QKeySequence(QStringLiteral("F2")) << QByteArray("Edit2") << QByteArray("rename");
     QTest::newRow("F2 in the check box") << QKeySequence(QStringLiteral("F2")) << QByteArray("SeparatorCheck")
                                          << QByteArray("rename");
+    QTest::newRow("Ctrl+F2 in the list") << QKeySequence(QStringLiteral("Ctrl+F2")) << QByteArray("InfoList")
+                                         << QByteArray("rename");
     QTest::newRow("F1 in Edit3") << QKeySequence(QStringLiteral("F1")) << QByteArray("Edit3") << QByteArray("about");
     QTest::newRow("Ctrl+Q in Edit1") << QKeySequence(QStringLiteral("Ctrl+Q")) << QByteArray("Edit1")
                                      << QByteArray("closed");

@@ -46,9 +46,10 @@ struct Session : WindowSession {
     }
 };
 
-const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Undo last rename"_s, u"Open folder"_s};
-const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Отменить последнее переименование"_s,
-                          u"Открыть папку"_s};
+const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Renumber without gaps"_s, u"Undo last rename"_s,
+                          u"Open folder"_s};
+const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Перенумеровать без пропусков"_s,
+                          u"Отменить последнее переименование"_s, u"Открыть папку"_s};
 
 } // namespace
 
@@ -129,13 +130,13 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QList<bool>>("enabled");
     using Flags = QList<bool>;
-    QTest::newRow("empty list") << "empty" << Flags{false, false, false, true};
-    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, false, true};
-    QTest::newRow("listing, a current line") << "current" << Flags{true, true, false, true};
-    QTest::newRow("working folder gone") << "gone" << Flags{false, true, false, false};
-    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true};
-    QTest::newRow("after a run that renamed nothing") << "all skipped" << Flags{false, true, false, true};
-    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true};
+    QTest::newRow("empty list") << "empty" << Flags{false, false, true, false, true};
+    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, false, true};
+    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, false, true};
+    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, false, false};
+    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true};
+    QTest::newRow("after a run that renamed nothing") << "all skipped" << Flags{false, true, true, false, true};
+    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true, true};
 }
 
 void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
@@ -177,9 +178,10 @@ void ResultMenuTest::undoIsOfferedOnlyWhileNoRunIsActive()
     };
     s.rename(QStringLiteral("N"));
     QCOMPARE(seenDuringRun.size(), 2);
-    QCOMPARE(seenDuringRun.at(0).at(2), false);
-    QCOMPARE(seenDuringRun.at(1).at(2), false);
-    QCOMPARE(s.menu().enabled.at(2), false); // the cancelled run renamed nothing
+    // Neither Undo nor a renumbering (which moves names in two steps) runs inside a run.
+    QCOMPARE(seenDuringRun.at(0).mid(2, 2), (QList<bool>{false, false}));
+    QCOMPARE(seenDuringRun.at(1).mid(2, 2), (QList<bool>{false, false}));
+    QCOMPARE(s.menu().enabled.at(3), false); // the cancelled run renamed nothing
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()

@@ -59,7 +59,9 @@ struct Session : WindowSession {
     int language() const { return form->Language; }
     bool undoOffered() const
     {
-        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); }).enabled.value(2);
+        const MenuSeen seen = useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); });
+        return seen.enabled.value(
+            seen.texts.indexOf(language() == 1 ? u"Отменить последнее переименование"_s : u"Undo last rename"_s));
     }
     // "name=contents" of every entry in the working folder, sorted by name.
     QStringList contents() const
