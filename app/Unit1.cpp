@@ -13,6 +13,7 @@
 #include "Registry.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
+#include "SeriesPlan.h"
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
@@ -497,7 +498,8 @@ void TForm1::RenFiles()
         const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);
         // A cancelled run lists the rest as skipped without touching them.
-        const bool ok = RenameInProgress && oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes);
+        const bool ok = RenameInProgress && !keepsItsName(oldName, newBytes)
+                        && renameNoReplace(folder.fd(), oldName, newBytes);
         if (ok)
             ++renamed;
         else
