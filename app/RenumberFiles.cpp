@@ -4,11 +4,13 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
+#include "FolderNameRules.h"
 #include "InfoListBox.h"
 #include "InterruptedRenames.h"
 #include "RenameRules.h"
 #include "RenameRun.h"
 #include "RenumberFolder.h"
+#include "RenumberPlan.h"
 #include "Settings.h"
 #include "ui_Unit1.h"
 
@@ -47,35 +49,32 @@ void TForm1::RenumberFiles()
 
     // The members take each other's names, so the form of the names is fixed for the run.
     const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
-    std::vector<QByteArray> oldNames;
-    std::vector<QString> newNames;
-    std::vector<QByteArray> newBytes;
+    std::vector<QByteArray> collected;
+    FolderNameRules rules;
     if (folder.isNamedBy(Dir)) {
         const NumberedNames series(commonName, separator, Ext);
         finishInterruptedRenames(folder.fd(), Ext, [&series](QByteArrayView name) { return series.contains(name); });
         const EntryNames names = listMatchingEntries(folder.fd(), Ext, expectedCount);
-        oldNames.reserve(names.size());
-        newNames.reserve(names.size());
-        newBytes.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            oldNames.push_back(names[i].toByteArray());
-            newNames.push_back(numberedName(commonName, separator, static_cast<int>(i + 1), Ext));
-            newBytes.push_back(fileSystemName(newNames.back()));
-        }
+        collected.reserve(names.size());
+        for (const QByteArrayView name : names)
+            collected.push_back(name.toByteArray());
+        rules = folderNameRules(folder.fd(), std::vector<QByteArrayView>(names.begin(), names.end()));
     }
-    record.reserve(static_cast<qsizetype>(oldNames.size()), 0);
+    const RenumberPlan plan(commonName, separator, Ext, rules, std::move(collected));
+    const std::vector<QByteArray>& oldNames = plan.oldNames();
+    const std::vector<QByteArray>& newNames = plan.newNames();
+    record.reserve(static_cast<qsizetype>(plan.size()), 0);
 
-    const TwoStepMovePlan plan(oldNames, newBytes);
     RenumberFolder moveFolder(folder.fd());
-    TwoStepMoves moves(plan, oldNames, newBytes, temporaryNamePrefix(Ext), moveFolder);
+    TwoStepMoves moves(plan.moves(), oldNames, newNames, temporaryNamePrefix(Ext), moveFolder);
     moves.onLanded = [&](std::size_t i) {
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes[i]))
-            record.add(oldNames[i], newBytes[i], *entry);
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newNames[i]))
+            record.add(oldNames[i], newNames[i], *entry);
     };
 
     qint32 renamed = 0;
     qint32 skipped = 0;
-    for (std::size_t i = 0; i < oldNames.size(); ++i) {
+    for (std::size_t i = 0; i < plan.size(); ++i) {
         // One yield before each rename, as the rename yields before each entry.
         do
             yieldToEventLoop();
@@ -85,10 +84,10 @@ void TForm1::RenumberFiles()
             ++renamed;
         else
             ++skipped;
-        ui->InfoList->addLine(renameLogLine(displayName(oldNames[i]), newNames[i], ok));
+        ui->InfoList->addLine(renameLogLine(displayName(oldNames[i]), plan.step(i).newName, ok));
     }
 
     ui->InfoList->addLine(summaryLine(renamed, skipped));
     keepRun(std::move(record), runNumber);
-    writeOwedCountLine(generation, static_cast<qint64>(oldNames.size()));
+    writeOwedCountLine(generation, static_cast<qint64>(plan.size()));
 }

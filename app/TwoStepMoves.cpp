@@ -5,7 +5,7 @@
 #include <utility>
 
 TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
-                                 const NameFold& fold)
+                                 const NameFold& fold, const std::vector<bool>& refused)
     : members_(from.size())
 {
     const auto key = [&fold](const QByteArray& name) { return fold ? fold(name) : name; };
@@ -19,13 +19,53 @@ TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std:
             members_[i].kind = Kind::AtTarget;
             continue;
         }
+        if (!refused.empty() && refused[i])
+            members_[i].kind = Kind::Refused;
         const auto holder = memberNamed.constFind(key(to[i]));
         if (holder == memberNamed.cend())
             continue;
         if (holder.value() == i)
-            members_[i].kind = Kind::HeldBySelf;
+            members_[i].kind = members_[i].kind == Kind::Refused ? Kind::Refused : Kind::HeldBySelf;
         else
             members_[i].holder = holder.value();
+    }
+    foreseeLandings();
+}
+
+// Each name has at most one holder and each target at most one waiting member, so the
+// members form simple chains and cycles. A chain lands when its far end's target is free;
+// a cycle of moving members always lands; anything waiting for a member that stays, stays.
+void TwoStepMovePlan::foreseeLandings()
+{
+    std::vector<bool> known(members_.size(), false);
+    std::vector<std::size_t> path;
+    for (std::size_t start = 0; start < members_.size(); ++start) {
+        if (known[start])
+            continue;
+        path.clear();
+        bool lands = false;
+        for (std::size_t x = start;;) {
+            if (!moves(x)) {
+                lands = false;
+                known[x] = true;
+                break;
+            }
+            path.push_back(x);
+            const std::size_t next = members_[x].holder;
+            if (next == None || next == start || path.size() > members_.size()) {
+                lands = true;
+                break;
+            }
+            if (known[next]) {
+                lands = members_[next].lands;
+                break;
+            }
+            x = next;
+        }
+        for (const std::size_t x : path) {
+            members_[x].lands = lands;
+            known[x] = true;
+        }
     }
 }
 
@@ -61,7 +101,7 @@ bool TwoStepMoves::advance(std::size_t i, bool cancelled)
     if (state_[i].settled)
         return true;
     if (waiting_.empty()) {
-        if (cancelled || !plan_.lands(i)) {
+        if (cancelled || !plan_.moves(i)) {
             state_[i].settled = true;
             return true;
         }
@@ -89,8 +129,10 @@ bool TwoStepMoves::advance(std::size_t i, bool cancelled)
 bool TwoStepMoves::start(std::size_t i)
 {
     waiting_.push_back(i);
-    for (std::size_t x = plan_.holder(i); x != TwoStepMovePlan::None && !state_[x].settled; x = plan_.holder(x)) {
-        if (x == i) {
+    // A member that does not move keeps its name: the chain ends there, and fails.
+    for (std::size_t x = plan_.holder(i); x != TwoStepMovePlan::None && !state_[x].settled && plan_.moves(x);
+         x = plan_.holder(x)) {
+        if (x == i || waiting_.size() > plan_.size()) {
             cycleOpen_ = true;
             break;
         }

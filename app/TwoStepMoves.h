@@ -29,8 +29,10 @@ public:
     static constexpr std::size_t None = SIZE_MAX;
 
     // `from` and `to` have one name per member; the targets are distinct as the folder
-    // compares names.
-    TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to, const NameFold& fold = {});
+    // compares names. `refused`, when given, marks the targets the folder will not take
+    // (too long): those members stay, and so do the ones waiting for their names.
+    TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to, const NameFold& fold = {},
+                    const std::vector<bool>& refused = {});
 
     std::size_t size() const { return members_.size(); }
     // Already exactly at its target: nothing to do.
@@ -38,17 +40,21 @@ public:
     // Its target is its own name as the folder compares names, spelt otherwise: the folder
     // refuses to take it, as it refuses a rename.
     bool heldBySelf(std::size_t i) const { return members_[i].kind == Kind::HeldBySelf; }
+    // Tries to take its target.
+    bool moves(std::size_t i) const { return members_[i].kind == Kind::Move; }
     // Ends at its target in a folder that nobody else changes meanwhile.
-    bool lands(std::size_t i) const { return members_[i].kind == Kind::Move; }
+    bool lands(std::size_t i) const { return members_[i].lands; }
     // The other member whose own name is i's target, or None.
     std::size_t holder(std::size_t i) const { return members_[i].holder; }
 
 private:
-    enum class Kind : std::uint8_t { Move, AtTarget, HeldBySelf };
+    enum class Kind : std::uint8_t { Move, AtTarget, HeldBySelf, Refused };
     struct Member {
         std::size_t holder = None;
         Kind kind = Kind::Move;
+        bool lands = false;
     };
+    void foreseeLandings();
     std::vector<Member> members_;
 };
 
