@@ -1,0 +1,77 @@
+#include "RenumberSteps.h"
+
+#include "DirectoryListing.h"
+#include "EntryIdentity.h"
+#include "FolderNameRules.h"
+#include "InterruptedRenames.h"
+#include "RenameRules.h"
+#include "RunHost.h"
+#include "RunSession.h"
+#include "RunTexts.h"
+
+#include <utility>
+#include <vector>
+
+RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
+                             QString ext, std::size_t expectedCount)
+    : folder_(std::move(folder)),
+      folderPath_(std::move(folderPath)),
+      commonName_(std::move(commonName)),
+      separator_(std::move(separator)),
+      ext_(std::move(ext)),
+      expectedCount_(expectedCount)
+{
+}
+
+// As the rename: the record of the folder, what a killed run left finished first, and the
+// names collected in full before anything moves.
+void RenumberSteps::prepare(RunHost& host)
+{
+    host_ = &host;
+    record_ = RenameRecord(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()));
+    record_.setMovedTogether();
+    std::vector<QByteArray> collected;
+    FolderNameRules rules;
+    if (folder_.isNamedBy(folderPath_)) {
+        const NumberedNames series(commonName_, separator_, ext_);
+        finishInterruptedRenames(folder_.fd(), ext_, [&series](QByteArrayView name) { return series.contains(name); });
+        const EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
+        collected.reserve(names.size());
+        for (const QByteArrayView name : names)
+            collected.push_back(name.toByteArray());
+        rules = folderNameRules(folder_.fd(), std::vector<QByteArrayView>(names.begin(), names.end()));
+    }
+    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected));
+    record_.reserve(static_cast<qsizetype>(plan_->size()), 0);
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd());
+    moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
+                                            temporaryNamePrefix(ext_), *moveFolder_);
+    moves_->onLanded = [this](std::size_t i) {
+        const QByteArray& newName = plan_->newNames()[i];
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newName))
+            record_.add(plan_->oldNames()[i], newName, *entry);
+    };
+}
+
+// The loop has yielded once before this entry; each further rename it waits for gets a
+// yield of its own, and a cancel seen there stops the chain (a cycle once opened is closed).
+StepOutcome RenumberSteps::step(qsizetype index, bool live)
+{
+    const auto i = static_cast<std::size_t>(index);
+    while (!moves_->advance(i, !live)) {
+        host_->yieldToEventLoop();
+        live = host_->runInProgress();
+    }
+    const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
+    return {renamed, renameLogLine(displayName(plan_->oldNames()[i]), plan_->step(i).newName, renamed)};
+}
+
+QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    return renameSummaryLine(language, renamed, skipped);
+}
+
+void RenumberSteps::finish(RunSession& session, quint64 runNumber)
+{
+    session.keepRun(std::move(record_), runNumber);
+}

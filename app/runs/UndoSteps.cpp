@@ -1,0 +1,71 @@
+#include "UndoSteps.h"
+
+#include "DirectoryListing.h"
+#include "EntryIdentity.h"
+#include "NoReplaceRename.h"
+#include "RenameRules.h"
+#include "RunHost.h"
+#include "RunTexts.h"
+
+#include <utility>
+
+UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
+    : record_(std::move(record)), countNow_(std::move(countNow))
+{
+}
+
+// Through the run's own folder only: a folder that vanished, or another one put in its
+// place, gets Skip lines.
+void UndoSteps::prepare(RunHost& host)
+{
+    host_ = &host;
+    folder_ = DirectoryHandle::open(record_.folderPath());
+    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
+    if (!record_.movedTogether())
+        return;
+    position_.assign(static_cast<std::size_t>(record_.size()), SIZE_MAX);
+    for (qsizetype index = 0; index < record_.size(); ++index) {
+        const qsizetype entry = record_.size() - 1 - index;
+        const QByteArray newName = record_.newName(entry).toByteArray();
+        if (sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)) {
+            position_[static_cast<std::size_t>(index)] = from_.size();
+            from_.push_back(newName);
+            to_.push_back(record_.oldName(entry).toByteArray());
+        }
+    }
+    plan_.emplace(from_, to_);
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd());
+    moves_ = std::make_unique<TwoStepMoves>(*plan_, from_, to_, temporaryNamePrefix(QString()), *moveFolder_);
+}
+
+StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
+{
+    const qsizetype entry = record_.size() - 1 - index;
+    const std::size_t position = position_[static_cast<std::size_t>(index)];
+    bool back = false;
+    if (position != SIZE_MAX) {
+        while (!moves_->advance(position, !live)) {
+            host_->yieldToEventLoop();
+            live = host_->runInProgress();
+        }
+        back = moves_->at(position) == TwoStepMoves::At::Target;
+    }
+    return {back, renameLogLine(displayName(record_.newName(entry)), displayName(record_.oldName(entry)), back)};
+}
+
+StepOutcome UndoSteps::step(qsizetype index, bool live)
+{
+    if (record_.movedTogether())
+        return stepTogether(index, live);
+    const qsizetype entry = record_.size() - 1 - index;
+    const QByteArray newName = record_.newName(entry).toByteArray();
+    const QByteArray oldName = record_.oldName(entry).toByteArray();
+    const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
+                      && renameNoReplace(folder_.fd(), newName, oldName);
+    return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
+}
+
+QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
+{
+    return renameSummaryLine(language, restored, skipped);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DirectoryHandle.h"
+#include "RenameRecord.h"
+#include "RenumberFolder.h"
+#include "RunSteps.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The undo's steps: puts back the names a run gave, newest first, so that a name the run
+// took from an entry it had renamed earlier is free again by the time that entry's turn
+// comes. An entry goes back only while its new name still names it and its old name is
+// free; anything else is a Skip, and nothing is ever replaced. A renumbering's entries took
+// each other's names, so they go back together, the way a renumbering moves them.
+class UndoSteps : public RunSteps {
+public:
+    // `countNow` counts what the list would show now, for a count line the undo owes.
+    UndoSteps(RenameRecord record, std::function<qint64()> countNow);
+
+    void prepare(RunHost& host) override;
+    qsizetype count() const override { return record_.size(); }
+    StepOutcome step(qsizetype index, bool live) override;
+    QString summary(qint32 language, qint32 restored, qint32 skipped) const override;
+    // The names put back need not carry the extension in the box: counted afresh.
+    qint64 owedCount() override { return countNow_(); }
+
+private:
+    RenameRecord record_;
+    std::function<qint64()> countNow_;
+    StepOutcome stepTogether(qsizetype entry, bool live);
+
+    DirectoryHandle folder_;
+    bool sameFolder_ = false;
+    // Of a renumbering: the entries still under the names it gave, newest first.
+    RunHost* host_ = nullptr;
+    std::vector<std::size_t> position_; // by index: in the moves, or SIZE_MAX when not moved
+    std::vector<QByteArray> from_;
+    std::vector<QByteArray> to_;
+    std::optional<TwoStepMovePlan> plan_;
+    std::unique_ptr<RenumberFolder> moveFolder_;
+    std::unique_ptr<TwoStepMoves> moves_;
+};
