@@ -220,11 +220,11 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
     OpenedFolders opened;
     Session s;
     s.open();
-    s.menu(English.at(3));
+    s.menu(English.last());
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
 
     Dir = s.env.path(QStringLiteral("missing"));
-    s.menu(English.at(3));
+    s.menu(English.last());
     QCOMPARE(opened.urls.size(), 1);
 }
 
