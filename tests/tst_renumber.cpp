@@ -1,5 +1,9 @@
 #include "ContextMenuDriver.h"
+#include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "FolderNameRules.h"
+#include "RenameRules.h"
+#include "RenumberPlan.h"
 #include "Settings.h"
 #include "TwoStepMoves.h"
 #include "WindowSession.h"
@@ -7,11 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +90,112 @@ void verifyEachUnderANameOfItsOwn(const FakeFolder& folder, const Names& from, c
     QVERIFY2(folder.recorded.isEmpty(), context.constData());
 }
 
+// Every entry of a folder by raw name, with its contents ("<folder>" for a folder).
+QMap<QByteArray, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QByteArray, QByteArray> found;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = QFile::encodeName(folder) + '/' + name;
+        struct stat info {};
+        QByteArray contents("<unreadable>");
+        if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            contents = "<folder>";
+        } else if (const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            contents = QByteArray(buffer, n > 0 ? n : 0);
+            ::close(fd);
+        }
+        found.insert(name, contents);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// What the preview foresees for a renumbering of the folder as it stands.
+QStringList foreseenLog(const QString& folder, const QString& commonName, const QString& separatorInUse,
+                        const QString& ext)
+{
+    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    const EntryNames names = listMatchingEntries(handle.fd(), ext);
+    std::vector<QByteArray> collected;
+    for (const QByteArrayView name : names)
+        collected.push_back(name.toByteArray());
+    const FolderNameRules rules = folderNameRules(handle.fd(), std::vector<QByteArrayView>(names.begin(), names.end()));
+    const RenumberPlan plan(commonName, separatorInUse, ext, rules, collected);
+    QStringList lines;
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        lines << renameLogLine(displayName(collected[i]), plan.step(i).newName, plan.step(i).renames);
+    return lines;
+}
+
+struct Session : WindowSession {
+    // Files hold their own names as contents.
+    void openWith(const Names& files, const Names& folders, const QByteArray& language, bool separatorOn)
+    {
+        for (const QByteArray& name : files)
+            env.createFile(name, name);
+        for (const QByteArray& name : folders)
+            env.createFolder(name);
+        openForRename("jpg", "_",
+                      "\"Language\"=dword:0000000" + language + "\r\n\"SeparatorEnable\"=dword:0000000"
+                          + (separatorOn ? "1" : "0") + "\r\n");
+        window().separatorCheck()->setChecked(separatorOn);
+        form->show();
+    }
+    // Through the list's menu, as a user starts it.
+    MenuSeen renumber() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              form->Language == 1 ? u"Перенумеровать без пропусков"_s : u"Renumber without gaps"_s);
+    }
+    MenuSeen undo() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              form->Language == 1 ? u"Отменить последнее переименование"_s : u"Undo last rename"_s);
+    }
+};
+
+// "old...new - Ok" split; empty for any other line.
+std::pair<QByteArray, QByteArray> renamedIn(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    const qsizetype dots = bytes.indexOf("...");
+    if (dots <= 0 || !bytes.endsWith(" - Ok"))
+        return {};
+    return {bytes.left(dots), bytes.mid(dots + 3, bytes.size() - dots - 3 - 5)};
+}
+
+// After a run whose log is `log` (without its summary): every Ok line's entry is under its new
+// name with its own contents, every other entry where it was, and nothing else is there.
+void verifyFolderFollowsTheLog(const QMap<QByteArray, QByteArray>& before, const QMap<QByteArray, QByteArray>& after,
+                               const QStringList& log)
+{
+    QMap<QByteArray, QByteArray> expected = before;
+    QMap<QByteArray, QByteArray> moved;
+    for (const QString& line : log) {
+        const auto [from, to] = renamedIn(line);
+        if (!from.isEmpty()) {
+            // The log shows names as the list shows them.
+            for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+                if (displayName(entry.key()).toUtf8() == from) {
+                    moved.insert(to, entry.value());
+                    expected.remove(entry.key());
+                }
+            }
+        }
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+        expected.insert(it.key(), it.value());
+    QCOMPARE(after, expected);
+}
+
 } // namespace
 
 class RenumberTest : public QObject {
@@ -95,6 +210,11 @@ private Q_SLOTS:
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn_data();
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn();
     void temporaryNamesAreHiddenUniqueAndNeverListed();
+    void renumberingGivesTheWholeSeriesAsForeseen_data();
+    void renumberingGivesTheWholeSeriesAsForeseen();
+    void aCancelLeavesNoTemporaryName_data();
+    void aCancelLeavesNoTemporaryName();
+    void answeringNoChangesNothing();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -216,6 +336,172 @@ void RenumberTest::temporaryNamesAreHiddenUniqueAndNeverListed()
         for (const QByteArray& number : {QByteArray("0"), QByteArray("99999")})
             QVERIFY(!nameMatchesExtension(first + number, extension));
     }
+}
+
+void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen_data()
+{
+    QTest::addColumn<Names>("files");
+    QTest::addColumn<Names>("folders");
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("log"); // with the summary; empty: as foreseen
+
+    Names numbered;
+    for (int n = 1; n <= 5; ++n)
+        numbered << "Holiday_00" + QByteArray::number(n) + ".jpg";
+    const QStringList partly{u"A1.jpg...Holiday_001.jpg - Ok"_s,          u"A2.jpg...Holiday_002.jpg - Ok"_s,
+                             u"Holiday_001.jpg...Holiday_003.jpg - Ok"_s, u"Holiday_002.jpg...Holiday_004.jpg - Ok"_s,
+                             u"Holiday_003.jpg...Holiday_005.jpg - Ok"_s, u"Holiday_004.jpg...Holiday_006.jpg - Ok"_s,
+                             u"Holiday_005.jpg...Holiday_007.jpg - Ok"_s};
+    QTest::newRow("partly numbered") << numbered + Names{"A1.jpg", "A2.jpg"} << Names{} << true << QByteArray("0")
+                                     << partly + QStringList{u"7 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("partly numbered, Russian")
+        << numbered + Names{"A1.jpg", "A2.jpg"} << Names{} << true << QByteArray("1")
+        << partly + QStringList{u"7 файла(ов) переименовано, 0 пропущено."_s};
+    QTest::newRow("one deleted in the middle")
+        << Names{"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg", "Holiday_005.jpg"} << Names{} << true
+        << QByteArray("0")
+        << QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_002.jpg...Holiday_002.jpg - Skip"_s,
+                       u"Holiday_004.jpg...Holiday_003.jpg - Ok"_s, u"Holiday_005.jpg...Holiday_004.jpg - Ok"_s,
+                       u"2 file(s) were renamed, 2 skipped."_s};
+    QTest::newRow("a folder holding a series name")
+        << Names{"a.jpg", "Holiday_001.jpg"} << Names{"Holiday_002.jpg"} << true << QByteArray("0")
+        << QStringList{u"a.jpg...Holiday_001.jpg - Ok"_s, u"Holiday_001.jpg...Holiday_002.jpg - Ok"_s,
+                       u"Holiday_002.jpg...Holiday_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("separator switched off")
+        << Names{"Holiday003.jpg", "Holiday004.jpg", "A.jpg", "Holiday_001.jpg"} << Names{} << false << QByteArray("0")
+        << QStringList{u"A.jpg...Holiday001.jpg - Ok"_s, u"Holiday003.jpg...Holiday002.jpg - Ok"_s,
+                       u"Holiday004.jpg...Holiday003.jpg - Ok"_s, u"Holiday_001.jpg...Holiday004.jpg - Ok"_s,
+                       u"4 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("names that are not UTF-8")
+        << Names{"\xff\xfe.jpg", "caf\xe9.jpg", "Holiday_001.jpg", "Holiday_002.jpg"} << Names{} << true
+        << QByteArray("0") << QStringList{};
+    // 1000 sorts between 100 and 101, so the members' names and numbers no longer run in
+    // the same order: chains and cycles.
+    Names pastNineHundredNinetyNine{"0.jpg"};
+    for (int n = 2; n <= 1001; ++n)
+        pastNineHundredNinetyNine << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    pastNineHundredNinetyNine.removeAll("Holiday_500.jpg");
+    QTest::newRow("numbers past 999") << pastNineHundredNinetyNine << Names{} << true << QByteArray("0")
+                                      << QStringList{};
+}
+
+// Each checked against the series it must give, against what the preview foresaw, and
+// against the undo, which puts the folder back as it was.
+void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
+{
+    QFETCH(Names, files);
+    QFETCH(Names, folders);
+    QFETCH(bool, separatorOn);
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, log);
+
+    Session s;
+    s.openWith(files, folders, language, separatorOn);
+    s.setCommonName(u"Holiday"_s);
+    const QMap<QByteArray, QByteArray> before = folderContents(s.env.folder());
+    const QStringList foreseen = foreseenLog(s.env.folder(), u"Holiday"_s, separatorOn ? u"_"_s : QString(), u"jpg"_s);
+
+    s.renumber();
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.dialogs.last().text, language == "1" ? u"Перенумеровать все jpg-файлы без пропусков?"_s
+                                                    : u"Renumber all jpg-files without gaps?"_s);
+    QStringList logged = s.window().lines();
+    QVERIFY(!logged.isEmpty());
+    if (!log.isEmpty())
+        QCOMPARE(logged, log);
+    const QString summary = logged.takeLast();
+    QCOMPARE(logged, foreseen);
+    const qsizetype total = files.size() + folders.size();
+    QCOMPARE(logged.size(), total);
+    const qsizetype skipped = logged.filter(QRegularExpression(u" - Skip$"_s)).size();
+    if (log.isEmpty())
+        QCOMPARE(summary, QString::number(total - skipped) + u" file(s) were renamed, "_s + QString::number(skipped)
+                              + u" skipped."_s);
+
+    // The series, 1 ... N, each under the name its line gives, and nothing else.
+    const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
+    QList<QByteArray> series;
+    for (qsizetype n = 1; n <= total; ++n)
+        series << "Holiday" + QByteArray(separatorOn ? "_" : "") + FormatFileNumber(static_cast<int>(n)).toLatin1()
+                      + ".jpg";
+    std::sort(series.begin(), series.end());
+    QCOMPARE(after.keys(), series);
+    verifyFolderFollowsTheLog(before, after, logged);
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"jpg\""));
+
+    const MenuSeen undone = s.undo();
+    QVERIFY(undone.shown);
+    QCOMPARE(folderContents(s.env.folder()), before);
+}
+
+void RenumberTest::aCancelLeavesNoTemporaryName_data()
+{
+    QTest::addColumn<int>("cancelAtLine");
+    QTest::addColumn<bool>("withEscape"); // else the close button
+    QTest::newRow("before the first entry") << 0 << false;
+    QTest::newRow("after one entry, Esc") << 1 << true;
+    QTest::newRow("in the middle of the run") << 300 << false;
+    QTest::newRow("among the numbers past 999, Esc") << 150 << true;
+    QTest::newRow("before the last entry") << 1000 << false;
+}
+
+// Cancelled at one of the run's yields: the run ends with its summary, and every entry is
+// under its old name or the one its line gives, never a temporary one; the undo then puts
+// back what the run did.
+void RenumberTest::aCancelLeavesNoTemporaryName()
+{
+    QFETCH(int, cancelAtLine);
+    QFETCH(bool, withEscape);
+    Names files{"0.jpg"};
+    for (int n = 2; n <= 1001; ++n)
+        files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    Session s;
+    s.openWith(files, {}, "0", true);
+    QVERIFY(s.window().showActive());
+    s.setCommonName(u"Holiday"_s);
+    const QMap<QByteArray, QByteArray> before = folderContents(s.env.folder());
+    s.dialogs.whileConfirming = [&s, cancelAtLine, withEscape] {
+        s.whenTheListHolds(cancelAtLine, [&s, withEscape] {
+            if (withEscape)
+                QTest::keySequence(s.window().infoList(), QKeySequence(Qt::Key_Escape));
+            else
+                s.window().button("CloseButton")->click();
+        });
+    };
+
+    s.form->RenumberFiles();
+
+    QVERIFY(s.form->isVisible());
+    QStringList logged = s.window().lines();
+    QCOMPARE(logged.size(), files.size() + 1);
+    QVERIFY2(logged.last().endsWith(u" skipped."_s), qPrintable(logged.last()));
+    logged.removeLast();
+    // Entries after the cancel may have landed already with a chain that an earlier one waited for.
+    if (cancelAtLine == 0)
+        QCOMPARE(logged.filter(u" - Skip"_s).size(), logged.size());
+    verifyFolderFollowsTheLog(before, folderContents(s.env.folder()), logged);
+
+    s.dialogs.whileConfirming = nullptr;
+    s.undo();
+    QCOMPARE(folderContents(s.env.folder()), before);
+}
+
+void RenumberTest::answeringNoChangesNothing()
+{
+    Session s;
+    s.openWith({"b.jpg", "Holiday_001.jpg"}, {}, "0", true);
+    s.setCommonName(u"Holiday"_s);
+    const QByteArray storeBefore = s.env.storeText();
+    const QStringList linesBefore = s.window().lines();
+    s.dialogs.answerNextConfirmation(false);
+
+    s.renumber();
+
+    QCOMPARE(s.window().lines(), linesBefore);
+    QCOMPARE(s.env.storeText(), storeBefore);
+    QCOMPARE(s.env.entries(), (Names{"Holiday_001.jpg", "b.jpg"}));
 }
 
 QTEST_MAIN(RenumberTest)
