@@ -1,15 +1,15 @@
 // Runs one batch rename in the real main window, offscreen, and reports every line the
 // window logs on stdout as it appears, so that a parent can kill it at a chosen point.
 //
-// usage: rename_child [--undo] <folder> <extension> <common name> <separator> [<stop after>]
+// usage: rename_child [--undo|--renumber] <folder> <extension> <common name> <separator> [<stop after>]
 //
 // Output: "started" once the rename is under way, then one "line <text>" per log line,
 // then "finished" when the handler returns. Given <stop after> n, the child instead
 // stops at the yield after the n-th logged entry, before the next one is renamed,
 // says "stopped" and waits there to be killed. With --undo, the rename runs to its end
 // first, each of its log lines reported as "renamed <text>", and what follows is about
-// the undo of that run. The store lives wherever XDG_CONFIG_HOME points; the parent
-// gives each run its own.
+// the undo of that run. With --renumber, the run is a renumbering. The store lives wherever XDG_CONFIG_HOME points; the
+// parent gives each run its own.
 
 #include "ExtComboBox.h"
 #include "InfoListBox.h"
@@ -67,8 +67,12 @@ int main(int argc, char* argv[])
     const bool undo = args.size() > 1 && args.at(1) == QLatin1String("--undo");
     if (undo)
         args.removeAt(1);
+    const bool renumber = args.size() > 1 && args.at(1) == QLatin1String("--renumber");
+    if (renumber)
+        args.removeAt(1);
     if (args.size() != 5 && args.size() != 6) {
-        std::fputs("usage: rename_child [--undo] <folder> <extension> <common name> <separator> [<stop after>]\n",
+        std::fputs("usage: rename_child [--undo|--renumber] <folder> <extension> <common name> <separator> "
+                   "[<stop after>]\n",
                    stderr);
         return 2;
     }
@@ -112,6 +116,8 @@ int main(int argc, char* argv[])
     const int confirmationsBefore = dialogs.count(ScriptedDialogs::Shown::Confirmation);
     if (undo)
         form.UndoRename();
+    else if (renumber)
+        form.RenumberFiles();
     else
         form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
     progress.stop();

@@ -10,6 +10,7 @@
 //   die-before-unlink=N    the process kills itself before its N-th unlinkat of a name
 //                          not starting with '.' (between a hard link and its unlink)
 //   die-before-renameat=N  ... before its N-th renameat (after a placeholder is made)
+//   die-before-renameat2=N ... before its N-th renameat2 (between any two native renames)
 
 #include <cerrno>
 #include <csignal>
@@ -71,6 +72,7 @@ bool isFolder(int directoryFd, const char* name)
 
 long unlinkCalls = 0;
 long renameatCalls = 0;
+long renameat2Calls = 0;
 
 } // namespace
 
@@ -85,6 +87,7 @@ int varnexFileSystemShimLoaded()
 int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, unsigned flags)
 {
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+    maybeDie("die-before-renameat2", renameat2Calls);
     if ((flags & RENAME_NOREPLACE) && enabled("no-noreplace")) {
         errno = EINVAL;
         return -1;

@@ -1,0 +1,217 @@
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+// A renumbering killed at any point, in the native method and in both fallbacks, leaves
+// every entry exactly once with its contents, under its old name, its new one or (one
+// member of a cycle) a temporary name the run recorded; the next renumbering finishes
+// that by proof and ends with the whole series, nothing lost, no temporary name left.
+class RenumberKillTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedRenumberingIsFinishedByTheNext_data();
+    void killedRenumberingIsFinishedByTheNext();
+};
+
+namespace {
+
+struct Entry {
+    QByteArray name;
+    nlink_t links = 0;
+    QByteArray contents;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>");
+}
+
+QHash<ino_t, Entry> survey(const TestEnvironment& env, QList<QByteArray>& names)
+{
+    QHash<ino_t, Entry> found;
+    names = env.entries();
+    for (const QByteArray& name : names) {
+        const QString path = env.path(QFile::decodeName(name));
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+            found.insert(info.st_ino, {name, info.st_nlink, readAll(path)});
+    }
+    return found;
+}
+
+struct ChildRun {
+    bool finished = false;
+    QList<QByteArray> lines;
+    QByteArray errors;
+};
+
+// `shim`: what the child's file system refuses and where the child kills itself;
+// `killAfterMs` > 0 kills it that long after it started renumbering.
+ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int killAfterMs = 0)
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!shim.isEmpty()) {
+        environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
+        environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shim));
+    }
+    child.setProcessEnvironment(environment);
+    child.setArguments({u"--renumber"_s, env.folder(), u"JPG"_s, u"Holiday"_s, u"_"_s});
+    child.start();
+    ChildRun run;
+    if (!child.waitForStarted(10000))
+        return run;
+    QByteArray output;
+    bool started = false;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(50);
+        output += child.readAllStandardOutput();
+        if (!started && output.contains("started\n")) {
+            started = true;
+            if (killAfterMs > 0) {
+                QTest::qSleep(killAfterMs);
+                ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            }
+        }
+    }
+    child.waitForFinished(30000);
+    output += child.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n')) {
+        if (line == "finished")
+            run.finished = true;
+        else if (line.startsWith("line "))
+            run.lines.append(line.mid(5));
+    }
+    run.errors = child.readAllStandardError();
+    return run;
+}
+
+constexpr int Members = 1000;
+
+// "0.jpg" and Holiday_002 ... Holiday_1001 without 500, one of them a folder: 1000 sorts
+// between 100 and 101, so the renumbering has chains and a cycle of 700 members, whose
+// first member goes through a temporary name while the other 699 land.
+void fillFolder(const TestEnvironment& env)
+{
+    env.createFile("0.jpg", "0.jpg");
+    for (int n = 2; n <= Members + 1; ++n) {
+        if (n == 500)
+            continue;
+        const QByteArray name = "Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg";
+        if (n == 250)
+            env.createFolder(name);
+        else
+            env.createFile(name, name);
+    }
+    env.createFile("notes.txt", "not a picture");
+}
+
+bool isSeriesName(const QByteArray& name)
+{
+    static const QSet<QByteArray> series = [] {
+        QSet<QByteArray> names;
+        for (int n = 1; n <= Members; ++n)
+            names.insert("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+        return names;
+    }();
+    return series.contains(name);
+}
+
+} // namespace
+
+void RenumberKillTest::killedRenumberingIsFinishedByTheNext_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    QTest::addColumn<QByteArray>("betweenTheSteps"); // a kill inside one fallback rename
+    QTest::newRow("native") << QByteArray() << QByteArray();
+    QTest::newRow("hard link") << QByteArray("no-noreplace") << QByteArray("die-before-unlink");
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << QByteArray("die-before-renameat");
+}
+
+// Kills per method: VARNEX_RENUMBER_KILLS (a few by default, to keep the suite quick), at
+// the rename that opens the cycle, inside it, and at random renames, inside a fallback
+// rename and after a random delay.
+void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
+{
+    QFETCH(QByteArray, refusals);
+    QFETCH(QByteArray, betweenTheSteps);
+    const int kills = qEnvironmentVariableIsSet("VARNEX_RENUMBER_KILLS")
+                          ? std::max(1, qEnvironmentVariableIntValue("VARNEX_RENUMBER_KILLS"))
+                          : 7;
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const QList<int> fixedRenames{2, 3, 702};
+    int temporariesLeft = 0;
+    for (int round = 0; round < kills; ++round) {
+        TestEnvironment env;
+        fillFolder(env);
+        QList<QByteArray> names;
+        const QHash<ino_t, Entry> before = survey(env, names);
+
+        QByteArray shim = refusals;
+        const auto add = [&shim](const QByteArray& word) { shim += (shim.isEmpty() ? "" : ",") + word; };
+        int delay = 0;
+        if (round < fixedRenames.size())
+            add("die-before-renameat2=" + QByteArray::number(fixedRenames.at(round)));
+        else if (round % 3 == 0 && !betweenTheSteps.isEmpty())
+            add(betweenTheSteps + '=' + QByteArray::number(random.bounded(1, 900)));
+        else if (round % 3 == 1)
+            delay = random.bounded(1, 60);
+        else
+            add("die-before-renameat2=" + QByteArray::number(random.bounded(1, 903)));
+        const QByteArray context = "round " + QByteArray::number(round) + " (" + shim + ", " + QByteArray::number(delay)
+                                   + " ms)";
+
+        const ChildRun killed = renumberInChild(env, shim, delay);
+        if (killed.finished)
+            qInfo("%s: finished before the kill", context.constData());
+
+        const QHash<ino_t, Entry> afterKill = survey(env, names);
+        QCOMPARE(afterKill.size(), before.size());
+        int temporaries = 0;
+        for (auto it = afterKill.cbegin(); it != afterKill.cend(); ++it) {
+            const Entry& original = before.value(it.key());
+            QVERIFY2(before.contains(it.key()), (context + ": a new entry " + it->name).constData());
+            QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
+            QVERIFY2(it->name == original.name || isSeriesName(it->name) || it->name.startsWith(".varnex-"),
+                     (context + ": " + original.name + " became " + it->name).constData());
+            temporaries += it->name.startsWith(".varnex-") ? 1 : 0;
+        }
+        QVERIFY2(temporaries <= 1, context.constData());
+        temporariesLeft += temporaries;
+
+        const ChildRun again = renumberInChild(env, refusals);
+        QVERIFY2(again.finished, (context + ": " + again.errors).constData());
+
+        const QHash<ino_t, Entry> after = survey(env, names);
+        QList<QByteArray> expected{"notes.txt"};
+        for (int n = 1; n <= Members; ++n)
+            expected.append("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QVERIFY2(before.contains(it.key()), (context + ": a new entry " + it->name).constData());
+            const Entry& original = before.value(it.key());
+            QVERIFY2(it->links == original.links, (context + ": a second name of " + it->name).constData());
+            QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
+        }
+    }
+    qInfo("%d kills; %d left a temporary name for the next run to finish", kills, temporariesLeft);
+}
+
+QTEST_GUILESS_MAIN(RenumberKillTest)
+#include "tst_renumber_kill.moc"
