@@ -4,6 +4,7 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
+#include "FolderTurn.h"
 #include "InfoListBox.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
@@ -59,6 +60,12 @@ void TForm1::UndoRename()
     // place, gets Skip lines.
     const DirectoryHandle folder = DirectoryHandle::open(record.folderPath());
     const bool sameFolder = folder.isOpen() && directoryIdentity(folder.fd()) == record.folder();
+    std::optional<FolderTurn> turn;
+    if (sameFolder)
+        turn.emplace(
+            folder.fd(), record.folderPath(), *ui->InfoList,
+            [this](const QString& en, const QString& ru) { return pick(en, ru); }, [this] { yieldToEventLoop(); });
+    RenameJournal* journal = turn ? turn->journal() : nullptr;
 
     qint32 restored = 0;
     qint32 skipped = 0;
@@ -67,7 +74,7 @@ void TForm1::UndoRename()
         const QByteArray newName = record.newName(i).toByteArray();
         const QByteArray oldName = record.oldName(i).toByteArray();
         const bool back = RenameInProgress && sameFolder && entryIdentity(folder.fd(), newName) == record.identity(i)
-                          && renameNoReplace(folder.fd(), newName, oldName);
+                          && renameNoReplace(folder.fd(), newName, oldName, journal);
         if (back)
             ++restored;
         else

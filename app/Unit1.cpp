@@ -6,7 +6,7 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
-#include "InterruptedRenames.h"
+#include "FolderTurn.h"
 #include "KeyboardShortcuts.h"
 #include "NoReplaceRename.h"
 #include "Pictures.h"
@@ -463,13 +463,17 @@ void TForm1::RenFiles()
     RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
 
     EntryNames names;
+    std::optional<FolderTurn> turn;
     if (folder.isNamedBy(Dir)) {
-        // What a run of this same rename killed midway left, where the file system renames
-        // in two steps, is finished first, so that this run numbers as if it had not been.
-        const NumberedNames series(commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext);
-        finishInterruptedRenames(folder.fd(), Ext, [&series](QByteArrayView name) { return series.contains(name); });
-        names = listMatchingEntries(folder.fd(), Ext, expectedCount);
+        // What an interrupted run left is finished first, so that this run numbers as if
+        // it had not been.
+        turn.emplace(
+            folder.fd(), Dir, *ui->InfoList, [this](const QString& en, const QString& ru) { return pick(en, ru); },
+            [this] { yieldToEventLoop(); });
+        if (!turn->cancelled())
+            names = listMatchingEntries(folder.fd(), Ext, expectedCount);
     }
+    RenameJournal* journal = turn ? turn->journal() : nullptr;
     const auto total = static_cast<qsizetype>(names.size());
     const qsizetype longestNewName = fileSystemName(numberedName(commonName, Separator,
                                                                  static_cast<int>(std::max<qsizetype>(total, 1)), Ext))
@@ -485,7 +489,8 @@ void TForm1::RenFiles()
         const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
         const QByteArray newBytes = fileSystemName(newName);
         // A cancelled run lists the rest as skipped without touching them.
-        const bool ok = RenameInProgress && oldName != newBytes && renameNoReplace(folder.fd(), oldName, newBytes);
+        const bool ok = RenameInProgress && oldName != newBytes
+                        && renameNoReplace(folder.fd(), oldName, newBytes, journal);
         if (ok)
             ++renamed;
         else
