@@ -3,7 +3,6 @@
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
 #include "FolderNameRules.h"
-#include "InterruptedRenames.h"
 #include "RenameRules.h"
 #include "RunHost.h"
 #include "RunSession.h"
@@ -32,9 +31,12 @@ void RenumberSteps::prepare(RunHost& host)
     record_.setMovedTogether();
     std::vector<QByteArray> collected;
     FolderNameRules rules;
+    RenameJournal* journal = nullptr;
     if (folder_.isNamedBy(folderPath_)) {
-        const NumberedNames series(commonName_, separator_, ext_);
-        finishInterruptedRenames(folder_.fd(), ext_, [&series](QByteArrayView name) { return series.contains(name); });
+        turn_.emplace(folder_.fd(), folderPath_, host);
+        journal = turn_->journal();
+    }
+    if (turn_ && !turn_->cancelled()) {
         const EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
@@ -43,7 +45,7 @@ void RenumberSteps::prepare(RunHost& host)
     }
     plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected));
     record_.reserve(static_cast<qsizetype>(plan_->size()), 0);
-    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd());
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), journal);
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
     moves_->onLanded = [this](std::size_t i) {

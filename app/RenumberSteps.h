@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DirectoryHandle.h"
+#include "FolderTurn.h"
 #include "RenameRecord.h"
 #include "RenumberFolder.h"
 #include "RenumberPlan.h"
@@ -35,6 +36,7 @@ private:
     QString ext_;
     std::size_t expectedCount_;
     RunHost* host_ = nullptr;
+    std::optional<FolderTurn> turn_;
     RenameRecord record_;
     std::optional<RenumberPlan> plan_;
     std::unique_ptr<RenumberFolder> moveFolder_;

@@ -43,10 +43,14 @@ struct RenameMethod {
 };
 
 const RenameMethod renameMethods[] = {
-    {"renameat2", renameNoReplace, true},
-    {"fallback", renameNoReplaceFallback, true},
-    {"hard link", renameByHardLink, false},
-    {"placeholder", renameOntoPlaceholder, true},
+    {"renameat2", [](int fd, const QByteArray& from, const QByteArray& to) { return renameNoReplace(fd, from, to); },
+     true},
+    {"fallback",
+     [](int fd, const QByteArray& from, const QByteArray& to) { return renameNoReplaceFallback(fd, from, to); }, true},
+    {"hard link", [](int fd, const QByteArray& from, const QByteArray& to) { return renameByHardLink(fd, from, to); },
+     false},
+    {"placeholder",
+     [](int fd, const QByteArray& from, const QByteArray& to) { return renameOntoPlaceholder(fd, from, to); }, true},
 };
 
 RenameFunction renameFunction(const QByteArray& method)

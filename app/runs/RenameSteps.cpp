@@ -2,7 +2,6 @@
 
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
-#include "InterruptedRenames.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunSession.h"
@@ -21,16 +20,17 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 
 // Before the entries: the record of the folder, what a killed run of this rename left, and
 // the names, collected in full so that an entry renamed during the run is never met again.
-void RenameSteps::prepare(RunHost&)
+void RenameSteps::prepare(RunHost& host)
 {
     record_ = RenameRecord(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()));
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
-        // What a run of this same rename killed midway left, where the file system renames
-        // in two steps, is finished first, so that this run numbers as if it had not been.
-        const NumberedNames series(names_.commonName, names_.separatorInUse(), ext);
-        finishInterruptedRenames(folder_.fd(), ext, [&series](QByteArrayView name) { return series.contains(name); });
-        entries_ = listMatchingEntries(folder_.fd(), ext, expectedCount_);
+        // What an interrupted run left is finished first, so that this run numbers as if
+        // it had not been.
+        turn_.emplace(folder_.fd(), folderPath_, host);
+        journal_ = turn_->journal();
+        if (!turn_->cancelled())
+            entries_ = listMatchingEntries(folder_.fd(), ext, expectedCount_);
     }
     const qsizetype total = count();
     const qsizetype longestNewName = fileSystemName(numberedName(names_.commonName, names_.separatorTyped,
@@ -46,7 +46,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     const QString newName = numberedName(names_.commonName, names_.separatorInUse(), static_cast<int>(index + 1),
                                          names_.extension());
     const QByteArray newBytes = fileSystemName(newName);
-    const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes);
+    const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes, journal_);
     // Kept for an undo: what the entry is, looked up under its new name straight away.
     if (renamed) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))

@@ -2,11 +2,13 @@
 
 #include "DirectoryHandle.h"
 #include "EntryNames.h"
+#include "FolderTurn.h"
 #include "RenameRecord.h"
 #include "RunSteps.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // What the new names are made of. The separator in use and the extension are asked for
 // every entry: the switch may be toggled during the run, and a rename started inside this
@@ -43,4 +45,6 @@ private:
     std::size_t expectedCount_;
     EntryNames entries_;
     RenameRecord record_;
+    std::optional<FolderTurn> turn_;
+    RenameJournal* journal_ = nullptr;
 };

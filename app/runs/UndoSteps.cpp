@@ -21,6 +21,11 @@ void UndoSteps::prepare(RunHost& host)
     host_ = &host;
     folder_ = DirectoryHandle::open(record_.folderPath());
     sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
+    if (sameFolder_) {
+        turn_.emplace(folder_.fd(), record_.folderPath(), host);
+        journal_ = turn_->journal();
+        sameFolder_ = !turn_->cancelled();
+    }
     if (!record_.movedTogether())
         return;
     position_.assign(static_cast<std::size_t>(record_.size()), SIZE_MAX);
@@ -34,7 +39,7 @@ void UndoSteps::prepare(RunHost& host)
         }
     }
     plan_.emplace(from_, to_);
-    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd());
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), journal_);
     moves_ = std::make_unique<TwoStepMoves>(*plan_, from_, to_, temporaryNamePrefix(QString()), *moveFolder_);
 }
 
@@ -61,7 +66,7 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray newName = record_.newName(entry).toByteArray();
     const QByteArray oldName = record_.oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
-                      && renameNoReplace(folder_.fd(), newName, oldName);
+                      && renameNoReplace(folder_.fd(), newName, oldName, journal_);
     return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DirectoryHandle.h"
+#include "FolderTurn.h"
 #include "RenameRecord.h"
 #include "RenumberFolder.h"
 #include "RunSteps.h"
@@ -34,6 +35,8 @@ private:
 
     DirectoryHandle folder_;
     bool sameFolder_ = false;
+    std::optional<FolderTurn> turn_;
+    RenameJournal* journal_ = nullptr;
     // Of a renumbering: the entries still under the names it gave, newest first.
     RunHost* host_ = nullptr;
     std::vector<std::size_t> position_; // by index: in the moves, or SIZE_MAX when not moved

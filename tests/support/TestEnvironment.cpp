@@ -15,6 +15,14 @@ TestEnvironment::TestEnvironment()
     : savedConfigHome_(qgetenv("XDG_CONFIG_HOME")), hadConfigHome_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    // The rename journal and the folder locks stay inside the test's own folders too.
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        savedStateVariables_.push_back({variable, qEnvironmentVariableIsSet(variable), qgetenv(variable)});
+        const QString folder = state_.path() + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
 }
 
 // Names that do not decode are beyond QTemporaryDir's own clean-up: they go by their bytes
@@ -31,6 +39,17 @@ TestEnvironment::~TestEnvironment()
         qputenv("XDG_CONFIG_HOME", savedConfigHome_);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    for (const SavedVariable& saved : savedStateVariables_) {
+        if (saved.wasSet)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+}
+
+QString TestEnvironment::journalFolder() const
+{
+    return state_.path() + QStringLiteral("/xdg_state_home/Corvale");
 }
 
 QString TestEnvironment::storePath() const

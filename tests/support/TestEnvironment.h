@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <vector>
 
 // A private per-user store (XDG_CONFIG_HOME points into a temporary folder for the life of
 // the object) and a scratch folder for entries to list and rename.
@@ -31,9 +32,19 @@ public:
     // The raw names in the scratch folder, sorted bytewise.
     QList<QByteArray> entries() const;
 
+    // Where the program keeps its rename journals in this environment.
+    QString journalFolder() const;
+
 private:
+    struct SavedVariable {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
     QTemporaryDir config_;
+    QTemporaryDir state_; // the state and runtime folders
     QTemporaryDir scratch_;
     QByteArray savedConfigHome_;
     bool hadConfigHome_;
+    std::vector<SavedVariable> savedStateVariables_;
 };
