@@ -8,18 +8,23 @@ bool RenumberFolder::rename(const QByteArray& from, const QByteArray& to)
     return renameNoReplace(fd_, from, to, journal_);
 }
 
-bool RenumberFolder::recordTemporary(const QByteArray& own, const QByteArray& temporary, const QByteArray& target)
+bool RenumberFolder::recordTemporaries(const std::vector<TemporaryMove>& moves)
 {
     if (!journal_ || !journal_->isRecording())
         return false;
-    const std::optional<EntryProof> entry = entryProofAt(fd_, own);
-    if (!entry)
+    std::vector<JournalStep> steps;
+    steps.reserve(moves.size());
+    for (const TemporaryMove& move : moves) {
+        const std::optional<EntryProof> entry = entryProofAt(fd_, move.own);
+        if (!entry)
+            return false;
+        steps.push_back({JournalStep::Kind::TemporaryName, 0, *entry, move.own, move.target, move.temporary, {}});
+    }
+    const std::vector<RenameJournal::StepId> ids = journal_->beginAll(steps);
+    if (ids.size() != moves.size())
         return false;
-    const std::optional<RenameJournal::StepId> step = journal_->begin(
-        {JournalStep::Kind::TemporaryName, 0, *entry, own, target, temporary, {}});
-    if (!step)
-        return false;
-    steps_.insert(temporary, *step);
+    for (std::size_t k = 0; k < moves.size(); ++k)
+        steps_.insert(moves[k].temporary, ids[k]);
     return true;
 }
 

@@ -15,7 +15,7 @@ class RenumberFolder final : public MoveFolder {
 public:
     RenumberFolder(int directoryFd, RenameJournal* journal) : fd_(directoryFd), journal_(journal) {}
     bool rename(const QByteArray& from, const QByteArray& to) override;
-    bool recordTemporary(const QByteArray& own, const QByteArray& temporary, const QByteArray& target) override;
+    bool recordTemporaries(const std::vector<TemporaryMove>& moves) override;
     void forgetTemporary(const QByteArray& temporary) override;
 
 private:

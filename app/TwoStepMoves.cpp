@@ -100,6 +100,10 @@ bool TwoStepMoves::advance(std::size_t i, bool cancelled)
 {
     if (state_[i].settled)
         return true;
+    if (cycle_ != Cycle::None) {
+        cycleStep(cancelled);
+        return state_[i].settled;
+    }
     if (waiting_.empty()) {
         if (cancelled || !plan_.moves(i)) {
             state_[i].settled = true;
@@ -107,16 +111,8 @@ bool TwoStepMoves::advance(std::size_t i, bool cancelled)
         }
         return start(i);
     }
-    if (cancelled && !cycleLanding_) {
+    if (cancelled) {
         // Nothing of the chain has moved past its far end: the rest keep their own names.
-        if (cycleOpen_) {
-            const std::size_t opener = waiting_.front();
-            if (folder_.rename(temporaryName(opener), from_[opener])) {
-                state_[opener].at = At::Own;
-                folder_.forgetTemporary(temporaryName(opener));
-            }
-            cycleOpen_ = false;
-        }
         settleWaiting();
         return state_[i].settled;
     }
@@ -125,59 +121,119 @@ bool TwoStepMoves::advance(std::size_t i, bool cancelled)
 }
 
 // Follows i's target to the member holding it, and so on, to the end of the chain or back
-// to i. A cycle is opened by moving i out of the way; a chain starts landing at its end.
+// to i. A chain starts landing at its far end; a cycle starts leaving, once all its
+// temporary names are recorded.
 bool TwoStepMoves::start(std::size_t i)
 {
     waiting_.push_back(i);
+    bool cycle = false;
     // A member that does not move keeps its name: the chain ends there, and fails.
     for (std::size_t x = plan_.holder(i); x != TwoStepMovePlan::None && !state_[x].settled && plan_.moves(x);
          x = plan_.holder(x)) {
         if (x == i || waiting_.size() > plan_.size()) {
-            cycleOpen_ = true;
+            cycle = x == i;
             break;
         }
         waiting_.push_back(x);
     }
-    if (!cycleOpen_) {
+    if (!cycle) {
         landNext();
         return state_[i].settled;
     }
-    const QByteArray temporary = temporaryName(i);
-    if (folder_.recordTemporary(from_[i], temporary, to_[i]) && folder_.rename(from_[i], temporary)) {
-        state_[i].at = At::Temporary;
-    } else {
+    std::vector<TemporaryMove> moves;
+    moves.reserve(waiting_.size());
+    for (const std::size_t x : waiting_)
+        moves.push_back({from_[x], temporaryName(x), to_[x]});
+    if (!folder_.recordTemporaries(moves)) {
         // The cycle stays closed: every member keeps its own name.
-        folder_.forgetTemporary(temporary);
-        cycleOpen_ = false;
         settleWaiting();
+        return true;
     }
+    cycle_ = Cycle::Leaving;
+    cycleNext_ = 0;
+    cycleStep(false);
     return state_[i].settled;
 }
 
-// The last waiting member takes its target, which the one landed before it has just left.
-// Should it fail (something else took the name meanwhile), those before it fail in turn and
-// keep their own names; a member at a temporary name goes back to its own.
+// One rename of the cycle under way. Members leave in the order each one's target is held
+// by the next, so that a record read newest first always finds either the target or the
+// own name free.
+void TwoStepMoves::cycleStep(bool cancelled)
+{
+    if (cycle_ == Cycle::Leaving && cancelled)
+        cycle_ = Cycle::Returning;
+    switch (cycle_) {
+    case Cycle::Leaving: {
+        const std::size_t x = waiting_[cycleNext_++];
+        if (folder_.rename(from_[x], temporaryName(x))) {
+            state_[x].at = At::Temporary;
+        } else {
+            // It stays: the members that left come back, and none of the cycle moves.
+            folder_.forgetTemporary(temporaryName(x));
+            --cycleNext_;
+            cycle_ = Cycle::Returning;
+        }
+        if (cycle_ == Cycle::Leaving && cycleNext_ == waiting_.size()) {
+            cycle_ = Cycle::Landing;
+            cycleNext_ = 0;
+        }
+        break;
+    }
+    case Cycle::Returning: {
+        if (cycleNext_ > 0) {
+            const std::size_t x = waiting_[--cycleNext_];
+            if (folder_.rename(temporaryName(x), from_[x]))
+                state_[x].at = At::Own;
+        }
+        if (cycleNext_ == 0) {
+            // Those that never left are forgotten too; one that could not come back stays
+            // recorded for the next run.
+            for (const std::size_t member : waiting_) {
+                if (state_[member].at == At::Own)
+                    folder_.forgetTemporary(temporaryName(member));
+            }
+            cycle_ = Cycle::None;
+            settleWaiting();
+        }
+        break;
+    }
+    case Cycle::Landing: {
+        const std::size_t x = waiting_[cycleNext_++];
+        if (folder_.rename(temporaryName(x), to_[x])) {
+            state_[x].at = At::Target;
+            if (onLanded)
+                onLanded(x);
+        } else if (folder_.rename(temporaryName(x), from_[x])) {
+            // Something else took the target meanwhile.
+            state_[x].at = At::Own;
+        }
+        if (state_[x].at != At::Temporary)
+            folder_.forgetTemporary(temporaryName(x));
+        state_[x].settled = true;
+        if (cycleNext_ == waiting_.size()) {
+            cycle_ = Cycle::None;
+            waiting_.clear();
+        }
+        break;
+    }
+    case Cycle::None:
+        break;
+    }
+}
+
+// The last waiting member of a chain takes its target, which the one landed before it has
+// just left. Should it fail (something else took the name meanwhile), those before it fail
+// in turn and keep their own names.
 void TwoStepMoves::landNext()
 {
     const std::size_t x = waiting_.back();
     waiting_.pop_back();
-    State& state = state_[x];
-    const bool atTemporary = state.at == At::Temporary;
-    const QByteArray current = atTemporary ? temporaryName(x) : from_[x];
-    if (folder_.rename(current, to_[x])) {
-        state.at = At::Target;
+    if (folder_.rename(from_[x], to_[x])) {
+        state_[x].at = At::Target;
         if (onLanded)
             onLanded(x);
-    } else if (atTemporary && folder_.rename(current, from_[x])) {
-        state.at = At::Own;
     }
-    if (atTemporary && state.at != At::Temporary)
-        folder_.forgetTemporary(current);
-    state.settled = true;
-    if (cycleOpen_)
-        cycleLanding_ = true;
-    if (waiting_.empty())
-        cycleOpen_ = cycleLanding_ = false;
+    state_[x].settled = true;
 }
 
 void TwoStepMoves::settleWaiting()
@@ -185,5 +241,4 @@ void TwoStepMoves::settleWaiting()
     for (const std::size_t x : waiting_)
         state_[x].settled = true;
     waiting_.clear();
-    cycleLanding_ = false;
 }

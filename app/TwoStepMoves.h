@@ -10,15 +10,16 @@
 
 // Moves a set of entries of one folder, each from its own name to a target of its own,
 // where a target may be the own name of another member: chains (a series shifted by one)
-// and cycles (members trading names). Nothing is ever renamed onto an entry. A chain is
-// moved from its far end, each member into the name the one after it has just left; a
-// cycle is opened by moving one member to a temporary name first, and that member is the
-// only one renamed twice.
+// and cycles (members trading names). Nothing is ever renamed onto an entry.
 //
-// So a member is only ever under its own name, its target, or (one member of a cycle, for
-// the length of that cycle) a temporary name. A stop between two renames of a chain leaves
-// every member under a name of its own; a cycle, once opened, is closed before anything
-// else happens.
+// A chain is moved from its far end, each member into the name the one after it has just
+// left, so that a stop between two renames leaves every member under a name of its own. A
+// cycle has no free name to start from: its members first go, one by one, to temporary
+// names recorded beforehand, then each from there to its target, which is free by then.
+// Stopped while they leave, they go back (their own names are still free); stopped while
+// they land, the rest land too. A run killed at any point leaves what the record lets the
+// next run finish the same way: back to the own name while the target is held, on to the
+// target once it is free. No member is renamed more than twice.
 
 // How the folder compares names: exactly when empty, else two names are the same when
 // their folds are equal (a folder that ignores case).
@@ -61,12 +62,19 @@ private:
 // The folder the moves act in: renames that never replace anything, and the durable
 // record of a member at a temporary name, kept from before that step until it is over so
 // that a run killed in between can be finished by the next.
+struct TemporaryMove {
+    QByteArray own;
+    QByteArray temporary;
+    QByteArray target;
+};
+
 class MoveFolder {
 public:
     virtual ~MoveFolder() = default;
     virtual bool rename(const QByteArray& from, const QByteArray& to) = 0;
-    // False when it cannot be recorded: the member is not moved then.
-    virtual bool recordTemporary(const QByteArray& own, const QByteArray& temporary, const QByteArray& target) = 0;
+    // All recorded durably, or none: false when they cannot be, and nothing moves then.
+    virtual bool recordTemporaries(const std::vector<TemporaryMove>& moves) = 0;
+    // The member has left its temporary name (or never reached it).
     virtual void forgetTemporary(const QByteArray& temporary) = 0;
 };
 
@@ -84,7 +92,7 @@ public:
 
     // One rename towards settling position i and the members it waits for; true once i is
     // settled (possibly without a rename). Cancelled, it settles i where it stands, after
-    // closing a cycle already opened.
+    // bringing back a cycle that is leaving or landing the rest of one that is landing.
     bool advance(std::size_t i, bool cancelled);
 
     At at(std::size_t i) const { return state_[i].at; }
@@ -98,6 +106,7 @@ private:
     };
     bool start(std::size_t i);
     void landNext();
+    void cycleStep(bool cancelled);
     void settleWaiting();
     QByteArray temporaryName(std::size_t i) const;
 
@@ -107,7 +116,7 @@ private:
     const QByteArray temporaryPrefix_;
     MoveFolder& folder_;
     std::vector<State> state_;
-    std::vector<std::size_t> waiting_; // the chain or cycle under way; its next member to land last
-    bool cycleOpen_ = false;
-    bool cycleLanding_ = false; // a member of the open cycle has taken its target
+    std::vector<std::size_t> waiting_; // the chain under way, its next member to land last; or the cycle
+    enum class Cycle : std::uint8_t { None, Leaving, Returning, Landing } cycle_ = Cycle::None;
+    std::size_t cycleNext_ = 0; // in waiting_: the next member to leave, return or land
 };

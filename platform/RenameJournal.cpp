@@ -412,6 +412,31 @@ std::optional<RenameJournal::StepId> RenameJournal::begin(const JournalStep& ste
     return recorded.id;
 }
 
+std::vector<RenameJournal::StepId> RenameJournal::beginAll(const std::vector<JournalStep>& steps)
+{
+    std::vector<StepId> ids;
+    if (!openForWriting())
+        return ids;
+    bool written = true;
+    for (const JournalStep& step : steps) {
+        JournalStep recorded = step;
+        do
+            recorded.id = QRandomGenerator::system()->generate64();
+        while (recorded.id == 0);
+        if (!namesArePlain(recorded) || !append(beginPayload(recorded), false)) {
+            written = false;
+            break;
+        }
+        openSteps_.push_back(recorded.id);
+        ids.push_back(recorded.id);
+    }
+    if (written && ::fdatasync(file_.get()) == 0)
+        return ids;
+    for (const StepId id : ids)
+        end(id);
+    return {};
+}
+
 void RenameJournal::notePlaceholder(StepId step, const EntryProof& placeholder)
 {
     // Not synced: it guards against a kill, which the page cache outlives; after a power

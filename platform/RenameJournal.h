@@ -100,6 +100,9 @@ public:
     // before it returns). nullopt when it could not be recorded: the caller decides whether
     // to take the step without a record.
     std::optional<StepId> begin(const JournalStep& step);
+    // Records several steps about to begin, made durable together (one sync for all): the
+    // ids in order, or none when they could not all be recorded (then none is open).
+    std::vector<StepId> beginAll(const std::vector<JournalStep>& steps);
     // Adds what the step made: the placeholder of a PlaceholderMove.
     void notePlaceholder(StepId step, const EntryProof& placeholder);
     // The step is over, done or given up: one of this run's, or one of unfinished().

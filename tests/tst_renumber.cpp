@@ -51,11 +51,12 @@ public:
         ++renames[entry];
         return true;
     }
-    bool recordTemporary(const QByteArray&, const QByteArray& temporary, const QByteArray&) override
+    bool recordTemporaries(const std::vector<TemporaryMove>& moves) override
     {
         if (refuseRecords)
             return false;
-        recorded.insert(temporary);
+        for (const TemporaryMove& move : moves)
+            recorded.insert(move.temporary);
         return true;
     }
     void forgetTemporary(const QByteArray& temporary) override { recorded.remove(temporary); }
@@ -225,7 +226,7 @@ void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
     QTest::addColumn<QByteArray>("outsider"); // appears at the first rename, not a member
     QTest::addColumn<bool>("refuseRecords");
     QTest::addColumn<QList<bool>>("lands");
-    QTest::addColumn<int>("renamedTwice");
+    QTest::addColumn<int>("renamedTwice"); // the members of cycles
 
     using Lands = QList<bool>;
     QTest::newRow("new ones before the series: chains")
@@ -234,10 +235,10 @@ void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
     QTest::newRow("a gap closed") << Names{"H1", "H2", "H4", "H5"} << Names{"H1", "H2", "H3", "H4"} << false
                                   << QByteArray() << false << Lands{false, false, true, true} << 0;
     QTest::newRow("two trade names") << Names{"b", "a"} << Names{"a", "b"} << false << QByteArray() << false
-                                     << Lands{true, true} << 1;
+                                     << Lands{true, true} << 2;
     QTest::newRow("a cycle of three beside a chain")
         << Names{"c", "a", "b", "x", "y"} << Names{"a", "b", "c", "y", "z"} << false << QByteArray() << false
-        << Lands{true, true, true, true, true} << 1;
+        << Lands{true, true, true, true, true} << 3;
     QTest::newRow("a cycle whose temporary cannot be recorded")
         << Names{"b", "a", "x"} << Names{"a", "b", "y"} << false << QByteArray() << true << Lands{false, false, true}
         << 0;
@@ -274,7 +275,7 @@ void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting()
         landed << (moves.at(i) == TwoStepMoves::At::Target);
     }
     QCOMPARE(landed, lands);
-    // A member moves once, the one that opens a cycle twice; none is ever renamed onto another.
+    // A member of a chain moves once, one of a cycle twice; none is ever renamed onto another.
     if (!outsider.isEmpty())
         folder.entries.erase(outsider);
     verifyEachUnderANameOfItsOwn(folder, from, to, QTest::currentDataTag());

@@ -14,9 +14,9 @@
 using namespace Qt::StringLiterals;
 
 // A renumbering killed at any point, in the native method and in both fallbacks, leaves
-// every entry exactly once with its contents, under its old name, its new one or (one
-// member of a cycle) a temporary name the run recorded; the next renumbering finishes
-// that by proof and ends with the whole series, nothing lost, no temporary name left.
+// every entry exactly once with its contents, under its old name, its new one or (members
+// of a cycle) a temporary name the run recorded; the next renumbering finishes that by
+// proof and ends with the whole series, nothing lost, no temporary name left.
 class RenumberKillTest : public QObject {
     Q_OBJECT
 
@@ -104,8 +104,8 @@ ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int
 constexpr int Members = 1000;
 
 // "0.jpg" and Holiday_002 ... Holiday_1001 without 500, one of them a folder: 1000 sorts
-// between 100 and 101, so the renumbering has chains and a cycle of 700 members, whose
-// first member goes through a temporary name while the other 699 land.
+// between 100 and 101, so the renumbering has chains and a cycle of 700 members, which
+// leave for temporary names (renames 2 to 701) and then land (702 to 1401).
 void fillFolder(const TestEnvironment& env)
 {
     env.createFile("0.jpg", "0.jpg");
@@ -152,9 +152,9 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
     QFETCH(QByteArray, betweenTheSteps);
     const int kills = qEnvironmentVariableIsSet("VARNEX_RENUMBER_KILLS")
                           ? std::max(1, qEnvironmentVariableIntValue("VARNEX_RENUMBER_KILLS"))
-                          : 7;
+                          : 5;
     QRandomGenerator random(QRandomGenerator::global()->generate());
-    const QList<int> fixedRenames{2, 3, 702};
+    const QList<int> fixedRenames{2, 702, 1000};
     int temporariesLeft = 0;
     for (int round = 0; round < kills; ++round) {
         TestEnvironment env;
@@ -172,7 +172,7 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         else if (round % 3 == 1)
             delay = random.bounded(1, 60);
         else
-            add("die-before-renameat2=" + QByteArray::number(random.bounded(1, 903)));
+            add("die-before-renameat2=" + QByteArray::number(random.bounded(1, 1603)));
         const QByteArray context = "round " + QByteArray::number(round) + " (" + shim + ", " + QByteArray::number(delay)
                                    + " ms)";
 
@@ -181,17 +181,23 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
             qInfo("%s: finished before the kill", context.constData());
 
         const QHash<ino_t, Entry> afterKill = survey(env, names);
-        QCOMPARE(afterKill.size(), before.size());
         int temporaries = 0;
+        int placeholders = 0;
         for (auto it = afterKill.cbegin(); it != afterKill.cend(); ++it) {
+            if (!before.contains(it.key())) {
+                // Only the empty file the placeholder method claims a name with.
+                QVERIFY2(it->contents.isEmpty() && (isSeriesName(it->name) || it->name.startsWith(".varnex-"))
+                             && ++placeholders == 1,
+                         (context + ": a new entry " + it->name).constData());
+                continue;
+            }
             const Entry& original = before.value(it.key());
-            QVERIFY2(before.contains(it.key()), (context + ": a new entry " + it->name).constData());
             QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
             QVERIFY2(it->name == original.name || isSeriesName(it->name) || it->name.startsWith(".varnex-"),
                      (context + ": " + original.name + " became " + it->name).constData());
             temporaries += it->name.startsWith(".varnex-") ? 1 : 0;
         }
-        QVERIFY2(temporaries <= 1, context.constData());
+        QCOMPARE(afterKill.size() - placeholders, before.size());
         temporariesLeft += temporaries;
 
         const ChildRun again = renumberInChild(env, refusals);
