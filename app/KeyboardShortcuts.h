@@ -15,6 +15,15 @@ inline QKeySequence renameFiles()
 {
     return QKeySequence(Qt::Key_F2);
 }
+// Shows what the rename would do, without doing it.
+inline QKeySequence previewRename()
+{
+    return QKeySequence(Qt::SHIFT | Qt::Key_F2);
+}
+inline QKeySequence previewRenumbering()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2);
+}
 inline QKeySequence renumberFiles()
 {
     return QKeySequence(Qt::CTRL | Qt::Key_F2);

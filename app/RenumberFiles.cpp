@@ -2,6 +2,8 @@
 
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
+#include "RenameRules.h"
+#include "RenumberPreviewSteps.h"
 #include "RenumberSteps.h"
 #include "Settings.h"
 #include "ui_Unit1.h"
@@ -31,4 +33,22 @@ void TForm1::RenumberFiles()
                         ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
                         static_cast<std::size_t>(ui->InfoList->count()));
     runs_.run(steps);
+}
+
+// The renumbering's preview, as PreviewRename is the rename's: the same checks and
+// warnings, then without confirmation, save or change the lines the renumbering would write.
+void TForm1::PreviewRenumbering()
+{
+    if (runs_.runActive())
+        return;
+    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
+                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs)) {
+        refuse(*refusal);
+        return;
+    }
+    RenumberPreviewSteps steps(std::move(folder), Dir, inputs.commonName,
+                               inputs.separatorOn ? inputs.separator : QString(), inputs.extension);
+    runs_.foresee(steps);
 }

@@ -2,6 +2,7 @@
 
 #include "DirectoryListing.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -51,6 +52,15 @@ std::vector<bool> refusedNames(const std::vector<QString>& names, const std::vec
 }
 
 } // namespace
+
+FolderNameRules collectedFolderRules(int directoryFd, const std::vector<QByteArray>& collected)
+{
+    // Each costs two lookups; a few tell as well as all.
+    constexpr std::size_t NamesToTellCaseBy = 16;
+    const std::vector<QByteArrayView> existing(collected.begin(),
+                                               collected.begin() + std::min(collected.size(), NamesToTellCaseBy));
+    return folderNameRules(directoryFd, existing);
+}
 
 RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, const QString& ext,
                            const FolderNameRules& rules, std::vector<QByteArray> oldNames)

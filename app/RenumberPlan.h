@@ -8,6 +8,9 @@
 #include <QString>
 #include <vector>
 
+// The folder's rules, told from the first few collected names, as the preview tells them.
+FolderNameRules collectedFolderRules(int directoryFd, const std::vector<QByteArray>& collected);
+
 // What a renumbering does: each collected entry, in the rename's order, is to end under
 // the series name of its position, whichever member holds that name now. It is skipped only
 // when it already has that name, when the folder would not take the name (too long, or it is

@@ -41,7 +41,7 @@ void RenumberSteps::prepare(RunHost& host)
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
             collected.push_back(name.toByteArray());
-        rules = folderNameRules(folder_.fd(), std::vector<QByteArrayView>(names.begin(), names.end()));
+        rules = collectedFolderRules(folder_.fd(), collected);
     }
     plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected));
     record_.reserve(static_cast<qsizetype>(plan_->size()), 0);

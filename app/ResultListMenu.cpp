@@ -2,6 +2,7 @@
 
 #include "DirectoryHandle.h"
 #include "InfoListBox.h"
+#include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "ui_Unit1.h"
 
@@ -20,8 +21,17 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
+    QAction* preview = menu.addAction(
+        pick(QStringLiteral("Preview rename"), QStringLiteral("Предпросмотр переименования")));
+    preview->setShortcut(KeyboardShortcuts::previewRename());
+    preview->setEnabled(!runs_.runActive());
+    QAction* previewRenumbering = menu.addAction(
+        pick(QStringLiteral("Preview renumbering"), QStringLiteral("Предпросмотр перенумерации")));
+    previewRenumbering->setShortcut(KeyboardShortcuts::previewRenumbering());
+    previewRenumbering->setEnabled(!runs_.runActive());
     QAction* renumber = menu.addAction(
         pick(QStringLiteral("Renumber without gaps"), QStringLiteral("Перенумеровать без пропусков")));
+    renumber->setShortcut(KeyboardShortcuts::renumberFiles());
     renumber->setEnabled(!runs_.runActive());
     QAction* undo = menu.addAction(
         pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
@@ -37,6 +47,10 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         CopyLine();
     else if (chosen == copyAll)
         CopyAll();
+    else if (chosen == preview)
+        PreviewRename();
+    else if (chosen == previewRenumbering)
+        PreviewRenumbering();
     else if (chosen == renumber)
         RenumberFiles();
     else if (chosen == undo)

@@ -107,6 +107,8 @@ void TForm1::connectShortcuts()
     };
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
+    bind(KeyboardShortcuts::previewRenumbering(), &TForm1::PreviewRenumbering);
     bind(KeyboardShortcuts::renumberFiles(), &TForm1::RenumberFiles);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
@@ -403,9 +405,7 @@ std::optional<RenameInputs> TForm1::checkedInputs(const DirectoryHandle& folder)
         Ext = inputs.extension;
     }
     if (refusal) {
-        warn(refusal->english, refusal->russian);
-        if (QWidget* atFault = controlAtFault(refusal->control))
-            atFault->setFocus();
+        refuse(*refusal);
         return std::nullopt;
     }
     return inputs;
@@ -431,6 +431,14 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()));
     runs_.run(steps);
+}
+
+// The warning, and the focus on the control at fault.
+void TForm1::refuse(const RenameRefusal& refusal)
+{
+    warn(refusal.english, refusal.russian);
+    if (QWidget* atFault = controlAtFault(refusal.control))
+        atFault->setFocus();
 }
 
 QWidget* TForm1::controlAtFault(RenameRefusal::Control control) const

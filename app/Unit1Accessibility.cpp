@@ -68,9 +68,9 @@ void TForm1::setAccessibleTexts()
         {"How many files the list holds", "Сколько файлов в списке"});
     ui->InfoList->setAccessibleName(spoken({"Files and rename log", "Файлы и журнал переименования"}));
     ui->InfoList->setAccessibleDescription(
-        pick(QStringLiteral("The arrow keys, Home, End and the page keys move through the lines; "
-                            "its menu renumbers the files without gaps (%1)"),
-             QStringLiteral("Стрелки, Home, End и клавиши страниц перемещают по строкам; "
-                            "его меню перенумеровывает файлы без пропусков (%1)"))
-            .arg(shown(KeyboardShortcuts::renumberFiles())));
+        pick(QStringLiteral("The arrow keys, Home, End and the page keys move through the lines; %1 previews the "
+                            "rename, %2 renumbers the files without gaps"),
+             QStringLiteral("Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что сделает "
+                            "переименование, %2 перенумеровывает файлы без пропусков"))
+            .arg(shown(KeyboardShortcuts::previewRename()), shown(KeyboardShortcuts::renumberFiles())));
 }

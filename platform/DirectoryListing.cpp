@@ -88,7 +88,20 @@ MatchingEntryListing::MatchingEntryListing(const QString& folder, const QString&
         dir_ = openDirectoryStream(handle.fd());
 }
 
+MatchingEntryListing::MatchingEntryListing(int directoryFd, const QString& extension)
+    : dir_(openDirectoryStream(directoryFd)), pattern_(extension)
+{
+}
+
 MatchingEntryListing::~MatchingEntryListing() = default;
+
+std::size_t MatchingEntryListing::namesRead() const
+{
+    std::size_t names = 0;
+    for (const EntryNames& run : runs_)
+        names += run.size();
+    return names;
+}
 
 bool MatchingEntryListing::readRun()
 {

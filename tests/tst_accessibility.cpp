@@ -158,7 +158,13 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     row("ExtBox", QAccessible::ComboBox, "Mask", "Шаблон", "");
     row("SeparatorCheck", QAccessible::CheckBox, "Separator", "Разделитель", "");
     row("Edit4", QAccessible::EditableText, "Count of files found", "Число найденных файлов", "");
-    row("InfoList", QAccessible::List, "Files and rename log", "Файлы и журнал переименования", "Ctrl+F2");
+    row("InfoList", QAccessible::List, "Files and rename log", "Файлы и журнал переименования", "Home");
+    QTest::newRow("InfoList, the preview's key")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Shift+F2"_s;
+    QTest::newRow("InfoList, the renumbering's keys")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Ctrl+F2"_s;
 }
 
 void AccessibilityTest::controlsAreNamedInTheCurrentLanguage()

@@ -60,8 +60,10 @@ struct Session : WindowSession {
     bool undoOffered() const
     {
         const MenuSeen seen = useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); });
-        return seen.enabled.value(
-            seen.texts.indexOf(language() == 1 ? u"Отменить последнее переименование"_s : u"Undo last rename"_s));
+        qsizetype undo = seen.texts.indexOf(QStringLiteral("Undo last rename"));
+        if (undo < 0)
+            undo = seen.texts.indexOf(QStringLiteral("Отменить последнее переименование"));
+        return undo >= 0 && seen.enabled.value(undo);
     }
     // "name=contents" of every entry in the working folder, sorted by name.
     QStringList contents() const

@@ -6,6 +6,7 @@
 #include "RenameRules.h"
 #include "RunSession.h"
 #include "RunTexts.h"
+#include "SeriesPlan.h"
 
 #include <algorithm>
 #include <utility>
@@ -46,7 +47,8 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     const QString newName = numberedName(names_.commonName, names_.separatorInUse(), static_cast<int>(index + 1),
                                          names_.extension());
     const QByteArray newBytes = fileSystemName(newName);
-    const bool renamed = live && oldName != newBytes && renameNoReplace(folder_.fd(), oldName, newBytes, journal_);
+    const bool renamed = live && !keepsItsName(oldName, newBytes)
+                         && renameNoReplace(folder_.fd(), oldName, newBytes, journal_);
     // Kept for an undo: what the entry is, looked up under its new name straight away.
     if (renamed) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))

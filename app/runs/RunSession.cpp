@@ -92,6 +92,33 @@ void RunSession::run(RunSteps& steps)
         writeCountLine(steps.owedCount());
 }
 
+void RunSession::foresee(ForeseeingSteps& steps)
+{
+    const quint64 generation = takeOverList();
+    const auto superseded = [this, generation] { return generation != listGeneration_; };
+    steps.prepare(host_);
+    while (steps.prepareMore()) {
+        host_.yieldToEventLoop();
+        if (superseded())
+            return;
+    }
+    qint32 done = 0;
+    qint32 skipped = 0;
+    const qsizetype total = steps.count();
+    for (qsizetype i = 0; i < total; ++i) {
+        host_.yieldToEventLoop();
+        if (superseded())
+            return;
+        const StepOutcome outcome = steps.step(i, true);
+        ++(outcome.done ? done : skipped);
+        host_.addLine(outcome.line);
+    }
+    host_.addLine(steps.summary(host_.language(), done, skipped));
+    steps.finish(*this, 0);
+    if (countLineOwed_)
+        writeCountLine(steps.owedCount());
+}
+
 void RunSession::writeCountLine(qint64 count)
 {
     countLineOwed_ = false;

@@ -7,6 +7,7 @@
 
 class MatchingEntryListing;
 class RunHost;
+class ForeseeingSteps;
 class RunSteps;
 
 // The session's runs and listings, without a window: which listing is current, whether
@@ -30,6 +31,13 @@ public:
     // unless a listing started meanwhile has written its own. RenameInProgress is set for
     // the run's life, and the run counts as active until it returns.
     void run(RunSteps& steps);
+
+    // Takes the list over as a listing does (ending any listing), then, yielding as a
+    // listing does: the preparation a little at a time, a line per entry, the summary and
+    // the count line a cut-short listing owed. Like a listing, it gives way to whatever
+    // takes the list next (a listing, a run, another foresight) and stops there; it leaves
+    // RenameInProgress, the active runs and the kept record alone, and counts as no run.
+    void foresee(ForeseeingSteps& steps);
 
     // A run is under way, even one cancelled and only writing its remaining lines.
     bool runActive() const;

@@ -1,0 +1,82 @@
+#include "PreviewSteps.h"
+
+#include "FolderNameRules.h"
+#include "RunHost.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Enough existing names to tell whether the folder ignores case; each costs two lookups.
+constexpr std::size_t NamesToTellCaseBy = 16;
+
+} // namespace
+
+PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+                           const QString& separatorInUse, const QString& ext)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+{
+    if (folder_.isOpen() && folder_.isNamedBy(folderPath))
+        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+}
+
+PreviewSteps::~PreviewSteps() = default;
+
+bool PreviewSteps::prepareMore()
+{
+    if (!listing_)
+        return false;
+    if (reading_) {
+        if (listing_->readRun())
+            return true;
+        reading_ = false;
+        total_ = listing_->namesRead();
+        std::vector<QByteArrayView> existing;
+        for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
+            const EntryNames& names = listing_->runRead(run);
+            for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
+                existing.push_back(names[i]);
+        }
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        return true;
+    }
+    if (runsPlanned_ >= listing_->runsRead())
+        return false;
+    for (QByteArrayView name : listing_->runRead(runsPlanned_++))
+        plan_->hold(name);
+    return true;
+}
+
+StepOutcome PreviewSteps::step(qsizetype, bool)
+{
+    QByteArrayView name;
+    if (!listing_ || !plan_ || !listing_->next(name))
+        return {};
+    const PlannedStep planned = plan_->next(name);
+    const qint32 language = host_ ? host_->language() : 0;
+    return {planned.renames, previewLine(language, displayName(name), planned.newName, planned.renames)};
+}
+
+QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    return previewSummaryLine(language, renamed, skipped);
+}
+
+QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames)
+{
+    const QString outcome = language == 1
+                                ? (renames ? QStringLiteral("будет переименован") : QStringLiteral("будет пропущен"))
+                                : (renames ? QStringLiteral("will rename") : QStringLiteral("will skip"));
+    return shownOldName + QStringLiteral("...") + newName + QStringLiteral(" - ") + outcome;
+}
+
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
+{
+    if (language == 1)
+        return QStringLiteral("Предпросмотр: ") + QString::number(renamed)
+               + QStringLiteral(" файла(ов) будет переименовано, ") + QString::number(skipped)
+               + QStringLiteral(" пропущено.");
+    return QStringLiteral("Preview: ") + QString::number(renamed) + QStringLiteral(" file(s) will be renamed, ")
+           + QString::number(skipped) + QStringLiteral(" skipped.");
+}
