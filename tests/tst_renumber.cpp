@@ -1,9 +1,6 @@
 #include "ContextMenuDriver.h"
-#include "DirectoryHandle.h"
 #include "DirectoryListing.h"
-#include "FolderNameRules.h"
 #include "RenameRules.h"
-#include "RenumberPlan.h"
 #include "Settings.h"
 #include "TwoStepMoves.h"
 #include "WindowSession.h"
@@ -119,21 +116,19 @@ QMap<QByteArray, QByteArray> folderContents(const QString& folder)
     return found;
 }
 
-// What the preview foresees for a renumbering of the folder as it stands.
-QStringList foreseenLog(const QString& folder, const QString& commonName, const QString& separatorInUse,
-                        const QString& ext)
+// A preview's lines as the run's: "will rename" is "Ok", "will skip" is "Skip".
+QStringList asRunLines(QStringList preview)
 {
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
-    const EntryNames names = listMatchingEntries(handle.fd(), ext);
-    std::vector<QByteArray> collected;
-    for (const QByteArrayView name : names)
-        collected.push_back(name.toByteArray());
-    const FolderNameRules rules = folderNameRules(handle.fd(), std::vector<QByteArrayView>(names.begin(), names.end()));
-    const RenumberPlan plan(commonName, separatorInUse, ext, rules, collected);
-    QStringList lines;
-    for (std::size_t i = 0; i < plan.size(); ++i)
-        lines << renameLogLine(displayName(collected[i]), plan.step(i).newName, plan.step(i).renames);
-    return lines;
+    for (QString& line : preview) {
+        for (const auto& [foreseen, done] : {std::pair{u" - will rename"_s, u" - Ok"_s},
+                                             {u" - will skip"_s, u" - Skip"_s},
+                                             {u" - будет переименован"_s, u" - Ok"_s},
+                                             {u" - будет пропущен"_s, u" - Skip"_s}}) {
+            if (line.endsWith(foreseen))
+                line = line.chopped(foreseen.size()) + done;
+        }
+    }
+    return preview;
 }
 
 struct Session : WindowSession {
@@ -155,6 +150,11 @@ struct Session : WindowSession {
     {
         return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
                               form->Language == 1 ? u"Перенумеровать без пропусков"_s : u"Renumber without gaps"_s);
+    }
+    MenuSeen previewRenumbering() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              form->Language == 1 ? u"Предпросмотр перенумерации"_s : u"Preview renumbering"_s);
     }
     MenuSeen undo() const
     {
@@ -401,7 +401,12 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
     s.openWith(files, folders, language, separatorOn);
     s.setCommonName(u"Holiday"_s);
     const QMap<QByteArray, QByteArray> before = folderContents(s.env.folder());
-    const QStringList foreseen = foreseenLog(s.env.folder(), u"Holiday"_s, separatorOn ? u"_"_s : QString(), u"jpg"_s);
+    s.previewRenumbering();
+    QStringList foreseen = s.window().lines();
+    QVERIFY(!foreseen.isEmpty());
+    const QString foreseenSummary = foreseen.takeLast();
+    QCOMPARE(folderContents(s.env.folder()), before);
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 0);
 
     s.renumber();
 
@@ -413,10 +418,15 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
     if (!log.isEmpty())
         QCOMPARE(logged, log);
     const QString summary = logged.takeLast();
-    QCOMPARE(logged, foreseen);
+    QCOMPARE(logged, asRunLines(foreseen));
     const qsizetype total = files.size() + folders.size();
     QCOMPARE(logged.size(), total);
     const qsizetype skipped = logged.filter(QRegularExpression(u" - Skip$"_s)).size();
+    QCOMPARE(foreseenSummary,
+             language == "1" ? u"Предпросмотр: "_s + QString::number(total - skipped)
+                                   + u" файла(ов) будет переименовано, "_s + QString::number(skipped) + u" пропущено."_s
+                             : u"Preview: "_s + QString::number(total - skipped) + u" file(s) will be renamed, "_s
+                                   + QString::number(skipped) + u" skipped."_s);
     if (log.isEmpty())
         QCOMPARE(summary, QString::number(total - skipped) + u" file(s) were renamed, "_s + QString::number(skipped)
                               + u" skipped."_s);
