@@ -23,32 +23,27 @@ bool tooLong(const QString& name, const QByteArray& bytes, const FolderNameRules
            || (rules.longestNameUnits > 0 && name.size() > rules.longestNameUnits);
 }
 
-std::vector<QString> seriesNames(const QString& commonName, const QString& separator, const QString& ext,
-                                 std::size_t count)
-{
-    std::vector<QString> names;
-    names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        names.push_back(numberedName(commonName, separator, static_cast<int>(i + 1), ext));
-    return names;
-}
-
-std::vector<QByteArray> bytesOf(const std::vector<QString>& names)
-{
+struct SeriesNames {
+    std::vector<QString> shown;
     std::vector<QByteArray> bytes;
-    bytes.reserve(names.size());
-    for (const QString& name : names)
-        bytes.push_back(fileSystemName(name));
-    return bytes;
-}
+    std::vector<bool> refused; // too long for the folder
+};
 
-std::vector<bool> refusedNames(const std::vector<QString>& names, const std::vector<QByteArray>& bytes,
-                               const FolderNameRules& rules)
+SeriesNames seriesNames(const QString& commonName, const QString& separator, const QString& ext, std::size_t count,
+                        const FolderNameRules& rules, const std::function<void()>& pause)
 {
-    std::vector<bool> refused(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        refused[i] = tooLong(names[i], bytes[i], rules);
-    return refused;
+    SeriesNames names;
+    names.shown.reserve(count);
+    names.bytes.reserve(count);
+    names.refused.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        names.shown.push_back(numberedName(commonName, separator, static_cast<int>(i + 1), ext));
+        names.bytes.push_back(fileSystemName(names.shown.back()));
+        names.refused.push_back(tooLong(names.shown.back(), names.bytes.back(), rules));
+        if (pause && i % MembersBetweenPauses == MembersBetweenPauses - 1)
+            pause();
+    }
+    return names;
 }
 
 } // namespace
@@ -63,16 +58,19 @@ FolderNameRules collectedFolderRules(int directoryFd, const std::vector<QByteArr
 }
 
 RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, const QString& ext,
-                           const FolderNameRules& rules, std::vector<QByteArray> oldNames)
-    : oldNames_(std::move(oldNames)),
-      newNames_(seriesNames(commonName, separator, ext, oldNames_.size())),
-      newBytes_(bytesOf(newNames_)),
-      moves_(oldNames_, newBytes_, rules.comparison == NameComparison::IgnoringCase ? NameFold(caseFolded) : NameFold(),
-             refusedNames(newNames_, newBytes_, rules))
+                           const FolderNameRules& rules, std::vector<QByteArray> oldNames,
+                           const std::function<void()>& pause)
+    : oldNames_(std::move(oldNames))
 {
+    SeriesNames names = seriesNames(commonName, separator, ext, oldNames_.size(), rules, pause);
+    newNames_ = std::move(names.shown);
+    newBytes_ = std::move(names.bytes);
+    moves_.emplace(oldNames_, newBytes_,
+                   rules.comparison == NameComparison::IgnoringCase ? NameFold(caseFolded) : NameFold(), names.refused,
+                   pause);
 }
 
 PlannedStep RenumberPlan::step(std::size_t i) const
 {
-    return {newNames_[i], newBytes_[i], moves_.lands(i)};
+    return {newNames_[i], newBytes_[i], moves_->lands(i)};
 }

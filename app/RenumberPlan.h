@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // The folder's rules, told from the first few collected names, as the preview tells them.
@@ -19,19 +21,20 @@ FolderNameRules collectedFolderRules(int directoryFd, const std::vector<QByteArr
 class RenumberPlan {
 public:
     // `separator` is the one in use: empty when the switch is off.
+    // `pause`, when given, is called every few thousand entries.
     RenumberPlan(const QString& commonName, const QString& separator, const QString& ext, const FolderNameRules& rules,
-                 std::vector<QByteArray> oldNames);
+                 std::vector<QByteArray> oldNames, const std::function<void()>& pause = {});
 
     std::size_t size() const { return oldNames_.size(); }
     const std::vector<QByteArray>& oldNames() const { return oldNames_; }
     const std::vector<QByteArray>& newNames() const { return newBytes_; }
     // The step at position i, as the preview shows it and the renumbering takes it.
     PlannedStep step(std::size_t i) const;
-    const TwoStepMovePlan& moves() const { return moves_; }
+    const TwoStepMovePlan& moves() const { return *moves_; }
 
 private:
     std::vector<QByteArray> oldNames_;
     std::vector<QString> newNames_;
     std::vector<QByteArray> newBytes_;
-    TwoStepMovePlan moves_;
+    std::optional<TwoStepMovePlan> moves_;
 };

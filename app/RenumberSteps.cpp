@@ -43,7 +43,9 @@ void RenumberSteps::prepare(RunHost& host)
             collected.push_back(name.toByteArray());
         rules = collectedFolderRules(folder_.fd(), collected);
     }
-    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected));
+    // A large folder's plan is made between yields, as the listing reads between them.
+    host.yieldToEventLoop();
+    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected), [&host] { host.yieldToEventLoop(); });
     record_.reserve(static_cast<qsizetype>(plan_->size()), 0);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), journal);
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),

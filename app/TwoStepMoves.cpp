@@ -5,16 +5,24 @@
 #include <utility>
 
 TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
-                                 const NameFold& fold, const std::vector<bool>& refused)
+                                 const NameFold& fold, const std::vector<bool>& refused,
+                                 const std::function<void()>& pause)
     : members_(from.size())
 {
+    const auto breathe = [&pause](std::size_t done) {
+        if (pause && done % MembersBetweenPauses == MembersBetweenPauses - 1)
+            pause();
+    };
     const auto key = [&fold](const QByteArray& name) { return fold ? fold(name) : name; };
     QHash<QByteArray, std::size_t> memberNamed;
     memberNamed.reserve(static_cast<qsizetype>(from.size()));
-    for (std::size_t j = 0; j < from.size(); ++j)
+    for (std::size_t j = 0; j < from.size(); ++j) {
         memberNamed.insert(key(from[j]), j);
+        breathe(j);
+    }
 
     for (std::size_t i = 0; i < from.size(); ++i) {
+        breathe(i);
         if (from[i] == to[i]) {
             members_[i].kind = Kind::AtTarget;
             continue;
@@ -140,19 +148,25 @@ bool TwoStepMoves::start(std::size_t i)
         landNext();
         return state_[i].settled;
     }
-    std::vector<TemporaryMove> moves;
-    moves.reserve(waiting_.size());
-    for (const std::size_t x : waiting_)
-        moves.push_back({from_[x], temporaryName(x), to_[x]});
-    if (!folder_.recordTemporaries(moves)) {
-        // The cycle stays closed: every member keeps its own name.
-        settleWaiting();
-        return true;
-    }
     cycle_ = Cycle::Leaving;
     cycleNext_ = 0;
+    recorded_ = 0;
     cycleStep(false);
     return state_[i].settled;
+}
+
+// Members are recorded a batch at a time, each batch before the first of it leaves, so that
+// a long cycle never holds the window up and a kill finds every member that left recorded.
+bool TwoStepMoves::recordNextBatch()
+{
+    constexpr std::size_t Batch = 256;
+    std::vector<TemporaryMove> moves;
+    for (std::size_t k = recorded_; k < waiting_.size() && k < recorded_ + Batch; ++k)
+        moves.push_back({from_[waiting_[k]], temporaryName(waiting_[k]), to_[waiting_[k]]});
+    if (!folder_.recordTemporaries(moves))
+        return false;
+    recorded_ += moves.size();
+    return true;
 }
 
 // One rename of the cycle under way. Members leave in the order each one's target is held
@@ -164,6 +178,15 @@ void TwoStepMoves::cycleStep(bool cancelled)
         cycle_ = Cycle::Returning;
     switch (cycle_) {
     case Cycle::Leaving: {
+        if (cycleNext_ == recorded_ && !recordNextBatch()) {
+            // Without a record nothing more leaves: the members that left come back.
+            cycle_ = Cycle::Returning;
+            if (cycleNext_ == 0) {
+                cycle_ = Cycle::None;
+                settleWaiting();
+            }
+            break;
+        }
         const std::size_t x = waiting_[cycleNext_++];
         if (folder_.rename(from_[x], temporaryName(x))) {
             state_[x].at = At::Temporary;
@@ -186,11 +209,11 @@ void TwoStepMoves::cycleStep(bool cancelled)
                 state_[x].at = At::Own;
         }
         if (cycleNext_ == 0) {
-            // Those that never left are forgotten too; one that could not come back stays
-            // recorded for the next run.
-            for (const std::size_t member : waiting_) {
-                if (state_[member].at == At::Own)
-                    folder_.forgetTemporary(temporaryName(member));
+            // Those recorded that never left are forgotten too; one that could not come back
+            // stays recorded for the next run.
+            for (std::size_t k = 0; k < recorded_; ++k) {
+                if (state_[waiting_[k]].at == At::Own)
+                    folder_.forgetTemporary(temporaryName(waiting_[k]));
             }
             cycle_ = Cycle::None;
             settleWaiting();

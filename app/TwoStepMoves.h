@@ -32,8 +32,10 @@ public:
     // `from` and `to` have one name per member; the targets are distinct as the folder
     // compares names. `refused`, when given, marks the targets the folder will not take
     // (too long): those members stay, and so do the ones waiting for their names.
+    // `pause`, when given, is called every few thousand members: a long plan lets the
+    // window breathe.
     TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to, const NameFold& fold = {},
-                    const std::vector<bool>& refused = {});
+                    const std::vector<bool>& refused = {}, const std::function<void()>& pause = {});
 
     std::size_t size() const { return members_.size(); }
     // Already exactly at its target: nothing to do.
@@ -72,7 +74,7 @@ class MoveFolder {
 public:
     virtual ~MoveFolder() = default;
     virtual bool rename(const QByteArray& from, const QByteArray& to) = 0;
-    // All recorded durably, or none: false when they cannot be, and nothing moves then.
+    // All recorded durably, or none: false when they cannot be, and none of them moves then.
     virtual bool recordTemporaries(const std::vector<TemporaryMove>& moves) = 0;
     // The member has left its temporary name (or never reached it).
     virtual void forgetTemporary(const QByteArray& temporary) = 0;
@@ -81,6 +83,9 @@ public:
 // The start of this run's temporary names: hidden, unique to the run, and never matching
 // "*." + extension, so that no listing takes one for an entry to number.
 QByteArray temporaryNamePrefix(const QString& extension);
+
+// How many members a plan goes through between two pauses.
+inline constexpr std::size_t MembersBetweenPauses = 8192;
 
 // Carries a plan out, one rename per call of advance(), positions in order.
 class TwoStepMoves {
@@ -107,6 +112,7 @@ private:
     bool start(std::size_t i);
     void landNext();
     void cycleStep(bool cancelled);
+    bool recordNextBatch();
     void settleWaiting();
     QByteArray temporaryName(std::size_t i) const;
 
@@ -119,4 +125,5 @@ private:
     std::vector<std::size_t> waiting_; // the chain under way, its next member to land last; or the cycle
     enum class Cycle : std::uint8_t { None, Leaving, Returning, Landing } cycle_ = Cycle::None;
     std::size_t cycleNext_ = 0; // in waiting_: the next member to leave, return or land
+    std::size_t recorded_ = 0;  // in waiting_: the members whose temporary names are recorded
 };
