@@ -15,8 +15,9 @@ using namespace Qt::StringLiterals;
 
 // A renumbering killed at any point, in the native method and in both fallbacks, leaves
 // every entry exactly once with its contents, under its old name, its new one or (members
-// of a cycle) a temporary name the run recorded; the next renumbering finishes that by
-// proof and ends with the whole series, nothing lost, no temporary name left.
+// of a cycle) a temporary name the run recorded; the next run, a rename or a renumbering,
+// finishes that by proof, and a renumbering then ends with the whole series, nothing lost,
+// no temporary name left.
 class RenumberKillTest : public QObject {
     Q_OBJECT
 
@@ -60,7 +61,7 @@ struct ChildRun {
 
 // `shim`: what the child's file system refuses and where the child kills itself;
 // `killAfterMs` > 0 kills it that long after it started renumbering.
-ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int killAfterMs = 0)
+ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int killAfterMs = 0, bool renumber = true)
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
@@ -71,7 +72,10 @@ ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int
         environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shim));
     }
     child.setProcessEnvironment(environment);
-    child.setArguments({u"--renumber"_s, env.folder(), u"JPG"_s, u"Holiday"_s, u"_"_s});
+    QStringList arguments{env.folder(), u"JPG"_s, u"Holiday"_s, u"_"_s};
+    if (renumber)
+        arguments.prepend(u"--renumber"_s);
+    child.setArguments(arguments);
     child.start();
     ChildRun run;
     if (!child.waitForStarted(10000))
@@ -137,9 +141,11 @@ bool isSeriesName(const QByteArray& name)
 void RenumberKillTest::killedRenumberingIsFinishedByTheNext_data()
 {
     QTest::addColumn<QByteArray>("refusals");
-    QTest::addColumn<QByteArray>("betweenTheSteps"); // a kill inside one fallback rename
+    // A kill inside one fallback rename: after the hard link or the placeholder, before the
+    // old name or the placeholder is moved.
+    QTest::addColumn<QByteArray>("betweenTheSteps");
     QTest::newRow("native") << QByteArray() << QByteArray();
-    QTest::newRow("hard link") << QByteArray("no-noreplace") << QByteArray("die-before-unlink");
+    QTest::newRow("hard link") << QByteArray("no-noreplace") << QByteArray("die-before-renameat");
     QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << QByteArray("die-before-renameat");
 }
 
@@ -199,6 +205,19 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         }
         QCOMPARE(afterKill.size() - placeholders, before.size());
         temporariesLeft += temporaries;
+
+        // Every other round a plain rename comes next: it finishes the killed run's moves as
+        // well, before its own one pass.
+        if (round % 2 == 1) {
+            const ChildRun rename = renumberInChild(env, refusals, 0, false);
+            QVERIFY2(rename.finished, (context + ": " + rename.errors).constData());
+            const QHash<ino_t, Entry> afterRename = survey(env, names);
+            QCOMPARE(afterRename.size(), before.size());
+            for (auto it = afterRename.cbegin(); it != afterRename.cend(); ++it) {
+                QVERIFY2(before.contains(it.key()) && !it->name.startsWith(".varnex-"),
+                         (context + ": after the rename, " + it->name).constData());
+            }
+        }
 
         const ChildRun again = renumberInChild(env, refusals);
         QVERIFY2(again.finished, (context + ": " + again.errors).constData());
