@@ -216,6 +216,8 @@ private Q_SLOTS:
     void aCancelLeavesNoTemporaryName_data();
     void aCancelLeavesNoTemporaryName();
     void answeringNoChangesNothing();
+    void refusedAsTheRenameRefuses_data();
+    void refusedAsTheRenameRefuses();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -513,6 +515,66 @@ void RenumberTest::answeringNoChangesNothing()
     QCOMPARE(s.window().lines(), linesBefore);
     QCOMPARE(s.env.storeText(), storeBefore);
     QCOMPARE(s.env.entries(), (Names{"Holiday_001.jpg", "b.jpg"}));
+}
+
+void RenumberTest::refusedAsTheRenameRefuses_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("folderGone");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("extension 'EXE'") << u"EXE"_s << u"_"_s << false << QByteArray("0") << u"Invalid mask!"_s
+                                     << u"ExtBox"_s;
+    QTest::newRow("separator *") << u"jpg"_s << u"*"_s << false << QByteArray("0") << u"Invalid separator!"_s
+                                 << u"Edit3"_s;
+    QTest::newRow("nothing listed") << u"txt"_s << u"_"_s << false << QByteArray("0")
+                                    << u"txt-file(s) in selected folder not found!"_s << u"ExtBox"_s;
+    QTest::newRow("folder gone") << u"jpg"_s << u"_"_s << true << QByteArray("0") << u"Folder not found!"_s
+                                 << u"Edit1"_s;
+    QTest::newRow("Russian: extension 'exe'")
+        << u"exe"_s << u"_"_s << false << QByteArray("1") << u"Недопустимая маска файлов!"_s << u"ExtBox"_s;
+    QTest::newRow("Russian: folder gone")
+        << u"jpg"_s << u"_"_s << true << QByteArray("1") << u"Каталог задан неверно!"_s << u"Edit1"_s;
+}
+
+// The rename's checks, in its order, with its warnings and focus: nothing asked, saved or
+// renamed.
+void RenumberTest::refusedAsTheRenameRefuses()
+{
+    QFETCH(QString, ext);
+    QFETCH(QString, separator);
+    QFETCH(bool, folderGone);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, warning);
+    QFETCH(QString, focus);
+    Session s;
+    s.openWith({"a.jpg", "Holiday_002.jpg"}, {}, language, true);
+    if (ext == u"txt"_s)
+        s.window().typeExtension(ext);
+    else
+        s.window().extBox()->setProgramText(ext);
+    s.window().edit(3)->setText(separator);
+    if (folderGone)
+        Dir = s.env.path(u"gone"_s);
+    s.window().edit(1)->setFocus();
+    const QByteArray storeBefore = s.env.storeText();
+    const QStringList linesBefore = s.window().lines();
+    s.dialogs.clear();
+
+    s.form->RenumberFiles();
+
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, language == "1" ? u"Предупреждение"_s : u"Warning"_s);
+    QCOMPARE(s.dialogs.last().text, warning);
+    QCOMPARE(s.env.storeText(), storeBefore);
+    QCOMPARE(s.env.entries(), (Names{"Holiday_002.jpg", "a.jpg"}));
+    QCOMPARE(s.window().lines(), linesBefore);
+    QWidget* focused = s.window().designedControl(s.form->focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), focus);
 }
 
 QTEST_MAIN(RenumberTest)
