@@ -1,3 +1,4 @@
+#include "CaseIgnoringMount.h"
 #include "ContextMenuDriver.h"
 #include "DirectoryListing.h"
 #include "RenameRules.h"
@@ -218,6 +219,7 @@ private Q_SLOTS:
     void answeringNoChangesNothing();
     void refusedAsTheRenameRefuses_data();
     void refusedAsTheRenameRefuses();
+    void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -575,6 +577,35 @@ void RenumberTest::refusedAsTheRenameRefuses()
     QWidget* focused = s.window().designedControl(s.form->focusWidget());
     QVERIFY(focused);
     QCOMPARE(focused->objectName(), focus);
+}
+
+// Where one entry answers to every case form of its name, a member holding another's
+// target in another case still makes room for it, and one whose own name is its target in
+// another case keeps it, as the rename would.
+void RenumberTest::aFolderThatIgnoresCaseIsRenumberedAsForeseen()
+{
+    Session s;
+    const CaseIgnoringMount mount(s.env.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    s.openWith({"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}, {}, "0", true);
+    s.setCommonName(u"Holiday"_s);
+    s.previewRenumbering();
+    const QStringList foreseen = asRunLines(s.window().lines());
+
+    s.renumber();
+
+    const QStringList log{u"a.jpg...Holiday_001.jpg - Ok"_s, u"holiday_001.jpg...Holiday_002.jpg - Ok"_s,
+                          u"holiday_003.jpg...Holiday_003.jpg - Skip"_s, u"2 file(s) were renamed, 1 skipped."_s};
+    QCOMPARE(s.window().lines(), log);
+    QCOMPARE(foreseen.mid(0, 3), log.mid(0, 3));
+    const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
+    // The folder shows every name in small letters.
+    QCOMPARE(after.keys(), (Names{"holiday_001.jpg", "holiday_002.jpg", "holiday_003.jpg"}));
+    QCOMPARE(after.values(), (Names{"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}));
+    s.undo();
+    QCOMPARE(folderContents(s.env.folder()).values(),
+             (QList<QByteArray>{"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}));
 }
 
 QTEST_MAIN(RenumberTest)
