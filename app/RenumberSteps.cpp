@@ -46,7 +46,10 @@ void RenumberSteps::prepare(RunHost& host)
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
     plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected), [&host] { host.yieldToEventLoop(); });
-    record_.reserve(static_cast<qsizetype>(plan_->size()), 0);
+    qsizetype nameBytes = 0;
+    for (std::size_t i = 0; i < plan_->size(); ++i)
+        nameBytes += plan_->oldNames()[i].size() + plan_->newNames()[i].size();
+    record_.reserve(static_cast<qsizetype>(plan_->size()), nameBytes);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), journal);
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);

@@ -69,8 +69,10 @@ void TForm1::setAccessibleTexts()
     ui->InfoList->setAccessibleName(spoken({"Files and rename log", "Файлы и журнал переименования"}));
     ui->InfoList->setAccessibleDescription(
         pick(QStringLiteral("The arrow keys, Home, End and the page keys move through the lines; %1 previews the "
-                            "rename, %2 renumbers the files without gaps"),
+                            "rename, %2 renumbers the files without gaps, %3 previews that"),
              QStringLiteral("Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что сделает "
-                            "переименование, %2 перенумеровывает файлы без пропусков"))
-            .arg(shown(KeyboardShortcuts::previewRename()), shown(KeyboardShortcuts::renumberFiles())));
+                            "переименование, %2 перенумеровывает файлы без пропусков, %3 показывает, что сделает "
+                            "перенумерация"))
+            .arg(shown(KeyboardShortcuts::previewRename()), shown(KeyboardShortcuts::renumberFiles()),
+                 shown(KeyboardShortcuts::previewRenumbering())));
 }
