@@ -2,6 +2,7 @@
 
 #include "DirectoryListing.h"
 #include "RunHost.h"
+#include "ShownNames.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ FolderTurn::FolderTurn(int directoryFd, const QString& folderPath, RunHost& host
 
 QString recoveryLogLine(const RecoveredStep& step, qint32 language)
 {
-    const QString from = displayName(step.from);
-    const QString to = displayName(step.to);
+    const QString from = shownName(step.from);
+    const QString to = shownName(step.to);
     switch (step.outcome) {
     case RecoveredStep::Outcome::Completed:
         return from + QStringLiteral("...") + to

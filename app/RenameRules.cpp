@@ -61,8 +61,8 @@ std::optional<int> formattedNumber(QByteArrayView digits)
     return number;
 }
 
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)
 {
-    return shownOldName + QStringLiteral("...") + newName
+    return shownOldName + QStringLiteral("...") + shownNewName
            + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
 }

@@ -37,5 +37,6 @@ private:
 // The number a run of ASCII digits stands for when FormatFileNumber writes that number so.
 std::optional<int> formattedNumber(QByteArrayView digits);
 
-// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip".
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed);
+// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip";
+// both names as shownName() gives them.
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed);

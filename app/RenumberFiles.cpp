@@ -6,6 +6,7 @@
 #include "RenumberPreviewSteps.h"
 #include "RenumberSteps.h"
 #include "Settings.h"
+#include "Texts.h"
 #include "ui_Unit1.h"
 
 // The rename's checks, a question of its own and the rename's save; then every entry the
@@ -20,10 +21,8 @@ void TForm1::RenumberFiles()
     const std::optional<RenameInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
-    const bool confirmed = dialogs_.confirm(
-        this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
-        pick(QStringLiteral("Renumber all ") + Ext + QStringLiteral("-files without gaps?"),
-             QStringLiteral("Перенумеровать все ") + Ext + QStringLiteral("-файлы без пропусков?")));
+    const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
+                                            localized(Texts::ConfirmRenumber, Ext));
     if (!confirmed || runs_.runActive())
         return;
 

@@ -2,6 +2,7 @@
 
 #include "PreviewSteps.h"
 #include "RunHost.h"
+#include "ShownNames.h"
 
 #include <utility>
 #include <vector>
@@ -39,8 +40,7 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
     const auto i = static_cast<std::size_t>(index);
     const PlannedStep planned = plan_->step(i);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames,
-            previewLine(language, displayName(plan_->oldNames()[i]), planned.newName, planned.renames)};
+    return {planned.renames, previewLine(language, shownName(plan_->oldNames()[i]), planned.newName, planned.renames)};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

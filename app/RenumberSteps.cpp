@@ -6,7 +6,8 @@
 #include "RenameRules.h"
 #include "RunHost.h"
 #include "RunSession.h"
-#include "RunTexts.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 #include <utility>
 #include <vector>
@@ -70,12 +71,12 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
         live = host_->runInProgress();
     }
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
-    return {renamed, renameLogLine(displayName(plan_->oldNames()[i]), plan_->step(i).newName, renamed)};
+    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), plan_->step(i).newName, renamed)};
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return renameSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
 void RenumberSteps::finish(RunSession& session, quint64 runNumber)

@@ -16,28 +16,24 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
 {
     const InfoListBox* list = ui->InfoList;
     QMenu menu(this);
-    QAction* copyLine = menu.addAction(pick(QStringLiteral("Copy line"), QStringLiteral("Копировать строку")));
+    QAction* copyLine = menu.addAction(localized(Texts::CopyLine));
     copyLine->setEnabled(list->currentLine() >= 0);
-    QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
+    QAction* copyAll = menu.addAction(localized(Texts::CopyAll));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
-    QAction* preview = menu.addAction(
-        pick(QStringLiteral("Preview rename"), QStringLiteral("Предпросмотр переименования")));
+    QAction* preview = menu.addAction(localized(Texts::PreviewRename));
     preview->setShortcut(KeyboardShortcuts::previewRename());
     preview->setEnabled(!runs_.runActive());
-    QAction* previewRenumbering = menu.addAction(
-        pick(QStringLiteral("Preview renumbering"), QStringLiteral("Предпросмотр перенумерации")));
+    QAction* previewRenumbering = menu.addAction(localized(Texts::PreviewRenumbering));
     previewRenumbering->setShortcut(KeyboardShortcuts::previewRenumbering());
     previewRenumbering->setEnabled(!runs_.runActive());
-    QAction* renumber = menu.addAction(
-        pick(QStringLiteral("Renumber without gaps"), QStringLiteral("Перенумеровать без пропусков")));
+    QAction* renumber = menu.addAction(localized(Texts::RenumberWithoutGaps));
     renumber->setShortcut(KeyboardShortcuts::renumberFiles());
     renumber->setEnabled(!runs_.runActive());
-    QAction* undo = menu.addAction(
-        pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
+    QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
     undo->setEnabled(runs_.canUndo());
     menu.addSeparator();
-    QAction* openFolder = menu.addAction(pick(QStringLiteral("Open folder"), QStringLiteral("Открыть папку")));
+    QAction* openFolder = menu.addAction(localized(Texts::OpenFolder));
     openFolder->setEnabled(isExistingDirectory(Dir));
 
     // The chosen action runs once the menu has closed, so that an undo's yields do not run

@@ -3,6 +3,7 @@
 #include "RenameChecks.h"
 #include "RunHost.h"
 #include "RunSession.h"
+#include "Texts.h"
 
 #include <QWidget>
 #include <memory>
@@ -57,6 +58,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -65,6 +67,7 @@ protected:
 private:
     void CloseForm(QCloseEvent* event);
     void applyDesignedLook();
+    void followPalette(); // the colours and pictures that a dark palette changes
     void connectHandlers();
     void connectShortcuts();
     void acceptFolderDrops();
@@ -83,9 +86,12 @@ private:
     void writeCountLine(qint64 count) override;
     qint32 language() const override { return Language; }
 
-    void warn(const QString& english, const QString& russian);
-    QString pick(const QString& english, const QString& russian) const;
-    void showFolder();
+    void warn(const QString& message);
+    template <typename... Args> QString localized(Text text, const Args&... args) const
+    {
+        return ::localized(Language, text, args...);
+    }
+    void saveAndShowFolder();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
     // The rename's checks, each refusal with its warning; the inputs when all pass.
     std::optional<RenameInputs> checkedInputs(const DirectoryHandle& folder);

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 QString upcasedName(const QByteArray& name)
 {
     QString key = QString::fromUtf8(name);
@@ -201,10 +196,6 @@ bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
     return a < b;
 }
 
-QString displayName(QByteArrayView name)
-{
-    return QString::fromUtf8(name);
-}
 QByteArray fileSystemName(const QString& name)
 {
     return name.toUtf8();

@@ -76,7 +76,5 @@ private:
 bool nameMatchesExtension(const QByteArray& name, const QString& extension);
 bool ntfsNameLess(const QByteArray& a, const QByteArray& b);
 
-// What the user sees of a name: UTF-8, invalid bytes as U+FFFD.
-QString displayName(QByteArrayView name);
 // The bytes a name typed by the user is stored under.
 QByteArray fileSystemName(const QString& name);

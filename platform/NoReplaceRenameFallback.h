@@ -6,6 +6,8 @@
 
 #include "RenameJournal.h"
 
+#include "EntryIdentity.h"
+
 #include <QByteArray>
 #include <optional>
 #include <sys/stat.h>

@@ -6,6 +6,7 @@
 #include "RenameRules.h"
 #include "SeriesPlan.h"
 #include "Settings.h"
+#include "ShownNames.h"
 #include "WindowSession.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ QStringList plannedLog(const QString& folder, const QString& commonName, const Q
     QStringList lines;
     for (QByteArrayView name : names) {
         const PlannedStep step = plan.next(name);
-        lines << renameLogLine(displayName(name), step.newName, step.renames);
+        lines << renameLogLine(shownName(name), shownName(step.newBytes), step.renames);
     }
     return lines;
 }

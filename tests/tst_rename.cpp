@@ -23,11 +23,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Session : WindowSession {
-    // Opens the window on the scratch folder with the given extension and separator.
-    void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
-    {
-        openForRename(ext, separator, extra);
-    }
     QByteArray contents(const QByteArray& name) const { return env.contents(name); }
 
     // Runs `act` at the first yield of the next run at which the log holds `loggedLines`
@@ -125,7 +120,7 @@ void RenameTest::renamesIntoTheNumberedSeries()
     Session s;
     s.env.createFile("IMG_7.JPG", "seven");
     s.env.createFile("IMG_8.JPG", "eight");
-    s.open("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
+    s.openForRename("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
     s.setCommonName(QStringLiteral("Holiday"));
     if (!panelClickedDuringTheRun.isEmpty())
         s.duringTheRun(1,
@@ -190,6 +185,12 @@ void RenameTest::refusalsChangeNothing_data()
                                     << ""
                                     << "txt-file(s) in selected folder not found!"
                                     << "ExtBox" << english;
+    // The warning names the extension as typed, placeholders and all.
+    QTest::newRow("nothing listed, '%' in the extension") << "%2%1"
+                                                          << "_" << true << "Holiday"
+                                                          << ""
+                                                          << "%2%1-file(s) in selected folder not found!"
+                                                          << "ExtBox" << english;
     QTest::newRow("root folder") << "jpg"
                                  << "_" << true << "Holiday"
                                  << "/"
@@ -253,10 +254,10 @@ void RenameTest::refusalsChangeNothing()
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
-    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
     WindowProbe window = s.window();
     const QStringList listed = window.lines();
-    if (ext == QLatin1String("txt")) {
+    if (ext == QLatin1String("txt") || ext.startsWith(QLatin1Char('%'))) { // rows of an empty list
         window.typeExtension(ext);
     } else {
         window.extBox()->setProgramText(ext);
@@ -293,7 +294,7 @@ void RenameTest::answeringNoChangesNothing()
 {
     Session s;
     s.env.createFile("a.jpg");
-    s.open("jpg", "_", "\"Language\"=dword:00000001\r\n");
+    s.openForRename("jpg", "_", "\"Language\"=dword:00000001\r\n");
     s.window().extBox()->setProgramText(QStringLiteral("Exe1"));
     s.window().extBox()->setProgramText(QStringLiteral("JPG"));
     const QByteArray storedBefore = s.env.storeText();
@@ -312,7 +313,7 @@ void RenameTest::confirmedRunStoresTheLoweredExtension()
 {
     Session s;
     s.env.createFile("a.exe1");
-    s.open("Exe1");
+    s.openForRename("Exe1");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
@@ -326,7 +327,7 @@ void RenameTest::storeErrorBeforeTheRunRenamesNothing()
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("n"));
     QTemporaryDir elsewhere;
     const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
@@ -349,7 +350,7 @@ void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
     Session s;
     s.env.createFile("Holiday_001.jpg", "first");
     s.env.createFile("x.jpg", "second");
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
     QCOMPARE(s.window().lines(),
@@ -364,7 +365,7 @@ void RenameTest::secondRunNeverOverwrites()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name, name);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
     s.env.createFile("0.jpg", "0.jpg");
@@ -386,7 +387,7 @@ void RenameTest::numbersGrowPastThreeDigits()
     Session s;
     for (int i = 0; i < 150; ++i)
         s.env.createFile(QByteArray("f") + QByteArray::number(1000 + i) + ".txt");
-    s.open("txt");
+    s.openForRename("txt");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     const QStringList lines = s.window().lines();
@@ -432,7 +433,7 @@ void RenameTest::namesFollowTheSeparatorSwitch()
     Session s;
     s.env.createFile("a.txt");
     s.env.createFile("b.txt");
-    s.open("txt");
+    s.openForRename("txt");
     s.window().separatorCheck()->setChecked(separatorOn);
     s.window().edit(3)->setText(separator);
     s.setCommonName(commonName);
@@ -454,11 +455,11 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     Session s;
     s.env.createFile("\xff\xfe.jpg", "bytes");
     s.env.createFolder("old.jpg");
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     QCOMPARE(s.window().lines(),
-             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\\xFF\\xFE.jpg...n_002.jpg - Ok"),
                           u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
@@ -469,7 +470,7 @@ void RenameTest::closeButtonCancelsTheRun()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.form->show();
     s.setCommonName(QStringLiteral("n"));
     bool closedDuringRun = true;
@@ -622,7 +623,7 @@ void RenameTest::leftoversOfAKilledRunAreFinished()
         linkFile(s.env, "b.jpg", "b2.jpg");
     }
     const auto before = filesByInode(s.env);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(u"A"_s);
     s.rename();
 
@@ -652,7 +653,7 @@ void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
     Session s;
     for (int i = 0; i < 80; ++i)
         s.env.createFile(QByteArray("f") + QByteArray::number(100 + i) + ".jpg");
-    s.open("jpg");
+    s.openForRename("jpg");
     QVERIFY(s.window().showActive());
     InfoListBox* list = s.window().infoList();
     QScrollBar* bar = list->horizontalScrollBar();
@@ -720,7 +721,7 @@ void RenameTest::countLineDescribesTheExtensionInTheBox()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "a.bmp", "b.bmp", "c.bmp", "d.bmp"})
         s.env.createFile(name);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("n"));
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("5 files found"));
     if (!typedDuringRename.isEmpty()) {

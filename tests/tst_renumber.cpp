@@ -3,6 +3,7 @@
 #include "DirectoryListing.h"
 #include "RenameRules.h"
 #include "Settings.h"
+#include "ShownNames.h"
 #include "TwoStepMoves.h"
 #include "WindowSession.h"
 
@@ -186,7 +187,7 @@ void verifyFolderFollowsTheLog(const QMap<QByteArray, QByteArray>& before, const
         if (!from.isEmpty()) {
             // The log shows names as the list shows them.
             for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
-                if (displayName(entry.key()).toUtf8() == from) {
+                if (shownName(entry.key()).toUtf8() == from) {
                     moved.insert(to, entry.value());
                     expected.remove(entry.key());
                 }

@@ -27,7 +27,7 @@ public:
 };
 
 struct Session : WindowSession {
-    void open(const QByteArray& language = "0")
+    void openWithTheListFocused(const QByteArray& language = "0")
     {
         WindowSession::open("\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
         form->show();
@@ -94,7 +94,7 @@ void ResultMenuTest::opensByMouseAndKeys()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open();
+    s.openWithTheListFocused();
     if (how != MenuOpening::RightClick)
         QTest::keyClick(s.list(), Qt::Key_Down); // a.jpg
     QGuiApplication::clipboard()->clear();
@@ -125,7 +125,7 @@ void ResultMenuTest::textsFollowTheLanguage()
     QFETCH(QByteArray, switchTo);
     QFETCH(QStringList, texts);
     Session s;
-    s.open(language);
+    s.openWithTheListFocused(language);
     if (!switchTo.isEmpty())
         s.window().clickPanel(switchTo.constData());
     QCOMPARE(s.menu().texts, texts);
@@ -153,7 +153,7 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
     Session s;
     if (situation != QLatin1String("empty"))
         s.env.createFile(situation == QLatin1String("all skipped") ? "H_001.jpg" : "a.jpg");
-    s.open();
+    s.openWithTheListFocused();
     if (situation == QLatin1String("current"))
         QTest::keyClick(s.list(), Qt::Key_Down);
     if (situation == QLatin1String("gone"))
@@ -173,7 +173,7 @@ void ResultMenuTest::undoAndPreviewAreOfferedOnlyWhileNoRunIsActive()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open();
+    s.openWithTheListFocused();
     s.rename(QStringLiteral("H"));
     QList<QList<bool>> seenDuringRun;
     s.dialogs.whileConfirming = [&s, &seenDuringRun] {
@@ -189,7 +189,7 @@ void ResultMenuTest::undoAndPreviewAreOfferedOnlyWhileNoRunIsActive()
     // list is the run's log.
     for (const QList<bool>& seen : seenDuringRun)
         QCOMPARE(seen.mid(2, 4), (QList<bool>{false, false, false, false}));
-    QCOMPARE(s.menu().enabled.at(5), false); // the cancelled run renamed nothing
+    QCOMPARE(s.menu().enabled.at(5), true); // the cancelled run renamed nothing: the first run's undo stays
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()
@@ -214,7 +214,7 @@ void ResultMenuTest::copiesTheCurrentLineOrAllLines()
     s.env.createFile("Holiday_002.jpg");
     s.env.createFile("\xc3\x96"
                      "ffnen.jpg");
-    s.open();
+    s.openWithTheListFocused();
     s.rename(QStringLiteral("Holiday"));
     for (int i = 0; i < downPresses; ++i)
         QTest::keyClick(s.list(), Qt::Key_Down);
@@ -227,7 +227,7 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
 {
     OpenedFolders opened;
     Session s;
-    s.open();
+    s.openWithTheListFocused();
     s.menu(English.last());
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
 

@@ -1,6 +1,7 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "OpenDescriptors.h"
+#include "RenameChecks.h"
 #include "RenameSteps.h"
 #include "RunHost.h"
 #include "RunSession.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void listingSupersededMidway();
     void runThatCutsAListingShortLetsGoOfItsFolder_data();
     void runThatCutsAListingShortLetsGoOfItsFolder();
+    void firstFaultRefusesTheRename_data();
+    void firstFaultRefusesTheRename();
 };
 
 void RunsTest::cancelAfterSomeEntries_data()
@@ -311,6 +314,63 @@ void RunsTest::runThatCutsAListingShortLetsGoOfItsFolder()
     s.runs.list(large, u"jpg"_s);
     QCOMPARE(openDuringListing, 1);
     QCOMPARE(openDuringRun, 0);
+}
+
+void RunsTest::firstFaultRefusesTheRename_data()
+{
+    QTest::addColumn<bool>("folderUsable");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<int>("listLines");
+    QTest::addColumn<QString>("english"); // empty: no refusal
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<int>("control"); // RenameRefusal::Control
+    using Control = RenameRefusal::Control;
+    QTest::newRow("every fault: the folder") << false << "exe"
+                                             << "*" << true << "a/b" << 0 << "Folder not found!"
+                                             << "Каталог задан неверно!" << int(Control::None);
+    QTest::newRow("then the extension") << true << "exe"
+                                        << "*" << true << "a/b" << 0 << "Invalid mask!"
+                                        << "Недопустимая маска файлов!" << int(Control::ExtBox);
+    QTest::newRow("then the separator") << true << "jpg"
+                                        << "*" << true << "a/b" << 0 << "Invalid separator!"
+                                        << "Недопустимый разделитель в имени файла!" << int(Control::Edit3);
+    QTest::newRow("a separator switched off is no fault") << true << "jpg"
+                                                          << "*" << false << "a/b" << 0 << "Invalid name!"
+                                                          << "Недопустимое имя группы файлов!" << int(Control::Edit2);
+    QTest::newRow("then the list") << true << "%1"
+                                   << "_" << true << "H" << 0 << "%1-file(s) in selected folder not found!"
+                                   << "%1-файлы в выбранном каталоге не найдены!" << int(Control::ExtBox);
+    QTest::newRow("none") << true << "jpg"
+                          << "_" << true << "H" << 1 << QString() << QString() << int(Control::None);
+}
+
+// The checks come in their order and the first fault is the one reported; the folder's
+// is the only one before the inputs are taken.
+void RunsTest::firstFaultRefusesTheRename()
+{
+    QFETCH(bool, folderUsable);
+    QFETCH(QString, extension);
+    QFETCH(QString, separator);
+    QFETCH(bool, separatorOn);
+    QFETCH(QString, commonName);
+    QFETCH(int, listLines);
+    QFETCH(QString, english);
+    QFETCH(QString, russian);
+    QFETCH(int, control);
+    TestEnvironment env;
+    const DirectoryHandle folder = DirectoryHandle::open(folderUsable ? env.folder() : env.path(u"gone"_s));
+    const std::optional<RenameRefusal> refusal = renameRefusal(
+        folder, RenameInputs{commonName, separator, separatorOn, extension, listLines});
+    QCOMPARE(refusal.has_value(), !english.isEmpty());
+    if (!refusal)
+        return;
+    QCOMPARE(refusal->message(0), english);
+    QCOMPARE(refusal->message(1), russian);
+    QCOMPARE(int(refusal->control), control);
+    QCOMPARE(refusal->inputsTaken(), folderUsable);
 }
 
 QTEST_GUILESS_MAIN(RunsTest)

@@ -2,6 +2,8 @@
 
 #include "FolderNameRules.h"
 #include "RunHost.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 #include <utility>
 #include <vector>
@@ -55,7 +57,7 @@ StepOutcome PreviewSteps::step(qsizetype, bool)
         return {};
     const PlannedStep planned = plan_->next(name);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames, previewLine(language, displayName(name), planned.newName, planned.renames)};
+    return {planned.renames, previewLine(language, shownName(name), shownName(planned.newBytes), planned.renames)};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
@@ -65,18 +67,10 @@ QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) c
 
 QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames)
 {
-    const QString outcome = language == 1
-                                ? (renames ? QStringLiteral("будет переименован") : QStringLiteral("будет пропущен"))
-                                : (renames ? QStringLiteral("will rename") : QStringLiteral("will skip"));
-    return shownOldName + QStringLiteral("...") + newName + QStringLiteral(" - ") + outcome;
+    return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, newName);
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
 {
-    if (language == 1)
-        return QStringLiteral("Предпросмотр: ") + QString::number(renamed)
-               + QStringLiteral(" файла(ов) будет переименовано, ") + QString::number(skipped)
-               + QStringLiteral(" пропущено.");
-    return QStringLiteral("Preview: ") + QString::number(renamed) + QStringLiteral(" file(s) will be renamed, ")
-           + QString::number(skipped) + QStringLiteral(" skipped.");
+    return localized(language, Texts::PreviewSummary, QString::number(renamed), QString::number(skipped));
 }

@@ -5,8 +5,9 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunSession.h"
-#include "RunTexts.h"
 #include "SeriesPlan.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,12 +55,12 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
             record_.add(oldName, newBytes, *entry);
     }
-    return {renamed, renameLogLine(displayName(oldName), newName, renamed)};
+    return {renamed, renameLogLine(shownName(oldName), shownName(newBytes), renamed)};
 }
 
 QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return renameSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
 void RenameSteps::finish(RunSession& session, quint64 runNumber)

@@ -3,6 +3,7 @@
 #include "DirectoryListing.h"
 #include "RunHost.h"
 #include "RunSteps.h"
+#include "ShownNames.h"
 
 #include <utility>
 
@@ -56,7 +57,7 @@ void RunSession::list(const QString& folder, const QString& extension)
         if (superseded())
             return;
         ++count;
-        host_.addLine(displayName(name));
+        host_.addLine(shownName(name));
     }
     listing_.reset();
     writeCountLine(count);
@@ -70,23 +71,34 @@ quint64 RunSession::takeOverList()
     return generation;
 }
 
+// The loop every kind of run shares: for each entry a yield, then the step with its line;
+// then the summary. After each yield `afterYield` says whether the run goes on live,
+// cancelled (the steps change nothing more) or not at all; false when it stopped.
+template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, AfterYield afterYield)
+{
+    qint32 done = 0;
+    qint32 skipped = 0;
+    const qsizetype total = steps.count();
+    for (qsizetype i = 0; i < total; ++i) {
+        host_.yieldToEventLoop();
+        const Continuation next = afterYield();
+        if (next == Continuation::Stop)
+            return false;
+        const StepOutcome outcome = steps.step(i, next == Continuation::Live);
+        ++(outcome.done ? done : skipped);
+        host_.addLine(outcome.line);
+    }
+    host_.addLine(steps.summary(host_.language(), done, skipped));
+    return true;
+}
+
 void RunSession::run(RunSteps& steps)
 {
     const quint64 generation = takeOverList();
     const ActiveRun active(*this);
     const quint64 runNumber = ++runsStarted_;
     steps.prepare(host_);
-
-    qint32 done = 0;
-    qint32 skipped = 0;
-    const qsizetype total = steps.count();
-    for (qsizetype i = 0; i < total; ++i) {
-        host_.yieldToEventLoop();
-        const StepOutcome outcome = steps.step(i, host_.runInProgress());
-        ++(outcome.done ? done : skipped);
-        host_.addLine(outcome.line);
-    }
-    host_.addLine(steps.summary(host_.language(), done, skipped));
+    stepThrough(steps, [this] { return host_.runInProgress() ? Continuation::Live : Continuation::Cancelled; });
     steps.finish(*this, runNumber);
     if (countLineOwed_ && generation == listGeneration_)
         writeCountLine(steps.owedCount());
@@ -102,18 +114,8 @@ void RunSession::foresee(ForeseeingSteps& steps)
         if (superseded())
             return;
     }
-    qint32 done = 0;
-    qint32 skipped = 0;
-    const qsizetype total = steps.count();
-    for (qsizetype i = 0; i < total; ++i) {
-        host_.yieldToEventLoop();
-        if (superseded())
-            return;
-        const StepOutcome outcome = steps.step(i, true);
-        ++(outcome.done ? done : skipped);
-        host_.addLine(outcome.line);
-    }
-    host_.addLine(steps.summary(host_.language(), done, skipped));
+    if (!stepThrough(steps, [&superseded] { return superseded() ? Continuation::Stop : Continuation::Live; }))
+        return;
     steps.finish(*this, 0);
     if (countLineOwed_)
         writeCountLine(steps.owedCount());
@@ -142,7 +144,7 @@ RenameRecord RunSession::takeKeptRecord()
 
 void RunSession::keepRun(RenameRecord record, quint64 runNumber)
 {
-    if (runNumber < keptNumber_)
+    if (record.isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;

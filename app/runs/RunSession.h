@@ -46,11 +46,14 @@ public:
     // The kept record, gone from here: an undo is not a redo.
     RenameRecord takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
-    // during another one) has finished first.
+    // during another one) has finished first. A run that renamed nothing has nothing to undo
+    // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
     void keepRun(RenameRecord record, quint64 runNumber);
 
 private:
     class ActiveRun;
+    enum class Continuation { Live, Cancelled, Stop };
+    template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
     quint64 takeOverList();
     void writeCountLine(qint64 count);
 

@@ -5,7 +5,8 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunHost.h"
-#include "RunTexts.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 #include <utility>
 
@@ -55,7 +56,7 @@ StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
         }
         back = moves_->at(position) == TwoStepMoves::At::Target;
     }
-    return {back, renameLogLine(displayName(record_.newName(entry)), displayName(record_.oldName(entry)), back)};
+    return {back, renameLogLine(shownName(record_.newName(entry)), shownName(record_.oldName(entry)), back)};
 }
 
 StepOutcome UndoSteps::step(qsizetype index, bool live)
@@ -67,10 +68,10 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray oldName = record_.oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
                       && renameNoReplace(folder_.fd(), newName, oldName, journal_);
-    return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
+    return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 
 QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
 {
-    return renameSummaryLine(language, restored, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
 }

@@ -47,6 +47,11 @@ TestEnvironment::~TestEnvironment()
     }
 }
 
+QString TestEnvironment::runtimeFolder() const
+{
+    return state_.path() + QStringLiteral("/xdg_runtime_dir");
+}
+
 QString TestEnvironment::journalFolder() const
 {
     return state_.path() + QStringLiteral("/xdg_state_home/Corvale");

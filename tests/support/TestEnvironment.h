@@ -34,6 +34,7 @@ public:
 
     // Where the program keeps its rename journals in this environment.
     QString journalFolder() const;
+    QString runtimeFolder() const; // XDG_RUNTIME_DIR, where the store's lock lies
 
 private:
     struct SavedVariable {
