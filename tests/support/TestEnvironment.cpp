@@ -18,7 +18,10 @@ TestEnvironment::TestEnvironment()
     // The rename journal and the folder locks stay inside the test's own folders too.
     for (const char* variable : {"XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         savedStateVariables_.push_back({variable, qEnvironmentVariableIsSet(variable), qgetenv(variable)});
-        const QString folder = state_.path() + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
+        // The runtime folder is a folder of its own, so that a test may hand it to another user.
+        const QString folder = qstrcmp(variable, "XDG_RUNTIME_DIR") == 0
+                                   ? runtime_.path()
+                                   : state_.path() + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(variable, QFile::encodeName(folder));
@@ -49,7 +52,7 @@ TestEnvironment::~TestEnvironment()
 
 QString TestEnvironment::runtimeFolder() const
 {
-    return state_.path() + QStringLiteral("/xdg_runtime_dir");
+    return runtime_.path();
 }
 
 QString TestEnvironment::journalFolder() const

@@ -43,7 +43,8 @@ private:
         QByteArray value;
     };
     QTemporaryDir config_;
-    QTemporaryDir state_; // the state and runtime folders
+    QTemporaryDir state_; // the state folder
+    QTemporaryDir runtime_;
     QTemporaryDir scratch_;
     QByteArray savedConfigHome_;
     bool hadConfigHome_;
