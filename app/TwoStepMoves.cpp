@@ -129,8 +129,8 @@ bool TwoStepMoves::advance(std::size_t i, bool cancelled)
 }
 
 // Follows i's target to the member holding it, and so on, to the end of the chain or back
-// to i. A chain starts landing at its far end; a cycle starts leaving, once all its
-// temporary names are recorded.
+// to i. A chain starts landing at its far end; a cycle starts leaving for its recorded
+// temporary names.
 bool TwoStepMoves::start(std::size_t i)
 {
     waiting_.push_back(i);
