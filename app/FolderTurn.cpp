@@ -7,10 +7,8 @@
 FolderTurn::FolderTurn(int directoryFd, const QString& folderPath, InfoListBox& list, const Pick& pick,
                        const std::function<void()>& yield)
 {
-    bool waited = false;
     const FolderRunLock::Outcome outcome = lock_.take(
         directoryFd, {[&] {
-                          waited = true;
                           list.addLine(pick(QStringLiteral("Waiting for another run on this folder..."),
                                             QStringLiteral("Ожидание другого переименования в этой папке...")));
                       },
@@ -22,8 +20,6 @@ FolderTurn::FolderTurn(int directoryFd, const QString& folderPath, InfoListBox& 
         cancelled_ = true;
         return;
     }
-    if (waited)
-        list.clear();
     if (outcome != FolderRunLock::Outcome::Taken)
         return;
     journal_ = RenameJournal(lock_, directoryFd, folderPath);

@@ -11,8 +11,8 @@
 class InfoListBox;
 
 // A run's turn on its folder (a rename or an undo): it waits while another run holds the
-// folder, with one line in the list saying so, and a cancel (RenameInProgress cleared)
-// ends the wait. Once its turn has come it finishes what an interrupted run left, by the
+// folder, with one line in the list saying so (kept, so that the log tells why the run
+// started late), and a cancel (RenameInProgress cleared) ends the wait. Once its turn has come it finishes what an interrupted run left, by the
 // folder's journal, and shows a line for each thing done, before the run's own lines.
 // Holds the folder until it goes.
 class FolderTurn {
