@@ -12,7 +12,7 @@
 // is refused before it is dropped, so the pointer shows it will not be taken.
 std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
 {
-    if (runActive() || !data || !data->hasUrls())
+    if (runs_.runActive() || !data || !data->hasUrls())
         return std::nullopt;
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1)

@@ -22,7 +22,7 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     menu.addSeparator();
     QAction* undo = menu.addAction(
         pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
-    undo->setEnabled(canUndo());
+    undo->setEnabled(runs_.canUndo());
     menu.addSeparator();
     QAction* openFolder = menu.addAction(pick(QStringLiteral("Open folder"), QStringLiteral("Открыть папку")));
     openFolder->setEnabled(isExistingDirectory(Dir));

@@ -4,15 +4,11 @@
 #include "DesignedFont.h"
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "EntryIdentity.h"
-#include "FolderTurn.h"
 #include "KeyboardShortcuts.h"
-#include "NoReplaceRename.h"
 #include "Pictures.h"
 #include "Registry.h"
 #include "RenameRules.h"
-#include "RenameRun.h"
+#include "RenameSteps.h"
 #include "Settings.h"
 #include "TypedLengthLimit.h"
 #include "Unit2.h"
@@ -143,22 +139,9 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
         dialogs_.error(this, failure);
 }
 
-void TForm1::yieldToEventLoop()
-{
-    QCoreApplication::processEvents();
-}
-
 QString TForm1::pick(const QString& english, const QString& russian) const
 {
     return Language == 1 ? russian : english;
-}
-
-QString TForm1::summaryLine(qint32 renamed, qint32 skipped) const
-{
-    return pick(QString::number(renamed) + QStringLiteral(" file(s) were renamed, ") + QString::number(skipped)
-                    + QStringLiteral(" skipped."),
-                QString::number(renamed) + QStringLiteral(" файла(ов) переименовано, ") + QString::number(skipped)
-                    + QStringLiteral(" пропущено."));
 }
 
 void TForm1::warn(const QString& english, const QString& russian)
@@ -304,7 +287,7 @@ void TForm1::dropEvent(QDropEvent* event)
         this,
         [this, path = *folder] {
             guarded([this, &path] {
-                if (!runActive())
+                if (!runs_.runActive())
                     FolderDrop(path);
             });
         },
@@ -340,46 +323,47 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-// A newer listing, or a rename that takes over the list, supersedes one still running: the
-// older one lets go of its names and its folder at once, stops adding lines and leaves the
-// count line to the newer one. The folder is read a run at a time with a yield after each
-// run, so a large folder never holds the window up before its first line.
+// A newer listing, or a run that takes over the list, supersedes one still running.
 void TForm1::ExtChange()
 {
-    const quint64 generation = ++listGeneration_;
-    countLineOwed_ = true;
-    ui->InfoList->clear();
-    listing_ = std::make_unique<MatchingEntryListing>(Dir, ui->ExtBox->currentText());
-    const auto superseded = [this, generation] { return generation != listGeneration_; };
-    while (listing_->readRun()) {
-        yieldToEventLoop();
-        if (superseded())
-            return;
-    }
-    qint64 count = 0;
-    QByteArrayView name;
-    while (listing_->next(name)) {
-        yieldToEventLoop();
-        if (superseded())
-            return;
-        ++count;
-        ui->InfoList->addLine(displayName(name));
-    }
-    listing_.reset();
-    writeCountLine(count);
+    runs_.list(Dir, ui->ExtBox->currentText());
 }
 
-// A run that took the list over from a listing still under way writes the count line that
-// listing never got to, unless a listing started during the run has written its own.
-void TForm1::writeOwedCountLine(quint64 runGeneration, qint64 count)
+void TForm1::yieldToEventLoop()
 {
-    if (countLineOwed_ && runGeneration == listGeneration_)
-        writeCountLine(count);
+    QCoreApplication::processEvents();
+}
+
+bool TForm1::runInProgress() const
+{
+    return RenameInProgress;
+}
+
+void TForm1::setRunInProgress(bool inProgress)
+{
+    RenameInProgress = inProgress;
+}
+
+void TForm1::clearList()
+{
+    ui->InfoList->clear();
+}
+
+void TForm1::addLine(const QString& line)
+{
+    ui->InfoList->addLine(line);
+}
+
+void TForm1::followList(bool follow)
+{
+    if (follow)
+        ui->InfoList->beginFollowing();
+    else
+        ui->InfoList->endFollowing();
 }
 
 void TForm1::writeCountLine(qint64 count)
 {
-    countLineOwed_ = false;
     ui->Edit4->setText(QString::number(count)
                        + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
 }
@@ -410,37 +394,18 @@ void TForm1::AboutButtonClick()
 
 void TForm1::RenFiles()
 {
-    // One handle from the check to the last rename: whatever takes the folder's path
-    // meanwhile (a link, another folder) is never renamed in.
-    const DirectoryHandle folder = DirectoryHandle::open(Dir);
-    if (!folder.isOpen() || folder.isRoot()) {
-        warn(QStringLiteral("Folder not found!"), QStringLiteral("Каталог задан неверно!"));
-        return;
+    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
+                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
+    const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs);
+    if (!refusal || refusal->inputsTaken()) {
+        Separator = inputs.separator;
+        Ext = inputs.extension;
     }
-
-    const QString commonName = ui->Edit2->text();
-    Separator = ui->Edit3->text();
-    Ext = lowerAsciiLetters(ui->ExtBox->currentText());
-
-    if (isRefusedExtension(Ext)) {
-        warn(QStringLiteral("Invalid mask!"), QStringLiteral("Недопустимая маска файлов!"));
-        ui->ExtBox->setFocus();
-        return;
-    }
-    if (ui->SeparatorCheck->isChecked() && (Separator == QLatin1String("*") || Separator.contains(QLatin1Char('/')))) {
-        warn(QStringLiteral("Invalid separator!"), QStringLiteral("Недопустимый разделитель в имени файла!"));
-        ui->Edit3->setFocus();
-        return;
-    }
-    if (commonName.contains(QLatin1Char('/'))) {
-        warn(QStringLiteral("Invalid name!"), QStringLiteral("Недопустимое имя группы файлов!"));
-        ui->Edit2->setFocus();
-        return;
-    }
-    if (ui->InfoList->count() == 0) {
-        warn(Ext + QStringLiteral("-file(s) in selected folder not found!"),
-             Ext + QStringLiteral("-файлы в выбранном каталоге не найдены!"));
-        ui->ExtBox->setFocus();
+    if (refusal) {
+        warn(refusal->english, refusal->russian);
+        if (QWidget* atFault = controlAtFault(refusal->control))
+            atFault->setFocus();
         return;
     }
     const bool confirmed = dialogs_.confirm(
@@ -452,60 +417,24 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    const quint64 generation = ++listGeneration_;
-    listing_.reset();
+    NewNames names{inputs.commonName, Separator,
+                   [this] { return ui->SeparatorCheck->isChecked() ? Separator : QString(); }, [] { return Ext; }};
     // The list most likely showed this folder's entries: enough to size the collection.
-    const auto expectedCount = static_cast<std::size_t>(ui->InfoList->count());
-    ui->InfoList->clear();
-    const RenameRun run(runsActive_);
-    const FollowedLog followed(*ui->InfoList);
-    const quint64 runNumber = ++runsStarted_;
-    RenameRecord record(Dir, directoryIdentity(folder.fd()).value_or(EntryIdentity()));
+    RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()));
+    runs_.run(steps);
+}
 
-    EntryNames names;
-    std::optional<FolderTurn> turn;
-    if (folder.isNamedBy(Dir)) {
-        // What an interrupted run left is finished first, so that this run numbers as if
-        // it had not been.
-        turn.emplace(
-            folder.fd(), Dir, *ui->InfoList, [this](const QString& en, const QString& ru) { return pick(en, ru); },
-            [this] { yieldToEventLoop(); });
-        if (!turn->cancelled())
-            names = listMatchingEntries(folder.fd(), Ext, expectedCount);
+QWidget* TForm1::controlAtFault(RenameRefusal::Control control) const
+{
+    switch (control) {
+    case RenameRefusal::Control::ExtBox:
+        return ui->ExtBox;
+    case RenameRefusal::Control::Edit3:
+        return ui->Edit3;
+    case RenameRefusal::Control::Edit2:
+        return ui->Edit2;
+    case RenameRefusal::Control::None:
+        break;
     }
-    RenameJournal* journal = turn ? turn->journal() : nullptr;
-    const auto total = static_cast<qsizetype>(names.size());
-    const qsizetype longestNewName = fileSystemName(numberedName(commonName, Separator,
-                                                                 static_cast<int>(std::max<qsizetype>(total, 1)), Ext))
-                                         .size();
-    record.reserve(total, static_cast<qsizetype>(names.byteCount()) + total * longestNewName);
-
-    qint32 renamed = 0;
-    qint32 skipped = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        yieldToEventLoop();
-        const QByteArray oldName = names.borrowed(i);
-        const QString separator = ui->SeparatorCheck->isChecked() ? Separator : QString();
-        const QString newName = numberedName(commonName, separator, static_cast<int>(i + 1), Ext);
-        const QByteArray newBytes = fileSystemName(newName);
-        // A cancelled run lists the rest as skipped without touching them.
-        const bool ok = RenameInProgress && oldName != newBytes
-                        && renameNoReplace(folder.fd(), oldName, newBytes, journal);
-        if (ok)
-            ++renamed;
-        else
-            ++skipped;
-        // Kept for an undo: what the entry is, looked up under its new name straight away.
-        if (ok) {
-            if (const std::optional<EntryIdentity> entry = entryIdentity(folder.fd(), newBytes))
-                record.add(oldName, newBytes, *entry);
-        }
-        ui->InfoList->addLine(renameLogLine(displayName(oldName), newName, ok));
-    }
-
-    ui->InfoList->addLine(summaryLine(renamed, skipped));
-    keepRun(std::move(record), runNumber);
-    // A listing this run cut short never wrote its count line; the run has just counted the
-    // same extension's entries, and their new names keep it.
-    writeOwedCountLine(generation, static_cast<qint64>(names.size()));
+    return nullptr;
 }

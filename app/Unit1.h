@@ -1,21 +1,23 @@
 #pragma once
 
-#include "RenameRecord.h"
+#include "RenameChecks.h"
+#include "RunHost.h"
+#include "RunSession.h"
 
 #include <QWidget>
 #include <memory>
 #include <optional>
 
 class Dialogs;
-class MatchingEntryListing;
 class QCloseEvent;
 class QMimeData;
 namespace Ui {
 class TForm1;
 }
 
-// The main window. Every rule of the program lives in one of its handlers below.
-class TForm1 : public QWidget {
+// The main window. Every rule of the program lives in one of its handlers below; what the
+// runs share lives in the run layer (RunSession), for which the window is the host.
+class TForm1 : public QWidget, private RunHost {
     Q_OBJECT
 public:
     // Runs CreateForm before returning. The window answers its message boxes and the folder
@@ -64,28 +66,27 @@ private:
     void setAccessibleTexts(); // from Language, with the shortcut keys
     void setSeparatorChecked(bool checked);
     template <typename Handler> void guarded(Handler&& handler);
-    void yieldToEventLoop();
-    void writeCountLine(qint64 count);
-    void writeOwedCountLine(quint64 runGeneration, qint64 count);
+
+    // What the runs need of the window.
+    void yieldToEventLoop() override;
+    bool runInProgress() const override;
+    void setRunInProgress(bool inProgress) override;
+    void clearList() override;
+    void addLine(const QString& line) override;
+    void followList(bool follow) override;
+    void writeCountLine(qint64 count) override;
+    qint32 language() const override { return Language; }
+
     void warn(const QString& english, const QString& russian);
     QString pick(const QString& english, const QString& russian) const;
-    QString summaryLine(qint32 renamed, qint32 skipped) const;
     void showFolder();
-    bool runActive() const;
-    bool canUndo() const;
+    QWidget* controlAtFault(RenameRefusal::Control control) const;
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
-    void keepRun(RenameRecord record, quint64 runNumber);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs& dialogs_;
-    quint64 listGeneration_ = 0;                    // bumped whenever InfoList is cleared for new content
-    std::unique_ptr<MatchingEntryListing> listing_; // the listing in progress; a newer one replaces it
-    bool countLineOwed_ = false;                    // a listing began and has not yet written its count line
-    int runsActive_ = 0;                            // renaming loops (renames and undos) not yet returned
-    quint64 runsStarted_ = 0;
-    RenameRecord lastRun_; // what the last started of the finished runs renamed
-    quint64 lastRunNumber_ = 0;
+    RunSession runs_{*this};
     bool centred_ = false;
 };

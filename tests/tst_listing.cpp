@@ -2,6 +2,7 @@
 #include "WindowSession.h"
 
 #include "DirectoryListing.h"
+#include "OpenDescriptors.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -57,19 +58,6 @@ QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int
     }
     std::sort(names.begin(), names.end(), ntfsNameLess);
     return names;
-}
-
-// Descriptors of this process open on the folder.
-int descriptorsOn(const QString& folder)
-{
-    const QString target = QFileInfo(folder).canonicalFilePath();
-    int count = 0;
-    for (const QString& fd :
-         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd) == target)
-            ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -354,7 +342,7 @@ void ListingTest::typingDuringAListingSupersedesIt()
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("bmp"));
     QCOMPARE(window.lines(), (QStringList{u"a.bmp"_s, u"B.bmp"_s, u"c.BMP"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("3 files found"));
-    QVERIFY2(mostDescriptors <= 1, qPrintable(QString::number(mostDescriptors)));
+    QCOMPARE(mostDescriptors, 1); // the listing under way holds the folder, the superseded one no longer
     QCOMPARE(descriptorsOn(s.env.folder()), 0);
 }
 

@@ -60,14 +60,12 @@ private Q_SLOTS:
 
     void entryAlreadyNamedAsItsNewNameIsSkipped();
     void secondRunNeverOverwrites();
-    void targetTakenDuringTheRunIsSkipped();
     void numbersGrowPastThreeDigits();
     void namesFollowTheSeparatorSwitch_data();
     void namesFollowTheSeparatorSwitch();
     void undecodableAndFolderEntriesAreRenamed();
 
     void closeButtonCancelsTheRun();
-    void nestedRunEndsTheOuterOne();
     void shapesTheUserMadeAreLeftAlone_data();
     void shapesTheUserMadeAreLeftAlone();
     void shapesTheUserMadeAreLeftAloneOnOverlayfs_data();
@@ -386,22 +384,6 @@ void RenameTest::secondRunNeverOverwrites()
     QCOMPARE(s.contents("Holiday_004.jpg"), QByteArray("c.jpg"));
 }
 
-void RenameTest::targetTakenDuringTheRunIsSkipped()
-{
-    Session s;
-    s.env.createFile("a.jpg", "a");
-    s.env.createFile("b.jpg", "b");
-    s.open("jpg");
-    s.setCommonName(QStringLiteral("H"));
-    // Arrives at the first yield, after the names were collected.
-    s.dialogs.whileConfirming = [&s] { QTimer::singleShot(0, [&s] { s.env.createFile("H_002.jpg", "unrelated"); }); };
-    s.rename();
-    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
-                                              u"1 file(s) were renamed, 1 skipped."_s}));
-    QCOMPARE(s.contents("H_002.jpg"), QByteArray("unrelated"));
-    QCOMPARE(s.contents("b.jpg"), QByteArray("b"));
-}
-
 void RenameTest::numbersGrowPastThreeDigits()
 {
     Session s;
@@ -510,36 +492,6 @@ void RenameTest::closeButtonCancelsTheRun()
     QVERIFY(!RenameInProgress);
     s.window().button("CloseButton")->click();
     QVERIFY(!s.form->isVisible());
-}
-
-void RenameTest::nestedRunEndsTheOuterOne()
-{
-    Session s;
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-        s.env.createFile(name, name);
-    s.open("jpg");
-    s.setCommonName(QStringLiteral("n"));
-    // The second click arrives at the second yield, when the log holds one line.
-    s.dialogs.whileConfirming = [&s] {
-        s.dialogs.whileConfirming = nullptr;
-        QTimer::singleShot(0, [&s] {
-            QTimer::singleShot(0, [&s] {
-                s.setCommonName(QStringLiteral("m"));
-                s.rename();
-            });
-        });
-    };
-    s.rename();
-
-    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 2);
-    QCOMPARE(s.window().lines(),
-             (QStringList{u"b.jpg...m_001.jpg - Ok"_s, u"c.jpg...m_002.jpg - Ok"_s, u"n_001.jpg...m_003.jpg - Ok"_s,
-                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s,
-                          u"c.jpg...n_003.jpg - Skip"_s, u"1 file(s) were renamed, 2 skipped."_s}));
-    QCOMPARE(s.env.entries(), (QList<QByteArray>{"m_001.jpg", "m_002.jpg", "m_003.jpg"}));
-    QCOMPARE(s.contents("m_001.jpg"), QByteArray("b.jpg"));
-    QCOMPARE(s.contents("m_003.jpg"), QByteArray("a.jpg"));
-    QVERIFY(!RenameInProgress);
 }
 
 void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone_data()

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What happens to the folder between the run and its undo.
-enum class Change { None, SecondRun, BehindTheProgramsBack, FolderGone, FolderReplaced, CancelAfterOne };
+enum class Change { None, SecondRun, BehindTheProgramsBack, FolderGone, FolderReplaced };
 
 ino_t inodeOf(const QString& path)
 {
@@ -88,8 +88,6 @@ private Q_SLOTS:
     void undoPutsBackWhatNobodyTouched_data();
     void undoPutsBackWhatNobodyTouched();
     void answeringNoKeepsEverything();
-    void cancelledRunIsUndoneAsFarAsItWent();
-    void aRunStartedDuringAnotherIsTheOneKept();
     void undoThatCutsAListingShortWritesItsCountLine();
 };
 
@@ -141,11 +139,6 @@ void UndoTest::undoPutsBackWhatNobodyTouched_data()
         << QStringList{u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s,
                        u"0 file(s) were renamed, 2 skipped."_s}
         << QStringList{u"H_001.jpg=copy"_s, u"H_002.jpg=copy"_s};
-    QTest::newRow("cancelled after one entry")
-        << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::CancelAfterOne << QByteArray("0")
-        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s, u"H_001.jpg...a.jpg - Skip"_s,
-                       u"1 file(s) were renamed, 2 skipped."_s}
-        << QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
 }
 
 void UndoTest::undoPutsBackWhatNobodyTouched()
@@ -195,16 +188,6 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
         s.create("H_001.jpg", "copy");
         s.create("H_002.jpg", "copy");
         break;
-    case Change::CancelAfterOne:
-        s.dialogs.whileConfirming = [&s] {
-            QTimer::singleShot(0, [&s] {
-                QTimer::singleShot(0, [&s] {
-                    QVERIFY(!s.form->close()); // refused while the undo runs
-                    s.window().button("CloseButton")->click();
-                });
-            });
-        };
-        break;
     }
     s.dialogs.clear();
 
@@ -251,40 +234,6 @@ void UndoTest::answeringNoKeepsEverything()
     QVERIFY(s.undoOffered());
     s.undo();
     QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
-}
-
-// The cancel arrives at the second yield, after the first entry was renamed.
-void UndoTest::cancelledRunIsUndoneAsFarAsItWent()
-{
-    Session s;
-    s.open({"a.jpg", "b.jpg", "c.jpg"});
-    s.dialogs.whileConfirming = [&s] {
-        s.dialogs.whileConfirming = nullptr;
-        QTimer::singleShot(0, [&s] { QTimer::singleShot(0, [&s] { s.window().button("CloseButton")->click(); }); });
-    };
-    s.rename();
-    QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
-    s.undo();
-    QCOMPARE(s.window().lines(), (QStringList{u"H_001.jpg...a.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}));
-    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
-}
-
-// A rename clicked while another runs ends the outer one; the inner run, started last,
-// is the one an undo takes back.
-void UndoTest::aRunStartedDuringAnotherIsTheOneKept()
-{
-    Session s;
-    s.open({"a.jpg", "b.jpg", "c.jpg"});
-    s.dialogs.whileConfirming = [&s] {
-        s.dialogs.whileConfirming = nullptr;
-        QTimer::singleShot(0, [&s] { QTimer::singleShot(0, [&s] { s.rename(QStringLiteral("m")); }); });
-    };
-    s.rename(QStringLiteral("n"));
-    QCOMPARE(s.contents(), (QStringList{u"m_001.jpg=b.jpg"_s, u"m_002.jpg=c.jpg"_s, u"m_003.jpg=a.jpg"_s}));
-    s.undo();
-    QCOMPARE(s.window().lines(), (QStringList{u"m_003.jpg...n_001.jpg - Ok"_s, u"m_002.jpg...c.jpg - Ok"_s,
-                                              u"m_001.jpg...b.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
-    QCOMPARE(s.contents(), (QStringList{u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"n_001.jpg=a.jpg"_s}));
 }
 
 void UndoTest::undoThatCutsAListingShortWritesItsCountLine()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class DirectoryHandle;
+
+// What a rename takes from the window once the folder has passed its check.
+struct RenameInputs {
+    QString commonName;
+    QString separator; // as typed
+    bool separatorOn = false;
+    QString extension;       // ASCII capitals already lowered
+    qsizetype listLines = 0; // lines in the list, whatever they show
+};
+
+// Why a rename will not start: the warning, and the control the focus moves to.
+struct RenameRefusal {
+    enum class Control { None, ExtBox, Edit3, Edit2 };
+    QString english;
+    QString russian;
+    Control control = Control::None;
+    // A refused folder stops the rename before it takes its inputs: the settings keep
+    // their separator and extension. Every other refusal comes after.
+    bool inputsTaken() const { return control != Control::None; }
+};
+
+// The rename's checks in their order: the folder (open, and not the root), the extension,
+// the separator while the switch is on, the common name, and a list with at least a line.
+std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RenameInputs& inputs);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DirectoryHandle.h"
+#include "EntryNames.h"
+#include "FolderTurn.h"
+#include "RenameRecord.h"
+#include "RunSteps.h"
+
+#include <QString>
+#include <functional>
+
+// What the new names are made of. The separator in use and the extension are asked for
+// every entry: the switch may be toggled during the run, and a rename started inside this
+// one's yields sets the extension its remaining lines then show.
+struct NewNames {
+    QString commonName;
+    QString separatorTyped;                  // sizes the record up front
+    std::function<QString()> separatorInUse; // empty while the switch is off
+    std::function<QString()> extension;
+};
+
+// The rename's steps: every entry of the folder that matches the extension, in order, is
+// renamed to the numbered name of its position, never replacing an entry; what it renamed
+// is kept for an undo.
+class RenameSteps : public RunSteps {
+public:
+    // `folder` stays open from the checks to the last rename: whatever takes the folder's
+    // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
+    // the record says the run was; `expectedCount` sizes the collection.
+    RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount);
+
+    void prepare(RunHost& host) override;
+    qsizetype count() const override { return static_cast<qsizetype>(entries_.size()); }
+    StepOutcome step(qsizetype index, bool live) override;
+    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    void finish(RunSession& session, quint64 runNumber) override;
+    // The run has just counted the same extension's entries, and their new names keep it.
+    qint64 owedCount() override { return count(); }
+
+private:
+    DirectoryHandle folder_;
+    QString folderPath_;
+    NewNames names_;
+    std::size_t expectedCount_;
+    FolderTurn turn_; // from prepare to the end of the run
+    EntryNames entries_;
+    RenameRecord record_;
+};

@@ -1,0 +1,122 @@
+#include "RunSession.h"
+
+#include "DirectoryListing.h"
+#include "RunHost.h"
+#include "RunSteps.h"
+
+#include <utility>
+
+// For a run's life: RenameInProgress set, the run counted as active and the list following
+// its newest line.
+class RunSession::ActiveRun {
+public:
+    explicit ActiveRun(RunSession& session) : session_(session)
+    {
+        session_.host_.setRunInProgress(true);
+        ++session_.runsActive_;
+        session_.host_.followList(true);
+    }
+    ~ActiveRun()
+    {
+        session_.host_.followList(false);
+        session_.host_.setRunInProgress(false);
+        --session_.runsActive_;
+    }
+    ActiveRun(const ActiveRun&) = delete;
+    ActiveRun& operator=(const ActiveRun&) = delete;
+
+private:
+    RunSession& session_;
+};
+
+RunSession::RunSession(RunHost& host) : host_(host)
+{
+}
+
+RunSession::~RunSession() = default;
+
+// The folder is read a run at a time with a yield after each run, so a large folder never
+// holds the window up before its first line.
+void RunSession::list(const QString& folder, const QString& extension)
+{
+    const quint64 generation = ++listGeneration_;
+    countLineOwed_ = true;
+    host_.clearList();
+    listing_ = std::make_unique<MatchingEntryListing>(folder, extension);
+    const auto superseded = [this, generation] { return generation != listGeneration_; };
+    while (listing_->readRun()) {
+        host_.yieldToEventLoop();
+        if (superseded())
+            return;
+    }
+    qint64 count = 0;
+    QByteArrayView name;
+    while (listing_->next(name)) {
+        host_.yieldToEventLoop();
+        if (superseded())
+            return;
+        ++count;
+        host_.addLine(displayName(name));
+    }
+    listing_.reset();
+    writeCountLine(count);
+}
+
+quint64 RunSession::takeOverList()
+{
+    const quint64 generation = ++listGeneration_;
+    listing_.reset(); // its folder closes now, not at the next listing
+    host_.clearList();
+    return generation;
+}
+
+void RunSession::run(RunSteps& steps)
+{
+    const quint64 generation = takeOverList();
+    const ActiveRun active(*this);
+    const quint64 runNumber = ++runsStarted_;
+    steps.prepare(host_);
+
+    qint32 done = 0;
+    qint32 skipped = 0;
+    const qsizetype total = steps.count();
+    for (qsizetype i = 0; i < total; ++i) {
+        host_.yieldToEventLoop();
+        const StepOutcome outcome = steps.step(i, host_.runInProgress());
+        ++(outcome.done ? done : skipped);
+        host_.addLine(outcome.line);
+    }
+    host_.addLine(steps.summary(host_.language(), done, skipped));
+    steps.finish(*this, runNumber);
+    if (countLineOwed_ && generation == listGeneration_)
+        writeCountLine(steps.owedCount());
+}
+
+void RunSession::writeCountLine(qint64 count)
+{
+    countLineOwed_ = false;
+    host_.writeCountLine(count);
+}
+
+bool RunSession::runActive() const
+{
+    return host_.runInProgress() || runsActive_ > 0;
+}
+
+bool RunSession::canUndo() const
+{
+    return !kept_.isEmpty() && !runActive();
+}
+
+RenameRecord RunSession::takeKeptRecord()
+{
+    return std::exchange(kept_, RenameRecord());
+}
+
+void RunSession::keepRun(RenameRecord record, quint64 runNumber)
+{
+    if (runNumber < keptNumber_)
+        return;
+    kept_ = std::move(record);
+    keptNumber_ = runNumber;
+}

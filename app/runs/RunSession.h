@@ -1,0 +1,57 @@
+#pragma once
+
+#include "RenameRecord.h"
+
+#include <QString>
+#include <memory>
+
+class MatchingEntryListing;
+class RunHost;
+class RunSteps;
+
+// The session's runs and listings, without a window: which listing is current, whether
+// its count line is still owed, which runs are under way, and the last run kept for an
+// undo. Every handler that fills the list goes through here, so that a listing, a rename
+// and an undo supersede one another by the same rules.
+class RunSession {
+public:
+    explicit RunSession(RunHost& host);
+    ~RunSession();
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    // Lists the folder's entries matching the extension, a yield per entry, then the count
+    // line. A newer listing or a run that takes the list over supersedes it: it lets go of
+    // its folder at once, adds no more lines and leaves the count line to the newer one.
+    void list(const QString& folder, const QString& extension);
+
+    // Takes the list over (ending any listing), then: prepare, for each entry a yield and a
+    // step with its line, the summary, finish, and the count line a cut-short listing owed,
+    // unless a listing started meanwhile has written its own. RenameInProgress is set for
+    // the run's life, and the run counts as active until it returns.
+    void run(RunSteps& steps);
+
+    // A run is under way, even one cancelled and only writing its remaining lines.
+    bool runActive() const;
+    bool canUndo() const;
+    const RenameRecord& keptRecord() const { return kept_; }
+    // The kept record, gone from here: an undo is not a redo.
+    RenameRecord takeKeptRecord();
+    // A finished run replaces the kept one unless a run started after it (a rename started
+    // during another one) has finished first.
+    void keepRun(RenameRecord record, quint64 runNumber);
+
+private:
+    class ActiveRun;
+    quint64 takeOverList();
+    void writeCountLine(qint64 count);
+
+    RunHost& host_;
+    quint64 listGeneration_ = 0; // bumped whenever the list is cleared for new content
+    std::unique_ptr<MatchingEntryListing> listing_;
+    bool countLineOwed_ = false; // a listing began and has not yet written its count line
+    int runsActive_ = 0;
+    quint64 runsStarted_ = 0;
+    RenameRecord kept_;
+    quint64 keptNumber_ = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class RunHost;
+class RunSession;
+
+// One entry's outcome: whether the run did what it does to it, and its line in the list.
+struct StepOutcome {
+    bool done = false;
+    QString line;
+};
+
+// What one kind of run does; RunSession::run drives it. A kind of run is one more class
+// of these: the loop, its yields, the cancel flag, the counts, the summary and the owed
+// count line stay RunSession's.
+class RunSteps {
+public:
+    virtual ~RunSteps() = default;
+
+    // Once the run has the list and before its first entry. Lines added here come before
+    // the entries' lines; a step that must wait (for another run on the folder) yields
+    // through the host meanwhile and sees a cancel in host.runInProgress().
+    virtual void prepare(RunHost& host) = 0;
+    // How many entries the loop visits, asked once, after prepare.
+    virtual qsizetype count() const = 0;
+    // Entry `index`, after the yield before it. `live` is false once the run was
+    // cancelled: the step then changes nothing and says what it left alone.
+    virtual StepOutcome step(qsizetype index, bool live) = 0;
+    // The line after the last entry, in the language in force when the loop ends.
+    virtual QString summary(qint32 language, qint32 done, qint32 skipped) const = 0;
+    // After the summary: what the run keeps (the rename's record for an undo).
+    virtual void finish(RunSession& /*session*/, quint64 /*runNumber*/) {}
+    // The count line a listing this run cut short never wrote; asked only when it is owed.
+    virtual qint64 owedCount() = 0;
+};

@@ -1,0 +1,40 @@
+#include "UndoSteps.h"
+
+#include "DirectoryListing.h"
+#include "EntryIdentity.h"
+#include "NoReplaceRename.h"
+#include "RenameRules.h"
+#include "RunTexts.h"
+
+#include <utility>
+
+UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
+    : record_(std::move(record)), countNow_(std::move(countNow))
+{
+}
+
+// Through the run's own folder only: a folder that vanished, or another one put in its
+// place, gets Skip lines.
+void UndoSteps::prepare(RunHost& host)
+{
+    folder_ = DirectoryHandle::open(record_.folderPath());
+    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
+    if (sameFolder_)
+        turn_.take(folder_.fd(), record_.folderPath(), host);
+    sameFolder_ = sameFolder_ && !turn_.cancelled();
+}
+
+StepOutcome UndoSteps::step(qsizetype index, bool live)
+{
+    const qsizetype entry = record_.size() - 1 - index;
+    const QByteArray newName = record_.newName(entry).toByteArray();
+    const QByteArray oldName = record_.oldName(entry).toByteArray();
+    const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
+                      && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
+    return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
+}
+
+QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
+{
+    return renameSummaryLine(language, restored, skipped);
+}

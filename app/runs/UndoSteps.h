@@ -1,0 +1,32 @@
+#pragma once
+
+#include "DirectoryHandle.h"
+#include "FolderTurn.h"
+#include "RenameRecord.h"
+#include "RunSteps.h"
+
+#include <functional>
+
+// The undo's steps: puts back the names a run gave, newest first, so that a name the run
+// took from an entry it had renamed earlier is free again by the time that entry's turn
+// comes. An entry goes back only while its new name still names it and its old name is
+// free; anything else is a Skip, and nothing is ever replaced.
+class UndoSteps : public RunSteps {
+public:
+    // `countNow` counts what the list would show now, for a count line the undo owes.
+    UndoSteps(RenameRecord record, std::function<qint64()> countNow);
+
+    void prepare(RunHost& host) override;
+    qsizetype count() const override { return record_.size(); }
+    StepOutcome step(qsizetype index, bool live) override;
+    QString summary(qint32 language, qint32 restored, qint32 skipped) const override;
+    // The names put back need not carry the extension in the box: counted afresh.
+    qint64 owedCount() override { return countNow_(); }
+
+private:
+    RenameRecord record_;
+    std::function<qint64()> countNow_;
+    DirectoryHandle folder_;
+    FolderTurn turn_; // from prepare to the end of the run
+    bool sameFolder_ = false;
+};

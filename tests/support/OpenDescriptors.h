@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// How many descriptors of this process are open on the folder (listings, handles).
+int descriptorsOn(const QString& folder);

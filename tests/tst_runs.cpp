@@ -1,0 +1,317 @@
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
+#include "OpenDescriptors.h"
+#include "RenameSteps.h"
+#include "RunHost.h"
+#include "RunSession.h"
+#include "TestEnvironment.h"
+#include "UndoSteps.h"
+
+#include <QDir>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window as the runs see it: the list, the count line and the flag, with a script of
+// what the user does at which yield (counted from 1 over every loop, nested ones included).
+struct ScriptedHost : RunHost {
+    QStringList lines;
+    std::optional<qint64> countLine;
+    bool inProgress = false;
+    qint32 shownLanguage = 0;
+    int following = 0;
+    int yields = 0;
+    std::map<int, std::function<void()>> atYield;
+
+    void yieldToEventLoop() override
+    {
+        const auto action = atYield.find(++yields);
+        if (action == atYield.end())
+            return;
+        const std::function<void()> act = action->second;
+        atYield.erase(action);
+        act();
+    }
+    bool runInProgress() const override { return inProgress; }
+    void setRunInProgress(bool set) override { inProgress = set; }
+    void clearList() override { lines.clear(); }
+    void addLine(const QString& line) override { lines.append(line); }
+    void followList(bool follow) override { following += follow ? 1 : -1; }
+    void writeCountLine(qint64 count) override { countLine = count; }
+    qint32 language() const override { return shownLanguage; }
+};
+
+struct Session {
+    TestEnvironment env;
+    ScriptedHost host;
+    RunSession runs{host};
+
+    void create(const QList<QByteArray>& names) const
+    {
+        for (const QByteArray& name : names)
+            env.createFile(name, name);
+    }
+    // A rename of the scratch folder's .jpg entries into commonName + "_" + number.
+    void rename(const QString& commonName = u"H"_s)
+    {
+        RenameSteps steps(DirectoryHandle::open(env.folder()), env.folder(),
+                          NewNames{commonName, u"_"_s, [] { return u"_"_s; }, [] { return u"jpg"_s; }}, 0);
+        runs.run(steps);
+    }
+    void undo(qint64 countNow = 0)
+    {
+        UndoSteps steps(runs.takeKeptRecord(), [countNow] { return countNow; });
+        runs.run(steps);
+    }
+    void list(const QString& extension = u"jpg"_s) { runs.list(env.folder(), extension); }
+    // "name=contents" of every entry, sorted by name.
+    QStringList contents() const
+    {
+        QStringList found;
+        for (const QByteArray& name : env.entries())
+            found << QString::fromUtf8(name + '=' + env.contents(name));
+        return found;
+    }
+    void cancel() { host.inProgress = false; }
+};
+
+} // namespace
+
+class RunsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cancelAfterSomeEntries_data();
+    void cancelAfterSomeEntries();
+    void runStartedInsideAYieldEndsTheOuterOne();
+    void undoStartedAfterANestedRunTakesTheInnerOneBack();
+    void targetTakenBetweenTwoYieldsIsSkipped();
+    void listingSupersededMidway_data();
+    void listingSupersededMidway();
+    void runThatCutsAListingShortLetsGoOfItsFolder_data();
+    void runThatCutsAListingShortLetsGoOfItsFolder();
+};
+
+void RunsTest::cancelAfterSomeEntries_data()
+{
+    QTest::addColumn<int>("cancelAtYield"); // the yield before entry n + 1 clears the flag
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("afterUndo");
+    QTest::newRow("before the first") << 1
+                                      << QStringList{u"a.jpg...H_001.jpg - Skip"_s, u"b.jpg...H_002.jpg - Skip"_s,
+                                                     u"c.jpg...H_003.jpg - Skip"_s,
+                                                     u"0 file(s) were renamed, 3 skipped."_s}
+                                      << QStringList{};
+    QTest::newRow("after one") << 2
+                               << QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
+                                              u"c.jpg...H_003.jpg - Skip"_s, u"1 file(s) were renamed, 2 skipped."_s}
+                               << QStringList{u"H_001.jpg...a.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("before the last") << 3
+                                     << QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Ok"_s,
+                                                    u"c.jpg...H_003.jpg - Skip"_s,
+                                                    u"2 file(s) were renamed, 1 skipped."_s}
+                                     << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                                                    u"2 file(s) were renamed, 0 skipped."_s};
+}
+
+// A cancelled run writes its remaining lines as Skips and stays active until it returns;
+// the undo takes back exactly what it renamed.
+void RunsTest::cancelAfterSomeEntries()
+{
+    QFETCH(int, cancelAtYield);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, afterUndo);
+    Session s;
+    s.create({"a.jpg", "b.jpg", "c.jpg"});
+    bool activeAfterCancel = false;
+    s.host.atYield[cancelAtYield] = [&] {
+        s.cancel();
+        activeAfterCancel = s.runs.runActive() && !s.runs.canUndo();
+    };
+    s.rename();
+
+    QCOMPARE(s.host.lines, lines);
+    QVERIFY(activeAfterCancel);
+    QVERIFY(!s.runs.runActive());
+    QVERIFY(!s.host.inProgress);
+    QCOMPARE(s.host.following, 0);
+    QCOMPARE(s.runs.canUndo(), !afterUndo.isEmpty());
+    if (afterUndo.isEmpty())
+        return;
+    s.undo();
+    QCOMPARE(s.host.lines, afterUndo);
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s}));
+    QVERIFY(!s.runs.canUndo()); // undo is not a redo
+}
+
+// The inner run clears the flag when it ends, so the outer run treats what is left as
+// cancelled; both logs stay, the inner one first.
+void RunsTest::runStartedInsideAYieldEndsTheOuterOne()
+{
+    Session s;
+    s.create({"a.jpg", "b.jpg", "c.jpg"});
+    s.host.atYield[2] = [&s] { s.rename(u"m"_s); };
+    s.rename(u"n"_s);
+
+    QCOMPARE(s.host.lines,
+             (QStringList{u"b.jpg...m_001.jpg - Ok"_s, u"c.jpg...m_002.jpg - Ok"_s, u"n_001.jpg...m_003.jpg - Ok"_s,
+                          u"3 file(s) were renamed, 0 skipped."_s, u"b.jpg...n_002.jpg - Skip"_s,
+                          u"c.jpg...n_003.jpg - Skip"_s, u"1 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"m_001.jpg=b.jpg"_s, u"m_002.jpg=c.jpg"_s, u"m_003.jpg=a.jpg"_s}));
+    QVERIFY(!s.host.inProgress);
+    QVERIFY(!s.runs.runActive());
+    QCOMPARE(s.host.following, 0);
+}
+
+// The run started last is the one kept, though the outer one finished after it.
+void RunsTest::undoStartedAfterANestedRunTakesTheInnerOneBack()
+{
+    Session s;
+    s.create({"a.jpg", "b.jpg", "c.jpg"});
+    bool undoOfferedInside = true;
+    s.host.atYield[2] = [&] {
+        undoOfferedInside = s.runs.canUndo();
+        s.rename(u"m"_s);
+    };
+    s.rename(u"n"_s);
+    QVERIFY(!undoOfferedInside);
+    QCOMPARE(s.runs.keptRecord().size(), 3);
+    s.undo();
+    QCOMPARE(s.host.lines, (QStringList{u"m_003.jpg...n_001.jpg - Ok"_s, u"m_002.jpg...c.jpg - Ok"_s,
+                                        u"m_001.jpg...b.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"n_001.jpg=a.jpg"_s}));
+}
+
+// The names are collected before the first yield; a name taken after that is never
+// replaced, in the rename and in its undo alike.
+void RunsTest::targetTakenBetweenTwoYieldsIsSkipped()
+{
+    Session s;
+    s.create({"a.jpg", "b.jpg", "c.jpg"});
+    s.host.atYield[2] = [&s] { s.env.createFile("H_002.jpg", "unrelated"); };
+    s.rename();
+    QCOMPARE(s.host.lines, (QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Skip"_s,
+                                        u"c.jpg...H_003.jpg - Ok"_s, u"2 file(s) were renamed, 1 skipped."_s}));
+
+    s.host.atYield[s.host.yields + 1] = [&s] { s.env.createFile("c.jpg", "another c"); };
+    s.undo();
+    QCOMPARE(s.host.lines, (QStringList{u"H_003.jpg...c.jpg - Skip"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                                        u"1 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"H_002.jpg=unrelated"_s, u"H_003.jpg=c.jpg"_s, u"a.jpg=a.jpg"_s,
+                                        u"b.jpg=b.jpg"_s, u"c.jpg=another c"_s}));
+}
+
+namespace {
+enum class Cut { Listing, Rename, Undo, Nothing };
+}
+Q_DECLARE_METATYPE(Cut)
+
+void RunsTest::listingSupersededMidway_data()
+{
+    QTest::addColumn<Cut>("cut");          // what starts at the listing's second yield
+    QTest::addColumn<Cut>("duringTheRun"); // and, when that is a run, at the run's first yield
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<std::optional<qint64>>("countLine");
+    using Count = std::optional<qint64>;
+    QTest::newRow("by a newer listing") << Cut::Listing << Cut::Nothing << QStringList{u"a.bmp"_s, u"b.bmp"_s}
+                                        << Count(2);
+    // The run counts the same extension's entries, and their new names keep it.
+    QTest::newRow("by a rename") << Cut::Rename << Cut::Nothing
+                                 << QStringList{u"a.jpg...H_001.jpg - Ok"_s, u"b.jpg...H_002.jpg - Ok"_s,
+                                                u"c.jpg...H_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}
+                                 << Count(3);
+    // The undo's names need not carry the extension: it asks for a count afresh.
+    QTest::newRow("by an undo") << Cut::Undo << Cut::Nothing
+                                << QStringList{u"H_001.jpg...a.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
+                                << Count(42);
+    QTest::newRow("by a rename, itself cut by a listing") << Cut::Rename << Cut::Listing
+                                                          << QStringList{u"a.bmp"_s,
+                                                                         u"b.bmp"_s,
+                                                                         u"a.jpg...H_001.jpg - Ok"_s,
+                                                                         u"b.jpg...H_002.jpg - Ok"_s,
+                                                                         u"c.jpg...H_003.jpg - Ok"_s,
+                                                                         u"3 file(s) were renamed, 0 skipped."_s}
+                                                          << Count(2);
+}
+
+void RunsTest::listingSupersededMidway()
+{
+    QFETCH(Cut, cut);
+    QFETCH(Cut, duringTheRun);
+    QFETCH(QStringList, lines);
+    QFETCH(std::optional<qint64>, countLine);
+    Session s;
+    s.create({"a.jpg", "b.jpg", "c.jpg", "a.bmp", "b.bmp"});
+    if (cut == Cut::Undo) {
+        s.host.atYield[2] = [&s] { s.cancel(); }; // keeps a record of one entry
+        s.rename();
+        s.host.lines.clear();
+    }
+    const int listingStarts = s.host.yields;
+    s.host.countLine.reset();
+    s.host.atYield[listingStarts + 2] = [&] {
+        switch (cut) {
+        case Cut::Listing:
+            s.list(u"bmp"_s);
+            break;
+        case Cut::Rename:
+            if (duringTheRun == Cut::Listing)
+                s.host.atYield[s.host.yields + 1] = [&s] { s.list(u"bmp"_s); };
+            s.rename();
+            break;
+        case Cut::Undo:
+            s.undo(42);
+            break;
+        case Cut::Nothing:
+            break;
+        }
+    };
+    s.list();
+    QCOMPARE(s.host.lines, lines);
+    QCOMPARE(s.host.countLine, countLine);
+}
+
+void RunsTest::runThatCutsAListingShortLetsGoOfItsFolder_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("rename") << Cut::Rename;
+    QTest::newRow("undo") << Cut::Undo;
+}
+
+// A listing of a large folder holds it open between its reads; a run that takes the list
+// over closes it at once, so that the folder can be unmounted.
+void RunsTest::runThatCutsAListingShortLetsGoOfItsFolder()
+{
+    QFETCH(Cut, cut);
+    Session s;
+    s.create({"a.jpg"});
+    if (cut == Cut::Undo)
+        s.rename();
+    s.env.createFolder("large");
+    const QString large = s.env.path(u"large"_s);
+    for (int i = 0; i < MatchingEntryListing::EntriesPerRun + 1; ++i)
+        s.env.createFile("large/" + QByteArray::number(i) + ".jpg");
+
+    int openDuringListing = -1;
+    int openDuringRun = -1;
+    const int first = s.host.yields + 1;
+    s.host.atYield[first] = [&] {
+        openDuringListing = descriptorsOn(large);
+        s.host.atYield[s.host.yields + 1] = [&] { openDuringRun = descriptorsOn(large); };
+        if (cut == Cut::Rename)
+            s.rename();
+        else
+            s.undo();
+    };
+    s.runs.list(large, u"jpg"_s);
+    QCOMPARE(openDuringListing, 1);
+    QCOMPARE(openDuringRun, 0);
+}
+
+QTEST_GUILESS_MAIN(RunsTest)
+#include "tst_runs.moc"
