@@ -520,7 +520,8 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
             QVERIFY2(inOrder.at(number - 1) == entry.inode,
                      (context + ": " + before.value(entry.inode).name + " became " + entry.name).constData());
         }
-        QVERIFY2(QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty(), context.constData());
+        const QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(QString::fromLatin1(context) + u": "_s + leftBehind.join(u' ')));
         int recoveryLines = 0;
         verifyTheListAccountsForTheRun(last.logLines, Entries, recoveryLines);
         if (QTest::currentTestFailed())

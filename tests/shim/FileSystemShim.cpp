@@ -78,6 +78,13 @@ bool isFolder(int directoryFd, const char* name)
 
 bool savedOver = false;
 
+// Once per switching on: a test that turns it off and on again gets another save.
+void forgetTheSaveWhileOff()
+{
+    if (!enabled("save-over"))
+        savedOver = false;
+}
+
 // An editor's save of `path`: a new file written beside it and renamed over it.
 void maybeSaveOver(int directoryFd, const char* path)
 {
@@ -112,6 +119,7 @@ int varnexFileSystemShimLoaded()
 
 int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, unsigned flags)
 {
+    forgetTheSaveWhileOff();
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
@@ -128,6 +136,7 @@ int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const
 
 int renameat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath)
 {
+    forgetTheSaveWhileOff();
     using Renameat = int (*)(int, const char*, int, const char*);
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
@@ -141,6 +150,7 @@ int renameat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const 
 
 int linkat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, int flags)
 {
+    forgetTheSaveWhileOff();
     using Linkat = int (*)(int, const char*, int, const char*, int);
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
@@ -156,6 +166,7 @@ int linkat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const ch
 
 int unlinkat(int directoryFd, const char* path, int flags)
 {
+    forgetTheSaveWhileOff();
     using Unlinkat = int (*)(int, const char*, int);
     if (directoryFd != AT_FDCWD)
         maybeDie();
