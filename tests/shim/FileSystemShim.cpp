@@ -2,7 +2,8 @@
 // some real ones do. Inert unless VARNEX_FS_SHIM names what to change, as comma-separated
 // words, read afresh at every call so that a test can switch it on and off:
 //
-//   no-noreplace       renameat2 with RENAME_NOREPLACE fails with EINVAL (NFS, libfuse 2)
+//   no-noreplace       renameat2 with RENAME_NOREPLACE fails with EINVAL (NFS, libfuse 2),
+//                      and fstatfs says the file system is NFS, as it would there
 //   no-links           linkat fails with EPERM (FAT, exFAT)
 //   no-chmod           fchmod fails with EPERM (FAT and FUSE mounts that keep no modes)
 //   fat-folders        renaming onto an existing folder fails with EPERM (FAT through FUSE)
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +194,15 @@ int openat(int directoryFd, const char* path, int flags, ...)
             maybeDie();
     }
     return real<Openat>("openat")(directoryFd, path, flags, mode);
+}
+
+int fstatfs(int fd, struct statfs* info)
+{
+    using Fstatfs = int (*)(int, struct statfs*);
+    const int result = real<Fstatfs>("fstatfs")(fd, info);
+    if (result == 0 && enabled("no-noreplace"))
+        info->f_type = 0x6969; // NFS_SUPER_MAGIC
+    return result;
 }
 
 int fchmod(int fd, mode_t mode)
