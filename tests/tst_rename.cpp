@@ -1,4 +1,7 @@
+#include "DirectoryHandle.h"
 #include "FileSystemShimMode.h"
+#include "FolderRunLock.h"
+#include "RenameJournal.h"
 #include "RenameRules.h"
 #include "Settings.h"
 #include "WindowSession.h"
@@ -7,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +74,10 @@ private Q_SLOTS:
     void shapesTheUserMadeAreLeftAlone();
     void shapesTheUserMadeAreLeftAloneOnOverlayfs_data();
     void shapesTheUserMadeAreLeftAloneOnOverlayfs();
+    void whatTheRecoveryFinishesHasALine_data();
+    void whatTheRecoveryFinishesHasALine();
+    void aRunWaitsForAnotherOnTheSameFolder_data();
+    void aRunWaitsForAnotherOnTheSameFolder();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
     void folderReplacedAfterTheConfirmationIsLeftAlone();
     void listFollowsTheRunUnlessTheUserScrollsAway_data();
@@ -728,6 +736,154 @@ void RenameTest::shapesTheUserMadeAreLeftAloneOnOverlayfs()
         QSKIP("mounting an overlay needs root (and a kernel that lets this process mount)");
     makeShape(s.env, shape);
     renameAndVerifyOnlyTheRunsRenames(s, refusals);
+}
+
+namespace {
+
+// Leaves the journal of the session's folder as a rename killed between the two steps of
+// IMG_7.JPG -> Holiday_001.jpg leaves it, where the file system renames in two steps.
+void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
+{
+    const DirectoryHandle folder = DirectoryHandle::open(s.env.folder());
+    FolderRunLock lock;
+    QCOMPARE(lock.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+    RenameJournal journal(lock, folder.fd(), s.env.folder());
+    const std::optional<EntryProof> entry = entryProofAt(folder.fd(), "IMG_7.JPG");
+    QVERIFY(entry);
+    QVERIFY(journal.begin({kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt}));
+    if (kind == JournalStep::Kind::HardLinkMove)
+        QVERIFY(::linkat(folder.fd(), "IMG_7.JPG", folder.fd(), "Holiday_001.jpg", 0) == 0);
+    else
+        QVERIFY(::close(::openat(folder.fd(), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
+}
+
+// Holds the folder's run lock from another process (flock) until it goes.
+class OtherRun {
+public:
+    explicit OtherRun(const QString& folder)
+    {
+        const DirectoryHandle handle = DirectoryHandle::open(folder);
+        struct stat info {};
+        ::fstat(handle.fd(), &info);
+        holder_.start(u"flock"_s,
+                      {u"--no-fork"_s, u"-x"_s,
+                       QFile::decodeName(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino))),
+                       u"sleep"_s, u"60"_s});
+        holder_.waitForStarted();
+        FolderRunLock probe;
+        for (int tries = 0; tries < 500 && probe.tryTake(handle.fd()) == FolderRunLock::Outcome::Taken; ++tries) {
+            probe.release();
+            QTest::qSleep(5);
+        }
+    }
+    ~OtherRun() { end(); }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+    void end()
+    {
+        holder_.kill();
+        holder_.waitForFinished();
+    }
+
+private:
+    QProcess holder_;
+};
+
+} // namespace
+
+// What the run finishes of an interrupted one gets a line, in the window's language, before
+// the entries' lines; the entries then number as if nothing had been interrupted, and the
+// summary counts the entries alone.
+void RenameTest::whatTheRecoveryFinishesHasALine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("line");
+    const int link = int(JournalStep::Kind::HardLinkMove);
+    const int placeholder = int(JournalStep::Kind::PlaceholderMove);
+    QTest::newRow("hard link") << link << false << u"IMG_7.JPG...Holiday_001.jpg - Completed (interrupted before)"_s;
+    QTest::newRow("hard link, Russian") << link << true << u"IMG_7.JPG...Holiday_001.jpg - Завершено (было прервано)"_s;
+    QTest::newRow("placeholder") << placeholder << false
+                                 << u"Holiday_001.jpg - Removed: placeholder of an interrupted rename"_s;
+    QTest::newRow("placeholder, Russian")
+        << placeholder << true << u"Holiday_001.jpg - Удалено: заготовка прерванного переименования"_s;
+}
+
+void RenameTest::whatTheRecoveryFinishesHasALine()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, russian);
+    QFETCH(QString, line);
+    Session s;
+    s.env.createFile("IMG_7.JPG", "seven");
+    s.env.createFile("IMG_8.JPG", "eight");
+    leaveAKilledStep(s, JournalStep::Kind(kind));
+    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Holiday"_s);
+    s.rename();
+
+    const bool linked = kind == int(JournalStep::Kind::HardLinkMove);
+    const QString seven = linked ? u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s
+                                 : u"IMG_7.JPG...Holiday_001.jpg - Ok"_s;
+    QCOMPARE(s.window().lines(), (QStringList{line, seven, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s,
+                                              russian ? (linked ? u"1 файла(ов) переименовано, 1 пропущено."_s
+                                                                : u"2 файла(ов) переименовано, 0 пропущено."_s)
+                                                      : (linked ? u"1 file(s) were renamed, 1 skipped."_s
+                                                                : u"2 file(s) were renamed, 0 skipped."_s)}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
+}
+
+// A run that finds another run on its folder waits, saying so in the list, and goes on once
+// that run ends; a cancel (the close button, Esc) while it waits ends it without touching
+// anything.
+void RenameTest::aRunWaitsForAnotherOnTheSameFolder_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("the other run ends") << u"end"_s << false;
+    QTest::newRow("the other run ends, Russian") << u"end"_s << true;
+    QTest::newRow("Esc") << u"Esc"_s << false;
+    QTest::newRow("the close button") << u"close"_s << false;
+}
+
+void RenameTest::aRunWaitsForAnotherOnTheSameFolder()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, russian);
+    Session s;
+    s.env.createFile("a.jpg", "a");
+    s.env.createFile("b.jpg", "b");
+    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    s.setCommonName(u"n"_s);
+    OtherRun other(s.env.folder());
+    QStringList shownWhileWaiting;
+    s.duringTheRun(1, [&] {
+        shownWhileWaiting = s.window().lines();
+        if (meanwhile == u"end"_s)
+            other.end();
+        else if (meanwhile == u"Esc"_s)
+            QTest::keyClick(s.form.get(), Qt::Key_Escape);
+        else
+            s.window().button("CloseButton")->click();
+    });
+    s.rename();
+
+    const QString waiting = russian ? u"Ожидание другого переименования в этой папке..."_s
+                                    : u"Waiting for another run on this folder..."_s;
+    QCOMPARE(shownWhileWaiting, QStringList{waiting});
+    if (meanwhile == u"end"_s) {
+        QCOMPARE(s.window().lines(), (QStringList{waiting, u"a.jpg...n_001.jpg - Ok"_s, u"b.jpg...n_002.jpg - Ok"_s,
+                                                  russian ? u"2 файла(ов) переименовано, 0 пропущено."_s
+                                                          : u"2 file(s) were renamed, 0 skipped."_s}));
+        QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
+    } else {
+        QCOMPARE(s.window().lines(), (QStringList{waiting, u"0 file(s) were renamed, 0 skipped."_s}));
+        QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
+    }
+    QVERIFY(!RenameInProgress);
 }
 
 void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway_data()
