@@ -32,12 +32,14 @@ void RenumberSteps::prepare(RunHost& host)
     record_.setMovedTogether();
     std::vector<QByteArray> collected;
     FolderNameRules rules;
-    RenameJournal* journal = nullptr;
+    bool turnTaken = false;
     if (folder_.isNamedBy(folderPath_)) {
-        turn_.emplace(folder_.fd(), folderPath_, host);
-        journal = turn_->journal();
+        // Another run on this folder ends first, and what an interrupted one left (a
+        // renumbering's temporary names among it) is finished before the names are collected.
+        turn_.take(folder_.fd(), folderPath_, host);
+        turnTaken = !turn_.cancelled();
     }
-    if (turn_ && !turn_->cancelled()) {
+    if (turnTaken) {
         const EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
@@ -51,7 +53,7 @@ void RenumberSteps::prepare(RunHost& host)
     for (std::size_t i = 0; i < plan_->size(); ++i)
         nameBytes += plan_->oldNames()[i].size() + plan_->newNames()[i].size();
     record_.reserve(static_cast<qsizetype>(plan_->size()), nameBytes);
-    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), journal);
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
     moves_->onLanded = [this](std::size_t i) {

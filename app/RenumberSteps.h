@@ -36,7 +36,7 @@ private:
     QString ext_;
     std::size_t expectedCount_;
     RunHost* host_ = nullptr;
-    std::optional<FolderTurn> turn_;
+    FolderTurn turn_; // from prepare to the end of the run
     RenameRecord record_;
     std::optional<RenumberPlan> plan_;
     std::unique_ptr<RenumberFolder> moveFolder_;

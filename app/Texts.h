@@ -47,6 +47,18 @@ inline constexpr Text ConfirmRenumber{"Renumber all %1-files without gaps?",
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
 
+// A run's turn on its folder
+inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
+                                          "Ожидание другого переименования в этой папке..."};
+inline constexpr Text RecoveryCompleted{"%1...%2 - Completed (interrupted before)",
+                                        "%1...%2 - Завершено (было прервано)"};
+inline constexpr Text RecoveryRestored{"%1...%2 - Restored (interrupted before)",
+                                       "%1...%2 - Восстановлено (было прервано)"};
+inline constexpr Text RecoveryRemovedPlaceholder{"%1 - Removed: placeholder of an interrupted rename",
+                                                 "%1 - Удалено: заготовка прерванного переименования"};
+inline constexpr Text RecoveryLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
+                                                     "%1...%2 - Оставлено под временным именем"};
+
 // Preview
 inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};
 inline constexpr Text WillSkip{"%1...%2 - will skip", "%1...%2 - будет пропущен"};

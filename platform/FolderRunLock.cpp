@@ -50,6 +50,15 @@ FolderRunLock::FolderRunLock(FolderRunLock&& other) noexcept
 {
 }
 
+QByteArray FolderRunLock::pathFor(quint64 folderDevice, quint64 folderInode)
+{
+    const QByteArray place = lockFolder();
+    if (place.isEmpty())
+        return {};
+    return place + "/folder-" + QByteArray::number(folderDevice, 16) + '-' + QByteArray::number(folderInode, 16)
+           + ".lock";
+}
+
 FolderRunLock::~FolderRunLock()
 {
     release();
@@ -87,9 +96,8 @@ void FolderRunLock::release()
     file_.close();
 }
 
-FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd, bool& busy)
+FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
 {
-    busy = false;
     struct stat folder {};
     if (::fstat(directoryFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
         return Outcome::Unavailable;
@@ -105,11 +113,9 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd, bool& busy)
             return Outcome::Taken;
         }
     }
-    const QByteArray place = lockFolder();
-    if (place.isEmpty())
+    const QByteArray path = pathFor(quint64(folder.st_dev), quint64(folder.st_ino));
+    if (path.isEmpty())
         return Outcome::Unavailable;
-    const QByteArray path = place + "/folder-" + QByteArray::number(quint64(folder.st_dev), 16) + '-'
-                            + QByteArray::number(quint64(folder.st_ino), 16) + ".lock";
     // Any number of tries: each one that loses a race with a holder letting go starts over.
     for (;;) {
         FileDescriptor file(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
@@ -118,11 +124,7 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd, bool& busy)
             || opened.st_uid != ::geteuid())
             return Outcome::Unavailable;
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK || errno == EINTR) {
-                busy = true;
-                return Outcome::Cancelled;
-            }
-            return Outcome::Unavailable;
+            return errno == EWOULDBLOCK || errno == EINTR ? Outcome::Busy : Outcome::Unavailable;
         }
         struct stat named {};
         if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
@@ -141,16 +143,14 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd, bool& busy)
 FolderRunLock::Outcome FolderRunLock::tryTake(int directoryFd)
 {
     release();
-    bool busy = false;
-    return takeOnce(directoryFd, busy);
+    return takeOnce(directoryFd);
 }
 
 FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiting)
 {
     release();
-    bool busy = false;
-    Outcome outcome = takeOnce(directoryFd, busy);
-    if (!busy)
+    Outcome outcome = takeOnce(directoryFd);
+    if (outcome != Outcome::Busy)
         return outcome;
     if (waiting.started)
         waiting.started();
@@ -161,8 +161,8 @@ FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiti
                 return Outcome::Cancelled;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } while (std::chrono::steady_clock::now() < until);
-        outcome = takeOnce(directoryFd, busy);
-        if (!busy)
+        outcome = takeOnce(directoryFd);
+        if (outcome != Outcome::Busy)
             return outcome;
     }
 }

@@ -18,7 +18,8 @@ class FolderRunLock {
 public:
     enum class Outcome {
         Taken,      // held until this object goes (or release())
-        Cancelled,  // keepWaiting() said no before the other run let go
+        Busy,       // tryTake(): another run holds it
+        Cancelled,  // take(): keepWaiting() said no before the other run let go
         Unavailable // no lock file could be made (no runtime or state folder, not a folder)
     };
 
@@ -53,8 +54,11 @@ public:
     quint64 folderInode() const { return inode_; }
     void release();
 
+    // Where the lock of a folder lies (empty when there is no place for it).
+    static QByteArray pathFor(quint64 folderDevice, quint64 folderInode);
+
 private:
-    Outcome takeOnce(int directoryFd, bool& busy);
+    Outcome takeOnce(int directoryFd);
 
     FileDescriptor file_;
     bool nested_ = false;

@@ -144,8 +144,10 @@ std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal
 {
     std::vector<RecoveredStep> done;
     const std::vector<JournalStep> steps = journal.unfinished();
-    if (steps.empty())
+    if (steps.empty()) {
+        journal.compact(); // a file that says nothing (a run killed as it made it) goes
         return done;
+    }
     Finisher finisher{directoryFd, journal, done};
     // Newest first: a later step on the same entry (an undo of a rename, the second phase of
     // a renumber) explains the names it left before an earlier step is looked at.

@@ -1,5 +1,6 @@
 #include "RenameJournal.h"
 
+#include "EntryIdentity.h"
 #include "FolderRunLock.h"
 #include "ProgramFolders.h"
 
@@ -156,12 +157,14 @@ bool knownKind(quint8 kind)
     return kind >= quint8(JournalStep::Kind::HardLinkMove) && kind <= quint8(JournalStep::Kind::TemporaryName);
 }
 
-QByteArray headerPayload(quint64 device, quint64 inode, const QByteArray& folderPath)
+QByteArray headerPayload(const EntryIdentity& folder, const QByteArray& folderPath)
 {
     Writer w;
     w.u8(quint8(RecordKind::Header));
-    w.u64(device);
-    w.u64(inode);
+    w.u64(folder.device);
+    w.u64(folder.inode);
+    w.u64(quint64(folder.bornSeconds));
+    w.u32(folder.bornNanoseconds);
     w.name(folderPath);
     return w.bytes();
 }
@@ -198,14 +201,17 @@ QByteArray endPayload(quint64 id)
 
 // Whether the header is this folder's; a journal left by a folder that has since gone and
 // whose inode number a new one got is that other folder's and says nothing here.
-bool isHeaderOf(const QByteArray& payload, quint64 device, quint64 inode)
+bool isHeaderOf(const QByteArray& payload, const EntryIdentity& folder)
 {
     Reader r(payload);
     const bool header = r.u8() == quint8(RecordKind::Header);
-    const quint64 d = r.u64();
-    const quint64 i = r.u64();
+    EntryIdentity written;
+    written.device = r.u64();
+    written.inode = r.u64();
+    written.bornSeconds = qint64(r.u64());
+    written.bornNanoseconds = r.u32();
     r.name();
-    return header && r.ok() && r.atEnd() && d == device && i == inode;
+    return header && r.ok() && r.atEnd() && written == folder;
 }
 
 std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
@@ -335,12 +341,14 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const Q
       folderPath_(QFile::encodeName(folderPath)),
       path_(pathFor(device_, inode_))
 {
-    struct stat folder {};
     // The lock must be this folder's: a journal written under another folder's lock could be
-    // read by a run that does not wait for this one.
-    if (::fstat(directoryFd, &folder) != 0 || quint64(folder.st_dev) != device_ || quint64(folder.st_ino) != inode_
-        || path_.isEmpty())
+    // read by a run that does not wait for this one. The birth time tells this folder from an
+    // earlier one that had its inode number, whose journal says nothing about this one.
+    const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd);
+    if (!folder || folder->device != device_ || folder->inode != inode_ || path_.isEmpty())
         locked_ = false;
+    else
+        folder_ = *folder;
 }
 
 RenameJournal::~RenameJournal()
@@ -378,9 +386,8 @@ bool RenameJournal::openForWriting()
     qint64 whole = 0;
     for (const QByteArray& payload : records)
         whole += 8 + payload.size() + ChecksumSize;
-    if (records.empty() || !isHeaderOf(records.front(), device_, inode_) || whole != existing.size()) {
-        if (::ftruncate(file.get(), 0) != 0
-            || !writeAll(file.get(), frame(headerPayload(device_, inode_, folderPath_))))
+    if (records.empty() || !isHeaderOf(records.front(), folder_) || whole != existing.size()) {
+        if (::ftruncate(file.get(), 0) != 0 || !writeAll(file.get(), frame(headerPayload(folder_, folderPath_))))
             return false;
         whole = ::lseek(file.get(), 0, SEEK_END);
     }
@@ -468,7 +475,7 @@ std::vector<JournalStep> RenameJournal::unfinished() const
     if (!locked_)
         return {};
     const std::vector<QByteArray> records = payloads(readOwnFile(path_));
-    if (records.empty() || !isHeaderOf(records.front(), device_, inode_))
+    if (records.empty() || !isHeaderOf(records.front(), folder_))
         return {};
     return parseSteps(records);
 }
@@ -480,18 +487,18 @@ void RenameJournal::compact()
     const std::vector<JournalStep> open = unfinished();
     file_.close();
     openSteps_.clear();
+    const QByteArray temporary = path_ + ".new";
+    ::unlink(temporary.constData()); // left by a run killed as it compacted
     if (open.empty()) {
         ::unlink(path_.constData());
         return;
     }
-    QByteArray bytes = frame(headerPayload(device_, inode_, folderPath_));
+    QByteArray bytes = frame(headerPayload(folder_, folderPath_));
     for (const JournalStep& step : open) {
         bytes += frame(beginPayload(step));
         if (step.placeholder)
             bytes += frame(placeholderPayload(step.id, *step.placeholder));
     }
-    const QByteArray temporary = path_ + ".new";
-    ::unlink(temporary.constData());
     const FileDescriptor file(
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid() || !writeAll(file.get(), bytes) || ::fdatasync(file.get()) != 0

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryIdentity.h"
 #include "FileDescriptor.h"
 
 #include <QByteArray>
@@ -126,6 +127,7 @@ private:
     bool sharesTheFile_ = false; // with the run this one is nested in
     quint64 device_ = 0;
     quint64 inode_ = 0;
+    EntryIdentity folder_;
     QByteArray folderPath_;
     QByteArray path_;
     FileDescriptor file_;

@@ -8,7 +8,8 @@
 // stops at the yield after the n-th logged entry, before the next one is renamed,
 // says "stopped" and waits there to be killed. With --undo, the rename runs to its end
 // first, each of its log lines reported as "renamed <text>", and what follows is about
-// the undo of that run. With --renumber, the run is a renumbering. The store lives wherever XDG_CONFIG_HOME points; the
+// the undo of that run (VARNEX_FS_SHIM_UNDO, when set, replaces VARNEX_FS_SHIM for it). With
+// --renumber, the run is a renumbering. The store lives wherever XDG_CONFIG_HOME points; the
 // parent gives each run its own.
 
 #include "ExtComboBox.h"
@@ -114,6 +115,9 @@ int main(int argc, char* argv[])
     dialogs.whileConfirming = [&] { progress.start(); };
 
     const int confirmationsBefore = dialogs.count(ScriptedDialogs::Shown::Confirmation);
+    // The file-system shim may misbehave differently in the undo than in the rename before it.
+    if (undo && qEnvironmentVariableIsSet("VARNEX_FS_SHIM_UNDO"))
+        qputenv("VARNEX_FS_SHIM", qgetenv("VARNEX_FS_SHIM_UNDO"));
     if (undo)
         form.UndoRename();
     else if (renumber)

@@ -141,26 +141,27 @@ bool isSeriesName(const QByteArray& name)
 void RenumberKillTest::killedRenumberingIsFinishedByTheNext_data()
 {
     QTest::addColumn<QByteArray>("refusals");
-    // A kill inside one fallback rename: after the hard link or the placeholder, before the
-    // old name or the placeholder is moved.
-    QTest::addColumn<QByteArray>("betweenTheSteps");
-    QTest::newRow("native") << QByteArray() << QByteArray();
-    QTest::newRow("hard link") << QByteArray("no-noreplace") << QByteArray("die-before-renameat");
-    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << QByteArray("die-before-renameat");
+    // About how many changes of the folder's names one rename makes in this method (the
+    // refused native call, the link or the placeholder, the moves and the removal), to
+    // aim the kills at the same renames.
+    QTest::addColumn<int>("stepsPerRename");
+    QTest::newRow("native") << QByteArray() << 1;
+    QTest::newRow("hard link") << QByteArray("no-noreplace") << 4;
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << 4;
 }
 
-// Kills per method: VARNEX_RENUMBER_KILLS (a few by default, to keep the suite quick), at
-// the rename that opens the cycle, inside it, and at random renames, inside a fallback
-// rename and after a random delay.
+// Kills per method: VARNEX_RENUMBER_KILLS (a few by default, to keep the suite quick), before
+// the cycle's first temporary name, while it leaves, while it lands, at random changes of
+// the folder's names (inside a fallback rename too), and after a random delay.
 void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
 {
     QFETCH(QByteArray, refusals);
-    QFETCH(QByteArray, betweenTheSteps);
+    QFETCH(int, stepsPerRename);
     const int kills = qEnvironmentVariableIsSet("VARNEX_RENUMBER_KILLS")
                           ? std::max(1, qEnvironmentVariableIntValue("VARNEX_RENUMBER_KILLS"))
                           : 5;
     QRandomGenerator random(QRandomGenerator::global()->generate());
-    const QList<int> fixedRenames{2, 702, 1000};
+    const QList<int> fixedRenames{2, 400, 1000};
     int temporariesLeft = 0;
     for (int round = 0; round < kills; ++round) {
         TestEnvironment env;
@@ -172,13 +173,11 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         const auto add = [&shim](const QByteArray& word) { shim += (shim.isEmpty() ? "" : ",") + word; };
         int delay = 0;
         if (round < fixedRenames.size())
-            add("die-before-renameat2=" + QByteArray::number(fixedRenames.at(round)));
-        else if (round % 3 == 0 && !betweenTheSteps.isEmpty())
-            add(betweenTheSteps + '=' + QByteArray::number(random.bounded(1, 900)));
-        else if (round % 3 == 1)
+            add("die-at-step=" + QByteArray::number(fixedRenames.at(round) * stepsPerRename));
+        else if (round % 2 == 1)
             delay = random.bounded(1, 60);
         else
-            add("die-before-renameat2=" + QByteArray::number(random.bounded(1, 1603)));
+            add("die-at-step=" + QByteArray::number(random.bounded(1, 1603 * stepsPerRename)));
         const QByteArray context = "round " + QByteArray::number(round) + " (" + shim + ", " + QByteArray::number(delay)
                                    + " ms)";
 

@@ -27,11 +27,10 @@ void RenameSteps::prepare(RunHost& host)
     record_ = RenameRecord(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()));
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
-        // What an interrupted run left is finished first, so that this run numbers as if
-        // it had not been.
-        turn_.emplace(folder_.fd(), folderPath_, host);
-        journal_ = turn_->journal();
-        if (!turn_->cancelled())
+        // Another run on this folder ends first, and what an interrupted one left is
+        // finished, so that this run numbers as if it had not been.
+        turn_.take(folder_.fd(), folderPath_, host);
+        if (!turn_.cancelled())
             entries_ = listMatchingEntries(folder_.fd(), ext, expectedCount_);
     }
     const qsizetype total = count();
@@ -49,7 +48,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
                                          names_.extension());
     const QByteArray newBytes = fileSystemName(newName);
     const bool renamed = live && !keepsItsName(oldName, newBytes)
-                         && renameNoReplace(folder_.fd(), oldName, newBytes, journal_);
+                         && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
     // Kept for an undo: what the entry is, looked up under its new name straight away.
     if (renamed) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))

@@ -43,8 +43,7 @@ private:
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;
+    FolderTurn turn_; // from prepare to the end of the run
     EntryNames entries_;
     RenameRecord record_;
-    std::optional<FolderTurn> turn_;
-    RenameJournal* journal_ = nullptr;
 };

@@ -22,11 +22,9 @@ void UndoSteps::prepare(RunHost& host)
     host_ = &host;
     folder_ = DirectoryHandle::open(record_.folderPath());
     sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
-    if (sameFolder_) {
-        turn_.emplace(folder_.fd(), record_.folderPath(), host);
-        journal_ = turn_->journal();
-        sameFolder_ = !turn_->cancelled();
-    }
+    if (sameFolder_)
+        turn_.take(folder_.fd(), record_.folderPath(), host);
+    sameFolder_ = sameFolder_ && !turn_.cancelled();
     if (!record_.movedTogether())
         return;
     position_.assign(static_cast<std::size_t>(record_.size()), SIZE_MAX);
@@ -40,7 +38,7 @@ void UndoSteps::prepare(RunHost& host)
         }
     }
     plan_.emplace(from_, to_);
-    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), journal_);
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(*plan_, from_, to_, temporaryNamePrefix(QString()), *moveFolder_);
 }
 
@@ -67,7 +65,7 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray newName = record_.newName(entry).toByteArray();
     const QByteArray oldName = record_.oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
-                      && renameNoReplace(folder_.fd(), newName, oldName, journal_);
+                      && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 

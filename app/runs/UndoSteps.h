@@ -34,9 +34,8 @@ private:
     StepOutcome stepTogether(qsizetype entry, bool live);
 
     DirectoryHandle folder_;
+    FolderTurn turn_; // from prepare to the end of the run
     bool sameFolder_ = false;
-    std::optional<FolderTurn> turn_;
-    RenameJournal* journal_ = nullptr;
     // Of a renumbering: the entries still under the names it gave, newest first.
     RunHost* host_ = nullptr;
     std::vector<std::size_t> position_; // by index: in the moves, or SIZE_MAX when not moved
