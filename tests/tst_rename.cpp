@@ -644,7 +644,7 @@ void makeShape(const TestEnvironment& env, const QByteArray& shape)
 void renameAndVerifyOnlyTheRunsRenames(Session& s, const QByteArray& refusals)
 {
     auto expected = namesByInode(s.env);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(u"Holiday"_s);
     {
         const FileSystemShimMode refusing(refusals);
