@@ -17,6 +17,13 @@ RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString
 
 RenumberPreviewSteps::~RenumberPreviewSteps() = default;
 
+void RenumberPreviewSteps::letGo()
+{
+    listing_.reset();
+    plan_.reset();
+    folder_ = DirectoryHandle();
+}
+
 // Who takes which name depends on every member, so the plan is made once the folder is read.
 bool RenumberPreviewSteps::prepareMore()
 {
@@ -40,7 +47,8 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
     const auto i = static_cast<std::size_t>(index);
     const PlannedStep planned = plan_->step(i);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames, previewLine(language, shownName(plan_->oldNames()[i]), planned.newName, planned.renames)};
+    return {planned.renames,
+            previewLine(language, shownName(plan_->oldNames()[i]), shownName(planned.newBytes), planned.renames)};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

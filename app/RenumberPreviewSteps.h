@@ -24,6 +24,7 @@ public:
 
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
+    void letGo() override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;

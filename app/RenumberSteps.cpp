@@ -73,7 +73,7 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
         live = host_->runInProgress();
     }
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
-    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), plan_->step(i).newName, renamed)};
+    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(plan_->newNames()[i]), renamed)};
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

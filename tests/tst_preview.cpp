@@ -108,9 +108,7 @@ private Q_SLOTS:
     void init() { RenameInProgress = false; }
 
     void folderRulesFollowTheFileSystem();
-    void planMatchesTheRename_data();
-    void planMatchesTheRename();
-    void previewMatchesTheRenameThatFollows_data() { planMatchesTheRename_data(); }
+    void previewMatchesTheRenameThatFollows_data();
     void previewMatchesTheRenameThatFollows();
     void previewSaysWhatWillHappenAndChangesNothing_data();
     void previewSaysWhatWillHappenAndChangesNothing();
@@ -152,7 +150,7 @@ void PreviewTest::folderRulesFollowTheFileSystem()
              NameComparison::IgnoringCase);
 }
 
-void PreviewTest::planMatchesTheRename_data()
+void PreviewTest::previewMatchesTheRenameThatFollows_data()
 {
     QTest::addColumn<bool>("ignoringCase"); // on a folder that ignores case
     QTest::addColumn<QList<QByteArray>>("entries");
@@ -192,6 +190,11 @@ void PreviewTest::planMatchesTheRename_data()
                     << "n_0999.txt"
                     << "n_1000.TXT";
     QTest::newRow("past 999") << false << pastThreeDigits << u"n"_s << u"_"_s << true << u"txt"_s;
+    // The folder is read, and the plan made, a run of entries at a time.
+    QList<QByteArray> severalRuns = numberedFiles(MatchingEntryListing::EntriesPerRun + 4);
+    severalRuns << "n_4100.txt"
+                << "n_0002.txt";
+    QTest::newRow("read in several runs") << false << severalRuns << u"n"_s << u"_"_s << true << u"txt"_s;
 
     QTest::newRow("ignoring case: partly numbered")
         << true << partlyNumbered << u"Holiday"_s << u"_"_s << true << u"Jpg"_s;
@@ -200,44 +203,15 @@ void PreviewTest::planMatchesTheRename_data()
         << u"jpg"_s;
     QTest::newRow("ignoring case: Cyrillic")
         << true << QList<QByteArray>{"ЖУК_002.TXT", "b.txt", "жук_003.txt"} << u"Жук"_s << u"_"_s << true << u"txt"_s;
+    QTest::newRow("ignoring case: over 255 bytes in fewer characters")
+        << true << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(124, u'ж') << u"_"_s << true << u"jpg"_s;
     QTest::newRow("ignoring case: separator off")
         << true << QList<QByteArray>{"A.jpg", "h002.jpg", "H_001.jpg"} << u"H"_s << u"_"_s << false << u"jpg"_s;
 }
 
-// The rename that follows writes "Ok" exactly where the plan said it would rename, with the
-// same new names.
-void PreviewTest::planMatchesTheRename()
-{
-    QFETCH(bool, ignoringCase);
-    QFETCH(QList<QByteArray>, entries);
-    QFETCH(QString, commonName);
-    QFETCH(QString, separator);
-    QFETCH(bool, separatorOn);
-    QFETCH(QString, ext);
-    Session s;
-    std::unique_ptr<CaseIgnoringMount> mount;
-    if (ignoringCase) {
-        mount = std::make_unique<CaseIgnoringMount>(s.env.folder());
-        if (!mount->whyNot().isEmpty())
-            QSKIP(qPrintable(mount->whyNot()));
-    }
-    for (const QByteArray& entry : entries)
-        s.create(entry);
-    s.openForRename(ext.toUtf8(), separator.toUtf8());
-    s.window().separatorCheck()->setChecked(separatorOn);
-    s.setCommonName(commonName);
-    const QStringList planned = plannedLog(Dir, commonName, separatorOn ? separator : QString(), ext);
-
-    s.rename();
-
-    QStringList logged = s.window().lines();
-    QVERIFY(!logged.isEmpty());
-    logged.removeLast();
-    QCOMPARE(logged, planned);
-}
-
-// In both languages, each line of the preview says what the rename that follows does to
-// that entry, with the same new name; the rename needs no second look.
+// The rename that follows writes "Ok" exactly where the planner said it would rename, with
+// the same new names; and in both languages each line of the preview says the same of its
+// entry, so that the rename needs no second look.
 void PreviewTest::previewMatchesTheRenameThatFollows()
 {
     QFETCH(bool, ignoringCase);
@@ -254,6 +228,7 @@ void PreviewTest::previewMatchesTheRenameThatFollows()
             QSKIP(qPrintable(mount->whyNot()));
     }
     s.openOn(entries, commonName, separator, separatorOn, ext);
+    const QStringList planned = plannedLog(Dir, commonName, separatorOn ? separator : QString(), ext);
 
     s.preview();
     const QStringList english = s.window().lines();
@@ -265,6 +240,7 @@ void PreviewTest::previewMatchesTheRenameThatFollows()
     QStringList logged = s.window().lines();
     QVERIFY(!logged.isEmpty());
     logged.removeLast();
+    QCOMPARE(planned, logged);
     QCOMPARE(asRenameLog(english), logged);
     QCOMPARE(asRenameLog(russian), logged);
     const auto renamed = static_cast<qint32>(logged.filter(u" - Ok"_s).size());

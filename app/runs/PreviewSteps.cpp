@@ -25,6 +25,13 @@ PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, co
 
 PreviewSteps::~PreviewSteps() = default;
 
+void PreviewSteps::letGo()
+{
+    listing_.reset();
+    plan_.reset();
+    folder_ = DirectoryHandle();
+}
+
 bool PreviewSteps::prepareMore()
 {
     if (!listing_)
@@ -65,9 +72,9 @@ QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) c
     return previewSummaryLine(language, renamed, skipped);
 }
 
-QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames)
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
 {
-    return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, newName);
+    return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, shownNewName);
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)

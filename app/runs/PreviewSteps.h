@@ -28,6 +28,7 @@ public:
     // Each line is in the language the host speaks when the line is written.
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
+    void letGo() override;
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
@@ -48,8 +49,8 @@ private:
     std::size_t total_ = 0;
 };
 
-// One entry's line: "old...new - will rename" or " - will skip" (Russian "будет
-// переименован", "будет пропущен").
-QString previewLine(qint32 language, const QString& shownOldName, const QString& newName, bool renames);
+// One entry's line, both names as shownName() gives them: "old...new - will rename" or
+// " - will skip" (Russian "будет переименован", "будет пропущен").
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);

@@ -5,6 +5,7 @@
 #include "RunSteps.h"
 #include "ShownNames.h"
 
+#include <QScopeGuard>
 #include <utility>
 
 // For a run's life: RenameInProgress set, the run counted as active and the list following
@@ -42,6 +43,7 @@ void RunSession::list(const QString& folder, const QString& extension)
 {
     const quint64 generation = ++listGeneration_;
     countLineOwed_ = true;
+    letGoOfForesight();
     host_.clearList();
     listing_ = std::make_unique<MatchingEntryListing>(folder, extension);
     const auto superseded = [this, generation] { return generation != listGeneration_; };
@@ -67,8 +69,17 @@ quint64 RunSession::takeOverList()
 {
     const quint64 generation = ++listGeneration_;
     listing_.reset(); // its folder closes now, not at the next listing
+    letGoOfForesight();
     host_.clearList();
     return generation;
+}
+
+// A foresight that something else has taken the list from lets go of its folder and its
+// names at once, though it returns only when the newcomer, which runs inside its yield, has.
+void RunSession::letGoOfForesight()
+{
+    if (ForeseeingSteps* superseded = std::exchange(foresight_, nullptr))
+        superseded->letGo();
 }
 
 // The loop every kind of run shares: for each entry a yield, then the step with its line;
@@ -108,6 +119,11 @@ void RunSession::foresee(ForeseeingSteps& steps)
 {
     const quint64 generation = takeOverList();
     const auto superseded = [this, generation] { return generation != listGeneration_; };
+    foresight_ = &steps;
+    const auto stillCurrent = qScopeGuard([this, &steps] {
+        if (foresight_ == &steps)
+            foresight_ = nullptr;
+    });
     steps.prepare(host_);
     while (steps.prepareMore()) {
         host_.yieldToEventLoop();

@@ -55,12 +55,14 @@ private:
     enum class Continuation { Live, Cancelled, Stop };
     template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
     quint64 takeOverList();
+    void letGoOfForesight();
     void writeCountLine(qint64 count);
 
     RunHost& host_;
     quint64 listGeneration_ = 0; // bumped whenever the list is cleared for new content
     std::unique_ptr<MatchingEntryListing> listing_;
-    bool countLineOwed_ = false; // a listing began and has not yet written its count line
+    ForeseeingSteps* foresight_ = nullptr; // the foresight under way, owned by its caller
+    bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;
     RenameRecord kept_;

@@ -44,4 +44,6 @@ class ForeseeingSteps : public RunSteps {
 public:
     // Prepares a little more; false once the entries are ready to step through.
     virtual bool prepareMore() = 0;
+    // Superseded: lets go of the folder and of what was read, at once; nothing more is asked.
+    virtual void letGo() = 0;
 };
