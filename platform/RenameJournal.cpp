@@ -395,6 +395,7 @@ bool RenameJournal::openForWriting()
         return false;
     syncFolder(folderOf(path_));
     baseSize_ = whole;
+    writtenEnd_ = whole;
     file_ = std::move(file);
     return true;
 }
@@ -441,8 +442,9 @@ void RenameJournal::end(StepId step)
     // With nothing of this run open the file goes back to what it held before the run; the
     // next begin's sync makes that durable with it.
     // A nested run on the same folder that wrote after us keeps what it wrote.
-    if (openSteps_.empty() && ::lseek(file_.get(), 0, SEEK_END) == writtenEnd_)
-        ::ftruncate(file_.get(), baseSize_);
+    if (openSteps_.empty() && ::lseek(file_.get(), 0, SEEK_END) == writtenEnd_
+        && ::ftruncate(file_.get(), baseSize_) == 0)
+        writtenEnd_ = baseSize_;
 }
 
 std::vector<JournalStep> RenameJournal::unfinished() const
