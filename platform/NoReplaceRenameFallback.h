@@ -10,8 +10,6 @@
 #include <optional>
 #include <sys/stat.h>
 
-class RenameJournal;
-
 // The mode of the placeholder a file is renamed onto: the sticky bit alone, no permission
 // for anyone, so that nobody opens it meanwhile. What makes it known as the program's own
 // is the journal's record, never this mode.
