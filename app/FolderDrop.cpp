@@ -1,12 +1,68 @@
 #include "Unit1.h"
 
 #include "DirectoryHandle.h"
+#include "GuardedHandler.h"
 #include "Settings.h"
 
 #include <QDir>
 #include <QDropEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QUrl>
+
+// The whole window takes a dropped folder, the edits that would otherwise take its path
+// as text included.
+void TForm1::acceptFolderDrops()
+{
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    takeDrag(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    takeDrag(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> folder = takeDrag(event);
+    if (!folder)
+        return;
+    // The source waits until the drop returns (on some systems frozen), so the listing,
+    // which yields per entry, starts only after it; a run begun meanwhile refuses it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path = *folder] {
+            guarded([this, &path] {
+                if (!runs_.runActive())
+                    FolderDrop(path);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
+            if (type == QEvent::Drop)
+                dropEvent(drop);
+            else
+                takeDrag(drop);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // Only one folder of this machine, and never while a run is under way: anything else
 // is refused before it is dropped, so the pointer shows it will not be taken.
@@ -51,5 +107,5 @@ std::optional<QString> TForm1::takeDrag(QDropEvent* event)
 void TForm1::FolderDrop(const QString& folder)
 {
     Dir = folder;
-    showFolder();
+    saveAndShowFolder();
 }

@@ -15,6 +15,11 @@ inline QKeySequence renameFiles()
 {
     return QKeySequence(Qt::Key_F2);
 }
+// Shows what the rename would do, without doing it.
+inline QKeySequence previewRename()
+{
+    return QKeySequence(Qt::SHIFT | Qt::Key_F2);
+}
 inline QKeySequence about()
 {
     return QKeySequence(Qt::Key_F1);

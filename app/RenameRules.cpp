@@ -43,19 +43,26 @@ NumberedNames::NumberedNames(const QString& commonName, const QString& separator
 {
 }
 
-bool NumberedNames::contains(QByteArrayView name) const
+std::optional<int> NumberedNames::numberOf(QByteArrayView name) const
 {
     if (name.size() <= prefix_.size() + suffix_.size() || !name.startsWith(prefix_) || !name.endsWith(suffix_))
-        return false;
-    const QByteArrayView digits = name.sliced(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    const int number = digits.toInt();
-    return number >= 1 && FormatFileNumber(number).toLatin1() == digits;
+        return std::nullopt;
+    return formattedNumber(name.sliced(prefix_.size(), name.size() - prefix_.size() - suffix_.size()));
 }
 
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed)
+std::optional<int> formattedNumber(QByteArrayView digits)
 {
-    return shownOldName + QStringLiteral("...") + newName
+    if (digits.isEmpty() || digits.size() > 9
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int number = digits.toInt();
+    if (number < 1 || FormatFileNumber(number).toLatin1() != digits)
+        return std::nullopt;
+    return number;
+}
+
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)
+{
+    return shownOldName + QStringLiteral("...") + shownNewName
            + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
 }

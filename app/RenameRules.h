@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 // n >= 1 in decimal, at least three digits: 1 -> "001", 42 -> "042", 1234 -> "1234".
 QString FormatFileNumber(int n);
@@ -24,12 +25,18 @@ class NumberedNames {
 public:
     NumberedNames(const QString& commonName, const QString& separator, const QString& ext);
     // Is `name` the name of some number n >= 1, its digits as FormatFileNumber writes them?
-    bool contains(QByteArrayView name) const;
+    bool contains(QByteArrayView name) const { return numberOf(name).has_value(); }
+    // The number n when `name` is the name of n.
+    std::optional<int> numberOf(QByteArrayView name) const;
 
 private:
     QByteArray prefix_;
     QByteArray suffix_;
 };
 
-// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip".
-QString renameLogLine(const QString& shownOldName, const QString& newName, bool renamed);
+// The number a run of ASCII digits stands for when FormatFileNumber writes that number so.
+std::optional<int> formattedNumber(QByteArrayView digits);
+
+// The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip";
+// both names as shownName() gives them.
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed);

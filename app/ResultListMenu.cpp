@@ -2,6 +2,7 @@
 
 #include "DirectoryHandle.h"
 #include "InfoListBox.h"
+#include "KeyboardShortcuts.h"
 #include "Settings.h"
 #include "ui_Unit1.h"
 
@@ -15,16 +16,18 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
 {
     const InfoListBox* list = ui->InfoList;
     QMenu menu(this);
-    QAction* copyLine = menu.addAction(pick(QStringLiteral("Copy line"), QStringLiteral("Копировать строку")));
+    QAction* copyLine = menu.addAction(localized(Texts::CopyLine));
     copyLine->setEnabled(list->currentLine() >= 0);
-    QAction* copyAll = menu.addAction(pick(QStringLiteral("Copy all"), QStringLiteral("Копировать всё")));
+    QAction* copyAll = menu.addAction(localized(Texts::CopyAll));
     copyAll->setEnabled(list->count() > 0);
     menu.addSeparator();
-    QAction* undo = menu.addAction(
-        pick(QStringLiteral("Undo last rename"), QStringLiteral("Отменить последнее переименование")));
+    QAction* preview = menu.addAction(localized(Texts::PreviewRename));
+    preview->setShortcut(KeyboardShortcuts::previewRename());
+    preview->setEnabled(!runs_.runActive());
+    QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
     undo->setEnabled(runs_.canUndo());
     menu.addSeparator();
-    QAction* openFolder = menu.addAction(pick(QStringLiteral("Open folder"), QStringLiteral("Открыть папку")));
+    QAction* openFolder = menu.addAction(localized(Texts::OpenFolder));
     openFolder->setEnabled(isExistingDirectory(Dir));
 
     // The chosen action runs once the menu has closed, so that an undo's yields do not run
@@ -34,6 +37,8 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         CopyLine();
     else if (chosen == copyAll)
         CopyAll();
+    else if (chosen == preview)
+        PreviewRename();
     else if (chosen == undo)
         UndoRename();
     else if (chosen == openFolder)

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <exception>
-#include <functional>
+#include <variant>
 #include <vector>
 
 QString Dir;
@@ -22,12 +22,115 @@ QString programFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+// One load of the settings, value by value in the order of the calls: a value present is
+// read into its setting, a value missing gets the setting's default written. The defaults
+// reach the store together when the load finishes, in one replacement rather than one per
+// value, and a setting takes what was read only if every value before it could be written:
+// the outcome is that of visiting the values one by one and stopping at the first error.
+class SettingsLoad {
+public:
+    SettingsLoad() { registry_.OpenKey(QString::fromLatin1(StoreKeyPath), true); }
+
+    void writeIfMissing(const char* name, const QString& value) { visit(name, std::monostate(), value); }
+    void read(const char* name, QString& setting) { visit(name, &setting, setting); }
+    void read(const char* name, bool& setting) { visit(name, &setting, setting); }
+    void read(const char* name, qint32& setting) { visit(name, &setting, setting); }
+
+    // Writes the missing values, closes the key and raises the first error of the load.
+    void finish();
+
+private:
+    using Setting = std::variant<std::monostate, QString*, bool*, qint32*>; // none: a value only written
+    using Value = std::variant<QString, bool, qint32>;
+    struct Visited {
+        QString name;
+        bool missing;
+        Setting setting;
+        Value value; // the default to write, or what was read
+    };
+    void visit(const char* name, Setting setting, Value defaultValue);
+    Value readAs(const QString& name, const Value& type);
+    void write(const Visited& visited);
+    static void apply(const Visited& read);
+
+    Registry registry_;
+    std::vector<Visited> visited_;
+    std::exception_ptr readFailure_; // visiting stops at it
+};
+
+void SettingsLoad::visit(const char* name, Setting setting, Value defaultValue)
+{
+    if (readFailure_)
+        return;
+    const QString valueName = QLatin1String(name);
+    if (!registry_.ValueExists(valueName)) {
+        visited_.push_back({valueName, true, setting, std::move(defaultValue)});
+        return;
+    }
+    if (std::holds_alternative<std::monostate>(setting))
+        return;
+    try {
+        visited_.push_back({valueName, false, setting, readAs(valueName, defaultValue)});
+    } catch (const ERegistryException&) {
+        readFailure_ = std::current_exception();
+    }
+}
+
+SettingsLoad::Value SettingsLoad::readAs(const QString& name, const Value& type)
+{
+    if (std::holds_alternative<QString>(type))
+        return registry_.ReadString(name);
+    if (std::holds_alternative<bool>(type))
+        return registry_.ReadBool(name);
+    return registry_.ReadInteger(name);
+}
+
+void SettingsLoad::write(const Visited& visited)
+{
+    if (const auto* text = std::get_if<QString>(&visited.value))
+        registry_.WriteString(visited.name, *text);
+    else if (const auto* flag = std::get_if<bool>(&visited.value))
+        registry_.WriteBool(visited.name, *flag);
+    else
+        registry_.WriteInteger(visited.name, std::get<qint32>(visited.value));
+}
+
+void SettingsLoad::apply(const Visited& read)
+{
+    if (QString* const* text = std::get_if<QString*>(&read.setting))
+        **text = std::get<QString>(read.value);
+    else if (bool* const* flag = std::get_if<bool*>(&read.setting))
+        **flag = std::get<bool>(read.value);
+    else if (qint32* const* number = std::get_if<qint32*>(&read.setting))
+        **number = std::get<qint32>(read.value);
+}
+
+void SettingsLoad::finish()
+{
+    std::exception_ptr failure = readFailure_;
+    auto applied = visited_.end();
+    try {
+        for (const Visited& visited : visited_) {
+            if (visited.missing)
+                write(visited);
+        }
+        registry_.CloseKey();
+    } catch (const ERegistryException& error) {
+        // A value that could not be written stops the load there, before the read of any later one.
+        applied = std::find_if(visited_.begin(), visited_.end(),
+                               [&error](const Visited& visited) { return visited.name == error.valueName(); });
+        failure = std::current_exception();
+    }
+    for (auto visited = visited_.begin(); visited != applied; ++visited) {
+        if (!visited->missing)
+            apply(*visited);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
-// The values in the order the load visits them: each one present is read into its setting,
-// each one missing gets its default written. Reads come first and the writes then go to the
-// store together, in one replacement; the settings take what was read only up to the value
-// where an error stopped the load, so the outcome is that of visiting the values one by one.
 void LoadSettings(qint32& language)
 {
     Dir = programFolder();
@@ -36,74 +139,16 @@ void LoadSettings(qint32& language)
     SeparatorEnable = true;
     Separator = QStringLiteral(" ");
 
-    QString loadedDir, loadedExt, loadedSeparator;
-    bool loadedSeparatorEnable = true;
-    qint32 loadedLanguage = 0;
-    struct Value {
-        const char* name;
-        std::function<void(Registry&)> read; // none for the values the program only writes
-        std::function<void(Registry&)> writeDefault;
-        std::function<void()> apply;
-    };
-    const auto text = [](const char* name, QString& loaded, QString& setting) {
-        return Value{name, [name, &loaded](Registry& r) { loaded = r.ReadString(QLatin1String(name)); },
-                     [name, &setting](Registry& r) { r.WriteString(QLatin1String(name), setting); },
-                     [&loaded, &setting] { setting = loaded; }};
-    };
-    const auto fixed = [](const char* name, QString value) {
-        return Value{name, nullptr, [name, value](Registry& r) { r.WriteString(QLatin1String(name), value); }, nullptr};
-    };
-    const std::vector<Value> values{
-        fixed("DisplayName", QStringLiteral("Varnex")),
-        fixed("Version", QStringLiteral("2.0")),
-        fixed("SiteURL", QString::fromUtf8(BuildInfo::homePage)),
-        text("Dir", loadedDir, Dir),
-        text("Ext", loadedExt, Ext),
-        {"SeparatorEnable", [&](Registry& r) { loadedSeparatorEnable = r.ReadBool(QStringLiteral("SeparatorEnable")); },
-         [](Registry& r) { r.WriteBool(QStringLiteral("SeparatorEnable"), SeparatorEnable); },
-         [&] { SeparatorEnable = loadedSeparatorEnable; }},
-        text("Separator", loadedSeparator, Separator),
-        {"Language", [&](Registry& r) { loadedLanguage = r.ReadInteger(QStringLiteral("Language")); },
-         [&language](Registry& r) { r.WriteInteger(QStringLiteral("Language"), language); },
-         [&] { language = loadedLanguage; }},
-    };
-
-    Registry registry;
-    registry.OpenKey(QString::fromLatin1(StoreKeyPath), true);
-
-    std::size_t end = values.size(); // where an error stopped the load
-    std::exception_ptr failure;
-    std::vector<bool> missing(values.size(), false);
-    for (std::size_t i = 0; i < values.size() && !failure; ++i) {
-        missing[i] = !registry.ValueExists(QLatin1String(values[i].name));
-        if (missing[i] || !values[i].read)
-            continue;
-        try {
-            values[i].read(registry);
-        } catch (const ERegistryException&) {
-            end = i;
-            failure = std::current_exception();
-        }
-    }
-    try {
-        for (std::size_t i = 0; i < end; ++i) {
-            if (missing[i])
-                values[i].writeDefault(registry);
-        }
-        registry.CloseKey();
-    } catch (const ERegistryException& error) {
-        const auto failed = std::find_if(values.begin(), values.end(), [&](const Value& value) {
-            return error.valueName() == QLatin1String(value.name);
-        });
-        end = std::min(end, static_cast<std::size_t>(failed - values.begin()));
-        failure = std::current_exception();
-    }
-    for (std::size_t i = 0; i < end; ++i) {
-        if (!missing[i] && values[i].apply)
-            values[i].apply();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    SettingsLoad load;
+    load.writeIfMissing("DisplayName", QStringLiteral("Varnex"));
+    load.writeIfMissing("Version", QStringLiteral("2.0"));
+    load.writeIfMissing("SiteURL", QString::fromUtf8(BuildInfo::homePage));
+    load.read("Dir", Dir);
+    load.read("Ext", Ext);
+    load.read("SeparatorEnable", SeparatorEnable);
+    load.read("Separator", Separator);
+    load.read("Language", language);
+    load.finish();
 
     if (language < 0 || language > 1)
         language = 0;

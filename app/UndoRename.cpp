@@ -12,10 +12,8 @@ void TForm1::UndoRename()
     if (!runs_.canUndo())
         return;
     const qsizetype total = runs_.keptRecord().size();
-    const bool confirmed = dialogs_.confirm(
-        this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
-        pick(QStringLiteral("Undo the renaming of ") + QString::number(total) + QStringLiteral(" file(s)?"),
-             QStringLiteral("Отменить переименование ") + QString::number(total) + QStringLiteral(" файла(ов)?")));
+    const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
+                                            localized(Texts::ConfirmUndo, QString::number(total)));
     if (!confirmed || !runs_.canUndo())
         return;
 

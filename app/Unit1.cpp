@@ -1,11 +1,15 @@
 #include "Unit1.h"
 
+#include "GuardedHandler.h"
+
 #include "ControlAccessibility.h"
 #include "DesignedFont.h"
 #include "Dialogs.h"
 #include "DirectoryHandle.h"
 #include "KeyboardShortcuts.h"
 #include "Pictures.h"
+#include "QtTranslations.h"
+#include "ReaderTree.h"
 #include "Registry.h"
 #include "RenameRules.h"
 #include "RenameSteps.h"
@@ -16,19 +20,17 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QLocale>
-#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
-#include <exception>
 
 TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm1>()),
-      ownDialogs_(externalDialogs ? nullptr : std::make_unique<QtDialogs>()),
+      ownDialogs_(externalDialogs ? nullptr
+                                  : std::make_unique<QtDialogs>(messageErrorPicture(), messageQuestionPicture())),
       dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_)
 {
     installControlAccessibility();
@@ -51,16 +53,11 @@ void TForm1::applyDesignedLook()
 
     setFixedSize(238, 368);
     setWindowIcon(programIcon());
-    for (QToolButton* button : {ui->FolderButton, ui->RenameButton, ui->AboutButton, ui->CloseButton})
-        button->setIcon(designedPicture(button->objectName()));
+    followPalette();
     if (QLocale::system().textDirection() == Qt::RightToLeft)
         setLayoutDirection(Qt::RightToLeft);
+    setReaderRole(this, QAccessible::Window);
 
-    for (QLineEdit* readOnly : {ui->Edit1, ui->Edit4}) {
-        QPalette colours = readOnly->palette();
-        colours.setColor(QPalette::Base, colours.color(QPalette::Button));
-        readOnly->setPalette(colours);
-    }
     new TypedLengthLimit(1, ui->Edit3); // owned by Edit3
     // Ties each label to its control for screen readers; without a mnemonic nothing shows.
     ui->Label1->setBuddy(ui->Edit2);
@@ -85,16 +82,6 @@ void TForm1::connectHandlers()
             [this](QPoint at) { guarded([this, at] { InfoListContextMenu(at); }); });
 }
 
-// The whole window takes a dropped folder, the edits that would otherwise take its path
-// as text included.
-void TForm1::acceptFolderDrops()
-{
-    setAcceptDrops(true);
-    for (QWidget* child : findChildren<QWidget*>())
-        if (child->acceptDrops())
-            child->installEventFilter(this);
-}
-
 // The keys run the same handlers as the clicks, through the same guard. Escape only ever
 // cancels a running rename: pressed at any other time it must not close the window.
 void TForm1::connectShortcuts()
@@ -107,6 +94,7 @@ void TForm1::connectShortcuts()
     };
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
+    bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
@@ -120,33 +108,9 @@ void TForm1::connectShortcuts()
     });
 }
 
-// Every handler entered from the event loop comes through here: a store error ends the
-// handler (and the handlers it called directly) and is shown in the error display, and no
-// exception ever reaches Qt's own frames.
-template <typename Handler> void TForm1::guarded(Handler&& handler)
+void TForm1::warn(const QString& message)
 {
-    QString failure;
-    try {
-        handler();
-    } catch (const ERegistryException& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        failure = QStringLiteral("Unexpected error");
-    }
-    if (!failure.isNull())
-        dialogs_.error(this, failure);
-}
-
-QString TForm1::pick(const QString& english, const QString& russian) const
-{
-    return Language == 1 ? russian : english;
-}
-
-void TForm1::warn(const QString& english, const QString& russian)
-{
-    dialogs_.warning(this, pick(QStringLiteral("Warning"), QStringLiteral("Предупреждение")), pick(english, russian));
+    dialogs_.warning(this, localized(Texts::Warning), message);
 }
 
 void TForm1::CreateForm()
@@ -197,18 +161,16 @@ void TForm1::SaveSettings()
 
 void TForm1::setLanguageTexts()
 {
-    const auto text = [this](const char* ru, const char* en) {
-        return pick(QString::fromUtf8(en), QString::fromUtf8(ru));
-    };
-    ui->FolderButton->setToolTip(text("Выбрать каталог", "Choose folder"));
-    ui->RenameButton->setToolTip(text("Переименовать", "Rename files"));
-    ui->AboutButton->setToolTip(text("О программе", "About"));
-    ui->CloseButton->setToolTip(text("Выход", "Close"));
-    ui->Label1->setText(text("Общее имя группы файлов", "General name for file group"));
+    ui->FolderButton->setToolTip(localized(Texts::ChooseFolderHint));
+    ui->RenameButton->setToolTip(localized(Texts::RenameHint));
+    ui->AboutButton->setToolTip(localized(Texts::AboutHint));
+    ui->CloseButton->setToolTip(localized(Texts::CloseHint));
+    ui->Label1->setText(localized(Texts::CommonNameLabel));
     ui->Label1->adjustSize();
-    ui->Label2->setText(text("Шаблон", "Mask"));
-    ui->SeparatorCheck->setText(text("Разделитель", "Separator"));
+    ui->Label2->setText(localized(Texts::MaskLabel));
+    ui->SeparatorCheck->setText(localized(Texts::SeparatorLabel));
     setAccessibleTexts();
+    speakQtTextsIn(Language);
 }
 
 void TForm1::RusLanguage()
@@ -266,50 +228,6 @@ void TForm1::CloseForm(QCloseEvent* event)
         event->ignore();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    takeDrag(event);
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    takeDrag(event);
-}
-
-void TForm1::dropEvent(QDropEvent* event)
-{
-    const std::optional<QString> folder = takeDrag(event);
-    if (!folder)
-        return;
-    // The source waits until the drop returns (on some systems frozen), so the listing,
-    // which yields per entry, starts only after it; a run begun meanwhile refuses it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, path = *folder] {
-            guarded([this, &path] {
-                if (!runs_.runActive())
-                    FolderDrop(path);
-            });
-        },
-        Qt::QueuedConnection);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->mimeData() && drop->mimeData()->hasUrls()) {
-            if (type == QEvent::Drop)
-                dropEvent(drop);
-            else
-                takeDrag(drop);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -364,19 +282,18 @@ void TForm1::followList(bool follow)
 
 void TForm1::writeCountLine(qint64 count)
 {
-    ui->Edit4->setText(QString::number(count)
-                       + pick(QStringLiteral(" files found"), QStringLiteral(" файлов найдено")));
+    ui->Edit4->setText(localized(Texts::CountLine, QString::number(count)));
 }
 
 void TForm1::SelectDir()
 {
-    const QString title = pick(QStringLiteral("Choose folder"), QStringLiteral("Выберите папку"));
+    const QString title = localized(Texts::FolderChooserTitle);
     if (const std::optional<QString> chosen = dialogs_.chooseFolder(this, title, Dir))
         Dir = *chosen;
-    showFolder();
+    saveAndShowFolder();
 }
 
-void TForm1::showFolder()
+void TForm1::saveAndShowFolder()
 {
     SaveSettings();
     ui->Edit1->setText(Dir);
@@ -403,15 +320,10 @@ void TForm1::RenFiles()
         Ext = inputs.extension;
     }
     if (refusal) {
-        warn(refusal->english, refusal->russian);
-        if (QWidget* atFault = controlAtFault(refusal->control))
-            atFault->setFocus();
+        refuse(*refusal);
         return;
     }
-    const bool confirmed = dialogs_.confirm(
-        this, pick(QStringLiteral("Confirmation"), QStringLiteral("Подтверждение")),
-        pick(QStringLiteral("Are you want to rename all ") + Ext + QStringLiteral("-files?"),
-             QStringLiteral("Переименовать все ") + Ext + QStringLiteral("-файлы?")));
+    const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation), localized(Texts::ConfirmRename, Ext));
     if (!confirmed)
         return;
 
@@ -422,6 +334,14 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()));
     runs_.run(steps);
+}
+
+// The warning, and the focus on the control at fault.
+void TForm1::refuse(const RenameRefusal& refusal)
+{
+    warn(refusal.message(Language));
+    if (QWidget* atFault = controlAtFault(refusal.control))
+        atFault->setFocus();
 }
 
 QWidget* TForm1::controlAtFault(RenameRefusal::Control control) const

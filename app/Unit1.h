@@ -3,6 +3,7 @@
 #include "RenameChecks.h"
 #include "RunHost.h"
 #include "RunSession.h"
+#include "Texts.h"
 
 #include <QWidget>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     void CreateForm();
     void SelectDir();
     void RenFiles();
+    // Shows what RenFiles would do, entry by entry, without doing it.
+    void PreviewRename();
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -51,6 +54,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -59,6 +63,7 @@ protected:
 private:
     void CloseForm(QCloseEvent* event);
     void applyDesignedLook();
+    void followPalette(); // the colours and pictures that a dark palette changes
     void connectHandlers();
     void connectShortcuts();
     void acceptFolderDrops();
@@ -77,10 +82,14 @@ private:
     void writeCountLine(qint64 count) override;
     qint32 language() const override { return Language; }
 
-    void warn(const QString& english, const QString& russian);
-    QString pick(const QString& english, const QString& russian) const;
-    void showFolder();
+    void warn(const QString& message);
+    template <typename... Args> QString localized(Text text, const Args&... args) const
+    {
+        return ::localized(Language, text, args...);
+    }
+    void saveAndShowFolder();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
+    void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
 

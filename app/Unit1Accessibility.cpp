@@ -7,66 +7,34 @@
 #include "KeyboardShortcuts.h"
 #include "ui_Unit1.h"
 
-namespace {
-
-struct Spoken {
-    const char* english;
-    const char* russian;
-};
-
-} // namespace
-
 void TForm1::setAccessibleTexts()
 {
     using KeyboardShortcuts::shown;
-    const auto spoken = [this](Spoken text) {
-        return pick(QString::fromUtf8(text.english), QString::fromUtf8(text.russian));
-    };
-    const auto say = [spoken](QWidget* control, const QString& name, Spoken description,
-                              const QString& keys = QString()) {
+    const auto say = [this](QWidget* control, const QString& name, Text description, const QString& keys = QString()) {
         control->setAccessibleName(name);
-        QString told = spoken(description);
+        QString told = localized(description);
         if (!keys.isEmpty())
             told += QStringLiteral(" (") + keys + QLatin1Char(')');
         control->setAccessibleDescription(told);
     };
 
-    say(ui->FolderButton, ui->FolderButton->toolTip(), {"Opens the folder browser", "Открывает выбор каталога"},
+    say(ui->FolderButton, ui->FolderButton->toolTip(), Texts::FolderButtonTold,
         shown(KeyboardShortcuts::chooseFolder()));
-    say(ui->RenameButton, ui->RenameButton->toolTip(),
-        {"Renames the listed files into a numbered series", "Переименовывает найденные файлы в нумерованный ряд"},
+    say(ui->RenameButton, ui->RenameButton->toolTip(), Texts::RenameButtonTold,
         shown(KeyboardShortcuts::renameFiles()));
-    say(ui->AboutButton, ui->AboutButton->toolTip(),
-        {"Shows the program's name, version and home page",
-         "Показывает название, версию и домашнюю страницу программы"},
-        shown(KeyboardShortcuts::about()));
+    say(ui->AboutButton, ui->AboutButton->toolTip(), Texts::AboutButtonTold, shown(KeyboardShortcuts::about()));
     const QString close = shown(KeyboardShortcuts::close());
     const QString cancel = shown(KeyboardShortcuts::cancelRename());
     ui->CloseButton->setAccessibleName(ui->CloseButton->toolTip());
-    ui->CloseButton->setAccessibleDescription(
-        pick(QStringLiteral("Cancels a running rename (%1 or %2), otherwise closes the program (%2)"),
-             QStringLiteral("Прерывает идущее переименование (%1 или %2), иначе закрывает программу (%2)"))
-            .arg(cancel, close));
-    say(ui->RusPanel, spoken({"Russian", "Русский"}),
-        {"Switches the interface to Russian", "Переключает интерфейс на русский язык"},
-        shown(KeyboardShortcuts::russian()));
-    say(ui->EngPanel, spoken({"English", "Английский"}),
-        {"Switches the interface to English", "Переключает интерфейс на английский язык"},
-        shown(KeyboardShortcuts::english()));
-    say(ui->Edit1, spoken({"Working folder", "Рабочий каталог"}),
-        {"Chosen with the folder button", "Выбирается кнопкой выбора каталога"},
-        shown(KeyboardShortcuts::chooseFolder()));
-    say(ui->Edit2, ui->Label1->text(), {"The common part of the new file names", "Общая часть новых имён файлов"});
-    say(ui->Edit3, spoken({"Separator character", "Символ-разделитель"}),
-        {"Stands between the name and the number", "Стоит между именем и номером"});
-    say(ui->ExtBox, ui->Label2->text(),
-        {"The extension of the files to list and rename", "Расширение файлов для поиска и переименования"});
-    say(ui->SeparatorCheck, ui->SeparatorCheck->text(),
-        {"Puts the separator character between the name and the number",
-         "Ставит символ-разделитель между именем и номером"});
-    say(ui->Edit4, spoken({"Count of files found", "Число найденных файлов"}),
-        {"How many files the list holds", "Сколько файлов в списке"});
-    say(ui->InfoList, spoken({"Files and rename log", "Файлы и журнал переименования"}),
-        {"The arrow keys, Home, End and the page keys move through the lines",
-         "Стрелки, Home, End и клавиши страниц перемещают по строкам"});
+    ui->CloseButton->setAccessibleDescription(localized(Texts::CloseButtonTold, cancel, close));
+    say(ui->RusPanel, localized(Texts::RusPanelName), Texts::RusPanelTold, shown(KeyboardShortcuts::russian()));
+    say(ui->EngPanel, localized(Texts::EngPanelName), Texts::EngPanelTold, shown(KeyboardShortcuts::english()));
+    say(ui->Edit1, localized(Texts::Edit1Name), Texts::Edit1Told, shown(KeyboardShortcuts::chooseFolder()));
+    say(ui->Edit2, ui->Label1->text(), Texts::Edit2Told);
+    say(ui->Edit3, localized(Texts::Edit3Name), Texts::Edit3Told);
+    say(ui->ExtBox, ui->Label2->text(), Texts::ExtBoxTold);
+    say(ui->SeparatorCheck, ui->SeparatorCheck->text(), Texts::SeparatorCheckTold);
+    say(ui->Edit4, localized(Texts::Edit4Name), Texts::Edit4Told);
+    ui->InfoList->setAccessibleName(localized(Texts::InfoListName));
+    ui->InfoList->setAccessibleDescription(localized(Texts::InfoListTold, shown(KeyboardShortcuts::previewRename())));
 }

@@ -5,7 +5,9 @@
 #include "DesignedFont.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
+#include "PaletteColours.h"
 #include "Pictures.h"
+#include "Texts.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
@@ -18,13 +20,6 @@
 TForm2* Form2 = nullptr;
 
 namespace {
-
-const QColor pureBlue(0, 0, 255);
-
-QString homePageAddress()
-{
-    return QString::fromUtf8(BuildInfo::homePage);
-}
 
 // The labels size themselves to their text; an empty one keeps the size of one blank.
 void sizeToText(QLabel* label)
@@ -100,8 +95,8 @@ void TForm2::applyDesignedLook()
     underlined.setUnderline(true);
     ui->Label7->setFont(underlined);
 
-    setTextColour(ui->Label2, pureBlue);
-    setTextColour(ui->Label7, pureBlue);
+    followPalette();
+    prepareReaderTree();
     const QUrl address(homePageAddress());
     ui->Label7->setText(address.host().isEmpty() ? homePageAddress() : address.host());
     ui->Label7->setAddress(homePageAddress());
@@ -140,11 +135,20 @@ void TForm2::showPicture(const QString& path)
         ui->Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
+// Pure blue as designed, or on a dark palette its link colour made readable.
+void TForm2::followPalette()
+{
+    setTextColour(ui->Label2, designedLinkColour(palette()));
+    setTextColour(ui->Label7, designedLinkColour(palette()));
+}
+
 void TForm2::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         ActivateForm();
+    else if (event->type() == QEvent::PaletteChange)
+        followPalette();
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -171,20 +175,13 @@ void TForm2::keyPressEvent(QKeyEvent* event)
 
 void TForm2::ActivateForm()
 {
-    const bool english = language_ == 0;
-    const auto text = [english](const char* en, const char* ru) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(ru);
-    };
-    setWindowTitle(text(" About", " О программе"));
-    ui->Label3->setText(text("    ", ""));
-    ui->Label4->setText(text("  Easy-to-use user interface", ""));
-    ui->Label5->setText(text("", ""));
-    ui->Label6->setText(text(" ", ""));
-    ui->Button1->setText(text("Close", "Закрыть"));
-    ui->Image1->setAccessibleName(text("Photograph", "Фотография"));
-    ui->Label7->setAccessibleDescription(
-        (english ? QStringLiteral("Opens %1 in the web browser") : QStringLiteral("Открывает %1 в браузере"))
-            .arg(homePageAddress()));
+    setWindowTitle(localized(language_, Texts::AboutTitle));
+    ui->Label3->setText(localized(language_, Texts::AboutLine3));
+    ui->Label4->setText(localized(language_, Texts::AboutLine4));
+    ui->Label5->setText(localized(language_, Texts::AboutLine5));
+    ui->Label6->setText(localized(language_, Texts::AboutLine6));
+    ui->Button1->setText(localized(language_, Texts::AboutClose));
+    setAccessibleTexts();
     for (QLabel* label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         sizeToText(label);
     ui->Button1->setFocus();
@@ -200,12 +197,12 @@ void TForm2::MoveText()
 
 void TForm2::ChangeColor1()
 {
-    setTextColour(ui->Label7, QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    setTextColour(ui->Label7, hoveredLinkColour(palette()));
 }
 
 void TForm2::ChangeColor2()
 {
-    setTextColour(ui->Label7, pureBlue);
+    setTextColour(ui->Label7, designedLinkColour(palette()));
 }
 
 void TForm2::HomePage()

@@ -36,6 +36,9 @@ protected:
 
 private:
     void applyDesignedLook();
+    void followPalette();
+    void prepareReaderTree();
+    void setAccessibleTexts(); // from the language
     void connectHandlers();
     void showPicture(const QString& path);
 
@@ -45,6 +48,9 @@ private:
     QPointer<QWidget> centreOver_;
     bool centred_ = false;
 };
+
+// The maker's home page, which the link opens.
+QString homePageAddress();
 
 // The instance shown at the moment, if any.
 extern TForm2* Form2;

@@ -3,9 +3,6 @@
 #include "BuildInfo.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -81,13 +78,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
     QApplication::setDesktopFileName(QString::fromLatin1(BuildInfo::appId));
-
-    // Standard buttons (OK, Yes, No) speak the system's language, as the system's own
-    // message boxes do; the program's texts follow its own language switch.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
 
     TForm1 Form1;
     Form1.show();

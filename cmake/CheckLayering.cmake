@@ -1,15 +1,32 @@
-# Fails when a file of FOLDER includes, by a quoted path, anything that is not a file of
-# FOLDER itself (such as "../app/Unit1.h"), or names a path with ".." in angle brackets.
-# The include paths keep app/ out of sight of platform/; this catches a relative path too.
-#   cmake -DFOLDER=<folder> -P CheckLayering.cmake
+# Fails when a file of FOLDER
+#   - includes, by a quoted path, anything that is not a file of FOLDER itself (such as
+#     "../app/Unit1.h"), or names a path with ".." in angle brackets, unless
+#     OWN_HEADERS_ONLY is OFF (a layer that builds on other folders' headers);
+#   - includes Qt Widgets by its module path (<QtWidgets/QWidget>, <QtWidgets>), which the
+#     include paths do not hide, unless the file is one of WIDGETS_ALLOWED (names without
+#     their extension: "Dialogs" for Dialogs.h and Dialogs.cpp).
+# The include paths keep app/ and the bare widget headers (<QWidget>) out of sight of the
+# services; this catches what they let through.
+#   cmake -DFOLDER=<folder> [-DOWN_HEADERS_ONLY=OFF] [-DWIDGETS_ALLOWED=Dialogs] -P CheckLayering.cmake
+cmake_minimum_required(VERSION 3.25)
 get_filename_component(folder "${FOLDER}" REALPATH)
+if(NOT DEFINED OWN_HEADERS_ONLY)
+    set(OWN_HEADERS_ONLY ON)
+endif()
 file(GLOB files "${folder}/*.h" "${folder}/*.cpp")
 set(crossings "")
 foreach(file IN LISTS files)
+    get_filename_component(name "${file}" NAME)
+    get_filename_component(stem "${file}" NAME_WE)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
         set(crosses FALSE)
-        if(line MATCHES "include[ \t]*\"([^\"]+)\"")
+        if(line MATCHES "include[ \t]*<QtWidgets[/>]")
+            if(NOT stem IN_LIST WIDGETS_ALLOWED)
+                set(crosses TRUE)
+            endif()
+        elseif(NOT OWN_HEADERS_ONLY)
+        elseif(line MATCHES "include[ \t]*\"([^\"]+)\"")
             get_filename_component(included "${CMAKE_MATCH_1}" REALPATH BASE_DIR "${folder}")
             get_filename_component(includedFolder "${included}" DIRECTORY)
             if(NOT includedFolder STREQUAL folder OR NOT EXISTS "${included}")
@@ -19,11 +36,10 @@ foreach(file IN LISTS files)
             set(crosses TRUE)
         endif()
         if(crosses)
-            get_filename_component(name "${file}" NAME)
             string(APPEND crossings "\n  ${name}: ${line}")
         endif()
     endforeach()
 endforeach()
 if(crossings)
-    message(FATAL_ERROR "Files of ${folder} include headers from outside it:${crossings}")
+    message(FATAL_ERROR "Files of ${folder} include headers from outside their layer:${crossings}")
 endif()

@@ -9,6 +9,7 @@
 
 #include "RegFile.h"
 #include "Registry.h"
+#include "Utf8Text.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -116,7 +117,7 @@ struct Written {
 // A text of the window holds no NUL (a folder's name cannot).
 QString windowText(const QByteArray& bytes)
 {
-    return QString::fromUtf8(bytes).remove(QChar(0));
+    return utf8Text(bytes).remove(QChar(0));
 }
 
 Written writtenFrom(const QByteArray& input)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <optional>
 
@@ -21,12 +22,21 @@ public:
     virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
 };
 
+// Real boxes, in the owner's font, their pictures drawn at the screen's pixel ratio from the
+// icon theme or, where it has none, from the given pictures (not the style's small bitmaps).
 class QtDialogs final : public Dialogs {
 public:
+    QtDialogs() = default;
+    QtDialogs(QIcon errorPicture, QIcon questionPicture);
+
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     bool confirm(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& message) override;
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
+
+private:
+    QIcon errorPicture_;
+    QIcon questionPicture_;
 };
 
 // The error display appends a full stop only when the message's last character sorts

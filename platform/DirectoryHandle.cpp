@@ -1,5 +1,7 @@
 #include "DirectoryHandle.h"
 
+#include "EntryIdentity.h"
+
 #include <QFile>
 #include <fcntl.h>
 #include <optional>
@@ -23,11 +25,6 @@ std::optional<struct stat> statDirectory(const QString& path)
     if (!encoded || ::stat(encoded->constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
     return info;
-}
-
-bool sameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 QString upcasedName(const QByteArray& name)
 {
     QString key = QString::fromUtf8(name);
@@ -88,7 +83,20 @@ MatchingEntryListing::MatchingEntryListing(const QString& folder, const QString&
         dir_ = openDirectoryStream(handle.fd());
 }
 
+MatchingEntryListing::MatchingEntryListing(int directoryFd, const QString& extension)
+    : dir_(openDirectoryStream(directoryFd)), pattern_(extension)
+{
+}
+
 MatchingEntryListing::~MatchingEntryListing() = default;
+
+std::size_t MatchingEntryListing::namesRead() const
+{
+    std::size_t names = 0;
+    for (const EntryNames& run : runs_)
+        names += run.size();
+    return names;
+}
 
 bool MatchingEntryListing::readRun()
 {
@@ -188,10 +196,6 @@ bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
     return a < b;
 }
 
-QString displayName(QByteArrayView name)
-{
-    return QString::fromUtf8(name);
-}
 QByteArray fileSystemName(const QString& name)
 {
     return name.toUtf8();

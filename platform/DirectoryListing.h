@@ -35,6 +35,8 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 class MatchingEntryListing {
 public:
     MatchingEntryListing(const QString& folder, const QString& extension);
+    // Reads the open directory `directoryFd` (which the listing does not take over).
+    MatchingEntryListing(int directoryFd, const QString& extension);
     ~MatchingEntryListing();
     MatchingEntryListing(const MatchingEntryListing&) = delete;
     MatchingEntryListing& operator=(const MatchingEntryListing&) = delete;
@@ -43,6 +45,12 @@ public:
     bool readRun();
     // The next name in order, valid until the next call; false when every name has been handed out.
     bool next(QByteArrayView& name);
+
+    // What has been read so far, a run at a time, each run in order; valid until next() is
+    // first called.
+    std::size_t runsRead() const { return runs_.size(); }
+    const EntryNames& runRead(std::size_t run) const { return runs_[run]; }
+    std::size_t namesRead() const;
 
     static constexpr int EntriesPerRun = 4096;
 
@@ -68,7 +76,5 @@ private:
 bool nameMatchesExtension(const QByteArray& name, const QString& extension);
 bool ntfsNameLess(const QByteArray& a, const QByteArray& b);
 
-// What the user sees of a name: UTF-8, invalid bytes as U+FFFD.
-QString displayName(QByteArrayView name);
 // The bytes a name typed by the user is stored under.
 QByteArray fileSystemName(const QString& name);

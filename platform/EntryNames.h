@@ -6,6 +6,12 @@
 #include <iterator>
 #include <vector>
 
+// The two names every directory lists that are no entries of its own.
+inline bool isDotOrDotDot(QByteArrayView name)
+{
+    return name == "." || name == "..";
+}
+
 // Entry names, in order, held in one buffer: no object per name, and freeing them all is
 // freeing two blocks. Each name is kept NUL-terminated, so it can go straight to a system
 // call.

@@ -1,5 +1,7 @@
 #include "NoReplaceRenameFallback.h"
 
+#include "EntryNames.h"
+
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
@@ -149,7 +151,7 @@ bool namesArePlain(const QByteArray& from, const QByteArray& to)
 
 bool isPlainEntryName(const QByteArray& name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+    return !name.isEmpty() && !isDotOrDotDot(name) && !name.contains('/') && !name.contains('\0');
 }
 
 QByteArray privateAsideName()

@@ -1,5 +1,7 @@
 #include "RegFile.h"
 
+#include "Utf8Text.h"
+
 #include <QString>
 #include <QStringDecoder>
 #include <QUtf8StringView>
@@ -11,6 +13,9 @@ namespace RegFile {
 namespace {
 
 constexpr QByteArrayView Header = "Windows Registry Editor Version 5.00";
+// A U+FEFF that begins a text is one of its characters: the decoder must not drop it as a
+// byte order mark.
+constexpr auto TextAsWritten = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 constexpr qsizetype WrapColumn = 76;
 
 bool isBlank(char c)
@@ -112,7 +117,7 @@ QByteArray foldedName(QByteArrayView name)
         return folded;
     }
     if (QUtf8StringView(name).isValidUtf8())
-        return 'u' + QString::fromUtf8(name).toCaseFolded().toUtf8();
+        return 'u' + utf8Text(name).toCaseFolded().toUtf8();
     return 'b' + name.toByteArray();
 }
 
@@ -132,7 +137,7 @@ bool validKeyPath(QByteArrayView path)
 std::optional<QByteArray> asUtf8(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(QStringDecoder::Utf16LE, TextAsWritten);
         const QString text = decoder.decode(bytes.sliced(2));
         // An unpaired surrogate has no UTF-8 form: the file could not be written back as
         // it was read, so it is not read at all.
@@ -469,7 +474,7 @@ QByteArray programData(const Value& value)
 {
     if (value.type != RegExpandSz && value.type != RegMultiSz)
         return value.data;
-    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf16LE, TextAsWritten);
     return QString(decoder.decode(value.data)).toUtf8();
 }
 

@@ -3,6 +3,7 @@
 #include "RegFile.h"
 #include "TimedFileLock.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -48,6 +49,31 @@ QByteArray temporaryPrefix(const QByteArray& file)
     return '.' + file.mid(file.lastIndexOf('/') + 1) + ".tmp-";
 }
 
+// $XDG_RUNTIME_DIR when it is an absolute path to a folder of this user's that nobody else
+// may write; empty otherwise.
+QByteArray privateRuntimeFolder()
+{
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (!folder.startsWith('/') || ::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != ::geteuid() || (status.st_mode & 022) != 0)
+        return {};
+    return folder;
+}
+
+// The file's path with its folder resolved: links, "." and ".." gone. The file itself is
+// already past its links (storeFileBehind); its folder may be missing, and then the path
+// stays as it is.
+QByteArray canonicalPath(const QByteArray& file)
+{
+    const qsizetype slash = file.lastIndexOf('/');
+    char resolved[PATH_MAX];
+    if (::realpath(folderOf(file).constData(), resolved) == nullptr)
+        return file;
+    const QByteArray folder(resolved);
+    return (folder == "/" ? QByteArray() : folder) + '/' + file.mid(slash + 1);
+}
+
 void syncFolder(const QByteArray& folder)
 {
     const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -75,15 +101,33 @@ QByteArray storeFileBehind(const QString& path)
     return file; // a loop of links: reading it fails, so nothing is written
 }
 
+QByteArray storeLockPath(const QString& storePath)
+{
+    const QByteArray runtimeFolder = privateRuntimeFolder();
+    if (runtimeFolder.isEmpty())
+        return QFile::encodeName(storePath) + ".lock";
+    const QByteArray file = canonicalPath(storeFileBehind(storePath));
+    const QByteArray hash = QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().left(32);
+    return runtimeFolder + "/Corvale-Varnex-store-" + hash + ".lock";
+}
+
+bool isNoStoreFile(const QByteArray& file)
+{
+    struct stat status {};
+    if (::stat(file.constData(), &status) != 0)
+        return errno != ENOENT;
+    return !S_ISREG(status.st_mode);
+}
+
 // Two bytes of the lock file: the store itself, and a gate taken before it and let go
 // once the store is held. Whoever waits for the store holds the gate meanwhile, so the
 // holder, back for its next save, queues behind the waiter instead of taking the store
 // again before the waiter wakes: two instances saving at once take turns.
-std::optional<StoreLock> StoreLock::acquire(const QByteArray& storeFile, std::chrono::milliseconds patience)
+std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chrono::milliseconds patience)
 {
     constexpr off_t Gate = 0;
     constexpr off_t Store = 1;
-    const QByteArray lockPath = storeFile + ".lock";
+    const QByteArray lockPath = storeLockPath(storePath);
     FileDescriptor fd(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return std::nullopt;

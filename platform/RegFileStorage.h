@@ -11,14 +11,22 @@
 // lock that keeps two instances from interleaving their loads and saves.
 namespace RegFile {
 
-// An exclusive lock on a file next to the store ("<store>.lock"). The lock cannot live on
-// the store itself, because every save replaces the store's inode. Waiters are served in
-// turn: a holder that comes straight back waits behind the one already waiting.
+// Where the lock of the store at `storePath` lives. It cannot live on the store itself,
+// because every save replaces the store's inode, and it must not land where the user did not
+// ask for files, such as the repository a linked store leads into. So it goes into the
+// user's runtime folder ($XDG_RUNTIME_DIR, when that is a folder of this user's that nobody
+// else may write), named after the canonical path of the file behind `storePath`: stores
+// linked from two config folders to one file share it. Without a runtime folder it lies
+// beside `storePath` as "<store>.lock", in the config folder.
+QByteArray storeLockPath(const QString& storePath);
+
+// An exclusive lock on the file storeLockPath() names. Waiters are served in turn: a holder
+// that comes straight back waits behind the one already waiting.
 class StoreLock {
 public:
     // Empty when the lock file cannot be created or another process holds the lock for
     // longer than `patience`.
-    static std::optional<StoreLock> acquire(const QByteArray& storeFile, std::chrono::milliseconds patience);
+    static std::optional<StoreLock> acquire(const QString& storePath, std::chrono::milliseconds patience);
 
 private:
     explicit StoreLock(FileDescriptor fd) : fd_(std::move(fd)) {}
@@ -28,6 +36,10 @@ private:
 // The file a store path stands for, as the other functions here take it: a symbolic link is
 // followed, even when its target does not exist yet.
 QByteArray storeFileBehind(const QString& path);
+
+// An entry at `file` that no save may replace: a device, a FIFO, a folder, a loop of links.
+// Nothing is created for such a store, not even its lock. A missing file is no such entry.
+bool isNoStoreFile(const QByteArray& file);
 
 struct StoreFile {
     enum Status { Read, Missing, Unreadable } status;

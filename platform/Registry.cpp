@@ -2,6 +2,7 @@
 
 #include "RegFile.h"
 #include "RegFileStorage.h"
+#include "Utf8Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,7 @@ struct Registry::Impl {
     bool changed = false;         // a pending write changes what the file holds
     qsizetype documentBytes = -1; // serialize(*document).size(), when known
 
+    const RegFile::Value& readable(const QString& name);
     const RegFile::Value* find(const QString& name) const
     {
         if (!document)
@@ -175,7 +177,9 @@ struct Registry::Impl {
         if (canCreate && !QDir().mkpath(folder))
             return false;
         storeFile = RegFile::storeFileBehind(filePath);
-        lock = RegFile::StoreLock::acquire(storeFile, LockPatience);
+        if (RegFile::isNoStoreFile(storeFile))
+            return false;
+        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
         if (!lock)
             return false;
         RegFile::removeStaleTemporaries(storeFile);
@@ -258,31 +262,35 @@ bool Registry::ValueExists(const QString& name) const
     return d->find(name) != nullptr;
 }
 
-QString Registry::ReadString(const QString& name)
+// What every read starts with: the writes made so far reach the file, and the value must exist.
+const RegFile::Value& Registry::Impl::readable(const QString& name)
 {
-    d->flush();
-    const RegFile::Value* value = d->find(name);
+    flush();
+    const RegFile::Value* value = find(name);
     if (!value)
         fail("Failed to get data for '%1'", name);
-    const QByteArray data = RegFile::programData(*value);
+    return *value;
+}
+
+QString Registry::ReadString(const QString& name)
+{
+    const RegFile::Value& value = d->readable(name);
+    const QByteArray data = RegFile::programData(value);
     if (data.isEmpty())
         return QString();
-    if (value->type != RegFile::RegSz && value->type != RegFile::RegExpandSz)
+    if (value.type != RegFile::RegSz && value.type != RegFile::RegExpandSz)
         fail("Invalid data type for '%1'", name);
-    return QString::fromUtf8(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
+    return utf8Text(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
 }
 
 // A REG_DWORD shorter than 4 bytes reads with its missing high bytes as 0.
 int Registry::ReadInteger(const QString& name)
 {
-    d->flush();
-    const RegFile::Value* value = d->find(name);
-    if (!value)
-        fail("Failed to get data for '%1'", name);
-    const QByteArray data = RegFile::programData(*value);
+    const RegFile::Value& value = d->readable(name);
+    const QByteArray data = RegFile::programData(value);
     if (data.size() > 4)
         fail("Failed to get data for '%1'", name);
-    if (value->type != RegFile::RegDword)
+    if (value.type != RegFile::RegDword)
         fail("Invalid data type for '%1'", name);
     return int(RegFile::dwordNumber(data));
 }

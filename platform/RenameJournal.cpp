@@ -1,6 +1,7 @@
 #include "RenameJournal.h"
 
 #include "EntryIdentity.h"
+#include "EntryNames.h"
 #include "FolderRunLock.h"
 #include "ProgramFolders.h"
 
@@ -142,7 +143,7 @@ std::vector<QByteArray> payloads(QByteArrayView file)
 
 bool isPlainName(const QByteArray& name)
 {
-    return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".." && !name.contains('/')
+    return !name.isEmpty() && name.size() <= LongestName && !isDotOrDotDot(name) && !name.contains('/')
            && !name.contains('\0');
 }
 

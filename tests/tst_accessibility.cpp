@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -63,15 +64,30 @@ QAccessibleInterface* reader(QObject* object)
     return iface;
 }
 
-// A combo box on Linux says its text as its name and is named by the label it is tied to,
-// as a reader finds it.
 QString spokenName(QAccessibleInterface* iface)
 {
-    if (iface->role() != QAccessible::ComboBox)
-        return iface->text(QAccessible::Name);
-    for (const auto& [other, relation] : iface->relations(QAccessible::Label))
-        return other->text(QAccessible::Name);
-    return QString();
+    return iface->text(QAccessible::Name);
+}
+
+// Every interface below `parent`, each checked to know its place among its parent's children.
+QList<QAccessibleInterface*> readerTree(QAccessibleInterface* parent)
+{
+    QList<QAccessibleInterface*> found;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (!child || child->parent() != parent || parent->indexOfChild(child) != i)
+            qFatal("child %d of %s is out of place", i, qPrintable(parent->text(QAccessible::Name)));
+        found << child << readerTree(child);
+    }
+    return found;
+}
+
+QList<QObject*> objectsOf(const QList<QAccessibleInterface*>& interfaces)
+{
+    QList<QObject*> objects;
+    for (QAccessibleInterface* iface : interfaces)
+        objects << iface->object();
+    return objects;
 }
 
 QStringList childTexts(QAccessibleInterface* list)
@@ -113,6 +129,10 @@ private Q_SLOTS:
     void currentLineIsSelectedAndFocused();
     void longListAnswersForAnyLine();
 
+    void mainWindowIsAFrameAndTheMaskBoxHoldsItsValue_data();
+    void mainWindowIsAFrameAndTheMaskBoxHoldsItsValue();
+    void aboutBoxTellsWhatCarriesInformation_data();
+    void aboutBoxTellsWhatCarriesInformation();
     void aboutLinkIsALinkToTheHomePage_data();
     void aboutLinkIsALinkToTheHomePage();
     void scrollingCreditsTellTheReaderNothingPerTick();
@@ -159,6 +179,9 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     row("SeparatorCheck", QAccessible::CheckBox, "Separator", "Разделитель", "");
     row("Edit4", QAccessible::EditableText, "Count of files found", "Число найденных файлов", "");
     row("InfoList", QAccessible::List, "Files and rename log", "Файлы и журнал переименования", "Home");
+    QTest::newRow("InfoList, the preview's key")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Shift+F2"_s;
 }
 
 void AccessibilityTest::controlsAreNamedInTheCurrentLanguage()
@@ -371,6 +394,87 @@ void AccessibilityTest::longListAnswersForAnyLine()
     listBox.clear();
     QCOMPARE(list->childCount(), 0);
     QVERIFY(!list->child(0));
+}
+
+void AccessibilityTest::mainWindowIsAFrameAndTheMaskBoxHoldsItsValue_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("mask");
+    QTest::newRow("English") << 0 << u"Mask"_s;
+    QTest::newRow("Russian") << 1 << u"Шаблон"_s;
+}
+
+// A reader shows the window as a frame (a plain widget would be a "filler") and the mask box
+// by its label, its text told as the value.
+void AccessibilityTest::mainWindowIsAFrameAndTheMaskBoxHoldsItsValue()
+{
+    QFETCH(int, language);
+    QFETCH(QString, mask);
+    WindowSession s;
+    s.open("\"Ext\"=\"Mp3\"\r\n\"Language\"=dword:0000000" + QByteArray::number(language) + "\r\n");
+    QAccessibleInterface* window = reader(s.form.get());
+    QAccessibleInterface* box = reader(s.window().extBox());
+
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(box->parent(), window);
+    QVERIFY(objectsOf(readerTree(window)).contains(s.window().infoList()));
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Name), mask);
+    QCOMPARE(box->text(QAccessible::Value), u"Mp3"_s);
+    QVERIFY(box->state().editable);
+
+    s.window().typeExtension(u"txt"_s);
+    QCOMPARE(box->text(QAccessible::Name), mask);
+    QCOMPARE(box->text(QAccessible::Value), u"txt"_s);
+}
+
+void AccessibilityTest::aboutBoxTellsWhatCarriesInformation_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("photograph");
+    QTest::addColumn<QString>("closeDescription");
+    QTest::addColumn<QStringList>("credits"); // the lines a reader finds in the panel, in order
+    QTest::newRow("English") << 0 << u"Photograph: a sunset over a lake"_s << u"Closes the about box (Enter)"_s
+                             << QStringList{u"Varnex (v2.0)"_s, u"  Easy-to-use user interface"_s,
+                                            u"www.example.org"_s};
+    QTest::newRow("Russian") << 1 << u"Фотография: закат над озером"_s << u"Закрывает окно «О программе» (Enter)"_s
+                             << QStringList{u"Varnex (v2.0)"_s, u"www.example.org"_s};
+}
+
+// The masking strips and the blank credit lines only serve the picture: a reader is not told
+// of them. The title reads as the name and version it shows, without its painted frame.
+void AccessibilityTest::aboutBoxTellsWhatCarriesInformation()
+{
+    QFETCH(int, language);
+    QFETCH(QString, photograph);
+    QFETCH(QString, closeDescription);
+    QFETCH(QStringList, credits);
+    TestEnvironment env;
+    TForm2 box(language, nullptr);
+    box.ActivateForm();
+    QAccessibleInterface* dialog = reader(&box);
+    const QList<QAccessibleInterface*> tree = readerTree(dialog);
+    const auto named = [&box](const char* name) { return reader(box.findChild<QWidget*>(QString::fromLatin1(name))); };
+
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    for (QAccessibleInterface* iface : tree) {
+        QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(iface->object()->objectName()));
+        QVERIFY(iface->object()->objectName() != u"Panel2"_s && iface->object()->objectName() != u"Panel3"_s);
+    }
+    QAccessibleInterface* panel = named("Panel1");
+    QStringList told;
+    for (int i = 0; i < panel->childCount(); ++i)
+        told << panel->child(i)->text(QAccessible::Name);
+    QCOMPARE(told, credits);
+
+    QAccessibleInterface* title = named("Label2");
+    QCOMPARE(title->role(), QAccessible::Heading);
+    QCOMPARE(box.findChild<QLabel*>(u"Label2"_s)->text(), u"  - =Varnex  (v2.0) = -"_s); // as painted
+    QCOMPARE(named("Image1")->role(), QAccessible::Graphic);
+    QCOMPARE(named("Image1")->text(QAccessible::Name), photograph);
+    QCOMPARE(named("Button1")->text(QAccessible::Description), closeDescription);
+    for (const char* name : {"Image1", "Label1", "Panel1", "Button1"})
+        QVERIFY2(objectsOf(tree).contains(named(name)->object()), name);
 }
 
 void AccessibilityTest::aboutLinkIsALinkToTheHomePage_data()

@@ -56,14 +56,17 @@ int largestChannelDifference(const QImage& a, const QImage& b)
 }
 
 // An X server of the test's own, on a display number it picks itself, for the real program.
+// It must not reset when its last client leaves: the test's own probes (xwininfo) often come
+// and go before the program has connected, and a client that connects while the server
+// resets is turned away ("no display could be opened"), more often the busier the machine.
 class VirtualDisplay {
 public:
     VirtualDisplay()
     {
         server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1024x768x24")});
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1024x768x24")});
         while (server_.waitForReadyRead(10000)) {
             output_ += server_.readAllStandardOutput();
             if (output_.endsWith('\n')) {

@@ -9,11 +9,14 @@
 #include "NoReplaceRename.h"
 #include "NoReplaceRenameFallback.h"
 #include "RenameJournal.h"
+#include "ShownNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -181,8 +184,9 @@ private Q_SLOTS:
     void listsNothingForAFolderThatCannotBeOpened();
     void ordersAsNtfs_data();
     void ordersAsNtfs();
-    void displaysInvalidBytesAsReplacement_data();
-    void displaysInvalidBytesAsReplacement();
+    void showsWhatANameHolds_data();
+    void showsWhatANameHolds();
+    void namesThatDifferNeverShowTheSame();
     void storesTypedNamesAsUtf8();
 
     void neverReplaces_data();
@@ -288,8 +292,8 @@ void FileSystemTest::listsNamesByTheirBytes()
     folder.make("file", "\xd0\xd0\x9f.jpg"); // a broken sequence before a valid one
     const EntryNames names = listMatchingEntries(folder.fd(), QStringLiteral("jpg"));
     QCOMPARE(toList(names), (QList<QByteArray>{"caf\xe9.jpg", "\xd0\xd0\x9f.jpg"}));
-    QCOMPARE(displayName(names[0]), QStringLiteral("caf\uFFFD.jpg"));
-    QCOMPARE(displayName(names[1]), QStringLiteral("\uFFFDП.jpg"));
+    QCOMPARE(shownName(names[0]), QStringLiteral("caf\\xE9.jpg"));
+    QCOMPARE(shownName(names[1]), QStringLiteral("\\xD0П.jpg"));
 }
 
 void FileSystemTest::listsNothingForAFolderThatCannotBeOpened_data()
@@ -346,28 +350,107 @@ void FileSystemTest::ordersAsNtfs()
     }
 }
 
-void FileSystemTest::displaysInvalidBytesAsReplacement_data()
+void FileSystemTest::showsWhatANameHolds_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("shown");
+    const QString isolate = QChar(0x2068);
+    const QString pop = QChar(0x2069);
 
+    // Plain names show as they decode.
+    QTest::newRow("ASCII") << QByteArray("IMG_7.JPG") << QStringLiteral("IMG_7.JPG");
     QTest::newRow("valid Cyrillic") << QByteArray("Фото.жпг") << QStringLiteral("Фото.жпг");
     QTest::newRow("supplementary character") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
-    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QStringLiteral("caf\uFFFD");
-    QTest::newRow("lone continuation byte") << QByteArray("a\x80z") << QStringLiteral("a\uFFFDz");
-    QTest::newRow("overlong NUL") << QByteArray("a\xc0\x80") << QStringLiteral("a\uFFFD\uFFFD");
-    QTest::newRow("overlong slash") << QByteArray("\xe0\x80\xaf") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("encoded high surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("encoded low surrogate") << QByteArray("\xed\xb0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("truncated at the end") << QByteArray("a\xe2\x82") << QStringLiteral("a\uFFFD\uFFFD");
+    QTest::newRow("backslash before another letter") << QByteArray("a\\b.jpg") << QStringLiteral("a\\b.jpg");
+    QTest::newRow("backslash at the end") << QByteArray("a\\") << QStringLiteral("a\\");
+    QTest::newRow("leading U+FEFF") << QByteArray("\xef\xbb\xbf"
+                                                  "a.jpg")
+                                    << QStringLiteral("\uFEFFa.jpg");
+    QTest::newRow("real U+FFFD") << QByteArray("a\xef\xbf\xbd") << QStringLiteral("a\uFFFD");
+    // Bytes that are not UTF-8, each on its own.
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QStringLiteral("caf\\xE9");
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80z") << QStringLiteral("a\\x80z");
+    QTest::newRow("overlong NUL") << QByteArray("a\xc0\x80") << QStringLiteral("a\\xC0\\x80");
+    QTest::newRow("overlong slash") << QByteArray("\xe0\x80\xaf") << QStringLiteral("\\xE0\\x80\\xAF");
+    QTest::newRow("encoded high surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80");
+    QTest::newRow("encoded low surrogate") << QByteArray("\xed\xb0\x80") << QStringLiteral("\\xED\\xB0\\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80");
+    QTest::newRow("truncated at the end") << QByteArray("a\xe2\x82") << QStringLiteral("a\\xE2\\x82");
+    // Controls, and what breaks a line or reorders it.
+    QTest::newRow("newline") << QByteArray("a\nb") << QStringLiteral("a\\x0Ab");
+    QTest::newRow("terminal title") << QByteArray("\x1b]0;owned\x07.jpg") << QStringLiteral("\\x1B]0;owned\\x07.jpg");
+    QTest::newRow("NUL-free C0 and DEL") << QByteArray("\x01\x1f\x7f") << QStringLiteral("\\x01\\x1F\\x7F");
+    QTest::newRow("C1 control NEL") << QByteArray("nel\xc2\x85") << QStringLiteral("nel\\u0085");
+    QTest::newRow("right-to-left override")
+        << QByteArray("photo\xe2\x80\xaegpj.exe") << QStringLiteral("photo\\u202Egpj.exe");
+    QTest::newRow("pop directional isolate") << QByteArray("a\xe2\x81\xa9") << QStringLiteral("a\\u2069");
+    QTest::newRow("right-to-left mark") << QByteArray("a\xe2\x80\x8f") << QStringLiteral("a\\u200F");
+    QTest::newRow("Arabic letter mark") << QByteArray("a\xd8\x9c") << QStringLiteral("a\\u061C");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8") << QStringLiteral("a\\u2028");
+    QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9") << QStringLiteral("a\\u2029");
+    // In an escaped name a backslash is escaped too; a plain name that reads like an escaped
+    // one is escaped, so that it cannot pass for another name.
+    QTest::newRow("backslash in an escaped name") << QByteArray("a\\b\n") << QStringLiteral("a\\\\b\\x0A");
+    QTest::newRow("plain name spelling a byte") << QByteArray("a\\xE9") << QStringLiteral("a\\\\xE9");
+    QTest::newRow("plain name spelling a character") << QByteArray("a\\u202E") << QStringLiteral("a\\\\u202E");
+    QTest::newRow("two backslashes") << QByteArray("a\\\\") << QStringLiteral("a\\\\\\\\");
+    // Right-to-left text is isolated, escaped or not.
+    QTest::newRow("Hebrew") << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.jpg")
+                            << QString(isolate + QStringLiteral("שלום.jpg") + pop);
+    QTest::newRow("Arabic") << QByteArray("\xd8\xb5\xd9\x88\xd8\xb1\xd8\xa9.jpg")
+                            << QString(isolate + QStringLiteral("صورة.jpg") + pop);
+    QTest::newRow("Arabic-Indic digits") << QByteArray("\xd9\xa1\xd9\xa2.jpg")
+                                         << QString(isolate + QStringLiteral("١٢.jpg") + pop);
+    QTest::newRow("Hebrew with a newline")
+        << QByteArray("\xd7\xa9\n") << QString(isolate + QStringLiteral("ש\\x0A") + pop);
+    QTest::newRow("Hebrew behind an escaped override")
+        << QByteArray("\xe2\x80\xae\xd7\xa9") << QString(isolate + QStringLiteral("\\u202Eש") + pop);
 }
 
-void FileSystemTest::displaysInvalidBytesAsReplacement()
+void FileSystemTest::showsWhatANameHolds()
 {
     QFETCH(QByteArray, name);
     QFETCH(QString, shown);
-    QCOMPARE(displayName(name), shown);
+    QCOMPARE(shownName(name), shown);
+}
+
+// Every name of up to four pieces drawn from pieces that escapes, isolation and decoding
+// could confuse: no two show the same, and none shows a character that breaks, hides or
+// reorders a line, but for the isolation marks around the whole name.
+void FileSystemTest::namesThatDifferNeverShowTheSame()
+{
+    const QList<QByteArray> pieces{
+        "a", "\\", "x", "u", "E9", "\xe9", "\n", "\xd7\xa9", "\xe2\x81\xa9", "\xef\xbf\xbd", "\xef\xbb\xbf"};
+    QSet<QByteArray> names{QByteArray()};
+    QList<QByteArray> shorter{QByteArray()};
+    for (int length = 1; length <= 4; ++length) {
+        QList<QByteArray> longer;
+        for (const QByteArray& start : shorter) {
+            for (const QByteArray& piece : pieces)
+                longer.append(start + piece);
+        }
+        for (const QByteArray& name : longer)
+            names.insert(name);
+        shorter = longer;
+    }
+    QHash<QString, QByteArray> nameShown;
+    for (const QByteArray& name : names) {
+        QString shown = shownName(name);
+        if (const auto existing = nameShown.constFind(shown); existing != nameShown.cend()) {
+            QFAIL(qPrintable(
+                QStringLiteral("%1 and %2 both show as %3")
+                    .arg(QString::fromLatin1(name.toHex(' ')), QString::fromLatin1(existing->toHex(' ')), shown)));
+        }
+        nameShown.insert(shown, name);
+        if (shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069)))
+            shown = shown.sliced(1, shown.size() - 2);
+        for (const QChar c : std::as_const(shown)) {
+            const char16_t unit = c.unicode();
+            QVERIFY2(unit >= 0x20 && (unit < 0x7F || unit > 0x9F) && !(unit >= 0x2066 && unit <= 0x2069)
+                         && unit != 0x2028 && unit != 0x2029 && !(unit >= 0x202A && unit <= 0x202E),
+                     qPrintable(QString::fromLatin1(name.toHex(' '))));
+        }
+    }
 }
 
 void FileSystemTest::storesTypedNamesAsUtf8()

@@ -1,9 +1,14 @@
 #include "Settings.h"
 #include "WindowSession.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +24,10 @@ private Q_SLOTS:
     void entryIsRenamedOrSkippedByItsBytes_data();
     void entryIsRenamedOrSkippedByItsBytes();
     void namesThatLookAlikeAreEachRenamed();
+    void hostileNameShowsTheSameEscapedEverywhere_data();
+    void hostileNameShowsTheSameEscapedEverywhere();
+    void logLineReadsOldNameNewNameStatus_data();
+    void logLineReadsOldNameNewNameStatus();
     void nameOrSeparatorNamingAPathMovesNothing_data();
     void nameOrSeparatorNamingAPathMovesNothing();
 };
@@ -30,7 +39,7 @@ const QByteArray Contents = "the picture itself\n";
 // The main window on the scratch folder with the given common name and separator (switched
 // on), showing the entries that end in ".jpg".
 struct RenameSession : WindowSession {
-    void open(const QString& commonName, const QString& separator)
+    void openForSeries(const QString& commonName, const QString& separator)
     {
         openForRename("jpg", separator.toUtf8());
         setCommonName(commonName);
@@ -52,11 +61,6 @@ void createBystanders(const TestEnvironment& env)
     QVERIFY(inside.open(QIODevice::WriteOnly) && inside.write("in a subfolder") == 14);
 }
 
-QString fffd(int count)
-{
-    return QString(count, QChar(0xFFFD));
-}
-
 } // namespace
 
 void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
@@ -69,19 +73,18 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
     const QString holiday = QStringLiteral("Holiday");
     const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
 
-    QTest::newRow("newline") << QByteArray("line\nbreak.jpg") << text("line\nbreak.jpg") << holiday << true;
-    QTest::newRow("carriage return") << QByteArray("cr\r.jpg") << text("cr\r.jpg") << holiday << true;
-    QTest::newRow("tab") << QByteArray("tab\there.jpg") << text("tab\there.jpg") << holiday << true;
-    QTest::newRow("terminal escape") << QByteArray("\x1b[31mred\x1b[0m.jpg") << text("\x1b[31mred\x1b[0m.jpg")
+    QTest::newRow("newline") << QByteArray("line\nbreak.jpg") << text("line\\x0Abreak.jpg") << holiday << true;
+    QTest::newRow("carriage return") << QByteArray("cr\r.jpg") << text("cr\\x0D.jpg") << holiday << true;
+    QTest::newRow("tab") << QByteArray("tab\there.jpg") << text("tab\\x09here.jpg") << holiday << true;
+    QTest::newRow("terminal escape") << QByteArray("\x1b[31mred\x1b[0m.jpg") << text("\\x1B[31mred\\x1B[0m.jpg")
                                      << holiday << true;
-    QTest::newRow("bell, backspace, delete") << QByteArray("\a\b\x7f.jpg") << text("\a\b\x7f.jpg") << holiday << true;
-    QTest::newRow("C1 control NEL") << QByteArray("nel\xc2\x85.jpg") << text("nel\xc2\x85.jpg") << holiday << true;
-    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << QString(u"bad"_s + fffd(1) + u".jpg"_s) << holiday
-                               << true;
-    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << QString(u"caf"_s + fffd(1) + u".jpg"_s) << holiday
-                                     << true;
-    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << QString(fffd(2) + u".jpg"_s) << holiday << true;
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << QString(fffd(3) + u".jpg"_s) << holiday
+    QTest::newRow("bell, backspace, delete")
+        << QByteArray("\a\b\x7f.jpg") << text("\\x07\\x08\\x7F.jpg") << holiday << true;
+    QTest::newRow("C1 control NEL") << QByteArray("nel\xc2\x85.jpg") << text("nel\\u0085.jpg") << holiday << true;
+    QTest::newRow("byte 0xff") << QByteArray("bad\xff.jpg") << text("bad\\xFF.jpg") << holiday << true;
+    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.jpg") << text("caf\\xE9.jpg") << holiday << true;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.jpg") << text("\\xC0\\xAF.jpg") << holiday << true;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << text("\\xED\\xA0\\x80.jpg") << holiday
                                        << true;
     QTest::newRow("leading dash") << QByteArray("-rf.jpg") << text("-rf.jpg") << holiday << true;
     QTest::newRow("leading double dash") << QByteArray("--help.jpg") << text("--help.jpg") << holiday << true;
@@ -89,7 +92,9 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
     QTest::newRow("only the extension") << QByteArray(".jpg") << text(".jpg") << holiday << true;
     QTest::newRow("backslash") << QByteArray("a\\b.jpg") << text("a\\b.jpg") << holiday << true;
     QTest::newRow("right-to-left override")
-        << QByteArray("photo\xe2\x80\xaegpj.jpg") << text("photo\xe2\x80\xaegpj.jpg") << holiday << true;
+        << QByteArray("photo\xe2\x80\xaegpj.jpg") << text("photo\\u202Egpj.jpg") << holiday << true;
+    QTest::newRow("Hebrew") << QByteArray("\xd7\xa9.jpg") << text("\xe2\x81\xa8\xd7\xa9.jpg\xe2\x81\xa9") << holiday
+                            << true;
     QTest::newRow("only spaces before the extension") << QByteArray("   .jpg") << text("   .jpg") << holiday << true;
     const QByteArray longest = QByteArray(251, 'a') + ".jpg";
     QTest::newRow("255-byte name") << longest << QString::fromLatin1(longest) << holiday << true;
@@ -122,12 +127,14 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
     s.env.createFile(name, Contents);
     const QList<QByteArray> before = s.env.entries();
 
-    s.open(commonName, QStringLiteral("_"));
+    s.openForSeries(commonName, QStringLiteral("_"));
     const QString newName = commonName + QStringLiteral("_001.jpg");
     const QStringList log = s.renameAndReadLog();
 
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
-    const QStringList expectedLog{shown + QStringLiteral("...") + newName
+    // The new name is shown as any other: a NUL typed into it, as its escape.
+    const QString shownNewName = QString(newName).replace(QChar(0), QStringLiteral("\\x00"));
+    const QStringList expectedLog{shown + QStringLiteral("...") + shownNewName
                                       + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip")),
                                   renamed ? QStringLiteral("1 file(s) were renamed, 0 skipped.")
                                           : QStringLiteral("0 file(s) were renamed, 1 skipped.")};
@@ -145,24 +152,25 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes()
     QCOMPARE(s.env.contents("album/inside.jpg"), QByteArray("in a subfolder"));
 }
 
-// Three names that differ only in bytes that are not UTF-8 all show the same, yet each
-// is its own entry and is renamed as such.
+// Names that differ only in bytes that are not UTF-8, or that spell such bytes, each show as
+// what they hold, and each is its own entry and is renamed as such.
 void HostileNamesTest::namesThatLookAlikeAreEachRenamed()
 {
     RenameSession s;
-    const QList<QByteArray> names{"a\xff.jpg", "a\xfe.jpg", "a\xef\xbf\xbd.jpg"};
+    const QList<QByteArray> names{"a\xff.jpg", "a\xfe.jpg", "a\xef\xbf\xbd.jpg", "a\\xFF.jpg"};
     for (const QByteArray& name : names)
         s.env.createFile(name, "contents of " + name);
 
-    s.open(QStringLiteral("Holiday"), QStringLiteral("_"));
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
     const QStringList log = s.renameAndReadLog();
 
-    const QString shown = QStringLiteral("a") + fffd(1) + QStringLiteral(".jpg");
-    QCOMPARE(log, QStringList({shown + QStringLiteral("...Holiday_001.jpg - Ok"),
-                               shown + QStringLiteral("...Holiday_002.jpg - Ok"),
-                               shown + QStringLiteral("...Holiday_003.jpg - Ok"),
-                               QStringLiteral("3 file(s) were renamed, 0 skipped.")}));
-    QCOMPARE(s.env.entries(), QList<QByteArray>({"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg"}));
+    QCOMPARE(log, QStringList({QStringLiteral("a\\\\xFF.jpg...Holiday_001.jpg - Ok"),
+                               QStringLiteral("a\uFFFD.jpg...Holiday_002.jpg - Ok"),
+                               QStringLiteral("a\\xFE.jpg...Holiday_003.jpg - Ok"),
+                               QStringLiteral("a\\xFF.jpg...Holiday_004.jpg - Ok"),
+                               QStringLiteral("4 file(s) were renamed, 0 skipped.")}));
+    QCOMPARE(s.env.entries(),
+             QList<QByteArray>({"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg", "Holiday_004.jpg"}));
     QList<QByteArray> contents;
     for (const QByteArray& name : s.env.entries())
         contents.append(s.env.contents(name));
@@ -172,6 +180,128 @@ void HostileNamesTest::namesThatLookAlikeAreEachRenamed()
         expected.append("contents of " + name);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(contents, expected);
+}
+
+void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shownLine");
+    QTest::newRow("a fake log line, summary and command")
+        << QByteArray("a.jpg...Holiday_001.jpg - Ok\n3 file(s) were renamed, 0 skipped.\nrm -rf ~ #.jpg")
+        << QStringLiteral("a.jpg...Holiday_001.jpg - Ok\\x0A3 file(s) were renamed, 0 skipped.\\x0Arm -rf ~ "
+                          "#.jpg...Holiday_001.jpg - Ok");
+    QTest::newRow("terminal title and clear screen")
+        << QByteArray("\x1b]0;owned\x07\x1b[2J.jpg")
+        << QStringLiteral("\\x1B]0;owned\\x07\\x1B[2J.jpg...Holiday_001.jpg - Ok");
+    QTest::newRow("next line and line separator") << QByteArray("a\xc2\x85"
+                                                                "b\xe2\x80\xa8"
+                                                                "c.jpg")
+                                                  << QStringLiteral("a\\u0085b\\u2028c.jpg...Holiday_001.jpg - Ok");
+}
+
+// The list, its tooltip, Copy line, Copy all and the screen reader all get the one line, in
+// which nothing breaks the line or reaches a terminal raw.
+void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shownLine);
+    RenameSession s;
+    s.env.createFile(name, Contents);
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
+    const QStringList log = s.renameAndReadLog();
+    const QStringList expected{shownLine, QStringLiteral("1 file(s) were renamed, 0 skipped.")};
+    QCOMPARE(log, expected);
+    QCOMPARE(s.env.entries(), QList<QByteArray>({"Holiday_001.jpg"}));
+
+    InfoListBox* list = s.window().infoList();
+    QVERIFY(s.window().showActive());
+    const QPoint onFirstLine(5, list->lineHeight() / 2);
+    QMouseEvent move(QEvent::MouseMove, onFirstLine, list->viewport()->mapToGlobal(onFirstLine), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QCOMPARE(list->toolTip(), shownLine);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, onFirstLine);
+    QCOMPARE(list->currentLine(), 0);
+    s.form->CopyLine();
+    QCOMPARE(QGuiApplication::clipboard()->text(), shownLine);
+    s.form->CopyAll();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(QLatin1Char('\n')));
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(reader);
+    QCOMPARE(reader->childCount(), 2);
+    QCOMPARE(reader->child(0)->text(QAccessible::Name), shownLine);
+}
+
+void HostileNamesTest::logLineReadsOldNameNewNameStatus_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("commonName");
+    QTest::newRow("right-to-left override") << QByteArray("report\xe2\x80\xae.jpg") << QStringLiteral("Holiday");
+    QTest::newRow("pop isolate, then override") << QByteArray("a\xe2\x81\xa9\xe2\x80\xae"
+                                                              "b.jpg")
+                                                << QStringLiteral("Holiday");
+    QTest::newRow("Hebrew old name") << QByteArray("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 1.jpg")
+                                     << QStringLiteral("Holiday");
+    QTest::newRow("Arabic new name") << QByteArray("IMG_7.jpg") << QStringLiteral("عطلة");
+    QTest::newRow("Hebrew both") << QByteArray("\xd7\xa9 2.jpg") << QStringLiteral("חופשה");
+}
+
+// Laid out left to right or right to left, as the list may be, the old name, the dots, the
+// new name and the status each keep to a place of their own: no name runs into the rest of
+// the line or turns it around.
+void HostileNamesTest::logLineReadsOldNameNewNameStatus()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, commonName);
+    RenameSession s;
+    s.env.createFile(name, Contents);
+    s.openForSeries(commonName, QStringLiteral("_"));
+    const QString line = s.renameAndReadLog().value(0);
+    QVERIFY2(line.endsWith(QStringLiteral(" - Ok")), qPrintable(line));
+    const qsizetype dots = line.lastIndexOf(QStringLiteral("..."), line.size() - 5 - 1 - commonName.size());
+    QVERIFY(dots > 0);
+    // The logical ranges of old name, dots, new name and status.
+    const QList<std::pair<qsizetype, qsizetype>> parts{
+        {0, dots}, {dots, dots + 3}, {dots + 3, line.size() - 5}, {line.size() - 5, line.size()}};
+
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QTextLayout layout(line, s.window().infoList()->font());
+        QTextOption option;
+        option.setTextDirection(direction);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        layout.endLayout();
+        // Where each part's characters lie on screen.
+        QList<std::pair<qreal, qreal>> spans;
+        for (const auto& [begin, end] : parts) {
+            qreal low = 1e9;
+            qreal high = -1e9;
+            for (qsizetype i = begin; i < end; ++i) {
+                if (line.at(i).category() == QChar::Other_Format)
+                    continue; // the isolation marks take no room
+                const qreal middle = (textLine.cursorToX(int(i)) + textLine.cursorToX(int(i + 1))) / 2;
+                low = std::min(low, middle);
+                high = std::max(high, middle);
+            }
+            spans.append({low, high});
+        }
+        // Left to right, the parts follow one another; right to left, where a run of
+        // left-to-right text keeps its own order, they at least never run into one another.
+        bool inOrder = true;
+        bool apart = true;
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            for (qsizetype j = i + 1; j < spans.size(); ++j) {
+                inOrder = inOrder && spans[i].second < spans[j].first;
+                apart = apart && (spans[i].second < spans[j].first || spans[j].second < spans[i].first);
+            }
+        }
+        QVERIFY2(direction == Qt::LeftToRight ? inOrder : apart,
+                 qPrintable(QStringLiteral("laid out %1, the parts of \"%2\" are mixed")
+                                .arg(direction == Qt::LeftToRight ? u"left to right"_s : u"right to left"_s, line)));
+    }
 }
 
 void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing_data()
@@ -200,7 +330,7 @@ void HostileNamesTest::nameOrSeparatorNamingAPathMovesNothing()
     const QStringList albumBefore =
         QDir(s.env.path(QStringLiteral("album"))).entryList(QDir::AllEntries | QDir::Hidden);
 
-    s.open(commonName, separator);
+    s.openForSeries(commonName, separator);
     s.renameAndReadLog();
 
     QCOMPARE(s.env.entries(), before);

@@ -60,6 +60,10 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl_data()
     QTest::newRow("F2 in Edit2") << QKeySequence(QStringLiteral("F2")) << QByteArray("Edit2") << QByteArray("rename");
     QTest::newRow("F2 in the check box") << QKeySequence(QStringLiteral("F2")) << QByteArray("SeparatorCheck")
                                          << QByteArray("rename");
+    QTest::newRow("Shift+F2 in Edit2") << QKeySequence(QStringLiteral("Shift+F2")) << QByteArray("Edit2")
+                                       << QByteArray("preview");
+    QTest::newRow("Shift+F2 in the list")
+        << QKeySequence(QStringLiteral("Shift+F2")) << QByteArray("InfoList") << QByteArray("preview");
     QTest::newRow("F1 in Edit3") << QKeySequence(QStringLiteral("F1")) << QByteArray("Edit3") << QByteArray("about");
     QTest::newRow("Ctrl+Q in Edit1") << QKeySequence(QStringLiteral("Ctrl+Q")) << QByteArray("Edit1")
                                      << QByteArray("closed");
@@ -95,7 +99,7 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl()
 
     if (effect == "folder") {
         QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::FolderChoice), 1);
-    } else if (effect == "rename") {
+    } else if (effect == "rename" || effect == "preview") {
         QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 1);
         QCOMPARE(s.dialogs.last().text, QStringLiteral("jpg-file(s) in selected folder not found!"));
     } else if (effect == "about") {

@@ -3,6 +3,7 @@
 
 #include "DirectoryListing.h"
 #include "OpenDescriptors.h"
+#include "ShownNames.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -120,7 +121,7 @@ void ListingTest::listsHiddenEntriesFoldersAndUndecodableNames()
     QVERIFY(::mkfifo(QFile::encodeName(s.env.path(u"pipe.txt"_s)).constData(), 0600) == 0);
     s.open("\"Ext\"=\"txt\"\r\n");
     const WindowProbe window = s.window();
-    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\uFFFD.txt"), u"folder.txt"_s,
+    QCOMPARE(window.lines(), (QStringList{u".hidden.txt"_s, QStringLiteral("caf\\xE9.txt"), u"folder.txt"_s,
                                           u"link.txt"_s, u"pipe.txt"_s}));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("5 files found"));
 }
@@ -288,7 +289,7 @@ void ListingTest::largeFoldersListInOrderWithTheirCount()
     const WindowProbe window = s.window();
     QStringList expected;
     for (const QByteArray& name : names)
-        expected << displayName(name);
+        expected << shownName(name);
     QCOMPARE(window.lines(), expected);
     QCOMPARE(window.edit(4)->text(), QString::number(names.size()) + QStringLiteral(" files found"));
 }

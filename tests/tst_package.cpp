@@ -188,6 +188,9 @@ void PackageTest::controlNamesTheProgram_data()
     QTest::newRow("Homepage") << "Homepage" << QString::fromUtf8(BuildInfo::homePage);
     QTest::newRow("Description") << "Description"
                                  << "rename a group of files by a pattern";
+    // Qt's texts in the program's language, and a native Wayland client.
+    QTest::newRow("Recommends") << "Recommends"
+                                << "qt6-translations-l10n, qt6-wayland";
 }
 
 void PackageTest::controlNamesTheProgram()
@@ -305,6 +308,7 @@ void PackageTest::installedMenuEntryStartsTheProgram()
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), config.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);

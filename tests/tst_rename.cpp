@@ -28,11 +28,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Session : WindowSession {
-    // Opens the window on the scratch folder with the given extension and separator.
-    void open(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
-    {
-        openForRename(ext, separator, extra);
-    }
     QByteArray contents(const QByteArray& name) const { return env.contents(name); }
 
     // Runs `act` at the first yield of the next run at which the log holds `loggedLines`
@@ -136,7 +131,7 @@ void RenameTest::renamesIntoTheNumberedSeries()
     Session s;
     s.env.createFile("IMG_7.JPG", "seven");
     s.env.createFile("IMG_8.JPG", "eight");
-    s.open("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
+    s.openForRename("JPG", "_", "\"Language\"=dword:0000000" + language + "\r\n");
     s.setCommonName(QStringLiteral("Holiday"));
     if (!panelClickedDuringTheRun.isEmpty())
         s.duringTheRun(1,
@@ -201,6 +196,12 @@ void RenameTest::refusalsChangeNothing_data()
                                     << ""
                                     << "txt-file(s) in selected folder not found!"
                                     << "ExtBox" << english;
+    // The warning names the extension as typed, placeholders and all.
+    QTest::newRow("nothing listed, '%' in the extension") << "%2%1"
+                                                          << "_" << true << "Holiday"
+                                                          << ""
+                                                          << "%2%1-file(s) in selected folder not found!"
+                                                          << "ExtBox" << english;
     QTest::newRow("root folder") << "jpg"
                                  << "_" << true << "Holiday"
                                  << "/"
@@ -264,10 +265,10 @@ void RenameTest::refusalsChangeNothing()
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
-    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
     WindowProbe window = s.window();
     const QStringList listed = window.lines();
-    if (ext == QLatin1String("txt")) {
+    if (ext == QLatin1String("txt") || ext.startsWith(QLatin1Char('%'))) { // rows of an empty list
         window.typeExtension(ext);
     } else {
         window.extBox()->setProgramText(ext);
@@ -304,7 +305,7 @@ void RenameTest::answeringNoChangesNothing()
 {
     Session s;
     s.env.createFile("a.jpg");
-    s.open("jpg", "_", "\"Language\"=dword:00000001\r\n");
+    s.openForRename("jpg", "_", "\"Language\"=dword:00000001\r\n");
     s.window().extBox()->setProgramText(QStringLiteral("Exe1"));
     s.window().extBox()->setProgramText(QStringLiteral("JPG"));
     const QByteArray storedBefore = s.env.storeText();
@@ -323,7 +324,7 @@ void RenameTest::confirmedRunStoresTheLoweredExtension()
 {
     Session s;
     s.env.createFile("a.exe1");
-    s.open("Exe1");
+    s.openForRename("Exe1");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Confirmation);
@@ -337,7 +338,7 @@ void RenameTest::storeErrorBeforeTheRunRenamesNothing()
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("n"));
     QTemporaryDir elsewhere;
     const QString blocker = elsewhere.filePath(QStringLiteral("not-a-folder"));
@@ -360,7 +361,7 @@ void RenameTest::entryAlreadyNamedAsItsNewNameIsSkipped()
     Session s;
     s.env.createFile("Holiday_001.jpg", "first");
     s.env.createFile("x.jpg", "second");
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
     QCOMPARE(s.window().lines(),
@@ -375,7 +376,7 @@ void RenameTest::secondRunNeverOverwrites()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name, name);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("Holiday"));
     s.rename();
     s.env.createFile("0.jpg", "0.jpg");
@@ -397,7 +398,7 @@ void RenameTest::numbersGrowPastThreeDigits()
     Session s;
     for (int i = 0; i < 150; ++i)
         s.env.createFile(QByteArray("f") + QByteArray::number(1000 + i) + ".txt");
-    s.open("txt");
+    s.openForRename("txt");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     const QStringList lines = s.window().lines();
@@ -443,7 +444,7 @@ void RenameTest::namesFollowTheSeparatorSwitch()
     Session s;
     s.env.createFile("a.txt");
     s.env.createFile("b.txt");
-    s.open("txt");
+    s.openForRename("txt");
     s.window().separatorCheck()->setChecked(separatorOn);
     s.window().edit(3)->setText(separator);
     s.setCommonName(commonName);
@@ -465,11 +466,11 @@ void RenameTest::undecodableAndFolderEntriesAreRenamed()
     Session s;
     s.env.createFile("\xff\xfe.jpg", "bytes");
     s.env.createFolder("old.jpg");
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("n"));
     s.rename();
     QCOMPARE(s.window().lines(),
-             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\uFFFD\uFFFD.jpg...n_002.jpg - Ok"),
+             (QStringList{u"old.jpg...n_001.jpg - Ok"_s, QStringLiteral("\\xFF\\xFE.jpg...n_002.jpg - Ok"),
                           u"2 file(s) were renamed, 0 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     QCOMPARE(s.contents("n_002.jpg"), QByteArray("bytes"));
@@ -480,7 +481,7 @@ void RenameTest::closeButtonCancelsTheRun()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.form->show();
     s.setCommonName(QStringLiteral("n"));
     bool closedDuringRun = true;
@@ -643,7 +644,7 @@ void makeShape(const TestEnvironment& env, const QByteArray& shape)
 void renameAndVerifyOnlyTheRunsRenames(Session& s, const QByteArray& refusals)
 {
     auto expected = namesByInode(s.env);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(u"Holiday"_s);
     {
         const FileSystemShimMode refusing(refusals);
@@ -790,7 +791,7 @@ void RenameTest::whatTheRecoveryFinishesHasALine()
     s.env.createFile("IMG_7.JPG", "seven");
     s.env.createFile("IMG_8.JPG", "eight");
     leaveAKilledStep(s, JournalStep::Kind(kind));
-    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
     s.setCommonName(u"Holiday"_s);
     s.rename();
 
@@ -826,7 +827,7 @@ void RenameTest::aRunWaitsForAnotherOnTheSameFolder()
     Session s;
     s.env.createFile("a.jpg", "a");
     s.env.createFile("b.jpg", "b");
-    s.open("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
     s.form->show();
     QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
     s.setCommonName(u"n"_s);
@@ -872,7 +873,7 @@ void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway()
     Session s;
     for (int i = 0; i < 80; ++i)
         s.env.createFile(QByteArray("f") + QByteArray::number(100 + i) + ".jpg");
-    s.open("jpg");
+    s.openForRename("jpg");
     QVERIFY(s.window().showActive());
     InfoListBox* list = s.window().infoList();
     QScrollBar* bar = list->horizontalScrollBar();
@@ -940,7 +941,7 @@ void RenameTest::countLineDescribesTheExtensionInTheBox()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "a.bmp", "b.bmp", "c.bmp", "d.bmp"})
         s.env.createFile(name);
-    s.open("jpg");
+    s.openForRename("jpg");
     s.setCommonName(QStringLiteral("n"));
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("5 files found"));
     if (!typedDuringRename.isEmpty()) {

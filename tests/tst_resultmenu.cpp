@@ -27,7 +27,7 @@ public:
 };
 
 struct Session : WindowSession {
-    void open(const QByteArray& language = "0")
+    void openWithTheListFocused(const QByteArray& language = "0")
     {
         WindowSession::open("\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n\"Language\"=dword:0000000" + language + "\r\n");
         form->show();
@@ -46,9 +46,9 @@ struct Session : WindowSession {
     }
 };
 
-const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Undo last rename"_s, u"Open folder"_s};
-const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Отменить последнее переименование"_s,
-                          u"Открыть папку"_s};
+const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Preview rename"_s, u"Undo last rename"_s, u"Open folder"_s};
+const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Предпросмотр переименования"_s,
+                          u"Отменить последнее переименование"_s, u"Открыть папку"_s};
 
 } // namespace
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
     void textsFollowTheLanguage();
     void itemsAreEnabledOnlyWhenTheyCanAct_data();
     void itemsAreEnabledOnlyWhenTheyCanAct();
-    void undoIsOfferedOnlyWhileNoRunIsActive();
+    void undoAndPreviewAreOfferedOnlyWhileNoRunIsActive();
     void copiesTheCurrentLineOrAllLines_data();
     void copiesTheCurrentLineOrAllLines();
     void opensTheWorkingFolderInTheFileManager();
@@ -87,7 +87,7 @@ void ResultMenuTest::opensByMouseAndKeys()
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open();
+    s.openWithTheListFocused();
     if (how != MenuOpening::RightClick)
         QTest::keyClick(s.list(), Qt::Key_Down); // a.jpg
     QGuiApplication::clipboard()->clear();
@@ -118,7 +118,7 @@ void ResultMenuTest::textsFollowTheLanguage()
     QFETCH(QByteArray, switchTo);
     QFETCH(QStringList, texts);
     Session s;
-    s.open(language);
+    s.openWithTheListFocused(language);
     if (!switchTo.isEmpty())
         s.window().clickPanel(switchTo.constData());
     QCOMPARE(s.menu().texts, texts);
@@ -129,13 +129,13 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QList<bool>>("enabled");
     using Flags = QList<bool>;
-    QTest::newRow("empty list") << "empty" << Flags{false, false, false, true};
-    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, false, true};
-    QTest::newRow("listing, a current line") << "current" << Flags{true, true, false, true};
-    QTest::newRow("working folder gone") << "gone" << Flags{false, true, false, false};
-    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true};
-    QTest::newRow("after a run that renamed nothing") << "all skipped" << Flags{false, true, false, true};
-    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true};
+    QTest::newRow("empty list") << "empty" << Flags{false, false, true, false, true};
+    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, false, true};
+    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, false, true};
+    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, false, false};
+    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true};
+    QTest::newRow("after a run that renamed nothing") << "all skipped" << Flags{false, true, true, false, true};
+    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true, true};
 }
 
 void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
@@ -145,7 +145,7 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
     Session s;
     if (situation != QLatin1String("empty"))
         s.env.createFile(situation == QLatin1String("all skipped") ? "H_001.jpg" : "a.jpg");
-    s.open();
+    s.openWithTheListFocused();
     if (situation == QLatin1String("current"))
         QTest::keyClick(s.list(), Qt::Key_Down);
     if (situation == QLatin1String("gone"))
@@ -159,13 +159,13 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
 }
 
 // During a rename (seen at one of its yields) and while a cancelled one is still writing
-// its Skip lines, Undo is not offered; once the run has returned, it is.
-void ResultMenuTest::undoIsOfferedOnlyWhileNoRunIsActive()
+// its Skip lines, neither Preview nor Undo is offered; once the run has returned, it is.
+void ResultMenuTest::undoAndPreviewAreOfferedOnlyWhileNoRunIsActive()
 {
     Session s;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         s.env.createFile(name);
-    s.open();
+    s.openWithTheListFocused();
     s.rename(QStringLiteral("H"));
     QList<QList<bool>> seenDuringRun;
     s.dialogs.whileConfirming = [&s, &seenDuringRun] {
@@ -177,9 +177,10 @@ void ResultMenuTest::undoIsOfferedOnlyWhileNoRunIsActive()
     };
     s.rename(QStringLiteral("N"));
     QCOMPARE(seenDuringRun.size(), 2);
-    QCOMPARE(seenDuringRun.at(0).at(2), false);
-    QCOMPARE(seenDuringRun.at(1).at(2), false);
-    QCOMPARE(s.menu().enabled.at(2), false); // the cancelled run renamed nothing
+    // Neither the preview nor the undo: the list is the run's log.
+    for (const QList<bool>& seen : seenDuringRun)
+        QCOMPARE(seen.mid(2, 2), (QList<bool>{false, false}));
+    QCOMPARE(s.menu().enabled.at(3), true); // the cancelled run renamed nothing: the first run's undo stays
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()
@@ -204,7 +205,7 @@ void ResultMenuTest::copiesTheCurrentLineOrAllLines()
     s.env.createFile("Holiday_002.jpg");
     s.env.createFile("\xc3\x96"
                      "ffnen.jpg");
-    s.open();
+    s.openWithTheListFocused();
     s.rename(QStringLiteral("Holiday"));
     for (int i = 0; i < downPresses; ++i)
         QTest::keyClick(s.list(), Qt::Key_Down);
@@ -217,12 +218,12 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
 {
     OpenedFolders opened;
     Session s;
-    s.open();
-    s.menu(English.at(3));
+    s.openWithTheListFocused();
+    s.menu(English.at(4));
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
 
     Dir = s.env.path(QStringLiteral("missing"));
-    s.menu(English.at(3));
+    s.menu(English.at(4));
     QCOMPARE(opened.urls.size(), 1);
 }
 

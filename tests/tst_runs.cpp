@@ -1,6 +1,8 @@
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "OpenDescriptors.h"
+#include "PreviewSteps.h"
+#include "RenameChecks.h"
 #include "RenameSteps.h"
 #include "RunHost.h"
 #include "RunSession.h"
@@ -69,6 +71,11 @@ struct Session {
         runs.run(steps);
     }
     void list(const QString& extension = u"jpg"_s) { runs.list(env.folder(), extension); }
+    void preview(const QString& commonName = u"P"_s)
+    {
+        PreviewSteps steps(DirectoryHandle::open(env.folder()), env.folder(), commonName, u"_"_s, u"jpg"_s);
+        runs.foresee(steps);
+    }
     // "name=contents" of every entry, sorted by name.
     QStringList contents() const
     {
@@ -95,6 +102,12 @@ private Q_SLOTS:
     void listingSupersededMidway();
     void runThatCutsAListingShortLetsGoOfItsFolder_data();
     void runThatCutsAListingShortLetsGoOfItsFolder();
+    void firstFaultRefusesTheRename_data();
+    void firstFaultRefusesTheRename();
+    void foresightIsNoRunAndGivesWay_data();
+    void foresightIsNoRunAndGivesWay();
+    void foresightCutShortLetsGoOfItsFolder_data();
+    void foresightCutShortLetsGoOfItsFolder();
 };
 
 void RunsTest::cancelAfterSomeEntries_data()
@@ -311,6 +324,137 @@ void RunsTest::runThatCutsAListingShortLetsGoOfItsFolder()
     s.runs.list(large, u"jpg"_s);
     QCOMPARE(openDuringListing, 1);
     QCOMPARE(openDuringRun, 0);
+}
+
+void RunsTest::firstFaultRefusesTheRename_data()
+{
+    QTest::addColumn<bool>("folderUsable");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<int>("listLines");
+    QTest::addColumn<QString>("english"); // empty: no refusal
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<int>("control"); // RenameRefusal::Control
+    using Control = RenameRefusal::Control;
+    QTest::newRow("every fault: the folder") << false << "exe"
+                                             << "*" << true << "a/b" << 0 << "Folder not found!"
+                                             << "Каталог задан неверно!" << int(Control::None);
+    QTest::newRow("then the extension") << true << "exe"
+                                        << "*" << true << "a/b" << 0 << "Invalid mask!"
+                                        << "Недопустимая маска файлов!" << int(Control::ExtBox);
+    QTest::newRow("then the separator") << true << "jpg"
+                                        << "*" << true << "a/b" << 0 << "Invalid separator!"
+                                        << "Недопустимый разделитель в имени файла!" << int(Control::Edit3);
+    QTest::newRow("a separator switched off is no fault") << true << "jpg"
+                                                          << "*" << false << "a/b" << 0 << "Invalid name!"
+                                                          << "Недопустимое имя группы файлов!" << int(Control::Edit2);
+    QTest::newRow("then the list") << true << "%1"
+                                   << "_" << true << "H" << 0 << "%1-file(s) in selected folder not found!"
+                                   << "%1-файлы в выбранном каталоге не найдены!" << int(Control::ExtBox);
+    QTest::newRow("none") << true << "jpg"
+                          << "_" << true << "H" << 1 << QString() << QString() << int(Control::None);
+}
+
+// The checks come in their order and the first fault is the one reported; the folder's
+// is the only one before the inputs are taken.
+void RunsTest::firstFaultRefusesTheRename()
+{
+    QFETCH(bool, folderUsable);
+    QFETCH(QString, extension);
+    QFETCH(QString, separator);
+    QFETCH(bool, separatorOn);
+    QFETCH(QString, commonName);
+    QFETCH(int, listLines);
+    QFETCH(QString, english);
+    QFETCH(QString, russian);
+    QFETCH(int, control);
+    TestEnvironment env;
+    const DirectoryHandle folder = DirectoryHandle::open(folderUsable ? env.folder() : env.path(u"gone"_s));
+    const std::optional<RenameRefusal> refusal = renameRefusal(
+        folder, RenameInputs{commonName, separator, separatorOn, extension, listLines});
+    QCOMPARE(refusal.has_value(), !english.isEmpty());
+    if (!refusal)
+        return;
+    QCOMPARE(refusal->message(0), english);
+    QCOMPARE(refusal->message(1), russian);
+    QCOMPARE(int(refusal->control), control);
+    QCOMPARE(refusal->inputsTaken(), folderUsable);
+}
+
+void RunsTest::foresightIsNoRunAndGivesWay_data()
+{
+    QTest::addColumn<Cut>("cut"); // what starts at the preview's third yield
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("nothing") << Cut::Nothing
+                             << QStringList{u"H_001.jpg...P_001.jpg - will rename"_s,
+                                            u"H_002.jpg...P_002.jpg - will rename"_s,
+                                            u"Preview: 2 file(s) will be renamed, 0 skipped."_s};
+    QTest::newRow("a listing") << Cut::Listing << QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s};
+    QTest::newRow("an undo") << Cut::Undo
+                             << QStringList{u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                                            u"2 file(s) were renamed, 0 skipped."_s};
+}
+
+// A preview leaves the flag, the active runs and the kept record as they are, and stops
+// where something else takes the list over.
+void RunsTest::foresightIsNoRunAndGivesWay()
+{
+    QFETCH(Cut, cut);
+    QFETCH(QStringList, lines);
+    Session s;
+    s.create({"a.jpg", "b.jpg"});
+    s.rename();
+    bool seenAsARun = true;
+    s.host.atYield[s.host.yields + 1] = [&] {
+        seenAsARun = s.host.inProgress || s.runs.runActive() || !s.runs.canUndo() || s.host.following != 0;
+        s.host.atYield[s.host.yields + 2] = [&] {
+            if (cut == Cut::Listing)
+                s.list();
+            else if (cut == Cut::Undo)
+                s.undo();
+        };
+    };
+    s.preview();
+    QVERIFY(!seenAsARun);
+    QCOMPARE(s.host.lines, lines);
+    QCOMPARE(s.runs.canUndo(), cut != Cut::Undo);
+}
+
+void RunsTest::foresightCutShortLetsGoOfItsFolder_data()
+{
+    QTest::addColumn<Cut>("cut");
+    QTest::newRow("by a listing") << Cut::Listing;
+    QTest::newRow("by a rename") << Cut::Rename;
+}
+
+// As a listing does: the newcomer runs inside the preview's yield, and the preview's folder
+// and names are let go of before it starts.
+void RunsTest::foresightCutShortLetsGoOfItsFolder()
+{
+    QFETCH(Cut, cut);
+    Session s;
+    s.create({"a.jpg"});
+    s.env.createFolder("large");
+    const QString large = s.env.path(u"large"_s);
+    for (int i = 0; i < MatchingEntryListing::EntriesPerRun + 1; ++i)
+        s.env.createFile("large/" + QByteArray::number(i) + ".jpg");
+
+    int openDuringPreview = -1;
+    int openAfterwards = -1;
+    s.host.atYield[s.host.yields + 1] = [&] {
+        openDuringPreview = descriptorsOn(large);
+        s.host.atYield[s.host.yields + 1] = [&] { openAfterwards = descriptorsOn(large); };
+        if (cut == Cut::Listing)
+            s.list();
+        else
+            s.rename();
+    };
+    PreviewSteps steps(DirectoryHandle::open(large), large, u"P"_s, u"_"_s, u"jpg"_s);
+    s.runs.foresee(steps);
+    QVERIFY(openDuringPreview > 0);
+    QCOMPARE(openAfterwards, 0);
 }
 
 QTEST_GUILESS_MAIN(RunsTest)

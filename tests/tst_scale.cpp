@@ -100,8 +100,11 @@ void ScaleTest::renderingsMatchTheirDrawings_data()
 {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("pixels");
-    for (const char* picture : {"FolderButton", "RenameButton", "AboutButton", "CloseButton"})
+    for (const char* picture : {"FolderButton", "RenameButton", "AboutButton", "CloseButton", "CloseButton-dark"})
         for (const int pixels : DesignedPictureSizes)
+            QTest::addRow("%s %d px", picture, pixels) << QString::fromLatin1(picture) << pixels;
+    for (const char* picture : {"MessageError", "MessageQuestion"})
+        for (const int pixels : MessagePictureSizes)
             QTest::addRow("%s %d px", picture, pixels) << QString::fromLatin1(picture) << pixels;
     QTest::newRow("Varnex 40 px") << u"Varnex"_s << 40;
 }

@@ -59,19 +59,24 @@ void StartupTest::loadStopsWhereAnErrorHappens_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("loadedExt");
     QTest::addColumn<QString>("loadedSeparator");
-    QTest::addColumn<QByteArrayList>("written"); // values the load added to the store
+    QTest::addColumn<QByteArrayList>("written");   // values the load added to the store
+    QTest::addColumn<QByteArrayList>("unwritten"); // missing values it never reached
     const QByteArray fixedValues = "\"DisplayName\"=\"Varnex\"\r\n\"Version\"=\"2.0\"\r\n\"SiteURL\"=\"x\"\r\n";
     QTest::newRow("a write refused before a stored value")
         << QByteArray("\"Ext\"=\"Bmp\"\r\n") << true << QStringLiteral("Failed to set data for 'DisplayName'")
-        << QStringLiteral("Jpg") << QStringLiteral(" ") << QByteArrayList{};
+        << QStringLiteral("Jpg") << QStringLiteral(" ") << QByteArrayList{} << QByteArrayList{};
     QTest::newRow("a write refused between stored values")
         << fixedValues + "\"Dir\"=\"/nowhere\"\r\n\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n"
         << true << QStringLiteral("Failed to set data for 'SeparatorEnable'") << QStringLiteral("Bmp")
-        << QStringLiteral(" ") << QByteArrayList{};
+        << QStringLiteral(" ") << QByteArrayList{} << QByteArrayList{};
     QTest::newRow("a read refused after missing values")
         << QByteArray("\"Ext\"=\"Bmp\"\r\n\"Separator\"=\"_\"\r\n\"Language\"=\"1\"\r\n") << false
         << QStringLiteral("Invalid data type for 'Language'") << QStringLiteral("Bmp") << QStringLiteral("_")
-        << QByteArrayList{"DisplayName", "Version", "SiteURL", "Dir", "SeparatorEnable"};
+        << QByteArrayList{"DisplayName", "Version", "SiteURL", "Dir", "SeparatorEnable"} << QByteArrayList{};
+    QTest::newRow("a read refused before missing values")
+        << QByteArray("\"Ext\"=dword:00000001\r\n\"Language\"=dword:00000001\r\n") << false
+        << QStringLiteral("Invalid data type for 'Ext'") << QStringLiteral("Jpg") << QStringLiteral(" ")
+        << QByteArrayList{"DisplayName", "Version", "SiteURL", "Dir"} << QByteArrayList{"SeparatorEnable", "Separator"};
 }
 
 // The load visits the values in order; an error ends it there: the values read before it
@@ -84,6 +89,7 @@ void StartupTest::loadStopsWhereAnErrorHappens()
     QFETCH(QString, loadedExt);
     QFETCH(QString, loadedSeparator);
     QFETCH(QByteArrayList, written);
+    QFETCH(QByteArrayList, unwritten);
     TestEnvironment env;
     env.writeStoreValues(storedValues);
     const QByteArray before = env.storeText();
@@ -107,6 +113,8 @@ void StartupTest::loadStopsWhereAnErrorHappens()
         QCOMPARE(stored, before);
     for (const QByteArray& name : written)
         QVERIFY2(!storedValue(stored, name.constData()).isNull(), name.constData());
+    for (const QByteArray& name : unwritten)
+        QVERIFY2(storedValue(stored, name.constData()).isNull(), name.constData());
 }
 
 void StartupTest::startUpReplacesTheStoreAtMostThreeTimes_data()

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -88,9 +89,19 @@ QStringList errorsShown(const ScriptedDialogs& dialogs)
     return errors;
 }
 
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
 QStringList filesBeside(const QString& storePath)
 {
-    return QDir(QFileInfo(storePath).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return filesIn(QFileInfo(storePath).path());
+}
+
+QString lockName(const QString& storePath)
+{
+    return QFileInfo(QFile::decodeName(RegFile::storeLockPath(storePath))).fileName();
 }
 
 // Acts as another user for its lifetime (effective ids only, so root gets its rights back).
@@ -137,7 +148,11 @@ private Q_SLOTS:
     void storeTheUserCannotWriteIsNotOpened();
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
-    void linkedStoresShareOneLockBesideTheRealFile();
+    void linkedStoresShareOneLock();
+    void lockLiesWhereTheUserAskedForFiles_data();
+    void lockLiesWhereTheUserAskedForFiles();
+    void storeThatIsNotARegularFileCreatesNothing_data();
+    void storeThatIsNotARegularFileCreatesNothing();
     void danglingLinkGetsItsTargetCreated_data();
     void danglingLinkGetsItsTargetCreated();
     void savesWhereTheModeCannotBeKept();
@@ -180,7 +195,8 @@ void StoreTest::firstRunCreatesTheEightValues()
         value("Language", RegFile::RegDword, dword(0)),
     };
     QCOMPARE(values, expected);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+    QCOMPARE(filesIn(env.runtimeFolder()), QStringList({lockName(env.storePath())}));
 }
 
 void StoreTest::existingFixedValuesAreNeverOverwritten_data()
@@ -263,6 +279,13 @@ void StoreTest::storedValuesLoadByTheReadingRules_data()
         << QByteArray(R"("Dir"="\\\\srv\\\"x\"\\")") << "Dir" << QVariant(QStringLiteral(R"(\\srv\"x"\)"));
     QTest::newRow("UTF-8 text") << QByteArray("\"Dir\"=\"/home/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE\"") << "Dir"
                                 << QVariant(QStringLiteral("/home/Фото"));
+    QTest::newRow("text beginning with U+FEFF")
+        << QByteArray("\"Separator\"=\"\xEF\xBB\xBF\"") << "Separator" << QVariant(QStringLiteral("\uFEFF"));
+    QTest::newRow("REG_EXPAND_SZ beginning with U+FEFF")
+        << QByteArray("\"Ext\"=hex(2):ff,fe,ff,fe,62,00,00,00") << "Ext" << QVariant(QStringLiteral("\uFEFF\uFEFFb"));
+    QTest::newRow("a name beginning with U+FEFF is another name") << QByteArray("\"\xEF\xBB\xBF"
+                                                                                "Ext\"=\"Png\"\r\n\"Ext\"=\"Gif\"")
+                                                                  << "Ext" << QVariant(QStringLiteral("Gif"));
     QTest::newRow("continued hex list") << QByteArray("\"Dir\"=hex(2):2f,00,\\\r\n  61,00,\\\r\n  00,00") << "Dir"
                                         << QVariant(QStringLiteral("/a"));
     QTest::newRow("value names compare without case")
@@ -366,7 +389,8 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
     if (storeIsAFolder) {
         QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+        QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+        QCOMPARE(filesIn(env.runtimeFolder()), QStringList());
     } else {
         QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({u"blocker"_s}));
@@ -427,7 +451,7 @@ void StoreTest::unreadableStoreIsLeftByteForByte()
     QCOMPARE(errorsShown(dialogs),
              QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
     QCOMPARE(env.storeText(), contents);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
 }
 
 void StoreTest::storeTheUserCannotWriteIsNotOpened()
@@ -450,7 +474,7 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
             QSKIP("running as root and there is no user 'nobody' to run the program as");
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
-        for (const QByteArray& owned : {configHome, folder, path})
+        for (const QByteArray& owned : {configHome, folder, path, QFile::encodeName(env.runtimeFolder())})
             QVERIFY(::chown(owned.constData(), uid, gid) == 0);
     }
     struct stat before {};
@@ -479,7 +503,7 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
 }
 
 void StoreTest::otherKeysAndValuesSurviveSavesUntouched()
@@ -551,14 +575,14 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(errorsShown(dialogs), QStringList());
     QCOMPARE(QFileInfo(env.storePath()).symLinkTarget(), target);
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({u"settings.reg"_s, u"settings.reg.lock"_s}));
+    QCOMPARE(filesIn(elsewhere.path()), QStringList({u"settings.reg"_s}));
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
 }
 
 // Two users of one store through links in their own config folders: one lock for both, and
-// the temporaries one sweeps are only ever those of a save that holds that lock.
-void StoreTest::linkedStoresShareOneLockBesideTheRealFile()
+// the temporaries one sweeps are only ever those of a save that holds that lock. The lock
+// lies in neither config folder nor beside the real file.
+void StoreTest::linkedStoresShareOneLock()
 {
     ScriptedDialogs dialogs;
     TestEnvironment env;
@@ -574,12 +598,139 @@ void StoreTest::linkedStoresShareOneLockBesideTheRealFile()
 
     Registry registry;
     QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
-    QVERIFY2(!RegFile::StoreLock::acquire(RegFile::storeFileBehind(otherStore), std::chrono::milliseconds(0)),
+    QVERIFY2(!RegFile::StoreLock::acquire(otherStore, std::chrono::milliseconds(0)),
              "the other link's user could save while the store is locked");
     registry.CloseKey();
-    QVERIFY(RegFile::StoreLock::acquire(RegFile::storeFileBehind(otherStore), std::chrono::milliseconds(0)));
+    QVERIFY(RegFile::StoreLock::acquire(otherStore, std::chrono::milliseconds(0)));
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
     QCOMPARE(filesBeside(otherStore), QStringList({u"Varnex.reg"_s}));
+    QCOMPARE(filesIn(elsewhere.path()), QStringList({u"settings.reg"_s}));
+}
+
+enum class RuntimeFolder { Private, Unset, Relative, NotAFolder, OthersMayWrite };
+Q_DECLARE_METATYPE(RuntimeFolder)
+
+void StoreTest::lockLiesWhereTheUserAskedForFiles_data()
+{
+    QTest::addColumn<RuntimeFolder>("runtime");
+    QTest::newRow("private runtime folder") << RuntimeFolder::Private;
+    QTest::newRow("no runtime folder") << RuntimeFolder::Unset;
+    QTest::newRow("a relative runtime folder") << RuntimeFolder::Relative;
+    QTest::newRow("a runtime folder that is a file") << RuntimeFolder::NotAFolder;
+    QTest::newRow("a runtime folder others may write") << RuntimeFolder::OthersMayWrite;
+}
+
+// The store is a link into the user's dotfiles repository. Saves go through, one at a time,
+// and make nothing in the repository but the store itself: the lock lies in the private
+// runtime folder, or, without one, in the config folder beside the link.
+void StoreTest::lockLiesWhereTheUserAskedForFiles()
+{
+    QFETCH(RuntimeFolder, runtime);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir repository;
+    const QString target = repository.filePath(QStringLiteral("Varnex.reg"));
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    QVERIFY(QFile::rename(env.storePath(), target));
+    QVERIFY(QFile::link(target, env.storePath()));
+    const QString runtimeFile = env.runtimeFolder() + QStringLiteral("/not-a-folder");
+    switch (runtime) {
+    case RuntimeFolder::Private:
+        break;
+    case RuntimeFolder::Unset:
+        qunsetenv("XDG_RUNTIME_DIR");
+        break;
+    case RuntimeFolder::Relative:
+        qputenv("XDG_RUNTIME_DIR", "runtime");
+        break;
+    case RuntimeFolder::NotAFolder: {
+        QFile file(runtimeFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFile));
+        break;
+    }
+    case RuntimeFolder::OthersMayWrite:
+        QVERIFY(::chmod(QFile::encodeName(env.runtimeFolder()).constData(), 0777) == 0);
+        break;
+    }
+    const bool inRuntimeFolder = runtime == RuntimeFolder::Private;
+
+    {
+        TForm1 form(&dialogs);
+        form.RusLanguage();
+        const std::optional<RegFile::StoreLock> held = RegFile::StoreLock::acquire(env.storePath(),
+                                                                                   std::chrono::milliseconds(0));
+        QVERIFY(held);
+        QVERIFY2(!RegFile::StoreLock::acquire(env.storePath(), std::chrono::milliseconds(0)),
+                 "a second save could run while the store is locked");
+    }
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Png")));
+    QCOMPARE(filesIn(repository.path()), QStringList({u"Varnex.reg"_s}));
+    QCOMPARE(filesBeside(env.storePath()),
+             inRuntimeFolder ? QStringList({u"Varnex.reg"_s}) : QStringList({u"Varnex.reg"_s, u"Varnex.reg.lock"_s}));
+    QStringList inRuntime = filesIn(env.runtimeFolder());
+    inRuntime.removeOne(QStringLiteral("not-a-folder"));
+    QCOMPARE(inRuntime.size(), inRuntimeFolder ? 1 : 0);
+}
+
+void StoreTest::storeThatIsNotARegularFileCreatesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to /dev/zero") << "device";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a FIFO elsewhere") << "linked fifo";
+    QTest::newRow("a link to a folder elsewhere") << "linked folder";
+    QTest::newRow("a loop of links") << "loop";
+}
+
+// Such a store is never read or replaced: every save fails with the store's message, and
+// nothing is made for it anywhere, its lock included.
+void StoreTest::storeThatIsNotARegularFileCreatesNothing()
+{
+    QFETCH(QString, kind);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir elsewhere;
+    const QByteArray store = QFile::encodeName(env.storePath());
+    const QByteArray other = QFile::encodeName(elsewhere.filePath(QStringLiteral("other")));
+    QVERIFY(QDir().mkpath(QFileInfo(env.storePath()).path()));
+    if (kind == u"device"_s) {
+        QVERIFY(::symlink("/dev/zero", store.constData()) == 0);
+    } else if (kind == u"fifo"_s) {
+        QVERIFY(::mkfifo(store.constData(), 0600) == 0);
+    } else if (kind == u"linked fifo"_s) {
+        QVERIFY(::mkfifo(other.constData(), 0600) == 0);
+        QVERIFY(::symlink(other.constData(), store.constData()) == 0);
+    } else if (kind == u"linked folder"_s) {
+        QVERIFY(::mkdir(other.constData(), 0700) == 0);
+        QVERIFY(::symlink(other.constData(), store.constData()) == 0);
+    } else {
+        QVERIFY(::symlink(other.constData(), store.constData()) == 0);
+        QVERIFY(::symlink(store.constData(), other.constData()) == 0);
+    }
+    const QStringList elsewhereBefore = filesIn(elsewhere.path());
+    const QString deviceLock = QStringLiteral("/dev/zero.lock");
+    const bool deviceLockBefore = QFileInfo::exists(deviceLock);
+    const auto removeStrayDeviceLock = qScopeGuard([&] {
+        if (!deviceLockBefore)
+            QFile::remove(deviceLock);
+    });
+
+    TForm1 form(&dialogs);
+    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+
+    QCOMPARE(errorsShown(dialogs),
+             QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+    QCOMPARE(filesIn(env.runtimeFolder()), QStringList());
+    QCOMPARE(filesIn(elsewhere.path()), elsewhereBefore);
+    if (kind == u"linked folder"_s)
+        QCOMPARE(filesIn(QFile::decodeName(other)), QStringList());
+    if (!deviceLockBefore)
+        QVERIFY2(!QFileInfo::exists(deviceLock), "a lock was made beside /dev/zero");
 }
 
 void StoreTest::danglingLinkGetsItsTargetCreated_data()
@@ -619,7 +770,7 @@ void StoreTest::danglingLinkGetsItsTargetCreated()
     QVERIFY(QFileInfo(env.storePath()).isSymLink());
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
     QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Jpg")));
-    QStringList expected{QStringLiteral("settings.reg"), QStringLiteral("settings.reg.lock")};
+    QStringList expected{QStringLiteral("settings.reg")};
     if (throughASecondLink)
         expected.prepend(QStringLiteral("first.reg"));
     QCOMPARE(QDir(targetFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
@@ -656,8 +807,8 @@ void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
     QCOMPARE(errorsShown(dialogs), QStringList());
     const QByteArray before = env.storeText();
     {
-        const std::optional<RegFile::StoreLock> held = RegFile::StoreLock::acquire(
-            RegFile::storeFileBehind(env.storePath()), std::chrono::milliseconds(0));
+        const std::optional<RegFile::StoreLock> held = RegFile::StoreLock::acquire(env.storePath(),
+                                                                                   std::chrono::milliseconds(0));
         QVERIFY(held);
         QElapsedTimer waited;
         waited.start();
@@ -810,6 +961,10 @@ void StoreTest::writtenValuesReadBackExactly_data()
     QTest::newRow("Cyrillic text") << QVariant(QStringLiteral("Фото")) << value("v", RegFile::RegSz, text("Фото"));
     QTest::newRow("text with a line break")
         << QVariant(QStringLiteral("a\nb")) << value("v", RegFile::RegSz, text("a\nb"));
+    QTest::newRow("text beginning with U+FEFF")
+        << QVariant(QStringLiteral("\uFEFFJpg")) << value("v", RegFile::RegSz, text("\xEF\xBB\xBFJpg"));
+    QTest::newRow("text of two U+FEFF") << QVariant(QStringLiteral("\uFEFF\uFEFF"))
+                                        << value("v", RegFile::RegSz, text("\xEF\xBB\xBF\xEF\xBB\xBF"));
     QTest::newRow("0") << QVariant(0) << value("v", RegFile::RegDword, dword(0));
     QTest::newRow("-1") << QVariant(-1) << value("v", RegFile::RegDword, dword(0xFFFFFFFF));
     QTest::newRow("smallest") << QVariant(INT_MIN) << value("v", RegFile::RegDword, dword(0x80000000));

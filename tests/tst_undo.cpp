@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What happens to the folder between the run and its undo.
-enum class Change { None, SecondRun, BehindTheProgramsBack, FolderGone, FolderReplaced };
+enum class Change { None, SecondRun, SecondRunRenamesNothing, BehindTheProgramsBack, FolderGone, FolderReplaced };
 
 ino_t inodeOf(const QString& path)
 {
@@ -26,7 +26,7 @@ ino_t inodeOf(const QString& path)
 struct Session : WindowSession {
     QString folder; // the working folder: a folder inside the scratch one, so it can go
 
-    void open(const QList<QByteArray>& names, const QByteArray& language = "0")
+    void openOnPhotos(const QList<QByteArray>& names, const QByteArray& language = "0")
     {
         env.createFolder("Photos");
         folder = env.path(QStringLiteral("Photos"));
@@ -59,7 +59,11 @@ struct Session : WindowSession {
     int language() const { return form->Language; }
     bool undoOffered() const
     {
-        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); }).enabled.value(2);
+        const MenuSeen seen = useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); });
+        qsizetype undo = seen.texts.indexOf(QStringLiteral("Undo last rename"));
+        if (undo < 0)
+            undo = seen.texts.indexOf(QStringLiteral("Отменить последнее переименование"));
+        return undo >= 0 && seen.enabled.value(undo);
     }
     // "name=contents" of every entry in the working folder, sorted by name.
     QStringList contents() const
@@ -122,6 +126,11 @@ void UndoTest::undoPutsBackWhatNobodyTouched_data()
         << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::SecondRun << QByteArray("0")
         << QStringList{u"H_004.jpg...H_003.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}
         << QStringList{u"0.jpg=0.jpg"_s, u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s, u"H_003.jpg=c.jpg"_s};
+    QTest::newRow("F2 again renames nothing: the first run is still undone")
+        << Names{"a.jpg", "b.jpg", "c.jpg"} << Change::SecondRunRenamesNothing << QByteArray("0")
+        << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Ok"_s, u"H_001.jpg...a.jpg - Ok"_s,
+                       u"3 file(s) were renamed, 0 skipped."_s}
+        << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s};
     QTest::newRow("entries renamed, deleted, replaced or their old name taken meanwhile")
         << Names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"} << Change::BehindTheProgramsBack
         << QByteArray("0") << QStringList{u"H_006.jpg...f.jpg - Skip"_s,          u"H_005.jpg...e.jpg - Ok"_s,
@@ -149,7 +158,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
     QFETCH(QStringList, log);
     QFETCH(QStringList, after);
     Session s;
-    s.open(names, language);
+    s.openOnPhotos(names, language);
     QMap<QString, ino_t> inodes; // by contents, which are the original names
     for (const QByteArray& name : names)
         inodes.insert(QString::fromUtf8(name), inodeOf(s.path(name)));
@@ -164,6 +173,11 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
         s.create("0.jpg", "0.jpg");
         inodes.insert(QStringLiteral("0.jpg"), inodeOf(s.path("0.jpg")));
         s.rename();
+        break;
+    case Change::SecondRunRenamesNothing:
+        QVERIFY(s.window().showActive());
+        QTest::keyClick(s.form.get(), Qt::Key_F2);
+        QCOMPARE(s.window().lines().constLast(), QStringLiteral("0 file(s) were renamed, 3 skipped."));
         break;
     case Change::BehindTheProgramsBack:
         QVERIFY(QFile::rename(s.path("H_001.jpg"), s.path("moved.jpg")));
@@ -223,7 +237,7 @@ void UndoTest::undoPutsBackWhatNobodyTouched()
 void UndoTest::answeringNoKeepsEverything()
 {
     Session s;
-    s.open({"a.jpg", "b.jpg"});
+    s.openOnPhotos({"a.jpg", "b.jpg"});
     s.rename();
     const QStringList log = s.window().lines();
     s.dialogs.answerNextConfirmation(false);
@@ -239,7 +253,7 @@ void UndoTest::answeringNoKeepsEverything()
 void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
 {
     Session s;
-    s.open({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg", "x.bmp", "y.bmp"});
     s.rename();
     QCOMPARE(s.window().edit(4)->text(), u"3 files found"_s);
 

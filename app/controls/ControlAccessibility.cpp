@@ -4,10 +4,13 @@
 #include "InfoListBox.h"
 #include "LinkLabel.h"
 #include "PanelButton.h"
+#include "ReaderTree.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -119,9 +122,47 @@ private:
     LinkLabel* link() const { return static_cast<LinkLabel*>(widget()); }
 };
 
+// The extension box, named by its label with the extension as its value, as readers expect
+// of an editable combo box (Qt's own one is named by its value on Linux).
+class ExtComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit ExtComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = box()->isEditable();
+        state.expandable = true;
+        state.expanded = box()->view() && box()->view()->isVisible();
+        return state;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), setFocusAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == showMenuAction())
+            QTimer::singleShot(0, box(), [box = box()] { box->showPopup(); });
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* controlInterface(const QString& className, QObject* object)
 {
-    if (className == "InfoListBox"_L1) {
+    if (QAccessibleInterface* told = readerTreeInterface(object))
+        return told;
+    if (className == "ExtComboBox"_L1) {
+        if (auto* box = qobject_cast<QComboBox*>(object))
+            return new ExtComboBoxAccessible(box);
+    } else if (className == "InfoListBox"_L1) {
         if (auto* list = qobject_cast<InfoListBox*>(object))
             return new InfoListAccessible(list);
     } else if (className == "PanelButton"_L1) {

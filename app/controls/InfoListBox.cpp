@@ -1,11 +1,14 @@
 #include "InfoListBox.h"
 
+#include "PaletteColours.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 namespace {
@@ -34,15 +37,24 @@ InfoListBox::InfoListBox(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(true);
-    QPalette colours = viewport()->palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Window, Qt::white);
-    viewport()->setPalette(colours);
     viewport()->setBackgroundRole(QPalette::Base);
+    followPalette();
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(1);
     // Arrows, page clicks, dragging and the wheel all come through here, never the program.
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { movedByUser_ = following_ > 0; });
+}
+
+// White with black lines as designed, or the dark palette's own colours.
+void InfoListBox::followPalette()
+{
+    const ListColours designed = listColours(palette());
+    QPalette colours = viewport()->palette();
+    colours.setColor(QPalette::Base, designed.base);
+    colours.setColor(QPalette::Window, designed.base);
+    viewport()->setPalette(colours);
+    textColour_ = designed.text;
+    viewport()->update();
 }
 
 void InfoListBox::beginFollowing()
@@ -208,16 +220,25 @@ void InfoListBox::paintEvent(QPaintEvent*)
         painter.setClipRect(cell);
         if (selected)
             painter.fillRect(cell, colours.brush(QPalette::Highlight));
-        painter.setPen(selected ? colours.color(QPalette::HighlightedText) : QColor(Qt::black));
+        painter.setPen(selected ? colours.color(QPalette::HighlightedText) : textColour_);
         painter.drawText(cell.adjusted(textIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          lines_.at(index));
     }
-    if (current_ >= first && current_ < last && hasFocus()) {
-        painter.setClipping(false);
-        QRect cell(0, (current_ - first) * height, width, height);
-        painter.setPen(QPen(colours.color(QPalette::HighlightedText), 1, Qt::DotLine));
-        painter.drawRect(cell.adjusted(0, 0, -1, -1));
-    }
+    if (hasFocus())
+        paintFocusFrame(painter);
+}
+
+// The style's own focus frame, around the lines: on the current line it would be lost in the
+// highlight. Styles that show it only after keyboard navigation (Fusion) leave a click
+// unmarked, as they do for their own lists.
+void InfoListBox::paintFocusFrame(QPainter& painter) const
+{
+    painter.setClipping(false);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect();
+    option.backgroundColor = viewport()->palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void InfoListBox::resizeEvent(QResizeEvent* event)
@@ -232,7 +253,28 @@ void InfoListBox::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         updateScrollRange();
         viewport()->update();
+    } else if (event->type() == QEvent::PaletteChange) {
+        followPalette();
     }
+}
+
+// Reached by the keyboard, the list shows where the keys act: the line chosen before, or
+// else the first line in view. A click chooses its own line (or none) as it always has.
+void InfoListBox::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                            || reason == Qt::ShortcutFocusReason;
+    if (byKeyboard && current_ < 0 && count() > 0)
+        setCurrent(horizontalScrollBar()->value() * linesPerColumn());
+    viewport()->update();
+}
+
+void InfoListBox::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void InfoListBox::scrollContentsBy(int, int)

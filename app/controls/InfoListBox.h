@@ -4,8 +4,11 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QColor>
 #include <QString>
 #include <vector>
+
+class QPainter;
 
 // A list box whose lines flow top to bottom and continue in the next column; each column
 // is as wide as the list and further columns are reached by horizontal scrolling. Long
@@ -60,8 +63,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void followPalette();
+    void paintFocusFrame(QPainter& painter) const;
     void scheduleRefresh();
     void refreshNow();
     void updateScrollRange();
@@ -72,6 +79,7 @@ private:
     int visibleEnd() const;
 
     LineStore lines_;
+    QColor textColour_;
     QBasicTimer refreshTimer_;
     int current_ = -1;
     int shownEnd_ = 0;  // one past the last line the viewport showed when last painted

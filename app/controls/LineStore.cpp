@@ -1,5 +1,7 @@
 #include "LineStore.h"
 
+#include "Utf8Text.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
@@ -48,5 +50,6 @@ void LineStore::clear()
 QString LineStore::at(int index) const
 {
     const Place& place = places_[static_cast<std::size_t>(index / PlacesPerBlock)][index % PlacesPerBlock];
-    return QString::fromUtf8(blocks_[place.block].bytes.get() + place.offset, static_cast<qsizetype>(place.length));
+    return utf8Text(
+        QByteArrayView(blocks_[place.block].bytes.get() + place.offset, static_cast<qsizetype>(place.length)));
 }

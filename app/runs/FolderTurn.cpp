@@ -2,13 +2,14 @@
 
 #include "InterruptedRenames.h"
 #include "RunHost.h"
-#include "RunTexts.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
 {
     journal_ = RenameJournal();
     const FolderRunLock::Outcome outcome = lock_.take(
-        directoryFd, {[&host] { host.addLine(waitingForTheFolderLine(host.language())); },
+        directoryFd, {[&host] { host.addLine(localized(host.language(), Texts::WaitingForTheFolder)); },
                       [&host] {
                           host.yieldToEventLoop();
                           return host.runInProgress();
@@ -23,4 +24,21 @@ void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
         return;
     for (const RecoveredStep& step : finishInterruptedSteps(directoryFd, journal_))
         host.addLine(recoveryLogLine(host.language(), step));
+}
+
+QString recoveryLogLine(qint32 language, const RecoveredStep& step)
+{
+    const QString from = shownName(step.from);
+    const QString to = shownName(step.to);
+    switch (step.outcome) {
+    case RecoveredStep::Outcome::Completed:
+        return localized(language, Texts::InterruptedStepCompleted, from, to);
+    case RecoveredStep::Outcome::PutBack:
+        return localized(language, Texts::InterruptedStepPutBack, from, to);
+    case RecoveredStep::Outcome::Removed:
+        return localized(language, Texts::InterruptedStepPlaceholderRemoved, to);
+    case RecoveredStep::Outcome::LeftAsItIs:
+        return localized(language, Texts::InterruptedStepLeftUnderTemporaryName, from, to);
+    }
+    return {};
 }

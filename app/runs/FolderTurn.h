@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderRunLock.h"
+#include "InterruptedRenames.h"
 #include "RenameJournal.h"
 
 #include <QString>
@@ -31,3 +32,6 @@ private:
     RenameJournal journal_;
     bool cancelled_ = false;
 };
+
+// The list's line for one step of an interrupted run that a run's recovery finished.
+QString recoveryLogLine(qint32 language, const RecoveredStep& step);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Texts.h"
+
 #include <QString>
 #include <optional>
 
@@ -17,12 +19,13 @@ struct RenameInputs {
 // Why a rename will not start: the warning, and the control the focus moves to.
 struct RenameRefusal {
     enum class Control { None, ExtBox, Edit3, Edit2 };
-    QString english;
-    QString russian;
+    Text warning;
     Control control = Control::None;
+    QString extension; // named by the warning of an empty list; null for the others
     // A refused folder stops the rename before it takes its inputs: the settings keep
     // their separator and extension. Every other refusal comes after.
     bool inputsTaken() const { return control != Control::None; }
+    QString message(qint32 language) const;
 };
 
 // The rename's checks in their order: the folder (open, and not the root), the extension,

@@ -5,7 +5,9 @@
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunSession.h"
-#include "RunTexts.h"
+#include "SeriesPlan.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -45,19 +47,19 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     const QString newName = numberedName(names_.commonName, names_.separatorInUse(), static_cast<int>(index + 1),
                                          names_.extension());
     const QByteArray newBytes = fileSystemName(newName);
-    const bool renamed = live && oldName != newBytes
+    const bool renamed = live && !keepsItsName(oldName, newBytes)
                          && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
     // Kept for an undo: what the entry is, looked up under its new name straight away.
     if (renamed) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
             record_.add(oldName, newBytes, *entry);
     }
-    return {renamed, renameLogLine(displayName(oldName), newName, renamed)};
+    return {renamed, renameLogLine(shownName(oldName), shownName(newBytes), renamed)};
 }
 
 QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return renameSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
 void RenameSteps::finish(RunSession& session, quint64 runNumber)

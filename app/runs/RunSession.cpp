@@ -3,7 +3,9 @@
 #include "DirectoryListing.h"
 #include "RunHost.h"
 #include "RunSteps.h"
+#include "ShownNames.h"
 
+#include <QScopeGuard>
 #include <utility>
 
 // For a run's life: RenameInProgress set, the run counted as active and the list following
@@ -41,6 +43,7 @@ void RunSession::list(const QString& folder, const QString& extension)
 {
     const quint64 generation = ++listGeneration_;
     countLineOwed_ = true;
+    letGoOfForesight();
     host_.clearList();
     listing_ = std::make_unique<MatchingEntryListing>(folder, extension);
     const auto superseded = [this, generation] { return generation != listGeneration_; };
@@ -56,7 +59,7 @@ void RunSession::list(const QString& folder, const QString& extension)
         if (superseded())
             return;
         ++count;
-        host_.addLine(displayName(name));
+        host_.addLine(shownName(name));
     }
     listing_.reset();
     writeCountLine(count);
@@ -66,8 +69,38 @@ quint64 RunSession::takeOverList()
 {
     const quint64 generation = ++listGeneration_;
     listing_.reset(); // its folder closes now, not at the next listing
+    letGoOfForesight();
     host_.clearList();
     return generation;
+}
+
+// A foresight that something else has taken the list from lets go of its folder and its
+// names at once, though it returns only when the newcomer, which runs inside its yield, has.
+void RunSession::letGoOfForesight()
+{
+    if (ForeseeingSteps* superseded = std::exchange(foresight_, nullptr))
+        superseded->letGo();
+}
+
+// The loop every kind of run shares: for each entry a yield, then the step with its line;
+// then the summary. After each yield `afterYield` says whether the run goes on live,
+// cancelled (the steps change nothing more) or not at all; false when it stopped.
+template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, AfterYield afterYield)
+{
+    qint32 done = 0;
+    qint32 skipped = 0;
+    const qsizetype total = steps.count();
+    for (qsizetype i = 0; i < total; ++i) {
+        host_.yieldToEventLoop();
+        const Continuation next = afterYield();
+        if (next == Continuation::Stop)
+            return false;
+        const StepOutcome outcome = steps.step(i, next == Continuation::Live);
+        ++(outcome.done ? done : skipped);
+        host_.addLine(outcome.line);
+    }
+    host_.addLine(steps.summary(host_.language(), done, skipped));
+    return true;
 }
 
 void RunSession::run(RunSteps& steps)
@@ -76,19 +109,31 @@ void RunSession::run(RunSteps& steps)
     const ActiveRun active(*this);
     const quint64 runNumber = ++runsStarted_;
     steps.prepare(host_);
-
-    qint32 done = 0;
-    qint32 skipped = 0;
-    const qsizetype total = steps.count();
-    for (qsizetype i = 0; i < total; ++i) {
-        host_.yieldToEventLoop();
-        const StepOutcome outcome = steps.step(i, host_.runInProgress());
-        ++(outcome.done ? done : skipped);
-        host_.addLine(outcome.line);
-    }
-    host_.addLine(steps.summary(host_.language(), done, skipped));
+    stepThrough(steps, [this] { return host_.runInProgress() ? Continuation::Live : Continuation::Cancelled; });
     steps.finish(*this, runNumber);
     if (countLineOwed_ && generation == listGeneration_)
+        writeCountLine(steps.owedCount());
+}
+
+void RunSession::foresee(ForeseeingSteps& steps)
+{
+    const quint64 generation = takeOverList();
+    const auto superseded = [this, generation] { return generation != listGeneration_; };
+    foresight_ = &steps;
+    const auto stillCurrent = qScopeGuard([this, &steps] {
+        if (foresight_ == &steps)
+            foresight_ = nullptr;
+    });
+    steps.prepare(host_);
+    while (steps.prepareMore()) {
+        host_.yieldToEventLoop();
+        if (superseded())
+            return;
+    }
+    if (!stepThrough(steps, [&superseded] { return superseded() ? Continuation::Stop : Continuation::Live; }))
+        return;
+    steps.finish(*this, 0);
+    if (countLineOwed_)
         writeCountLine(steps.owedCount());
 }
 
@@ -115,7 +160,7 @@ RenameRecord RunSession::takeKeptRecord()
 
 void RunSession::keepRun(RenameRecord record, quint64 runNumber)
 {
-    if (runNumber < keptNumber_)
+    if (record.isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;

@@ -7,6 +7,7 @@
 
 class MatchingEntryListing;
 class RunHost;
+class ForeseeingSteps;
 class RunSteps;
 
 // The session's runs and listings, without a window: which listing is current, whether
@@ -31,6 +32,13 @@ public:
     // the run's life, and the run counts as active until it returns.
     void run(RunSteps& steps);
 
+    // Takes the list over as a listing does (ending any listing), then, yielding as a
+    // listing does: the preparation a little at a time, a line per entry, the summary and
+    // the count line a cut-short listing owed. Like a listing, it gives way to whatever
+    // takes the list next (a listing, a run, another foresight) and stops there; it leaves
+    // RenameInProgress, the active runs and the kept record alone, and counts as no run.
+    void foresee(ForeseeingSteps& steps);
+
     // A run is under way, even one cancelled and only writing its remaining lines.
     bool runActive() const;
     bool canUndo() const;
@@ -38,18 +46,23 @@ public:
     // The kept record, gone from here: an undo is not a redo.
     RenameRecord takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
-    // during another one) has finished first.
+    // during another one) has finished first. A run that renamed nothing has nothing to undo
+    // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
     void keepRun(RenameRecord record, quint64 runNumber);
 
 private:
     class ActiveRun;
+    enum class Continuation { Live, Cancelled, Stop };
+    template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
     quint64 takeOverList();
+    void letGoOfForesight();
     void writeCountLine(qint64 count);
 
     RunHost& host_;
     quint64 listGeneration_ = 0; // bumped whenever the list is cleared for new content
     std::unique_ptr<MatchingEntryListing> listing_;
-    bool countLineOwed_ = false; // a listing began and has not yet written its count line
+    ForeseeingSteps* foresight_ = nullptr; // the foresight under way, owned by its caller
+    bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;
     RenameRecord kept_;

@@ -35,3 +35,15 @@ public:
     // The count line a listing this run cut short never wrote; asked only when it is owed.
     virtual qint64 owedCount() = 0;
 };
+
+// A run that only tells what a run would do, changing nothing (the preview); RunSession::
+// foresee drives it. Its preparation may take long (a large folder), so it comes a little
+// at a time with a yield in between, as a listing reads a folder; prepare is called first,
+// once.
+class ForeseeingSteps : public RunSteps {
+public:
+    // Prepares a little more; false once the entries are ready to step through.
+    virtual bool prepareMore() = 0;
+    // Superseded: lets go of the folder and of what was read, at once; nothing more is asked.
+    virtual void letGo() = 0;
+};

@@ -4,7 +4,8 @@
 #include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
-#include "RunTexts.h"
+#include "ShownNames.h"
+#include "Texts.h"
 
 #include <utility>
 
@@ -31,10 +32,10 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray oldName = record_.oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
                       && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
-    return {back, renameLogLine(displayName(newName), displayName(oldName), back)};
+    return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 
 QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
 {
-    return renameSummaryLine(language, restored, skipped);
+    return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
 }

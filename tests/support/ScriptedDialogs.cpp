@@ -1,5 +1,8 @@
 #include "ScriptedDialogs.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 void ScriptedDialogs::warning(QWidget*, const QString& title, const QString& text)
 {
     shown.append({Shown::Warning, title, text});
@@ -19,7 +22,8 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& title, const QString& tex
 
 void ScriptedDialogs::error(QWidget*, const QString& message)
 {
-    shown.append({Shown::Error, QStringLiteral("Varnex"), errorDisplayText(message)});
+    // Titled as the real display is: the window has no say in it.
+    shown.append({Shown::Error, QCoreApplication::applicationName(), errorDisplayText(message)});
 }
 
 std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const QString& title, const QString& initialFolder)
@@ -44,5 +48,9 @@ int ScriptedDialogs::count(Shown::Kind kind) const
 
 ScriptedDialogs::Shown ScriptedDialogs::last() const
 {
-    return shown.isEmpty() ? Shown{Shown::Error, QString(), QString()} : shown.back();
+    if (shown.isEmpty()) {
+        QTest::qFail("no box or folder browser was shown", __FILE__, __LINE__);
+        return Shown{Shown::Warning, QStringLiteral("(nothing shown)"), QStringLiteral("(nothing shown)")};
+    }
+    return shown.back();
 }

@@ -32,7 +32,7 @@ public:
     QList<Shown> shown;
     void clear() { shown.clear(); }
     int count(Shown::Kind kind) const;
-    // The last thing shown, or an empty record of kind Error with no text.
+    // The last thing shown; when nothing was, the test fails there.
     Shown last() const;
 
 private:

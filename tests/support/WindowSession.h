@@ -32,7 +32,7 @@ struct WindowSession {
         dialogs.clear();
     }
     // Opens on the scratch folder with the given extension and separator stored.
-    void openForRename(const QByteArray& ext, const QByteArray& separator, const QByteArray& extra = {})
+    void openForRename(const QByteArray& ext = "JPG", const QByteArray& separator = "_", const QByteArray& extra = {})
     {
         open("\"Ext\"=\"" + ext + "\"\r\n\"Separator\"=\"" + separator + "\"\r\n" + extra);
     }

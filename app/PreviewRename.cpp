@@ -1,0 +1,28 @@
+#include "Unit1.h"
+
+#include "DirectoryHandle.h"
+#include "InfoListBox.h"
+#include "PreviewSteps.h"
+#include "RenameRules.h"
+#include "Settings.h"
+#include "ui_Unit1.h"
+
+// The rename's checks with its warnings, then, with no confirmation, no save and no change
+// to the folder or to the settings, a line per entry the rename would collect and the
+// counts. It takes the list as a listing does and, like one, gives way to a newer listing,
+// a rename, an undo or another preview. A run under way keeps the list it is writing.
+void TForm1::PreviewRename()
+{
+    if (runs_.runActive())
+        return;
+    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
+                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs)) {
+        refuse(*refusal);
+        return;
+    }
+    PreviewSteps steps(std::move(folder), Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
+                       inputs.extension);
+    runs_.foresee(steps);
+}

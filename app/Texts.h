@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+
+// A text the program writes, in both of the languages it speaks: English first, always.
+struct Text {
+    const char* english;
+    const char* russian;
+};
+
+// The form for `language` (1 = Russian, anything else English).
+QString localized(qint32 language, Text text);
+// The same with "%1", "%2", ... filled by `args` (texts) in one pass, so that an argument
+// holding "%1" itself (an extension as typed) stays as it is.
+template <typename... Args> QString localized(qint32 language, Text text, const Args&... args)
+{
+    return localized(language, text).arg(args...);
+}
+
+// Every text the handlers write in two languages, in one place.
+namespace Texts {
+
+// Main window
+inline constexpr Text ChooseFolderHint{"Choose folder", "Выбрать каталог"};
+inline constexpr Text RenameHint{"Rename files", "Переименовать"};
+inline constexpr Text AboutHint{"About", "О программе"};
+inline constexpr Text CloseHint{"Close", "Выход"};
+inline constexpr Text CommonNameLabel{"General name for file group", "Общее имя группы файлов"};
+inline constexpr Text MaskLabel{"Mask", "Шаблон"};
+inline constexpr Text SeparatorLabel{"Separator", "Разделитель"};
+inline constexpr Text CountLine{"%1 files found", "%1 файлов найдено"};
+inline constexpr Text FolderChooserTitle{"Choose folder", "Выберите папку"};
+
+// Rename and undo
+inline constexpr Text Warning{"Warning", "Предупреждение"};
+inline constexpr Text Confirmation{"Confirmation", "Подтверждение"};
+inline constexpr Text FolderNotFound{"Folder not found!", "Каталог задан неверно!"};
+inline constexpr Text InvalidMask{"Invalid mask!", "Недопустимая маска файлов!"};
+inline constexpr Text InvalidSeparator{"Invalid separator!", "Недопустимый разделитель в имени файла!"};
+inline constexpr Text InvalidName{"Invalid name!", "Недопустимое имя группы файлов!"};
+inline constexpr Text NoMatchingFiles{"%1-file(s) in selected folder not found!",
+                                      "%1-файлы в выбранном каталоге не найдены!"};
+inline constexpr Text ConfirmRename{"Are you want to rename all %1-files?", "Переименовать все %1-файлы?"};
+inline constexpr Text ConfirmUndo{"Undo the renaming of %1 file(s)?", "Отменить переименование %1 файла(ов)?"};
+inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
+                                    "%1 файла(ов) переименовано, %2 пропущено."};
+inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
+                                          "Ожидание другого переименования в этой папке..."};
+// What a run finished of an interrupted one, before its entries' lines.
+inline constexpr Text InterruptedStepCompleted{"%1...%2 - Completed (interrupted before)",
+                                               "%1...%2 - Завершено (было прервано)"};
+inline constexpr Text InterruptedStepPutBack{"%1...%2 - Restored (interrupted before)",
+                                             "%1...%2 - Восстановлено (было прервано)"};
+inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placeholder of an interrupted rename",
+                                                        "%1 - Удалено: заготовка прерванного переименования"};
+inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
+                                                            "%1...%2 - Оставлено под временным именем"};
+
+// Preview
+inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};
+inline constexpr Text WillSkip{"%1...%2 - will skip", "%1...%2 - будет пропущен"};
+inline constexpr Text PreviewSummary{"Preview: %1 file(s) will be renamed, %2 skipped.",
+                                     "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено."};
+
+// The list's context menu
+inline constexpr Text CopyLine{"Copy line", "Копировать строку"};
+inline constexpr Text CopyAll{"Copy all", "Копировать всё"};
+inline constexpr Text PreviewRename{"Preview rename", "Предпросмотр переименования"};
+inline constexpr Text UndoLastRename{"Undo last rename", "Отменить последнее переименование"};
+inline constexpr Text OpenFolder{"Open folder", "Открыть папку"};
+
+// What a screen reader says about the main window's controls
+inline constexpr Text FolderButtonTold{"Opens the folder browser", "Открывает выбор каталога"};
+inline constexpr Text RenameButtonTold{"Renames the listed files into a numbered series",
+                                       "Переименовывает найденные файлы в нумерованный ряд"};
+inline constexpr Text AboutButtonTold{"Shows the program's name, version and home page",
+                                      "Показывает название, версию и домашнюю страницу программы"};
+inline constexpr Text CloseButtonTold{"Cancels a running rename (%1 or %2), otherwise closes the program (%2)",
+                                      "Прерывает идущее переименование (%1 или %2), иначе закрывает программу (%2)"};
+inline constexpr Text RusPanelName{"Russian", "Русский"};
+inline constexpr Text RusPanelTold{"Switches the interface to Russian", "Переключает интерфейс на русский язык"};
+inline constexpr Text EngPanelName{"English", "Английский"};
+inline constexpr Text EngPanelTold{"Switches the interface to English", "Переключает интерфейс на английский язык"};
+inline constexpr Text Edit1Name{"Working folder", "Рабочий каталог"};
+inline constexpr Text Edit1Told{"Chosen with the folder button", "Выбирается кнопкой выбора каталога"};
+inline constexpr Text Edit2Told{"The common part of the new file names", "Общая часть новых имён файлов"};
+inline constexpr Text Edit3Name{"Separator character", "Символ-разделитель"};
+inline constexpr Text Edit3Told{"Stands between the name and the number", "Стоит между именем и номером"};
+inline constexpr Text ExtBoxTold{"The extension of the files to list and rename",
+                                 "Расширение файлов для поиска и переименования"};
+inline constexpr Text SeparatorCheckTold{"Puts the separator character between the name and the number",
+                                         "Ставит символ-разделитель между именем и номером"};
+inline constexpr Text Edit4Name{"Count of files found", "Число найденных файлов"};
+inline constexpr Text Edit4Told{"How many files the list holds", "Сколько файлов в списке"};
+inline constexpr Text InfoListName{"Files and rename log", "Файлы и журнал переименования"};
+inline constexpr Text InfoListTold{
+    "The arrow keys, Home, End and the page keys move through the lines; %1 previews the rename",
+    "Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что сделает переименование"};
+
+// About box
+inline constexpr Text AboutTitle{" About", " О программе"};
+inline constexpr Text AboutLine3{"    ", ""};
+inline constexpr Text AboutLine4{"  Easy-to-use user interface", ""};
+inline constexpr Text AboutLine5{"", ""};
+inline constexpr Text AboutLine6{" ", ""};
+inline constexpr Text AboutClose{"Close", "Закрыть"};
+
+// What a screen reader says about the about box
+inline constexpr Text AboutPanelName{"Program information", "Сведения о программе"};
+inline constexpr Text AboutPhotograph{"Photograph: a sunset over a lake", "Фотография: закат над озером"};
+inline constexpr Text AboutHomePageTold{"Opens %1 in the web browser", "Открывает %1 в браузере"};
+inline constexpr Text AboutCloseTold{"Closes the about box (Enter)", "Закрывает окно «О программе» (Enter)"};
+
+} // namespace Texts

@@ -1,0 +1,83 @@
+#include "PreviewSteps.h"
+
+#include "FolderNameRules.h"
+#include "RunHost.h"
+#include "ShownNames.h"
+#include "Texts.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Enough existing names to tell whether the folder ignores case; each costs two lookups.
+constexpr std::size_t NamesToTellCaseBy = 16;
+
+} // namespace
+
+PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+                           const QString& separatorInUse, const QString& ext)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+{
+    if (folder_.isOpen() && folder_.isNamedBy(folderPath))
+        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+}
+
+PreviewSteps::~PreviewSteps() = default;
+
+void PreviewSteps::letGo()
+{
+    listing_.reset();
+    plan_.reset();
+    folder_ = DirectoryHandle();
+}
+
+bool PreviewSteps::prepareMore()
+{
+    if (!listing_)
+        return false;
+    if (reading_) {
+        if (listing_->readRun())
+            return true;
+        reading_ = false;
+        total_ = listing_->namesRead();
+        std::vector<QByteArrayView> existing;
+        for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
+            const EntryNames& names = listing_->runRead(run);
+            for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
+                existing.push_back(names[i]);
+        }
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        return true;
+    }
+    if (runsPlanned_ >= listing_->runsRead())
+        return false;
+    for (QByteArrayView name : listing_->runRead(runsPlanned_++))
+        plan_->hold(name);
+    return true;
+}
+
+StepOutcome PreviewSteps::step(qsizetype, bool)
+{
+    QByteArrayView name;
+    if (!listing_ || !plan_ || !listing_->next(name))
+        return {};
+    const PlannedStep planned = plan_->next(name);
+    const qint32 language = host_ ? host_->language() : 0;
+    return {planned.renames, previewLine(language, shownName(name), shownName(planned.newBytes), planned.renames)};
+}
+
+QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    return previewSummaryLine(language, renamed, skipped);
+}
+
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
+{
+    return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, shownNewName);
+}
+
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
+{
+    return localized(language, Texts::PreviewSummary, QString::number(renamed), QString::number(skipped));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
+#include "RunSteps.h"
+#include "SeriesPlan.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// What the rename would do, found without doing it: the entries it would collect, in its
+// order, each with its new name and whether it would be renamed or skipped, then the
+// counts. The folder is read a run at a time and planned a run at a time, as a listing
+// reads it, and nothing beyond what a listing of the same folder holds is kept but a
+// counter per entry. Nothing in the folder changes.
+class PreviewSteps : public ForeseeingSteps {
+public:
+    // `folder` is the handle the checks passed; as with the rename, nothing is collected
+    // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
+    // off; `ext` has its ASCII capitals lowered.
+    PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+                 const QString& separatorInUse, const QString& ext);
+    ~PreviewSteps() override;
+    PreviewSteps(const PreviewSteps&) = delete;
+    PreviewSteps& operator=(const PreviewSteps&) = delete;
+
+    // Each line is in the language the host speaks when the line is written.
+    void prepare(RunHost& host) override { host_ = &host; }
+    bool prepareMore() override;
+    void letGo() override;
+    qsizetype count() const override { return static_cast<qsizetype>(total_); }
+    // The entries come in order, one per call.
+    StepOutcome step(qsizetype index, bool live) override;
+    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    // The entries of the extension, as a listing counts them.
+    qint64 owedCount() override { return static_cast<qint64>(total_); }
+
+private:
+    DirectoryHandle folder_;
+    QString commonName_;
+    QString separator_;
+    QString ext_;
+    const RunHost* host_ = nullptr;
+    std::unique_ptr<MatchingEntryListing> listing_;
+    std::optional<SeriesPlan> plan_;
+    bool reading_ = true;
+    std::size_t runsPlanned_ = 0;
+    std::size_t total_ = 0;
+};
+
+// One entry's line, both names as shownName() gives them: "old...new - will rename" or
+// " - will skip" (Russian "будет переименован", "будет пропущен").
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames);
+// "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);

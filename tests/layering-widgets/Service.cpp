@@ -1,0 +1,2 @@
+// A service that builds widgets of its own: the layering check must refuse this folder.
+#include <QtWidgets/QWidget>

@@ -1,0 +1,524 @@
+#include "ContextMenuDriver.h"
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
+#include "FolderNameRules.h"
+#include "RenameRules.h"
+#include "SeriesPlan.h"
+#include "Settings.h"
+#include "ShownNames.h"
+#include "WindowSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A fresh NTFS image mounted over a folder by ntfs-3g with ignore_case, for as long as the
+// object lives: one entry answers to every case form of its name, and the folder lists
+// every name in small letters.
+class CaseIgnoringMount {
+public:
+    explicit CaseIgnoringMount(const QString& folder) : folder_(folder)
+    {
+        const QString format = program("mkntfs");
+        const QString mount = program("lowntfs-3g");
+        if (::geteuid() != 0 || !QFile::exists(u"/dev/fuse"_s))
+            whyNot_ = u"mounting needs root and /dev/fuse"_s;
+        else if (format.isEmpty() || mount.isEmpty())
+            whyNot_ = u"mkntfs or lowntfs-3g is missing (Debian package ntfs-3g)"_s;
+        if (!whyNot_.isEmpty())
+            return;
+        const QString image = images_.filePath(u"ntfs.img"_s);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
+            whyNot_ = u"no room for the image"_s;
+            return;
+        }
+        file.close();
+        if (!runQuietly(format, {u"-q"_s, u"-F"_s, u"-f"_s, image})
+            || !runQuietly(mount, {u"-o"_s, u"ignore_case"_s, image, folder})) {
+            whyNot_ = u"the image could not be made or mounted"_s;
+            return;
+        }
+        mounted_ = true;
+    }
+    ~CaseIgnoringMount()
+    {
+        // A lazy unmount, should the plain one find the folder still in use, leaves no
+        // mount behind once the last user lets go.
+        if (mounted_ && !runQuietly(u"umount"_s, {folder_}))
+            runQuietly(u"umount"_s, {u"-l"_s, folder_});
+    }
+    CaseIgnoringMount(const CaseIgnoringMount&) = delete;
+    CaseIgnoringMount& operator=(const CaseIgnoringMount&) = delete;
+
+    const QString& whyNot() const { return whyNot_; }
+
+private:
+    static bool runQuietly(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
+    }
+    static QString program(const char* name)
+    {
+        return QStandardPaths::findExecutable(QString::fromLatin1(name),
+                                              {u"/usr/sbin"_s, u"/sbin"_s, u"/usr/bin"_s, u"/bin"_s});
+    }
+
+    QString folder_;
+    QTemporaryDir images_;
+    QString whyNot_;
+    bool mounted_ = false;
+};
+
+struct Session : WindowSession {
+    void preview() const { form->PreviewRename(); }
+    // Opens the window on `entries` (see create) with the name, separator and extension given.
+    void openOn(const QList<QByteArray>& entries, const QString& commonName, const QString& separator, bool separatorOn,
+                const QString& ext, const QByteArray& language = "0")
+    {
+        for (const QByteArray& entry : entries)
+            create(entry);
+        openForRename(ext.toUtf8(), separator.toUtf8(), "\"Language\"=dword:0000000" + language + "\r\n");
+        window().separatorCheck()->setChecked(separatorOn);
+        setCommonName(commonName);
+    }
+    // An entry of the table: "name" a file, "name/" a folder, "name>target" a symbolic link.
+    void create(const QByteArray& entry) const
+    {
+        if (entry.endsWith('/')) {
+            env.createFolder(entry.chopped(1));
+        } else if (const qsizetype arrow = entry.indexOf('>'); arrow > 0) {
+            const QByteArray link = QFile::encodeName(env.folder()) + '/' + entry.left(arrow);
+            QVERIFY(::symlink(entry.mid(arrow + 1).constData(), link.constData()) == 0);
+        } else {
+            env.createFile(entry, entry);
+        }
+    }
+};
+
+// Entries named by count: "f0000.txt", "f0001.txt", ...
+QList<QByteArray> numberedFiles(int count)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i)
+        names << "f" + QByteArray::number(i).rightJustified(4, '0') + ".txt";
+    return names;
+}
+
+// The rename's log lines (summary left out) as the planner foresees them for the folder as
+// it stands.
+QStringList plannedLog(const QString& folder, const QString& commonName, const QString& separatorInUse,
+                       const QString& boxText)
+{
+    const QString ext = lowerAsciiLetters(boxText);
+    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    const EntryNames names = listMatchingEntries(handle.fd(), ext);
+    const std::vector<QByteArrayView> existing(names.begin(), names.end());
+    SeriesPlan plan(commonName, separatorInUse, ext, folderNameRules(handle.fd(), existing), names.size());
+    for (QByteArrayView name : names)
+        plan.hold(name);
+    QStringList lines;
+    for (QByteArrayView name : names) {
+        const PlannedStep step = plan.next(name);
+        lines << renameLogLine(shownName(name), shownName(step.newBytes), step.renames);
+    }
+    return lines;
+}
+
+// The preview's lines as the rename's log would read: "will rename" is "Ok", "will skip" is
+// "Skip", in either language; the summary left out.
+QStringList asRenameLog(QStringList preview)
+{
+    if (!preview.isEmpty())
+        preview.removeLast();
+    for (QString& line : preview) {
+        for (const auto& [will, did] : {std::pair{u" - will rename"_s, u" - Ok"_s},
+                                        {u" - will skip"_s, u" - Skip"_s},
+                                        {u" - будет переименован"_s, u" - Ok"_s},
+                                        {u" - будет пропущен"_s, u" - Skip"_s}})
+            if (line.endsWith(will)) {
+                line = line.chopped(will.size()) + did;
+                break;
+            }
+    }
+    return preview;
+}
+
+const QList<QByteArray> PartlyNumbered{"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg", "Holiday_004.jpg",
+                                       "Holiday_005.jpg", "A1.jpg",          "A2.jpg"};
+
+} // namespace
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { RenameInProgress = false; }
+
+    void folderRulesFollowTheFileSystem();
+    void previewMatchesTheRenameThatFollows_data();
+    void previewMatchesTheRenameThatFollows();
+    void previewSaysWhatWillHappenAndChangesNothing_data();
+    void previewSaysWhatWillHappenAndChangesNothing();
+    void refusalsWarnAsTheRenameDoes_data();
+    void refusalsWarnAsTheRenameDoes();
+    void previewGivesWay_data();
+    void previewGivesWay();
+    void previewTakesOverAListing();
+    void menuRunsThePreview();
+};
+
+void PreviewTest::folderRulesFollowTheFileSystem()
+{
+    TestEnvironment env;
+    env.createFile("Ab.txt");
+    {
+        const DirectoryHandle handle = DirectoryHandle::open(env.folder());
+        const FolderNameRules rules = folderNameRules(handle.fd(), {QByteArrayView("Ab.txt")});
+        QCOMPARE(rules.comparison, NameComparison::Exact);
+        QCOMPARE(rules.longestNameBytes, qsizetype(255));
+    }
+    // A second name of one file that differs only in case proves nothing.
+    QVERIFY(::link(QFile::encodeName(env.path(u"Ab.txt"_s)).constData(),
+                   QFile::encodeName(env.path(u"AB.TXT"_s)).constData())
+            == 0);
+    {
+        const DirectoryHandle handle = DirectoryHandle::open(env.folder());
+        QCOMPARE(folderNameRules(handle.fd(), {QByteArrayView("Ab.txt")}).comparison, NameComparison::Exact);
+    }
+
+    TestEnvironment mounted;
+    const CaseIgnoringMount mount(mounted.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    mounted.createFile("Ab.txt");
+    mounted.createFile("1.txt");
+    const DirectoryHandle handle = DirectoryHandle::open(mounted.folder());
+    QCOMPARE(folderNameRules(handle.fd(), {QByteArrayView("1.txt"), QByteArrayView("ab.txt")}).comparison,
+             NameComparison::IgnoringCase);
+}
+
+void PreviewTest::previewMatchesTheRenameThatFollows_data()
+{
+    QTest::addColumn<bool>("ignoringCase"); // on a folder that ignores case
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QString>("ext"); // as typed in the box
+
+    const QList<QByteArray>& partlyNumbered = PartlyNumbered;
+    QTest::newRow("partly numbered") << false << partlyNumbered << u"Holiday"_s << u"_"_s << true << u"Jpg"_s;
+    QTest::newRow("second run in a row") << false << QList<QByteArray>{"0.jpg", "H_001.jpg", "H_002.jpg", "H_003.jpg"}
+                                         << u"H"_s << u"_"_s << true << u"jpg"_s;
+    QTest::newRow("held by a folder and by a dangling link")
+        << false << QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg", "H_002.jpg/", "H_004.jpg>nowhere"} << u"H"_s << u"_"_s
+        << true << u"JPG"_s;
+    QTest::newRow("freed earlier in the run")
+        << false << QList<QByteArray>{"H_002.jpg", "z.jpg", "H_005.jpg"} << u"H"_s << u"_"_s << true << u"jpg"_s;
+    QTest::newRow("already named so, other cases are other names")
+        << false << QList<QByteArray>{"H_001.jpg", "h_002.jpg", "x.JPG"} << u"H"_s << u"_"_s << true << u"jpg"_s;
+    QTest::newRow("separator off") << false << QList<QByteArray>{"a.jpg", "H001.jpg", "H_002.jpg"} << u"H"_s << u"_"_s
+                                   << false << u"jpg"_s;
+    QTest::newRow("separator on but empty")
+        << false << QList<QByteArray>{"a.jpg", "H002.jpg", "H_001.jpg"} << u"H"_s << QString() << true << u"jpg"_s;
+    QTest::newRow("not UTF-8") << false << QList<QByteArray>{"\xff\xfe.jpg", "H_001.jpg", "\xd0.jpg"} << u"H"_s
+                               << u"_"_s << true << u"jpg"_s;
+    QTest::newRow("Cyrillic") << false << QList<QByteArray>{"Жук_002.txt", "жук_001.txt", "b.txt"} << u"Жук"_s << u"_"_s
+                              << true << u"txt"_s;
+    // 247 + "_001.jpg" is 255 bytes, the longest name ext4 takes.
+    QTest::newRow("name of 255 bytes") << false << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(247, u'x') << u"_"_s
+                                       << true << u"jpg"_s;
+    QTest::newRow("name of 256 bytes") << false << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(248, u'x') << u"_"_s
+                                       << true << u"jpg"_s;
+    QTest::newRow("over 255 bytes in fewer characters")
+        << false << QList<QByteArray>{"a.jpg"} << QString(124, u'ж') << u"_"_s << true << u"jpg"_s;
+    QList<QByteArray> pastThreeDigits = numberedFiles(1000);
+    pastThreeDigits << "n_1001.txt"
+                    << "n_0999.txt"
+                    << "n_1000.TXT";
+    QTest::newRow("past 999") << false << pastThreeDigits << u"n"_s << u"_"_s << true << u"txt"_s;
+    // The folder is read, and the plan made, a run of entries at a time.
+    QList<QByteArray> severalRuns = numberedFiles(MatchingEntryListing::EntriesPerRun + 4);
+    severalRuns << "n_4100.txt"
+                << "n_0002.txt";
+    QTest::newRow("read in several runs") << false << severalRuns << u"n"_s << u"_"_s << true << u"txt"_s;
+
+    QTest::newRow("ignoring case: partly numbered")
+        << true << partlyNumbered << u"Holiday"_s << u"_"_s << true << u"Jpg"_s;
+    QTest::newRow("ignoring case: held under another case")
+        << true << QList<QByteArray>{"a.jpg", "H_002.JPG", "H_003.jpg/", "b.jpg"} << u"H"_s << u"_"_s << true
+        << u"jpg"_s;
+    QTest::newRow("ignoring case: Cyrillic")
+        << true << QList<QByteArray>{"ЖУК_002.TXT", "b.txt", "жук_003.txt"} << u"Жук"_s << u"_"_s << true << u"txt"_s;
+    QTest::newRow("ignoring case: over 255 bytes in fewer characters")
+        << true << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(124, u'ж') << u"_"_s << true << u"jpg"_s;
+    QTest::newRow("ignoring case: separator off")
+        << true << QList<QByteArray>{"A.jpg", "h002.jpg", "H_001.jpg"} << u"H"_s << u"_"_s << false << u"jpg"_s;
+}
+
+// The rename that follows writes "Ok" exactly where the planner said it would rename, with
+// the same new names; and in both languages each line of the preview says the same of its
+// entry, so that the rename needs no second look.
+void PreviewTest::previewMatchesTheRenameThatFollows()
+{
+    QFETCH(bool, ignoringCase);
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QString, commonName);
+    QFETCH(QString, separator);
+    QFETCH(bool, separatorOn);
+    QFETCH(QString, ext);
+    Session s;
+    std::unique_ptr<CaseIgnoringMount> mount;
+    if (ignoringCase) {
+        mount = std::make_unique<CaseIgnoringMount>(s.env.folder());
+        if (!mount->whyNot().isEmpty())
+            QSKIP(qPrintable(mount->whyNot()));
+    }
+    s.openOn(entries, commonName, separator, separatorOn, ext);
+    const QStringList planned = plannedLog(Dir, commonName, separatorOn ? separator : QString(), ext);
+
+    s.preview();
+    const QStringList english = s.window().lines();
+    s.window().clickPanel("RusPanel");
+    s.preview();
+    const QStringList russian = s.window().lines();
+    s.rename();
+
+    QStringList logged = s.window().lines();
+    QVERIFY(!logged.isEmpty());
+    logged.removeLast();
+    QCOMPARE(planned, logged);
+    QCOMPARE(asRenameLog(english), logged);
+    QCOMPARE(asRenameLog(russian), logged);
+    const auto renamed = static_cast<qint32>(logged.filter(u" - Ok"_s).size());
+    const qint32 skipped = static_cast<qint32>(logged.size()) - renamed;
+    QCOMPARE(english.last(), u"Preview: %1 file(s) will be renamed, %2 skipped."_s.arg(renamed).arg(skipped));
+    QCOMPARE(russian.last(),
+             u"Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено."_s.arg(renamed).arg(skipped));
+}
+
+void PreviewTest::previewSaysWhatWillHappenAndChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("English") << QByteArray("0")
+                             << QStringList{u"A1.jpg...Holiday_001.jpg - will skip"_s,
+                                            u"A2.jpg...Holiday_002.jpg - will skip"_s,
+                                            u"Holiday_001.jpg...Holiday_003.jpg - will skip"_s,
+                                            u"Holiday_002.jpg...Holiday_004.jpg - will skip"_s,
+                                            u"Holiday_003.jpg...Holiday_005.jpg - will skip"_s,
+                                            u"Holiday_004.jpg...Holiday_006.jpg - will rename"_s,
+                                            u"Holiday_005.jpg...Holiday_007.jpg - will rename"_s,
+                                            u"Preview: 2 file(s) will be renamed, 5 skipped."_s};
+    QTest::newRow("Russian") << QByteArray("1")
+                             << QStringList{u"A1.jpg...Holiday_001.jpg - будет пропущен"_s,
+                                            u"A2.jpg...Holiday_002.jpg - будет пропущен"_s,
+                                            u"Holiday_001.jpg...Holiday_003.jpg - будет пропущен"_s,
+                                            u"Holiday_002.jpg...Holiday_004.jpg - будет пропущен"_s,
+                                            u"Holiday_003.jpg...Holiday_005.jpg - будет пропущен"_s,
+                                            u"Holiday_004.jpg...Holiday_006.jpg - будет переименован"_s,
+                                            u"Holiday_005.jpg...Holiday_007.jpg - будет переименован"_s,
+                                            u"Предпросмотр: 2 файла(ов) будет переименовано, 5 пропущено."_s};
+}
+
+// No box, no save, no change to the folder, the count line or the settings in memory.
+void PreviewTest::previewSaysWhatWillHappenAndChangesNothing()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, lines);
+    Session s;
+    s.openOn(PartlyNumbered, u"Holiday"_s, u"-"_s, true, u"JPG"_s, language);
+    s.window().edit(3)->setText(u"_"_s);
+    const QList<QByteArray> entriesBefore = s.env.entries();
+    const QByteArray storedBefore = s.env.storeText();
+    const QString countLine = s.window().edit(4)->text();
+
+    s.preview();
+
+    QCOMPARE(s.window().lines(), lines);
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QCOMPARE(s.env.entries(), entriesBefore);
+    QCOMPARE(s.env.storeText(), storedBefore);
+    QCOMPARE(s.window().edit(4)->text(), countLine);
+    QCOMPARE(Ext, u"JPG"_s);
+    QCOMPARE(Separator, u"-"_s);
+    s.window().clickPanel(language == "1" ? "EngPanel" : "RusPanel"); // saves
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"JPG\""));
+    QCOMPARE(storedValue(s.env.storeText(), "Separator"), QByteArray("\"_\""));
+}
+
+void PreviewTest::refusalsWarnAsTheRenameDoes_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QString>("folder"); // relative to the scratch folder, or absolute
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("missing folder") << QByteArray("0") << u"jpg"_s << u"_"_s << u"H"_s << u"gone"_s
+                                    << u"Folder not found!"_s << u"Edit1"_s;
+    QTest::newRow("root folder") << QByteArray("0") << u"jpg"_s << u"_"_s << u"H"_s << u"/"_s << u"Folder not found!"_s
+                                 << u"Edit1"_s;
+    QTest::newRow("refused extension") << QByteArray("0") << u"EXE"_s << u"_"_s << u"H"_s << QString()
+                                       << u"Invalid mask!"_s << u"ExtBox"_s;
+    QTest::newRow("refused separator") << QByteArray("0") << u"jpg"_s << u"*"_s << u"H"_s << QString()
+                                       << u"Invalid separator!"_s << u"Edit3"_s;
+    QTest::newRow("name leaving the folder")
+        << QByteArray("0") << u"jpg"_s << u"_"_s << u"../H"_s << QString() << u"Invalid name!"_s << u"Edit2"_s;
+    QTest::newRow("nothing listed") << QByteArray("0") << u"txt"_s << u"_"_s << u"H"_s << QString()
+                                    << u"txt-file(s) in selected folder not found!"_s << u"ExtBox"_s;
+    QTest::newRow("Russian: missing folder")
+        << QByteArray("1") << u"jpg"_s << u"_"_s << u"H"_s << u"gone"_s << u"Каталог задан неверно!"_s << u"Edit1"_s;
+    QTest::newRow("Russian: refused extension") << QByteArray("1") << u"exe"_s << u"_"_s << u"H"_s << QString()
+                                                << u"Недопустимая маска файлов!"_s << u"ExtBox"_s;
+    QTest::newRow("Russian: nothing listed") << QByteArray("1") << u"txt"_s << u"_"_s << u"H"_s << QString()
+                                             << u"txt-файлы в выбранном каталоге не найдены!"_s << u"ExtBox"_s;
+}
+
+void PreviewTest::refusalsWarnAsTheRenameDoes()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, ext);
+    QFETCH(QString, separator);
+    QFETCH(QString, commonName);
+    QFETCH(QString, folder);
+    QFETCH(QString, warning);
+    QFETCH(QString, focus);
+    Session s;
+    s.openOn({"a.jpg"}, commonName, separator, true, u"jpg"_s, language);
+    if (ext == u"txt"_s)
+        s.window().typeExtension(ext);
+    else
+        s.window().extBox()->setProgramText(ext);
+    if (!folder.isEmpty())
+        Dir = folder.startsWith(QLatin1Char('/')) ? folder : s.env.path(folder);
+    s.window().edit(1)->setFocus();
+    const QStringList listBefore = s.window().lines();
+    const QByteArray storedBefore = s.env.storeText();
+
+    s.preview();
+
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, language == "1" ? u"Предупреждение"_s : u"Warning"_s);
+    QCOMPARE(s.dialogs.last().text, warning);
+    QCOMPARE(s.window().designedControl(s.form->focusWidget())->objectName(), focus);
+    QCOMPARE(s.window().lines(), listBefore);
+    QCOMPARE(s.env.storeText(), storedBefore);
+    QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
+}
+
+void PreviewTest::previewGivesWay_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("typing in the extension box")
+        << u"typing"_s << QStringList{u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s} << u"3 files found"_s;
+    QTest::newRow("a rename") << u"rename"_s
+                              << QStringList{u"a.jpg...N_001.jpg - Ok"_s, u"b.jpg...N_002.jpg - Ok"_s,
+                                             u"c.jpg...N_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}
+                              << u"3 files found"_s;
+    QTest::newRow("an undo") << u"undo"_s
+                             << QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Ok"_s,
+                                            u"H_001.jpg...a.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s}
+                             << u"3 files found"_s;
+    QTest::newRow("another preview") << u"preview"_s
+                                     << QStringList{u"a.jpg...N_001.jpg - will rename"_s,
+                                                    u"b.jpg...N_002.jpg - will rename"_s,
+                                                    u"c.jpg...N_003.jpg - will rename"_s,
+                                                    u"Preview: 3 file(s) will be renamed, 0 skipped."_s}
+                                     << u"3 files found"_s;
+}
+
+// Whatever takes the list over while a preview is writing it ends the preview there: its
+// lines stop, and the list shows only what took it over.
+void PreviewTest::previewGivesWay()
+{
+    QFETCH(QString, interruption);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, countLine);
+    Session s;
+    s.openOn({"a.jpg", "b.jpg", "c.jpg"}, u"H"_s, u"_"_s, true, u"jpg"_s);
+    if (interruption == u"undo"_s) {
+        s.rename();
+        s.window().typeExtension(u"jpg"_s);
+    }
+    s.setCommonName(u"N"_s);
+    bool interrupted = false;
+    s.whenTheListHolds(1, [&] {
+        interrupted = true;
+        if (interruption == u"typing"_s)
+            s.window().typeExtension(u"jpg"_s);
+        else if (interruption == u"rename"_s)
+            s.rename();
+        else if (interruption == u"undo"_s)
+            s.form->UndoRename();
+        else
+            s.preview();
+    });
+
+    s.preview();
+
+    QVERIFY(interrupted);
+    QCOMPARE(s.window().lines(), lines);
+    QCOMPARE(s.window().edit(4)->text(), countLine);
+}
+
+// A listing cut short by a preview never writes its count line: the preview, which has just
+// counted the same entries, writes it; and the rename that follows does what it foretold.
+void PreviewTest::previewTakesOverAListing()
+{
+    Session s;
+    s.openOn(PartlyNumbered, u"Holiday"_s, u"_"_s, true, u"jpg"_s);
+    s.window().typeExtension(u"bmp"_s);
+    QCOMPARE(s.window().edit(4)->text(), u"0 files found"_s);
+    bool tookOver = false;
+    s.whenTheListHolds(2, [&] {
+        tookOver = true;
+        s.preview();
+    });
+    s.window().typeExtension(u"jpg"_s);
+
+    QVERIFY(tookOver);
+    QCOMPARE(s.window().edit(4)->text(), u"7 files found"_s);
+    const QStringList preview = s.window().lines();
+    QCOMPARE(preview.last(), u"Preview: 2 file(s) will be renamed, 5 skipped."_s);
+    s.rename();
+    QStringList logged = s.window().lines();
+    logged.removeLast();
+    QCOMPARE(asRenameLog(preview), logged);
+}
+
+void PreviewTest::menuRunsThePreview()
+{
+    Session s;
+    s.openOn({"b.jpg", "H_001.jpg"}, u"H"_s, u"_"_s, true, u"jpg"_s, "1");
+    QVERIFY(s.window().showActive());
+    s.window().infoList()->setFocus();
+    const MenuSeen seen = useContextMenu([&] { openListMenu(s.window().infoList(), MenuOpening::MenuKey); },
+                                         u"Предпросмотр переименования"_s);
+    QVERIFY(seen.shown);
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"b.jpg...H_001.jpg - будет пропущен"_s, u"H_001.jpg...H_002.jpg - будет переименован"_s,
+                          u"Предпросмотр: 1 файла(ов) будет переименовано, 1 пропущено."_s}));
+}
+
+QTEST_MAIN(PreviewTest)
+#include "tst_preview.moc"
