@@ -45,7 +45,7 @@ inline constexpr Text ConfirmUndo{"Undo the renaming of %1 file(s)?", "Отме�
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
 inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
-                                          "Ожидание другого переименования в этой папке..."};
+                                          "Ожидание другого запуска в папке..."};
 // What a run finished of an interrupted one, before its entries' lines.
 inline constexpr Text InterruptedStepCompleted{"%1...%2 - Completed (interrupted before)",
                                                "%1...%2 - Завершено (было прервано)"};

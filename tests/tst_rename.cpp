@@ -844,7 +844,7 @@ void RenameTest::aRunWaitsForAnotherOnTheSameFolder()
     });
     s.rename();
 
-    const QString waiting = russian ? u"Ожидание другого переименования в этой папке..."_s
+    const QString waiting = russian ? u"Ожидание другого запуска в папке..."_s
                                     : u"Waiting for another run on this folder..."_s;
     QCOMPARE(shownWhileWaiting, QStringList{waiting});
     if (meanwhile == u"end"_s) {
