@@ -46,18 +46,17 @@ inline constexpr Text ConfirmRenumber{"Renumber all %1-files without gaps?",
                                       "Перенумеровать все %1-файлы без пропусков?"};
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
-
-// A run's turn on its folder
 inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
-                                          "Ожидание другого переименования в этой папке..."};
-inline constexpr Text RecoveryCompleted{"%1...%2 - Completed (interrupted before)",
-                                        "%1...%2 - Завершено (было прервано)"};
-inline constexpr Text RecoveryRestored{"%1...%2 - Restored (interrupted before)",
-                                       "%1...%2 - Восстановлено (было прервано)"};
-inline constexpr Text RecoveryRemovedPlaceholder{"%1 - Removed: placeholder of an interrupted rename",
-                                                 "%1 - Удалено: заготовка прерванного переименования"};
-inline constexpr Text RecoveryLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
-                                                     "%1...%2 - Оставлено под временным именем"};
+                                          "Ожидание другого запуска в папке..."};
+// What a run finished of an interrupted one, before its entries' lines.
+inline constexpr Text InterruptedStepCompleted{"%1...%2 - Completed (interrupted before)",
+                                               "%1...%2 - Завершено (было прервано)"};
+inline constexpr Text InterruptedStepPutBack{"%1...%2 - Restored (interrupted before)",
+                                             "%1...%2 - Восстановлено (было прервано)"};
+inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placeholder of an interrupted rename",
+                                                        "%1 - Удалено: заготовка прерванного переименования"};
+inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
+                                                            "%1...%2 - Оставлено под временным именем"};
 
 // Preview
 inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};

@@ -1,8 +1,8 @@
 #include "NoReplaceRenameFallback.h"
 
 #include "EntryNames.h"
-#include <QRandomGenerator>
 
+#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -125,8 +125,10 @@ Outcome moveOntoPlaceholder(int directoryFd, const QByteArray& from, const QByte
         return Outcome::Failed;
     ::close(fd);
     const std::optional<EntryProof> placeholder = proofAt(directoryFd, to);
-    if (!placeholder)
+    if (!placeholder) {
+        recorded.leaveOpen(); // the next run removes the placeholder by this record
         return Outcome::Failed;
+    }
     recorded.notePlaceholder(*placeholder);
 
     if (namesEntry(directoryFd, to, *placeholder)) {

@@ -6,13 +6,9 @@
 
 #include "RenameJournal.h"
 
-#include "EntryIdentity.h"
-
 #include <QByteArray>
 #include <optional>
 #include <sys/stat.h>
-
-class RenameJournal;
 
 // The mode of the placeholder a file is renamed onto: the sticky bit alone, no permission
 // for anyone, so that nobody opens it meanwhile. What makes it known as the program's own

@@ -1,6 +1,7 @@
 #include "RenameJournal.h"
 
 #include "EntryIdentity.h"
+#include "EntryNames.h"
 #include "FolderRunLock.h"
 #include "ProgramFolders.h"
 
@@ -142,7 +143,7 @@ std::vector<QByteArray> payloads(QByteArrayView file)
 
 bool isPlainName(const QByteArray& name)
 {
-    return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".." && !name.contains('/')
+    return !name.isEmpty() && name.size() <= LongestName && !isDotOrDotDot(name) && !name.contains('/')
            && !name.contains('\0');
 }
 
@@ -395,6 +396,7 @@ bool RenameJournal::openForWriting()
         return false;
     syncFolder(folderOf(path_));
     baseSize_ = whole;
+    writtenEnd_ = whole;
     file_ = std::move(file);
     return true;
 }
@@ -466,8 +468,9 @@ void RenameJournal::end(StepId step)
     // With nothing of this run open the file goes back to what it held before the run; the
     // next begin's sync makes that durable with it.
     // A nested run on the same folder that wrote after us keeps what it wrote.
-    if (openSteps_.empty() && ::lseek(file_.get(), 0, SEEK_END) == writtenEnd_)
-        ::ftruncate(file_.get(), baseSize_);
+    if (openSteps_.empty() && ::lseek(file_.get(), 0, SEEK_END) == writtenEnd_
+        && ::ftruncate(file_.get(), baseSize_) == 0)
+        writtenEnd_ = baseSize_;
 }
 
 std::vector<JournalStep> RenameJournal::unfinished() const

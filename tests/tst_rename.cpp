@@ -3,6 +3,7 @@
 #include "FolderRunLock.h"
 #include "RenameJournal.h"
 #include "RenameRules.h"
+#include "ScratchMount.h"
 #include "Settings.h"
 #include "WindowSession.h"
 
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,8 +67,8 @@ private Q_SLOTS:
     void closeButtonCancelsTheRun();
     void shapesTheUserMadeAreLeftAlone_data();
     void shapesTheUserMadeAreLeftAlone();
-    void shapesTheUserMadeAreLeftAloneOnOverlayfs_data();
-    void shapesTheUserMadeAreLeftAloneOnOverlayfs();
+    void shapesTheUserMadeAreLeftAloneOnRealMounts_data();
+    void shapesTheUserMadeAreLeftAloneOnRealMounts();
     void whatTheRecoveryFinishesHasALine_data();
     void whatTheRecoveryFinishesHasALine();
     void aRunWaitsForAnotherOnTheSameFolder_data();
@@ -669,35 +669,6 @@ void renameAndVerifyOnlyTheRunsRenames(Session& s, const QByteArray& refusals)
     QCOMPARE(namesByInode(s.env), expected);
 }
 
-// Mounts an overlay (as containers and live systems give) over a folder until it goes.
-class OverlayMount {
-public:
-    explicit OverlayMount(const QString& on) : on_(QFile::encodeName(on))
-    {
-        if (::geteuid() != 0 || !layers_.isValid())
-            return;
-        const QString base = layers_.path();
-        for (const char* layer : {"lower", "upper", "work"})
-            QDir(base).mkdir(QString::fromLatin1(layer));
-        const QByteArray options = QFile::encodeName(
-            u"lowerdir=%1/lower,upperdir=%1/upper,workdir=%1/work"_s.arg(base));
-        mounted_ = ::mount("overlay", on_.constData(), "overlay", 0, options.constData()) == 0;
-    }
-    ~OverlayMount()
-    {
-        if (mounted_)
-            ::umount2(on_.constData(), MNT_DETACH);
-    }
-    OverlayMount(const OverlayMount&) = delete;
-    OverlayMount& operator=(const OverlayMount&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    QByteArray on_;
-    QTemporaryDir layers_;
-    bool mounted_ = false;
-};
-
 } // namespace
 
 // A run removes or renames nothing but what it lists as renamed, whatever shapes the user's
@@ -720,23 +691,24 @@ void RenameTest::shapesTheUserMadeAreLeftAlone()
     renameAndVerifyOnlyTheRunsRenames(s, refusals);
 }
 
-// Overlayfs honours RENAME_NOREPLACE: nothing there is ever renamed in two steps, so
-// nothing is looked for.
-void RenameTest::shapesTheUserMadeAreLeftAloneOnOverlayfs_data()
+// The same on real file systems: overlayfs honours RENAME_NOREPLACE, so nothing there is
+// ever renamed in two steps and nothing is looked for; ntfs-3g refuses it (EINVAL), so every
+// file is renamed by a hard link, recorded, and still nothing else is touched.
+void RenameTest::shapesTheUserMadeAreLeftAloneOnRealMounts_data()
 {
-    addShapeRows({{"overlayfs", ""}});
+    addShapeRows({{"overlayfs", "overlayfs"}, {"ntfs-3g", "ntfs-3g"}});
 }
 
-void RenameTest::shapesTheUserMadeAreLeftAloneOnOverlayfs()
+void RenameTest::shapesTheUserMadeAreLeftAloneOnRealMounts()
 {
     QFETCH(QByteArray, shape);
-    QFETCH(QByteArray, refusals);
+    QFETCH(QByteArray, refusals); // here: the file system to mount
     Session s;
-    const OverlayMount overlay(s.env.folder());
-    if (!overlay.mounted())
-        QSKIP("mounting an overlay needs root (and a kernel that lets this process mount)");
+    const ScratchMount mount(refusals, s.env.folder());
+    if (!mount.mounted())
+        QSKIP(mount.whyNot().constData());
     makeShape(s.env, shape);
-    renameAndVerifyOnlyTheRunsRenames(s, refusals);
+    renameAndVerifyOnlyTheRunsRenames(s, {});
 }
 
 namespace {
@@ -872,7 +844,7 @@ void RenameTest::aRunWaitsForAnotherOnTheSameFolder()
     });
     s.rename();
 
-    const QString waiting = russian ? u"Ожидание другого переименования в этой папке..."_s
+    const QString waiting = russian ? u"Ожидание другого запуска в папке..."_s
                                     : u"Waiting for another run on this folder..."_s;
     QCOMPARE(shownWhileWaiting, QStringList{waiting});
     if (meanwhile == u"end"_s) {

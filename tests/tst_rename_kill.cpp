@@ -1,3 +1,4 @@
+#include "ScratchMount.h"
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 // AtEntry: the child stops itself right after logging the given number of entries and is
@@ -110,7 +112,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
-    if (!shimModes.isEmpty()) {
+    if (!shimModes.isEmpty() || !undoShimModes.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
         environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
@@ -438,22 +440,29 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext_data()
 {
     QTest::addColumn<QByteArray>("refusals");
     QTest::addColumn<Killed>("killed");
+    QTest::addColumn<QByteArray>("mount"); // a real file system under the folder, if any
     const std::pair<const char*, const char*> ways[] = {{"hard link", "no-noreplace"},
                                                         {"placeholder", "no-noreplace,no-links"}};
     for (const auto& [way, refusals] : ways) {
-        QTest::addRow("%s: rename killed", way) << QByteArray(refusals) << Killed::Rename;
-        QTest::addRow("%s: rename and the run after it killed", way) << QByteArray(refusals) << Killed::RenameTwice;
-        QTest::addRow("%s: undo killed", way) << QByteArray(refusals) << Killed::Undo;
+        QTest::addRow("%s: rename killed", way) << QByteArray(refusals) << Killed::Rename << QByteArray();
+        QTest::addRow("%s: rename and the run after it killed", way)
+            << QByteArray(refusals) << Killed::RenameTwice << QByteArray();
+        QTest::addRow("%s: undo killed", way) << QByteArray(refusals) << Killed::Undo << QByteArray();
     }
+    // The real thing: ntfs-3g refuses RENAME_NOREPLACE itself (a few rounds: each mounts).
+    QTest::newRow("ntfs-3g: rename killed") << QByteArray() << Killed::Rename << QByteArray("ntfs-3g");
+    QTest::newRow("ntfs-3g: undo killed") << QByteArray() << Killed::Undo << QByteArray("ntfs-3g");
 }
 
 void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
 {
     QFETCH(QByteArray, refusals);
     QFETCH(Killed, killed);
-    const int rounds = qEnvironmentVariableIsSet("VARNEX_FALLBACK_KILLS")
+    QFETCH(QByteArray, mount);
+    const int wanted = qEnvironmentVariableIsSet("VARNEX_FALLBACK_KILLS")
                            ? std::max(1, qEnvironmentVariableIntValue("VARNEX_FALLBACK_KILLS"))
                            : 34;
+    const int rounds = mount.isEmpty() ? wanted : std::max(1, wanted / 4);
     constexpr int Entries = 40;
     // Each file's rename changes names three or four times: this stays within one run.
     constexpr int StepsSurelyTaken = 3 * Entries;
@@ -469,6 +478,11 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
     int recovered = 0;
     for (int round = 0; round < rounds; ++round) {
         TestEnvironment env;
+        const std::optional<ScratchMount> mounted = mount.isEmpty()
+                                                        ? std::nullopt
+                                                        : std::make_optional<ScratchMount>(mount, env.folder());
+        if (mounted && !mounted->mounted())
+            QSKIP(mounted->whyNot().constData());
         QList<ino_t> inOrder;
         for (int i = 1; i <= Entries; ++i) {
             const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";

@@ -32,13 +32,13 @@ QString recoveryLogLine(qint32 language, const RecoveredStep& step)
     const QString to = shownName(step.to);
     switch (step.outcome) {
     case RecoveredStep::Outcome::Completed:
-        return localized(language, Texts::RecoveryCompleted, from, to);
+        return localized(language, Texts::InterruptedStepCompleted, from, to);
     case RecoveredStep::Outcome::PutBack:
-        return localized(language, Texts::RecoveryRestored, from, to);
+        return localized(language, Texts::InterruptedStepPutBack, from, to);
     case RecoveredStep::Outcome::Removed:
-        return localized(language, Texts::RecoveryRemovedPlaceholder, to);
+        return localized(language, Texts::InterruptedStepPlaceholderRemoved, to);
     case RecoveredStep::Outcome::LeftAsItIs:
-        return localized(language, Texts::RecoveryLeftUnderTemporaryName, from, to);
+        return localized(language, Texts::InterruptedStepLeftUnderTemporaryName, from, to);
     }
     return {};
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "FolderRunLock.h"
+#include "InterruptedRenames.h"
 #include "RenameJournal.h"
 
 #include <QString>
 
 class RunHost;
-struct RecoveredStep;
 
 // A run's turn on its folder (a rename, an undo): it waits while another run holds the
 // folder, with one line in the list saying so (kept, so that the log tells why the run
@@ -33,5 +33,5 @@ private:
     bool cancelled_ = false;
 };
 
-// The line for one step of an interrupted run that a run's recovery finished.
+// The list's line for one step of an interrupted run that a run's recovery finished.
 QString recoveryLogLine(qint32 language, const RecoveredStep& step);

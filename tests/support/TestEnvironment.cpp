@@ -10,21 +10,14 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 TestEnvironment::TestEnvironment()
-    : savedConfigHome_(qgetenv("XDG_CONFIG_HOME")), hadConfigHome_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-    // The rename journal and the folder locks stay inside the test's own folders too.
-    for (const char* variable : {"XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        savedStateVariables_.push_back({variable, qEnvironmentVariableIsSet(variable), qgetenv(variable)});
-        // The runtime folder is a folder of its own, so that a test may hand it to another user.
-        const QString folder = qstrcmp(variable, "XDG_RUNTIME_DIR") == 0
-                                   ? runtime_.path()
-                                   : state_.path() + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(variable, QFile::encodeName(folder));
+    for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", &config_}, std::pair{"XDG_RUNTIME_DIR", &runtime_},
+                                       std::pair{"XDG_STATE_HOME", &state_}}) {
+        saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, QFile::encodeName(folder->path()));
     }
 }
 
@@ -38,31 +31,27 @@ TestEnvironment::~TestEnvironment()
             ::unlinkat(fd, name.constData(), 0);
         ::close(fd);
     }
-    if (hadConfigHome_)
-        qputenv("XDG_CONFIG_HOME", savedConfigHome_);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
-    for (const SavedVariable& saved : savedStateVariables_) {
-        if (saved.wasSet)
-            qputenv(saved.name, saved.value);
+    for (const SavedVariable& variable : saved_) {
+        if (variable.wasSet)
+            qputenv(variable.name, variable.value);
         else
-            qunsetenv(saved.name);
+            qunsetenv(variable.name);
     }
-}
-
-QString TestEnvironment::runtimeFolder() const
-{
-    return runtime_.path();
 }
 
 QString TestEnvironment::journalFolder() const
 {
-    return state_.path() + QStringLiteral("/xdg_state_home/Corvale");
+    return state_.path() + QStringLiteral("/Corvale");
 }
 
 QString TestEnvironment::storePath() const
 {
     return Registry::defaultFilePath();
+}
+
+QString TestEnvironment::runtimeFolder() const
+{
+    return runtime_.path();
 }
 
 QByteArray TestEnvironment::storeText() const

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
-#include <vector>
 
-// A private per-user store (XDG_CONFIG_HOME points into a temporary folder for the life of
-// the object) and a scratch folder for entries to list and rename.
+// A private per-user store (XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_STATE_HOME point into
+// temporary folders for the life of the object) and a scratch folder for entries to list and rename.
 class TestEnvironment {
 public:
     TestEnvironment();
@@ -14,8 +14,9 @@ public:
     TestEnvironment(const TestEnvironment&) = delete;
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
-    QString storePath() const;    // the store file the program uses
-    QByteArray storeText() const; // its bytes, empty when missing
+    QString storePath() const;     // the store file the program uses
+    QString runtimeFolder() const; // XDG_RUNTIME_DIR, where the store's lock lies
+    QByteArray storeText() const;  // its bytes, empty when missing
     void writeStore(const QByteArray& text) const;
     // Writes a store holding the given value lines (regedit syntax) under the program's key.
     void writeStoreValues(const QByteArray& valueLines) const;
@@ -34,19 +35,16 @@ public:
 
     // Where the program keeps its rename journals in this environment.
     QString journalFolder() const;
-    QString runtimeFolder() const; // XDG_RUNTIME_DIR, where the store's lock lies
 
 private:
     struct SavedVariable {
         const char* name;
-        bool wasSet;
         QByteArray value;
+        bool wasSet;
     };
     QTemporaryDir config_;
-    QTemporaryDir state_; // the state folder
     QTemporaryDir runtime_;
+    QTemporaryDir state_; // XDG_STATE_HOME: the rename journals
     QTemporaryDir scratch_;
-    QByteArray savedConfigHome_;
-    bool hadConfigHome_;
-    std::vector<SavedVariable> savedStateVariables_;
+    QList<SavedVariable> saved_;
 };
