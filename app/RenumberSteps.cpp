@@ -28,8 +28,9 @@ RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString
 void RenumberSteps::prepare(RunHost& host)
 {
     host_ = &host;
-    record_ = RenameRecord(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()));
-    record_.setMovedTogether();
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+                                             commonName_);
+    record_->setMovedTogether();
     std::vector<QByteArray> collected;
     FolderNameRules rules;
     bool turnTaken = false;
@@ -40,27 +41,19 @@ void RenumberSteps::prepare(RunHost& host)
         turnTaken = !turn_.cancelled();
     }
     if (turnTaken) {
-        const EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
+        EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
             collected.push_back(name.toByteArray());
         rules = collectedFolderRules(folder_.fd(), collected);
+        record_->setNames(std::move(names));
     }
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
     plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected), [&host] { host.yieldToEventLoop(); });
-    qsizetype nameBytes = 0;
-    for (std::size_t i = 0; i < plan_->size(); ++i)
-        nameBytes += plan_->oldNames()[i].size() + plan_->newNames()[i].size();
-    record_.reserve(static_cast<qsizetype>(plan_->size()), nameBytes);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
-    moves_->onLanded = [this](std::size_t i) {
-        const QByteArray& newName = plan_->newNames()[i];
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newName))
-            record_.add(plan_->oldNames()[i], newName, *entry);
-    };
 }
 
 // The loop has yielded once before this entry; each further rename it waits for gets a
@@ -73,6 +66,13 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
         live = host_->runInProgress();
     }
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
+    // Kept for an undo, position by position as the rename keeps its record: what the entry
+    // under its new name is.
+    record_->addOutcome(separator_, ext_, renamed);
+    if (renamed) {
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newNames()[i]))
+            record_->addRenamed(*entry);
+    }
     return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(plan_->newNames()[i]), renamed)};
 }
 

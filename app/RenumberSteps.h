@@ -36,8 +36,8 @@ private:
     QString ext_;
     std::size_t expectedCount_;
     RunHost* host_ = nullptr;
-    FolderTurn turn_; // from prepare to the end of the run
-    RenameRecord record_;
+    FolderTurn turn_;                      // from prepare to the end of the run
+    std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     std::optional<RenumberPlan> plan_;
     std::unique_ptr<RenumberFolder> moveFolder_;
     std::unique_ptr<TwoStepMoves> moves_;

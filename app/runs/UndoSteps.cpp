@@ -10,7 +10,7 @@
 
 #include <utility>
 
-UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
+UndoSteps::UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<qint64()> countNow)
     : record_(std::move(record)), countNow_(std::move(countNow))
 {
 }
@@ -20,21 +20,21 @@ UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
 void UndoSteps::prepare(RunHost& host)
 {
     host_ = &host;
-    folder_ = DirectoryHandle::open(record_.folderPath());
-    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
+    folder_ = DirectoryHandle::open(record_->folderPath());
+    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_->folder();
     if (sameFolder_)
-        turn_.take(folder_.fd(), record_.folderPath(), host);
+        turn_.take(folder_.fd(), record_->folderPath(), host);
     sameFolder_ = sameFolder_ && !turn_.cancelled();
-    if (!record_.movedTogether())
+    if (!record_->movedTogether())
         return;
-    position_.assign(static_cast<std::size_t>(record_.size()), SIZE_MAX);
-    for (qsizetype index = 0; index < record_.size(); ++index) {
-        const qsizetype entry = record_.size() - 1 - index;
-        const QByteArray newName = record_.newName(entry).toByteArray();
-        if (sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)) {
+    position_.assign(static_cast<std::size_t>(record_->size()), SIZE_MAX);
+    for (qsizetype index = 0; index < record_->size(); ++index) {
+        const qsizetype entry = record_->size() - 1 - index;
+        const QByteArray newName = record_->newName(entry);
+        if (sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))) {
             position_[static_cast<std::size_t>(index)] = from_.size();
             from_.push_back(newName);
-            to_.push_back(record_.oldName(entry).toByteArray());
+            to_.push_back(record_->oldName(entry).toByteArray());
         }
     }
     plan_.emplace(from_, to_);
@@ -44,7 +44,7 @@ void UndoSteps::prepare(RunHost& host)
 
 StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
 {
-    const qsizetype entry = record_.size() - 1 - index;
+    const qsizetype entry = record_->size() - 1 - index;
     const std::size_t position = position_[static_cast<std::size_t>(index)];
     bool back = false;
     if (position != SIZE_MAX) {
@@ -54,17 +54,17 @@ StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
         }
         back = moves_->at(position) == TwoStepMoves::At::Target;
     }
-    return {back, renameLogLine(shownName(record_.newName(entry)), shownName(record_.oldName(entry)), back)};
+    return {back, renameLogLine(shownName(record_->newName(entry)), shownName(record_->oldName(entry)), back)};
 }
 
 StepOutcome UndoSteps::step(qsizetype index, bool live)
 {
-    if (record_.movedTogether())
+    if (record_->movedTogether())
         return stepTogether(index, live);
-    const qsizetype entry = record_.size() - 1 - index;
-    const QByteArray newName = record_.newName(entry).toByteArray();
-    const QByteArray oldName = record_.oldName(entry).toByteArray();
-    const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
+    const qsizetype entry = record_->size() - 1 - index;
+    const QByteArray newName = record_->newName(entry);
+    const QByteArray oldName = record_->oldName(entry).toByteArray();
+    const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
