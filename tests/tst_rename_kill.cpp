@@ -552,18 +552,19 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
 }
 
 // Two copies renaming one folder at once, the second started once the first has linked its
-// first file, while every link is slow as on a network mount: one waits for the other's
+// first file, while every link is slow as on a network mount (two seconds of links in all,
+// far more than a copy takes to start): one waits for the other's
 // turn to end rather than taking a step in flight for a leftover, and says so in its list.
 // Nothing is lost, nothing has two names.
 void RenameKillTest::twoRunsOnOneFolderTakeTurns()
 {
     TestEnvironment env;
-    constexpr int Entries = 20;
+    constexpr int Entries = 40;
     for (int i = 1; i <= Entries; ++i)
         env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
                        "picture " + QByteArray::number(i));
     const QHash<ino_t, Recorded> before = recordFolder(env);
-    const QByteArray slowLinks = "no-noreplace,link-delay=15";
+    const QByteArray slowLinks = "no-noreplace,link-delay=50";
 
     ChildRun second;
     const std::unique_ptr<QThread> other(QThread::create([&] {
