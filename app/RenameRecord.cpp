@@ -1,39 +1,122 @@
 #include "RenameRecord.h"
 
+#include "DirectoryListing.h"
+#include "RenameRules.h"
+#include "ShownNames.h"
+
+#include <algorithm>
 #include <utility>
 
-RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder)
-    : folderPath_(std::move(folderPath)), folder_(folder)
+RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder, QString commonName)
+    : folderPath_(std::move(folderPath)), folder_(folder), commonName_(std::move(commonName))
 {
 }
 
-void RenameRecord::reserve(qsizetype entries, qsizetype nameBytes)
+void RenameRecord::setNames(EntryNames names)
 {
-    entries_.reserve(static_cast<size_t>(entries));
-    names_.reserve(nameBytes);
+    names_ = std::move(names);
+    outcomes_.reserve(names_.size());
+    renamed_.reserve(names_.size());
 }
 
-void RenameRecord::add(const QByteArray& oldName, const QByteArray& newName, EntryIdentity entry)
+void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed)
 {
-    entries_.push_back(
-        {entry, names_.size(), static_cast<quint32>(oldName.size()), static_cast<quint32>(newName.size())});
-    names_.append(oldName);
-    names_.append(newName);
+    std::size_t form = forms_.size();
+    if (form > 0 && forms_.back().separator == separator && forms_.back().extension == extension)
+        form = forms_.size() - 1;
+    else {
+        const auto known = std::find_if(forms_.begin(), forms_.end(), [&](const NameForm& seen) {
+            return seen.separator == separator && seen.extension == extension;
+        });
+        form = static_cast<std::size_t>(known - forms_.begin());
+        if (known == forms_.end())
+            forms_.push_back({separator, extension});
+    }
+    // More forms than the bits hold would take a run that is renamed in from itself tens of
+    // thousands of times; its later lines show the last form that fits.
+    form = std::min<std::size_t>(form, 0x7FFF);
+    outcomes_.push_back(static_cast<quint16>(form << 1 | (renamed ? Renamed : 0)));
+}
+
+void RenameRecord::knowEntriesAsCollected(BirthFence fence)
+{
+    fence_ = fence;
+    renamed_ = {};
+    renamedAsCollected_.reserve(names_.size());
+}
+
+void RenameRecord::addRenamedAsCollected()
+{
+    renamedAsCollected_.push_back(static_cast<quint32>(outcomes_.size() - 1));
+}
+
+qsizetype RenameRecord::size() const
+{
+    return static_cast<qsizetype>(fence_ ? renamedAsCollected_.size() : renamed_.size());
+}
+
+std::size_t RenameRecord::positionOf(qsizetype index) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    return fence_ ? renamedAsCollected_[at] : renamed_[at].position;
+}
+
+bool RenameRecord::isStill(qsizetype index, const std::optional<EntryIdentity>& now) const
+{
+    if (!now)
+        return false;
+    const EntryIdentity then = identity(index);
+    if (!fence_)
+        return *now == then;
+    return now->device == then.device && now->inode == then.inode && clockPastFence(*fence_)
+           && bornBeforeOrUnknown(*now, *fence_);
+}
+
+void RenameRecord::addRenamed(EntryIdentity entry)
+{
+    if (entry.device != folder_.device)
+        otherDevices_.push_back({static_cast<quint32>(renamed_.size()), entry.device});
+    renamed_.push_back(
+        {static_cast<quint32>(outcomes_.size() - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
+}
+
+QString RenameRecord::newNameText(std::size_t position) const
+{
+    const NameForm& form = forms_[outcomes_[position] >> 1];
+    return numberedName(commonName_, form.separator, static_cast<int>(position + 1), form.extension);
 }
 
 QByteArrayView RenameRecord::oldName(qsizetype index) const
 {
-    const Entry& entry = at(index);
-    return QByteArrayView(names_).sliced(entry.oldStart, entry.oldSize);
+    return names_[positionOf(index)];
 }
 
-QByteArrayView RenameRecord::newName(qsizetype index) const
+QByteArray RenameRecord::newName(qsizetype index) const
 {
-    const Entry& entry = at(index);
-    return QByteArrayView(names_).sliced(entry.oldStart + entry.oldSize, entry.newSize);
+    return fileSystemName(newNameText(positionOf(index)));
 }
 
 EntryIdentity RenameRecord::identity(qsizetype index) const
 {
-    return at(index).identity;
+    EntryIdentity identity;
+    identity.device = folder_.device;
+    if (fence_) {
+        identity.inode = names_.inode(positionOf(index));
+        return identity;
+    }
+    const RenamedEntry& entry = renamed_[static_cast<std::size_t>(index)];
+    const auto other = std::lower_bound(otherDevices_.begin(), otherDevices_.end(), index,
+                                        [](const OtherDevice& device, qsizetype i) { return device.index < i; });
+    if (other != otherDevices_.end() && other->index == index)
+        identity.device = other->device;
+    identity.inode = entry.inode;
+    identity.bornSeconds = entry.bornSeconds;
+    identity.bornNanoseconds = entry.bornNanoseconds;
+    return identity;
+}
+
+QString RenameLogLines::line(std::size_t position) const
+{
+    return renameLogLine(shownName(record_->borrowedName(position)),
+                         shownName(fileSystemName(record_->newNameText(position))), record_->wasRenamed(position));
 }

@@ -1,48 +1,107 @@
 #pragma once
 
 #include "EntryIdentity.h"
+#include "EntryNames.h"
+#include "LineSource.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
+#include <optional>
 #include <vector>
 
-// What one run renamed, in the order it renamed them: each entry's old and new name (the
-// real bytes) and its identity right after the rename, plus the folder they live in. Kept
-// in memory for the session so that the run can be undone.
+// What one run did, kept in memory for the session so that the run can be undone, and so
+// that the list can draw the run's log from it instead of keeping the log's text: the names
+// the run collected, in order, what their new names were made of, each position's outcome,
+// and the identity of every entry it renamed (right after the rename), plus the folder.
 //
-// A run may rename a great many entries, so the names share one buffer and each entry
-// costs a fixed few words on top of its name bytes.
+// A run may rename a great many entries, so the collected names are kept as collected (one
+// buffer) and each new name is worked out again from its number when asked for; a position
+// costs two bytes, a renamed entry a few words more.
 class RenameRecord {
 public:
     RenameRecord() = default;
-    RenameRecord(QString folderPath, EntryIdentity folder);
+    RenameRecord(QString folderPath, EntryIdentity folder, QString commonName);
 
-    // Room for this many entries and name bytes, so that adding them never copies the
-    // record midway through a run.
-    void reserve(qsizetype entries, qsizetype nameBytes);
-    void add(const QByteArray& oldName, const QByteArray& newName, EntryIdentity entry);
+    // The names the run goes through, in order, before the first position is handled.
+    void setNames(EntryNames names);
+    // The names came with the inode numbers of their entries, on the folder's device, and
+    // every entry that had one of them was born before `fence`: a renamed entry is then known
+    // by its position alone (addRenamedAsCollected), with no look at it after its rename.
+    void knowEntriesAsCollected(BirthFence fence);
+    bool knowsEntriesAsCollected() const { return fence_.has_value(); }
+    std::size_t nameCount() const { return names_.size(); }
+    // The collected name at `position` as a QByteArray that borrows the record (no copy).
+    QByteArray borrowedName(std::size_t position) const { return names_.borrowed(position); }
 
-    bool isEmpty() const { return entries_.empty(); }
-    qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
+    // The next position was handled: its new name was made with this separator (empty for
+    // none) and extension, and the entry was renamed or not. Positions are handled in order.
+    void addOutcome(const QString& separator, const QString& extension, bool renamed);
+    // The entry at the position handled last was renamed and is now this entry.
+    void addRenamed(EntryIdentity entry);
+    // The entry at the position handled last was renamed, and is the entry collected there.
+    void addRenamedAsCollected();
+
+    // The name the entry at `position` was given (or would have been), as the list shows it.
+    QString newNameText(std::size_t position) const;
+    std::size_t handledCount() const { return outcomes_.size(); }
+    bool wasRenamed(std::size_t position) const { return outcomes_[position] & Renamed; }
+
+    // The renamed entries, in the order they were renamed.
+    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const;
     QByteArrayView oldName(qsizetype index) const;
-    QByteArrayView newName(qsizetype index) const;
+    QByteArray newName(qsizetype index) const;
     EntryIdentity identity(qsizetype index) const;
+    // Whether `now`, what the renamed entry's new name names now, is still that entry: same
+    // device and inode, and the same birth, or, for entries known as collected, a birth
+    // before the run (a new entry given the number of a deleted one is born later).
+    bool isStill(qsizetype index, const std::optional<EntryIdentity>& now) const;
 
     const QString& folderPath() const { return folderPath_; }
     EntryIdentity folder() const { return folder_; }
 
 private:
-    struct Entry {
-        EntryIdentity identity;
-        qsizetype oldStart; // in names_; the new name follows the old one directly
-        quint32 oldSize;
-        quint32 newSize;
+    // A position's outcome: bit 0 says renamed, the bits above which of the name forms its
+    // new name took (the separator and extension can change during a run, rarely).
+    enum : quint16 { Renamed = 1 };
+    struct NameForm {
+        QString separator;
+        QString extension;
     };
-    const Entry& at(qsizetype index) const { return entries_[static_cast<size_t>(index)]; }
+    struct RenamedEntry {
+        quint32 position;
+        quint32 bornNanoseconds;
+        quint64 inode;
+        qint64 bornSeconds;
+    };
+    // An entry renamed on another device than the folder's (a layered file system may say so).
+    struct OtherDevice {
+        quint32 index;
+        quint64 device;
+    };
+    std::size_t positionOf(qsizetype index) const;
 
     QString folderPath_;
     EntryIdentity folder_;
-    QByteArray names_;
-    std::vector<Entry> entries_;
+    QString commonName_;
+    std::vector<NameForm> forms_;
+    EntryNames names_;
+    std::vector<quint16> outcomes_;
+    std::vector<RenamedEntry> renamed_;       // looked at after the rename
+    std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
+    std::optional<BirthFence> fence_;
+    std::vector<OtherDevice> otherDevices_;
+};
+
+// A rename's log as the list shows it, drawn from the run's record: one line per handled
+// position, "old...new - Ok" or " - Skip".
+class RenameLogLines final : public LineSource {
+public:
+    explicit RenameLogLines(std::shared_ptr<const RenameRecord> record) : record_(std::move(record)) {}
+    QString line(std::size_t position) const override;
+
+private:
+    std::shared_ptr<const RenameRecord> record_;
 };

@@ -61,6 +61,20 @@ std::optional<int> formattedNumber(QByteArrayView digits)
     return number;
 }
 
+QByteArray NumberedNames::nameOf(int number) const
+{
+    char digits[16];
+    int length = 0;
+    for (unsigned n = static_cast<unsigned>(number); n > 0 || length < 3; n /= 10)
+        digits[length++] = static_cast<char>('0' + n % 10);
+    QByteArray name(prefix_.size() + length + suffix_.size(), Qt::Uninitialized);
+    char* out = name.data();
+    out = std::copy(prefix_.cbegin(), prefix_.cend(), out);
+    out = std::reverse_copy(digits, digits + length, out);
+    std::copy(suffix_.cbegin(), suffix_.cend(), out);
+    return name;
+}
+
 QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)
 {
     return shownOldName + QStringLiteral("...") + shownNewName

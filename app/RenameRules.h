@@ -28,6 +28,8 @@ public:
     bool contains(QByteArrayView name) const { return numberOf(name).has_value(); }
     // The number n when `name` is the name of n.
     std::optional<int> numberOf(QByteArrayView name) const;
+    // The name of number n >= 1: fileSystemName(numberedName(...)), without the text between.
+    QByteArray nameOf(int number) const;
 
 private:
     QByteArray prefix_;

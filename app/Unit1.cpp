@@ -25,13 +25,14 @@
 #include <QShortcut>
 #include <QToolTip>
 
-TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent)
+TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent, StartupListing listing)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm1>()),
       ownDialogs_(externalDialogs ? nullptr
                                   : std::make_unique<QtDialogs>(messageErrorPicture(), messageQuestionPicture())),
-      dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_)
+      dialogs_(externalDialogs ? *externalDialogs : *ownDialogs_),
+      startupListing_(listing)
 {
     installControlAccessibility();
     ui->setupUi(this);
@@ -131,7 +132,30 @@ void TForm1::CreateForm()
         setSeparatorChecked(!Separator.isEmpty());
     SeparatorClick();
 
-    ExtChange();
+    if (startupListing_ == StartupListing::OnceShown)
+        startupListingOwed_ = true;
+    else
+        ExtChange();
+}
+
+// The window is painted at the first turn of the event loop after it was shown, and the
+// listing, which yields per entry, follows it there.
+void TForm1::runOwedStartupListing()
+{
+    if (!startupListingOwed_)
+        return;
+    startupListingOwed_ = false;
+    const quint64 generation = runs_.listGeneration();
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            guarded([this, generation] {
+                // Whatever took the list over first (a listing typed for, a run) has listed.
+                if (generation == runs_.listGeneration() && !runs_.runActive())
+                    ExtChange();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // A change of state runs SeparatorClick as a click would, but directly, so that a store
@@ -231,6 +255,7 @@ void TForm1::CloseForm(QCloseEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    runOwedStartupListing();
     if (centred_)
         return;
     centred_ = true;
@@ -270,6 +295,11 @@ void TForm1::clearList()
 void TForm1::addLine(const QString& line)
 {
     ui->InfoList->addLine(line);
+}
+
+void TForm1::addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index)
+{
+    ui->InfoList->addDrawnLine(source, index);
 }
 
 void TForm1::followList(bool follow)
@@ -313,7 +343,7 @@ void TForm1::RenFiles()
 {
     DirectoryHandle folder = DirectoryHandle::open(Dir);
     const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
-                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
+                              lowerAsciiLetters(ui->ExtBox->currentText()), listLinesForTheCheck()};
     const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs);
     if (!refusal || refusal->inputsTaken()) {
         Separator = inputs.separator;
@@ -334,6 +364,14 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()));
     runs_.run(steps);
+}
+
+// The list check counts lines. A listing still reading a large folder shows none yet, however
+// many matches the folder holds: its reading is finished first, and its matches count.
+qsizetype TForm1::listLinesForTheCheck()
+{
+    const qsizetype lines = ui->InfoList->count();
+    return lines == 0 && runs_.listingFindsMatches() ? 1 : lines;
 }
 
 // The warning, and the focus on the control at fault.

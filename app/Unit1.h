@@ -21,9 +21,15 @@ class TForm1;
 class TForm1 : public QWidget, private RunHost {
     Q_OBJECT
 public:
-    // Runs CreateForm before returning. The window answers its message boxes and the folder
-    // browser through `dialogs` (a Qt implementation when none is given).
-    explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    // When CreateForm's last step, the listing, runs: before the constructor returns, or once
+    // the window has been shown, so that a large folder never keeps the window off the screen.
+    enum class StartupListing { BeforeReturning, OnceShown };
+
+    // Runs CreateForm before returning (its listing as `listing` says). The window answers its
+    // message boxes and the folder browser through `dialogs` (a Qt implementation when none
+    // is given).
+    explicit TForm1(Dialogs* dialogs = nullptr, QWidget* parent = nullptr,
+                    StartupListing listing = StartupListing::BeforeReturning);
     ~TForm1() override;
 
     qint32 Language = 0; // 0 = English, 1 = Russian
@@ -78,6 +84,7 @@ private:
     void setRunInProgress(bool inProgress) override;
     void clearList() override;
     void addLine(const QString& line) override;
+    void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index) override;
     void followList(bool follow) override;
     void writeCountLine(qint64 count) override;
     qint32 language() const override { return Language; }
@@ -88,6 +95,8 @@ private:
         return ::localized(Language, text, args...);
     }
     void saveAndShowFolder();
+    void runOwedStartupListing();
+    qsizetype listLinesForTheCheck();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
     void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;
@@ -98,4 +107,6 @@ private:
     Dialogs& dialogs_;
     RunSession runs_{*this};
     bool centred_ = false;
+    StartupListing startupListing_ = StartupListing::BeforeReturning;
+    bool startupListingOwed_ = false; // CreateForm reached its listing, which waits for the window to show
 };

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BuildInfo.h"
+#include "FreedMemory.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -69,6 +70,7 @@ int main(int argc, char* argv[])
     char* qtArguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgumentCount = 1;
 
+    returnLargeBlocksWhenFreed();
     std::optional<HeldStartupMessages> startup(std::in_place);
     QApplication application(qtArgumentCount, qtArguments);
     startup.reset();
@@ -79,7 +81,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
     QApplication::setDesktopFileName(QString::fromLatin1(BuildInfo::appId));
 
-    TForm1 Form1;
+    TForm1 Form1(nullptr, nullptr, TForm1::StartupListing::OnceShown);
     Form1.show();
     return application.exec();
 }

@@ -1,5 +1,7 @@
 #include "EventLoopGapMeter.h"
 
+#include "SystemCallClock.h"
+
 #include <algorithm>
 
 EventLoopGapMeter::EventLoopGapMeter(QObject* parent) : QObject(parent)
@@ -11,7 +13,8 @@ EventLoopGapMeter::EventLoopGapMeter(QObject* parent) : QObject(parent)
 
 void EventLoopGapMeter::start()
 {
-    maxGap_ = firstGap_ = maxLaterGap_ = {};
+    maxGap_ = firstGap_ = maxLaterGap_ = maxLaterProgramStall_ = {};
+    systemCallNsAtLastTurn_ = SystemCallClock::totalNs();
     turns_ = 0;
     last_ = Clock::now();
     probe_.start();
@@ -28,10 +31,15 @@ void EventLoopGapMeter::turn()
     const Clock::time_point now = Clock::now();
     const Clock::duration gap = now - last_;
     last_ = now;
+    const long long systemCallNs = SystemCallClock::totalNs();
+    const Clock::duration inSystemCalls = std::chrono::nanoseconds(systemCallNs - systemCallNsAtLastTurn_);
+    systemCallNsAtLastTurn_ = systemCallNs;
     maxGap_ = std::max(maxGap_, gap);
     if (turns_ == 0)
         firstGap_ = gap;
-    else
+    else {
         maxLaterGap_ = std::max(maxLaterGap_, gap);
+        maxLaterProgramStall_ = std::max(maxLaterProgramStall_, gap - inSystemCalls);
+    }
     ++turns_;
 }

@@ -20,6 +20,9 @@ public:
     double firstGapMs() const { return toMs(firstGap_); }
     // The longest interval after the first turn.
     double maxLaterGapMs() const { return toMs(maxLaterGap_); }
+    // The longest interval after the first turn less the time spent in the timed system
+    // calls within it (bench/SystemCallClock.h): what the program itself held the loop up for.
+    double maxLaterProgramStallMs() const { return toMs(maxLaterProgramStall_); }
     long long turns() const { return turns_; }
     // The time since the last turn, while the meter runs.
     double sinceLastTurnMs() const { return toMs(Clock::now() - last_); }
@@ -34,5 +37,7 @@ private:
     Clock::duration maxGap_{};
     Clock::duration firstGap_{};
     Clock::duration maxLaterGap_{};
+    Clock::duration maxLaterProgramStall_{};
+    long long systemCallNsAtLastTurn_ = 0;
     long long turns_ = 0;
 };

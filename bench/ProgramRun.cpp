@@ -1,19 +1,20 @@
 #include "ProgramRun.h"
 
 #include "AnsweringDialogs.h"
-#include "BareBaseline.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "EventLoopGapMeter.h"
 #include "ExtComboBox.h"
+#include "FreedMemory.h"
 #include "InfoListBox.h"
 #include "ProcessMemory.h"
 #include "Settings.h"
 #include "StoreReplacementCounter.h"
+#include "SystemCallClock.h"
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,8 +22,19 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
+#include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -37,6 +49,13 @@ void check(bool condition, const std::string& what)
         throw std::runtime_error(what);
 }
 
+long long monotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
 template <typename Control> Control* control(TForm1& form, const char* name)
 {
     Control* found = form.findChild<Control*>(QLatin1String(name));
@@ -44,15 +63,10 @@ template <typename Control> Control* control(TForm1& form, const char* name)
     return found;
 }
 
-QString storePath()
-{
-    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvale/Varnex.reg");
-}
-
 // A store that names the folder, so the window starts on it as a user's would.
-void writeStore(const QString& folder, const QString& ext)
+void writeStore(const std::string& configHome, const std::string& folder, const std::string& ext)
 {
-    const QString path = storePath();
+    const QString path = QString::fromStdString(configHome) + QStringLiteral("/Corvale/Varnex.reg");
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the store");
@@ -64,8 +78,13 @@ void writeStore(const QString& folder, const QString& ext)
                               "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"
                               "\"Dir\"=\"%1\"\r\n\"Ext\"=\"%2\"\r\n\"Separator\"=\"%3\"\r\n"
                               "\"SeparatorEnable\"=dword:00000001\r\n\"Language\"=dword:00000000\r\n\r\n")
-                   .arg(quoted(folder), quoted(ext), quoted(separator))
+                   .arg(quoted(QString::fromStdString(folder)), quoted(QString::fromStdString(ext)), quoted(separator))
                    .toUtf8());
+}
+
+QString storePath()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvale/Varnex.reg");
 }
 
 // Lets the window settle: whatever is pending, including a frame's worth of timers, runs.
@@ -82,25 +101,186 @@ double seconds(const QElapsedTimer& clock)
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
-void checkListing(TForm1& form, int count, const std::vector<std::string>* expectedOrder)
+unsigned long long listHash(InfoListBox& list, int from, int to)
 {
-    InfoListBox* list = control<InfoListBox>(form, "InfoList");
-    check(list->count() == count, "the list holds " + std::to_string(list->count()) + " lines");
-    if (expectedOrder) {
-        for (int i = 0; i < count; ++i)
-            check(list->line(i) == QString::fromStdString((*expectedOrder)[static_cast<size_t>(i)]),
-                  "list line " + std::to_string(i) + " is " + list->line(i).toStdString());
+    unsigned long long hash = 1469598103934665603ULL;
+    for (int i = from; i < to; ++i) {
+        for (const char byte : list.line(i).toUtf8())
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+        hash = (hash ^ '\n') * 1099511628211ULL;
     }
-    const QString countLine = control<QLineEdit>(form, "Edit4")->text();
-    check(countLine == QString::number(count) + QStringLiteral(" files found"),
-          "the count line reads " + countLine.toStdString());
+    return hash;
+}
+
+QString countLine(int count)
+{
+    return QString::number(count) + QStringLiteral(" files found");
+}
+
+// Notes when the window is first painted: on screen, as far as the platform goes.
+class FirstPaintWatcher : public QObject {
+public:
+    long long paintedNs = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && paintedNs == 0)
+            paintedNs = monotonicNs();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The window as the program's entry opens it, on the store the parent wrote; returns once it
+// is on screen and its start-up listing has filled it.
+struct OpenedWindow {
+    AnsweringDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    FirstPaintWatcher watcher;
+    double windowShownMs = 0;
+    double startupMs = 0;
+    int startupSaves = 0;
+
+    OpenedWindow(const ChildTask& task)
+    {
+        StoreReplacementCounter replacements(storePath());
+        check(replacements.isWatching(), "cannot watch the store's folder");
+        QElapsedTimer clock;
+        clock.start();
+        form = std::make_unique<TForm1>(&dialogs, nullptr, TForm1::StartupListing::OnceShown);
+        startupMs = seconds(clock) * 1e3;
+        form->installEventFilter(&watcher);
+        form->show();
+        const QString expected = countLine(task.count);
+        QLineEdit* count = control<QLineEdit>(*form, "Edit4");
+        while (watcher.paintedNs == 0 || count->text() != expected) {
+            check(clock.elapsed() < 600000, "the window never showed its listing");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        startupSaves = replacements.count();
+        windowShownMs = static_cast<double>(watcher.paintedNs - task.spawnedNs) / 1e6;
+        check(dialogs.shown.isEmpty(), "start-up showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    }
+};
+
+void print(const ChildFigures& figures)
+{
+    std::string line = "figures";
+    for (const auto& [key, value] : figures) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.6f", value);
+        line += " " + key + "=" + number;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Start-up on the folder, a listing and a rename, as a user's session, timed.
+ChildFigures runSession(const ChildTask& task)
+{
+    ChildFigures figures;
+    OpenedWindow window(task);
+    TForm1& form = *window.form;
+    figures["window_shown_ms"] = window.windowShownMs;
+    figures["startup_ms"] = window.startupMs;
+    figures["startup_saves"] = window.startupSaves;
+    AnsweringDialogs& dialogs = window.dialogs;
+
+    control<QLineEdit>(form, "Edit2")->setText(commonName);
+    control<QLineEdit>(form, "Edit3")->setText(separator);
+    control<QCheckBox>(form, "SeparatorCheck")->setChecked(true);
+    settle();
+    releaseFreedMemory();
+    resetPeakResident();
+    settle();
+    const double residentBefore = residentMb();
+
+    InfoListBox* list = control<InfoListBox>(form, "InfoList");
+    EventLoopGapMeter meter;
+    QElapsedTimer clock;
+    meter.start();
+    clock.start();
+    form.ExtChange();
+    figures["list_s"] = seconds(clock);
+    meter.stop();
+    figures["list_gap_ms"] = meter.maxGapMs();
+    figures["list_first_gap_ms"] = meter.firstGapMs();
+    check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() == task.count, "the list holds " + std::to_string(list->count()) + " lines");
+    // A hash of 0 skips the check of the lines, for a child run by hand under a profiler.
+    check(task.listingHash == 0 || listHash(*list, 0, task.count) == task.listingHash,
+          "the list's lines are not the folder's, in order");
+    check(control<QLineEdit>(form, "Edit4")->text() == countLine(task.count), "wrong count line");
+    settle();
+
+    // The two steps that make up most of the rename's wait before its first yield, timed
+    // alone. The save changes a value, as a save that leaves the store as it is skips the
+    // replacement; the rename's own save puts it back.
+    control<QLineEdit>(form, "Edit3")->setText(QStringLiteral("-"));
+    clock.start();
+    form.SaveSettings();
+    figures["save_ms"] = seconds(clock) * 1e3;
+    control<QLineEdit>(form, "Edit3")->setText(separator);
+    {
+        const DirectoryHandle directory = DirectoryHandle::open(QString::fromStdString(task.folder));
+        clock.start();
+        const EntryNames names = listMatchingEntries(directory.fd(), QString::fromStdString(task.ext),
+                                                     static_cast<std::size_t>(task.count));
+        figures["collect_ms"] = seconds(clock) * 1e3;
+        check(static_cast<int>(names.size()) == task.count, "the collection found " + std::to_string(names.size()));
+    }
+    settle();
+
+    meter.start();
+    SystemCallClock::start();
+    clock.start();
+    form.RenFiles();
+    figures["rename_s"] = seconds(clock);
+    figures["rename_end_ms"] = meter.sinceLastTurnMs();
+    meter.stop();
+    SystemCallClock::stop();
+    figures["rename_gap_ms"] = meter.maxGapMs();
+    figures["rename_first_gap_ms"] = meter.firstGapMs();
+    figures["loop_gap_ms"] = meter.maxLaterGapMs();
+    figures["program_stall_ms"] = meter.maxLaterProgramStallMs();
+    figures["syscall_max_ms"] = SystemCallClock::longestMs();
+    figures["peak_rss_mb"] = peakResidentMb();
+    figures["peak_growth_mb"] = peakResidentMb() - residentBefore;
+    settle();
+
+    check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() == task.count + 1, "the log holds " + std::to_string(list->count()) + " lines");
+    check(task.logHash == 0 || listHash(*list, 0, task.count + 1) == task.logHash, "the log's lines are not the run's");
+    figures["process_peak_rss_mb"] = peakResidentMb();
+
+    // A preview of the renamed entries, after the session's figures: its gaps only.
+    settle();
+    meter.start();
+    form.PreviewRename();
+    meter.stop();
+    figures["preview_gap_ms"] = meter.maxGapMs();
+    check(dialogs.shown.isEmpty(), "the preview showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() > task.count, "the preview wrote " + std::to_string(list->count()) + " lines");
+    return figures;
+}
+
+// Start-up on the folder and its listing, nothing more.
+ChildFigures runListing(const ChildTask& task)
+{
+    ChildFigures figures;
+    OpenedWindow window(task);
+    figures["window_shown_ms"] = window.windowShownMs;
+    return figures;
 }
 
 // Types one character into ExtBox every keyIntervalMs while a listing of the folder runs,
 // as a user would: each key is a key event sent to the box, and each starts a listing of
 // its own inside the yields of the ones before. Every typed '*' keeps every entry matching.
-void typeDuringListing(TForm1& form, int count, ProgramFigures& figures)
+ChildFigures runTyping(const ChildTask& task)
 {
+    ChildFigures figures;
+    OpenedWindow window(task);
+    TForm1& form = *window.form;
     ExtComboBox* box = control<ExtComboBox>(form, "ExtBox");
     const QString textBefore = box->currentText();
     QElapsedTimer clock;
@@ -126,7 +306,6 @@ void typeDuringListing(TForm1& form, int count, ProgramFigures& figures)
     }
 
     box->setFocus();
-    resetPeakResident();
     clock.start();
     for (const auto& key : keys)
         key->start();
@@ -134,117 +313,137 @@ void typeDuringListing(TForm1& form, int count, ProgramFigures& figures)
     lastReturnNs = std::max(lastReturnNs, clock.nsecsElapsed());
     while (sent < typedKeys)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    figures.typingPeakMb = peakResidentMb();
-    figures.typingSettleMs = static_cast<double>(lastReturnNs - lastKeyNs) / 1e6;
+    figures["typing_settle_ms"] = static_cast<double>(lastReturnNs - lastKeyNs) / 1e6;
 
     check(box->currentText() == textBefore + QString(typedKeys, QLatin1Char('*')),
           "ExtBox reads " + box->currentText().toStdString());
-    checkListing(form, count, nullptr);
+    check(control<InfoListBox>(form, "InfoList")->count() == task.count, "the typed listing is incomplete");
+    check(control<QLineEdit>(form, "Edit4")->text() == countLine(task.count), "wrong count line after typing");
+    return figures;
+}
+
+ChildFigures parseFigures(const std::string& output)
+{
+    ChildFigures figures;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("figures", 0) != 0)
+            continue;
+        std::istringstream pairs(line.substr(7));
+        std::string pair;
+        while (pairs >> pair) {
+            const size_t equals = pair.find('=');
+            if (equals != std::string::npos)
+                figures[pair.substr(0, equals)] = std::stod(pair.substr(equals + 1));
+        }
+    }
+    return figures;
 }
 
 } // namespace
 
-ProgramFigures runProgram(const QString& folder, int count, const std::vector<std::string>& expectedOrder,
-                          const std::string& stem, const std::string& ext)
+unsigned long long linesHash(const std::vector<std::string>& lines)
 {
-    const QString extension = QString::fromStdString(ext);
-    const QString lowerExt = extension.toLower();
-    writeStore(folder, lowerExt);
-    ProgramFigures figures;
-    QElapsedTimer clock;
-
-    AnsweringDialogs dialogs;
-    StoreReplacementCounter replacements(storePath());
-    check(replacements.isWatching(), "cannot watch the store's folder");
-    clock.start();
-    TForm1 form(&dialogs);
-    figures.startupMs = seconds(clock) * 1e3;
-    figures.startupSaves = replacements.count();
-    check(dialogs.shown.isEmpty(), "start-up showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
-
-    // Set what the store would give, for a store that does not persist.
-    Dir = folder;
-    control<ExtComboBox>(form, "ExtBox")->setProgramText(lowerExt);
-    control<QLineEdit>(form, "Edit2")->setText(commonName);
-    control<QLineEdit>(form, "Edit3")->setText(separator);
-    control<QCheckBox>(form, "SeparatorCheck")->setChecked(true);
-    form.show();
-    settle();
-
-    bare::createEntries(folder.toStdString(), count, stem, ext);
-    releaseFreedMemory();
-    resetPeakResident();
-    settle();
-    const double residentBefore = residentMb();
-
-    InfoListBox* list = control<InfoListBox>(form, "InfoList");
-    EventLoopGapMeter meter;
-
-    meter.start();
-    clock.start();
-    form.ExtChange();
-    figures.listSeconds = seconds(clock);
-    meter.stop();
-    figures.listMaxGapMs = meter.maxGapMs();
-    figures.listFirstGapMs = meter.firstGapMs();
-
-    check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
-    checkListing(form, count, &expectedOrder);
-    settle();
-
-    // The two steps that make up most of the rename's wait before its first yield, timed
-    // alone. The save changes a value, as a save that leaves the store as it is skips the
-    // replacement; the rename's own save puts it back.
-    control<QLineEdit>(form, "Edit3")->setText(QStringLiteral("-"));
-    clock.start();
-    form.SaveSettings();
-    figures.saveMs = seconds(clock) * 1e3;
-    control<QLineEdit>(form, "Edit3")->setText(separator);
-    {
-        const DirectoryHandle directory = DirectoryHandle::open(folder);
-        clock.start();
-        const EntryNames names = listMatchingEntries(directory.fd(), lowerExt, static_cast<std::size_t>(count));
-        figures.collectMs = seconds(clock) * 1e3;
-        check(static_cast<int>(names.size()) == count, "the collection found " + std::to_string(names.size()));
+    unsigned long long hash = 1469598103934665603ULL;
+    for (const std::string& line : lines) {
+        for (const char byte : line)
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+        hash = (hash ^ '\n') * 1099511628211ULL;
     }
-    settle();
+    return hash;
+}
 
-    meter.start();
-    clock.start();
-    form.RenFiles();
-    figures.renameSeconds = seconds(clock);
-    figures.renameEndMs = meter.sinceLastTurnMs();
-    meter.stop();
-    figures.renameMaxGapMs = meter.maxGapMs();
-    figures.renameFirstGapMs = meter.firstGapMs();
-    figures.renameLaterGapMs = meter.maxLaterGapMs();
-    figures.peakMb = peakResidentMb();
-    figures.peakGrowthMb = figures.peakMb - residentBefore;
-    settle();
+bool isChildInvocation(int argc, char* argv[])
+{
+    return argc > 1 && std::strcmp(argv[1], "--child") == 0;
+}
 
-    check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
-    check(list->count() == count + 1, "the log holds " + std::to_string(list->count()) + " lines");
-    std::vector<std::string> expectedNames;
-    expectedNames.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const std::string newName = commonName.toStdString() + separator.toStdString() + bare::formatNumber(i + 1) + "."
-                                    + lowerExt.toStdString();
-        expectedNames.push_back(newName);
-        const QString expectedLine = QString::fromStdString(expectedOrder[static_cast<size_t>(i)] + "..." + newName
-                                                            + " - Ok");
-        check(list->line(i) == expectedLine, "log line " + std::to_string(i) + " is " + list->line(i).toStdString());
+int childMain(int argc, char* argv[])
+{
+    if (argc != 9) {
+        std::fprintf(stderr, "varnex_bench --child: wrong arguments\n");
+        return 2;
     }
-    check(list->line(count) == QString::number(count) + QStringLiteral(" file(s) were renamed, 0 skipped."),
-          "wrong summary: " + list->line(count).toStdString());
+    ChildTask task;
+    task.mode = argv[2];
+    task.folder = argv[3];
+    task.count = std::atoi(argv[4]);
+    task.ext = argv[5];
+    task.listingHash = std::stoull(argv[6]);
+    task.logHash = std::stoull(argv[7]);
+    task.spawnedNs = std::stoll(argv[8]);
 
-    std::vector<std::string> actualNames = bare::entriesOf(folder.toStdString());
-    std::sort(actualNames.begin(), actualNames.end());
-    std::sort(expectedNames.begin(), expectedNames.end());
-    check(actualNames == expectedNames, "the folder does not hold the numbered names");
+    // As the program's entry does: the allocator's setting, the application, the window, shown.
+    returnLargeBlocksWhenFreed();
+    static char name[] = "Varnex";
+    char* qtArguments[] = {name, nullptr};
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, qtArguments);
+    QApplication::setApplicationName(QStringLiteral("Varnex"));
+    QApplication::setOrganizationName(QStringLiteral("Corvale"));
+    try {
+        ChildFigures figures = task.mode == "session"  ? runSession(task)
+                               : task.mode == "typing" ? runTyping(task)
+                                                       : runListing(task);
+        figures.try_emplace("process_peak_rss_mb", peakResidentMb());
+        print(figures);
+        return 0;
+    } catch (const std::exception& error) {
+        std::printf("error %s\n", error.what());
+        std::fflush(stdout);
+        return 1;
+    }
+}
 
-    list->clear();
-    releaseFreedMemory();
-    settle();
-    typeDuringListing(form, count, figures);
+ChildFigures runChild(const std::string& configHome, ChildTask task)
+{
+    writeStore(configHome, task.folder, task.ext);
+    int output[2];
+    check(::pipe2(output, O_CLOEXEC) == 0, "cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    const std::string count = std::to_string(task.count);
+    const std::string listingHash = std::to_string(task.listingHash);
+    const std::string logHash = std::to_string(task.logHash);
+    task.spawnedNs = monotonicNs();
+    const std::string spawned = std::to_string(task.spawnedNs);
+    std::string self = "/proc/self/exe";
+    std::vector<char*> arguments{self.data(),
+                                 const_cast<char*>("--child"),
+                                 task.mode.data(),
+                                 task.folder.data(),
+                                 const_cast<char*>(count.c_str()),
+                                 task.ext.data(),
+                                 const_cast<char*>(listingHash.c_str()),
+                                 const_cast<char*>(logHash.c_str()),
+                                 const_cast<char*>(spawned.c_str()),
+                                 nullptr};
+    pid_t child = 0;
+    const int spawnError = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawnError != 0) {
+        ::close(output[0]);
+        throw std::runtime_error("cannot start the child: " + std::string(std::strerror(spawnError)));
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (const size_t error = text.find("error "); error != std::string::npos)
+        throw std::runtime_error(task.mode + ": " + text.substr(error + 6, text.find('\n', error) - error - 6));
+    check(WIFEXITED(status) && WEXITSTATUS(status) == 0, task.mode + ": the child failed");
+    ChildFigures figures = parseFigures(text);
+    check(!figures.empty(), task.mode + ": the child reported nothing");
     return figures;
 }

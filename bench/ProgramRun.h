@@ -1,32 +1,36 @@
 #pragma once
 
-#include <QString>
+#include <map>
 #include <string>
 #include <vector>
 
-struct ProgramFigures {
-    double startupMs = 0; // constructing the window: load, language, separator, listing of an empty folder
-    int startupSaves = 0; // store replacements during that start-up
-    double listSeconds = 0;
-    double renameSeconds = 0;
-    double listMaxGapMs = 0;   // the longest gap while listing
-    double listFirstGapMs = 0; // the listing's work before its first yield
-    double renameMaxGapMs = 0;
-    double renameFirstGapMs = 0; // the rename's checks, save and collection, before its first yield
-    double renameLaterGapMs = 0; // the longest gap once the renaming loop runs
-    double renameEndMs = 0;      // from the last yield (before the last entry) to the handler's return
-    double saveMs = 0;           // one save of the settings, as the rename does before collecting
-    double collectMs = 0;        // one collection of the names, as the rename does before its loop
-    double peakMb = 0;           // peak resident size over the listing and the rename
-    double peakGrowthMb = 0;     // that, less the resident size just before the listing
-    double typingPeakMb = 0;     // peak resident size while typing into ExtBox during a listing
-    double typingSettleMs = 0;   // from the last key to the moment every listing has returned
+// The program's part of the benchmark. Each part runs in a process of its own (the
+// benchmark started again in a child mode), so that its memory figures are the program's
+// alone: nothing of the benchmark's own data or of an earlier part is in them.
+
+// What a child reports: "key=value" pairs, numbers.
+using ChildFigures = std::map<std::string, double>;
+
+// What the child modes are told. `spawnedNs` is the parent's CLOCK_MONOTONIC just before the
+// child was started, for the time from process start to the window on screen.
+struct ChildTask {
+    std::string mode; // "session", "listing" or "typing"
+    std::string folder;
+    int count = 0;
+    std::string ext;                    // as the store holds it
+    unsigned long long listingHash = 0; // of the lines the listing must show (session only)
+    unsigned long long logHash = 0;     // of the lines the rename must log (session only)
+    long long spawnedNs = 0;
 };
 
-// Starts the real main window, then lists and renames `count` fresh entries in `folder`
-// with it, checking that the list and the folder end up as they must; then types into
-// ExtBox while a listing of the renamed entries runs. Throws std::runtime_error when
-// anything is not as it must be. `expectedOrder` is the order the entries must be listed
-// and numbered in.
-ProgramFigures runProgram(const QString& folder, int count, const std::vector<std::string>& expectedOrder,
-                          const std::string& stem, const std::string& ext);
+// In the parent: writes the store naming `task.folder` into `configHome`, runs the child and
+// returns what it reported; throws std::runtime_error when it fails or reports an error.
+ChildFigures runChild(const std::string& configHome, ChildTask task);
+
+// In the child: the part named by the arguments, figures printed on stdout as one line.
+// Returns the process's exit status.
+int childMain(int argc, char* argv[]);
+bool isChildInvocation(int argc, char* argv[]);
+
+// The hash the children check lines against: FNV-1a over each line's UTF-8 and a newline.
+unsigned long long linesHash(const std::vector<std::string>& lines);

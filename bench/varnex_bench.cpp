@@ -6,6 +6,8 @@
 // folder: where the scratch folders go, /tmp by default. Each size runs R rounds (5 by
 // default), each on fresh folders, the bare loop and the program taking turns at going
 // first; every figure printed is the median of the rounds'.
+// The program's part of each round runs in processes of its own (the benchmark started
+// again with --child), so that its memory is measured alone (bench/ProgramRun.h).
 // A last line times start-up and one save with a large store (bench/LargeStore.h).
 
 #include "BareBaseline.h"
@@ -79,12 +81,54 @@ std::string makeScratchFolder(const std::string& under)
 
 struct RoundFigures {
     BareFigures bare;
-    ProgramFigures program;
+    ChildFigures program; // the session's figures and the peaks of all three children
 };
+
+// The program's part of a round, each step in a process of its own: a session (start-up on
+// the folder, a listing, a rename), then a start-up and listing alone and a start-up with
+// typing during a listing, both on the renamed entries.
+ChildFigures runProgramPart(const std::string& configHome, const std::string& folder, int count,
+                            const std::vector<std::string>& order)
+{
+    bare::createEntries(folder, count, stem, ext);
+    std::vector<std::string> log;
+    std::vector<std::string> newNames;
+    log.reserve(order.size() + 1);
+    newNames.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        newNames.push_back("Holiday_" + bare::formatNumber(static_cast<int>(i + 1)) + ".jpg");
+        log.push_back(order[i] + "..." + newNames.back() + " - Ok");
+    }
+    log.push_back(std::to_string(count) + " file(s) were renamed, 0 skipped.");
+
+    ChildTask task;
+    task.folder = folder;
+    task.count = count;
+    task.ext = "jpg";
+    task.listingHash = linesHash(order);
+    task.logHash = linesHash(log);
+    task.mode = "session";
+    ChildFigures figures = runChild(configHome, task);
+    figures["session_peak_rss_mb"] = figures["process_peak_rss_mb"];
+
+    std::vector<std::string> actualNames = bare::entriesOf(folder);
+    std::sort(actualNames.begin(), actualNames.end());
+    std::sort(newNames.begin(), newNames.end());
+    if (actualNames != newNames)
+        throw std::runtime_error("the folder does not hold the numbered names");
+
+    task.mode = "listing";
+    figures["listing_peak_rss_mb"] = runChild(configHome, task)["process_peak_rss_mb"];
+    task.mode = "typing";
+    ChildFigures typing = runChild(configHome, task);
+    figures["typing_peak_rss_mb"] = typing["process_peak_rss_mb"];
+    figures["typing_settle_ms"] = typing["typing_settle_ms"];
+    return figures;
+}
 
 // One round on fresh folders: the bare loop and the program on entries of the same names,
 // taking turns at going first so that a change of load on the machine hits both alike.
-RoundFigures runRound(const std::string& under, int count, bool bareFirst)
+RoundFigures runRound(const std::string& configHome, const std::string& under, int count, bool bareFirst)
 {
     const std::string scratch = makeScratchFolder(under);
     const std::string bareFolder = scratch + "/bare";
@@ -99,22 +143,19 @@ RoundFigures runRound(const std::string& under, int count, bool bareFirst)
         ::mkdir(bareFolder.c_str(), 0755);
         ::mkdir(programFolder.c_str(), 0755);
         // The program is checked against the bare loop's order, which is known before either runs.
-        const auto runProgramPart = [&] {
-            figures.program = runProgram(QString::fromStdString(programFolder), count, figures.bare.order, stem, ext);
-            bare::removeFlatFolder(programFolder);
-        };
+        const std::vector<std::string> order = bare::sortedNames(count, stem, ext);
         if (bareFirst) {
             figures.bare = runBare(bareFolder, count);
             bare::removeFlatFolder(bareFolder);
-            runProgramPart();
+            figures.program = runProgramPart(configHome, programFolder, count, order);
         } else {
-            figures.bare.order = bare::sortedNames(count, stem, ext);
-            runProgramPart();
-            const std::vector<std::string> order = figures.bare.order;
+            figures.program = runProgramPart(configHome, programFolder, count, order);
+            bare::removeFlatFolder(programFolder);
             figures.bare = runBare(bareFolder, count);
-            if (figures.bare.order != order)
-                throw std::runtime_error("the bare loop's order differs from the expected one");
         }
+        if (figures.bare.order != order)
+            throw std::runtime_error("the bare loop's order differs from the expected one");
+        figures.bare.order.clear();
         cleanUp();
         return figures;
     } catch (...) {
@@ -149,10 +190,13 @@ struct Summary {
 
 int main(int argc, char* argv[])
 {
+    if (isChildInvocation(argc, argv))
+        return childMain(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    const QTemporaryDir configFolder;
+    const std::string configHome = configFolder.path().toStdString();
+    qputenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit());
 
     std::string under = "/tmp";
     std::vector<int> counts;
@@ -187,7 +231,7 @@ int main(int argc, char* argv[])
         Summary summary;
         try {
             for (int round = 0; round < rounds; ++round) {
-                summary.rounds.push_back(runRound(under, count, round % 2 == 0));
+                summary.rounds.push_back(runRound(configHome, under, count, round % 2 == 0));
                 releaseFreedMemory();
             }
         } catch (const std::exception& error) {
@@ -197,33 +241,33 @@ int main(int argc, char* argv[])
             continue;
         }
         using R = const RoundFigures&;
-        const double list = summary.of([](R r) { return r.program.listSeconds; });
-        const double rename = summary.of([](R r) { return r.program.renameSeconds; });
-        const double listGap = summary.of([](R r) { return r.program.listMaxGapMs; });
-        const double renameGap = summary.of([](R r) { return r.program.renameMaxGapMs; });
-        const double loopGap = summary.of([](R r) { return r.program.renameLaterGapMs; });
+        const auto program = [&summary](const char* key) {
+            return summary.of([key](R r) { return r.program.at(key); });
+        };
+        const double list = program("list_s");
+        const double rename = program("rename_s");
         std::printf(
             "entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
-            "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f list_gap_ms=%.2f list_collect_ms=%.2f "
-            "list_first_gap_ms=%.2f rename_gap_ms=%.2f rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f "
-            "loop_gap_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
-            "typing_settle_ms=%.1f startup_ms=%.2f startup_saves=%.0f raw_rename_max_ms=%.2f peak_growth_mb=%.1f "
-            "rounds=%d\n",
+            "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f session_peak_rss_mb=%.1f listing_peak_rss_mb=%.1f "
+            "list_gap_ms=%.2f list_collect_ms=%.2f list_first_gap_ms=%.2f rename_gap_ms=%.2f "
+            "rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f loop_gap_ms=%.2f program_stall_ms=%.2f "
+            "syscall_max_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
+            "typing_peak_ratio=%.2f typing_settle_ms=%.1f window_shown_ms=%.1f startup_ms=%.2f startup_saves=%.0f "
+            "raw_rename_max_ms=%.2f peak_growth_mb=%.1f preview_gap_ms=%.2f rounds=%d\n",
             count, summary.of([](R r) { return r.bare.listSeconds; }),
             summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
-            summary.of([](R r) { return r.program.listSeconds / r.bare.listSeconds; }),
-            summary.of([](R r) { return r.program.renameSeconds / r.bare.renameSeconds; }),
-            summary.of([](R r) { return std::max(r.program.listMaxGapMs, r.program.renameMaxGapMs); }),
-            summary.of([](R r) { return r.program.peakMb; }), listGap,
-            summary.of([](R r) { return r.program.listFirstGapMs; }), listGap, renameGap,
-            summary.of([](R r) { return r.program.renameFirstGapMs; }), loopGap, loopGap,
-            summary.of([](R r) { return r.program.renameEndMs; }), summary.of([](R r) { return r.program.saveMs; }),
-            summary.of([](R r) { return r.program.collectMs; }), summary.of([](R r) { return r.program.typingPeakMb; }),
-            summary.of([](R r) { return r.program.typingSettleMs; }),
-            summary.of([](R r) { return r.program.startupMs; }),
-            summary.of([](R r) { return double(r.program.startupSaves); }),
-            summary.of([](R r) { return r.bare.longestRenameMs; }),
-            summary.of([](R r) { return r.program.peakGrowthMb; }), rounds);
+            summary.of([](R r) { return r.program.at("list_s") / r.bare.listSeconds; }),
+            summary.of([](R r) { return r.program.at("rename_s") / r.bare.renameSeconds; }),
+            summary.of([](R r) { return std::max(r.program.at("list_gap_ms"), r.program.at("rename_gap_ms")); }),
+            program("peak_rss_mb"), program("session_peak_rss_mb"), program("listing_peak_rss_mb"),
+            program("list_gap_ms"), program("list_first_gap_ms"), program("list_first_gap_ms"),
+            program("rename_gap_ms"), program("rename_first_gap_ms"), program("loop_gap_ms"), program("loop_gap_ms"),
+            program("program_stall_ms"), program("syscall_max_ms"), program("rename_end_ms"), program("save_ms"),
+            program("collect_ms"), program("typing_peak_rss_mb"),
+            summary.of([](R r) { return r.program.at("typing_peak_rss_mb") / r.program.at("listing_peak_rss_mb"); }),
+            program("typing_settle_ms"), program("window_shown_ms"), program("startup_ms"), program("startup_saves"),
+            summary.of([](R r) { return r.bare.longestRenameMs; }), program("peak_growth_mb"),
+            program("preview_gap_ms"), rounds);
         std::fflush(stdout);
         perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
     }

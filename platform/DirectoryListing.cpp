@@ -31,7 +31,7 @@ ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorte
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (pattern.matchesUpcased(found.stage(QByteArrayView(entry->d_name))))
-            found.keepStaged();
+            found.keepStaged(entry->d_ino);
     }
     return ReadResult::Entries;
 }
@@ -54,13 +54,15 @@ DirectoryStream openDirectoryStream(int directoryFd)
     return dir;
 }
 
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount)
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes)
 {
     const DirectoryStream dir = openDirectoryStream(directoryFd);
     if (!dir)
         return {};
     const ExtensionPattern pattern(extension);
     NtfsNameSorter found;
+    if (withInodes)
+        found.keepInodes();
     found.reserve(expectedCount);
     const ReadResult result = readMatching(dir.get(), pattern, found, std::numeric_limits<int>::max());
     if (result == ReadResult::Failed)
@@ -117,6 +119,14 @@ bool MatchingEntryListing::readRun()
         return false;
     }
     return true;
+}
+
+bool MatchingEntryListing::readToEnd()
+{
+    if (merging_)
+        return handedOutLast_ || !cursors_.empty();
+    while (readRun()) {}
+    return !runs_.empty();
 }
 
 bool MatchingEntryListing::setKey(Cursor& cursor)

@@ -24,8 +24,10 @@ DirectoryStream openDirectoryStream(int directoryFd);
 // dot. Every kind of entry is included (files, folders, links, hidden names, special
 // files), never "." or "..". Ordered as NTFS orders names, so numbering is the same on
 // every file system. A directory that cannot be read gives no entries. `expectedCount`
-// only sizes the buffers up front.
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount = 0);
+// only sizes the buffers up front; `withInodes` keeps the inode number the directory read
+// gives for each name.
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount = 0,
+                               bool withInodes = false);
 EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 
 // The same entries in the same order, read a run at a time so that the caller can yield
@@ -43,6 +45,9 @@ public:
 
     // Reads and sorts the next run of entries; false once the folder has been read to its end.
     bool readRun();
+    // Reads what is left of the folder at once; true when the listing holds a name, handed
+    // out or still to come.
+    bool readToEnd();
     // The next name in order, valid until the next call; false when every name has been handed out.
     bool next(QByteArrayView& name);
 

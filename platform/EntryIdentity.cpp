@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 namespace {
 
@@ -36,4 +38,58 @@ std::optional<EntryIdentity> directoryIdentity(int directoryFd)
     if (directoryFd < 0)
         return std::nullopt;
     return identityAt(directoryFd, "", AT_EMPTY_PATH, true);
+}
+
+bool directoryReadGivesEntryInodes(int directoryFd)
+{
+    constexpr long ext = 0xEF53;
+    constexpr long xfs = 0x58465342;
+    constexpr long tmpfs = 0x01021994;
+    struct statfs info {};
+    if (::fstatfs(directoryFd, &info) != 0)
+        return false;
+    const long type = static_cast<long>(info.f_type);
+    return type == ext || type == xfs || type == tmpfs;
+}
+
+namespace {
+
+bool before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+} // namespace
+
+// File systems stamp births from the kernel's coarse clock (or a finer one, never earlier):
+// once the coarse clock reads later than the fine clock did after the last entry that counts
+// was born, every later birth is stamped at that reading or after.
+BirthFence takeBirthFence()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    timespec coarse{};
+    for (;;) {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        if (before(now, coarse))
+            break;
+        const timespec pause{0, 100000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return {static_cast<qint64>(coarse.tv_sec), static_cast<quint32>(coarse.tv_nsec)};
+}
+
+bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence)
+{
+    if (entry.bornSeconds == 0 && entry.bornNanoseconds == 0)
+        return true;
+    return entry.bornSeconds != fence.seconds ? entry.bornSeconds < fence.seconds
+                                              : entry.bornNanoseconds < fence.nanoseconds;
+}
+
+bool clockPastFence(const BirthFence& fence)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return !before(now, {static_cast<time_t>(fence.seconds), static_cast<long>(fence.nanoseconds)});
 }

@@ -27,3 +27,24 @@ inline bool sameInode(const struct stat& a, const struct stat& b)
 std::optional<EntryIdentity> entryIdentity(int directoryFd, const QByteArray& name);
 // The open directory itself.
 std::optional<EntryIdentity> directoryIdentity(int directoryFd);
+
+// Whether the inode numbers a read of this directory gives are those of its entries, on the
+// folder's device (ext2/3/4, XFS, tmpfs). Elsewhere (layered and network file systems, FAT,
+// FUSE) only a look at the entry itself tells.
+bool directoryReadGivesEntryInodes(int directoryFd);
+
+// A moment between two births: every entry that exists when it is taken was born before it,
+// and every entry made afterwards is born at it or later, by the birth times file systems
+// keep. An entry with the right inode number and a birth before the fence is the entry that
+// had that number when the fence was taken, not a new one given the number of a deleted one.
+struct BirthFence {
+    qint64 seconds = 0;
+    quint32 nanoseconds = 0;
+};
+// Takes the fence, waiting until the file systems' clock has moved past the present (at most
+// a tick of it, a few milliseconds).
+BirthFence takeBirthFence();
+// Born before the fence, or of unknown birth (where the file system keeps none).
+bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence);
+// The clock has not gone back behind the fence since it was taken.
+bool clockPastFence(const BirthFence& fence);

@@ -67,7 +67,10 @@ public:
     };
 
     EntryNames() = default;
-    EntryNames(std::vector<char> bytes, std::vector<Span> order) : bytes_(std::move(bytes)), order_(std::move(order)) {}
+    EntryNames(std::vector<char> bytes, std::vector<Span> order, std::vector<std::uint64_t> inodes = {})
+        : bytes_(std::move(bytes)), order_(std::move(order)), inodes_(std::move(inodes))
+    {
+    }
 
     std::size_t size() const { return order_.size(); }
     // The bytes of all names together, without their NULs.
@@ -84,10 +87,14 @@ public:
         const Span span = order_[index];
         return QByteArray::fromRawData(bytes_.data() + span.offset, span.length);
     }
+    // The inode number the directory read gave for the name, where it was asked for.
+    bool hasInodes() const { return !inodes_.empty() || order_.empty(); }
+    std::uint64_t inode(std::size_t index) const { return inodes_[index]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
 private:
     std::vector<char> bytes_;
     std::vector<Span> order_;
+    std::vector<std::uint64_t> inodes_; // in order, or none
 };

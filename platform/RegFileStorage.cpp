@@ -6,10 +6,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,18 +22,25 @@ namespace {
 // As many as the kernel follows before it gives up with ELOOP.
 constexpr int MaxLinkHops = 40;
 
-bool writeAll(int fd, const QByteArray& bytes)
+// The lock file's bytes: two locked ones, then the recorded temporary's name and a newline.
+constexpr off_t GateByte = 0;
+constexpr off_t StoreByte = 1;
+constexpr off_t RecordOffset = 2;
+
+constexpr int TemporarySuffixLength = 6;
+constexpr int TemporaryNameAttempts = 100;
+constexpr QByteArrayView TemporarySuffixAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool writeAll(int fd, const QByteArray& bytes, off_t offset)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        data += written;
-        left -= written;
+        done += written;
     }
     return true;
 }
@@ -47,6 +54,62 @@ QByteArray folderOf(const QByteArray& file)
 QByteArray temporaryPrefix(const QByteArray& file)
 {
     return '.' + file.mid(file.lastIndexOf('/') + 1) + ".tmp-";
+}
+
+QByteArray randomTemporaryName(const QByteArray& target)
+{
+    QByteArray name = temporaryPrefix(target);
+    for (int i = 0; i < TemporarySuffixLength; ++i)
+        name += TemporarySuffixAlphabet[QRandomGenerator::system()->bounded(int(TemporarySuffixAlphabet.size()))];
+    return name;
+}
+
+// The name a record holds when it is one this program wrote for a save of `target`; empty
+// for anything else, such as a record cut short or one naming a path outside the folder.
+QByteArray recordedName(const QByteArray& target, const QByteArray& record)
+{
+    const QByteArray prefix = temporaryPrefix(target);
+    if (record.size() != prefix.size() + TemporarySuffixLength + 1 || !record.startsWith(prefix)
+        || !record.endsWith('\n'))
+        return {};
+    const QByteArray name = record.chopped(1);
+    for (const char c : name.sliced(prefix.size())) {
+        if (!TemporarySuffixAlphabet.contains(c))
+            return {};
+    }
+    return name;
+}
+
+struct Temporary {
+    QByteArray path;
+    FileDescriptor fd;
+};
+
+// A new file in the target's folder, recorded in the lock before it exists. A name that is
+// taken is never recorded, and a record naming a file this call did not create is cleared.
+std::optional<Temporary> createTemporary(const QByteArray& target, StoreLock& lock)
+{
+    const QByteArray folder = folderOf(target);
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        const QByteArray path = folder + '/' + randomTemporaryName(target);
+        struct stat existing {};
+        if (::lstat(path.constData(), &existing) == 0)
+            continue;
+        if (errno != ENOENT)
+            return std::nullopt;
+        if (!lock.recordTemporary(path.sliced(folder.size() + 1))) {
+            lock.clearTemporary();
+            return std::nullopt;
+        }
+        FileDescriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.valid())
+            return Temporary{path, std::move(fd)};
+        const int error = errno;
+        lock.clearTemporary();
+        if (error != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // $XDG_RUNTIME_DIR when it is an absolute path to a folder of this user's that nobody else
@@ -125,20 +188,48 @@ bool isNoStoreFile(const QByteArray& file)
 // again before the waiter wakes: two instances saving at once take turns.
 std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chrono::milliseconds patience)
 {
-    constexpr off_t Gate = 0;
-    constexpr off_t Store = 1;
     const QByteArray lockPath = storeLockPath(storePath);
     FileDescriptor fd(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    if (!lockByteUntil(fd.get(), Gate, deadline))
+    if (!lockByteUntil(fd.get(), GateByte, deadline))
         return std::nullopt;
-    const bool held = lockByteUntil(fd.get(), Store, deadline);
-    unlockByte(fd.get(), Gate);
+    const bool held = lockByteUntil(fd.get(), StoreByte, deadline);
+    unlockByte(fd.get(), GateByte);
     if (!held)
         return std::nullopt;
     return StoreLock(std::move(fd));
+}
+
+bool StoreLock::recordTemporary(const QByteArray& name)
+{
+    return ::ftruncate(fd_.get(), RecordOffset) == 0 && writeAll(fd_.get(), name + '\n', RecordOffset)
+           && ::fdatasync(fd_.get()) == 0;
+}
+
+QByteArray StoreLock::recordedTemporary() const
+{
+    QByteArray record(NAME_MAX + 2, Qt::Uninitialized);
+    qsizetype total = 0;
+    while (total < record.size()) {
+        const ssize_t got = ::pread(fd_.get(), record.data() + total, size_t(record.size() - total),
+                                    RecordOffset + total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    record.truncate(total);
+    return record;
+}
+
+// Not synced: a clearing lost in a crash leaves a record of a name that was renamed away
+// or removed, and the next save finds nothing there to remove.
+void StoreLock::clearTemporary()
+{
+    (void)::ftruncate(fd_.get(), RecordOffset);
 }
 
 StoreFile readStoreFile(const QByteArray& file)
@@ -168,41 +259,41 @@ StoreFile readStoreFile(const QByteArray& file)
     return {StoreFile::Read, bytes};
 }
 
-bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes)
+bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes, StoreLock& lock)
 {
-    const QByteArray folder = folderOf(target);
-    QByteArray temporary = folder + '/' + temporaryPrefix(target) + "XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid())
+    std::optional<Temporary> temporary = createTemporary(target, lock);
+    if (!temporary)
         return false;
 
     struct stat existing {};
     const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : 0600;
     // Keeping the mode is a courtesy: file systems that keep no modes (FAT, some FUSE
     // mounts) refuse it, and the save goes on with the temporary file's own.
-    (void)::fchmod(fd.get(), mode);
-    const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    if (!fd.close() || !written || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
+    (void)::fchmod(temporary->fd.get(), mode);
+    const bool written = writeAll(temporary->fd.get(), bytes, 0) && ::fsync(temporary->fd.get()) == 0;
+    if (!temporary->fd.close() || !written || ::rename(temporary->path.constData(), target.constData()) != 0) {
+        ::unlink(temporary->path.constData());
+        lock.clearTemporary();
         return false;
     }
-    syncFolder(folder);
+    syncFolder(folderOf(target));
+    lock.clearTemporary();
     return true;
 }
 
-void removeStaleTemporaries(const QByteArray& target)
+void removeRecordedTemporary(const QByteArray& target, StoreLock& lock)
 {
-    const QByteArray folder = folderOf(target);
-    const QByteArray prefix = temporaryPrefix(target);
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
+    const QByteArray record = lock.recordedTemporary();
+    if (record.isEmpty())
         return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith(prefix) && name.size() == prefix.size() + 6)
-            ::unlinkat(::dirfd(dir), name.constData(), 0);
-    }
-    ::closedir(dir);
+    const QByteArray name = recordedName(target, record);
+    const FileDescriptor folder(::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (!name.isEmpty() && folder.valid()
+        && ::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+        && status.st_uid == ::geteuid())
+        ::unlinkat(folder.get(), name.constData(), 0);
+    lock.clearTemporary();
 }
 
 } // namespace RegFile

@@ -28,6 +28,13 @@ public:
     // longer than `patience`.
     static std::optional<StoreLock> acquire(const QString& storePath, std::chrono::milliseconds patience);
 
+    // The lock file also names the temporary file a save is about to create, from before it
+    // exists until it is renamed or removed: a save killed in between leaves its name, and
+    // the next save removes that one file and nothing else. Only this program writes there.
+    bool recordTemporary(const QByteArray& name); // durable when it returns true
+    QByteArray recordedTemporary() const;         // as stored, at most a name's length and one byte
+    void clearTemporary();
+
 private:
     explicit StoreLock(FileDescriptor fd) : fd_(std::move(fd)) {}
     FileDescriptor fd_; // closing it releases the lock
@@ -52,9 +59,11 @@ StoreFile readStoreFile(const QByteArray& file);
 // Writes a temporary file in the store's folder, syncs it, and renames it over the store
 // (over a symbolic link's target, so the link stays). False when any step fails; the old
 // file is then untouched.
-bool replaceStoreFile(const QByteArray& file, const QByteArray& bytes);
+// The temporary file is recorded in `lock` before it is created.
+bool replaceStoreFile(const QByteArray& file, const QByteArray& bytes, StoreLock& lock);
 
-// Temporary files left by a save that was killed. Call only while holding the lock.
-void removeStaleTemporaries(const QByteArray& file);
+// The temporary file `lock` records, left by a save that was killed: removed when the record
+// is well formed and the entry is still a regular file of this user's. The record is cleared.
+void removeRecordedTemporary(const QByteArray& file, StoreLock& lock);
 
 } // namespace RegFile

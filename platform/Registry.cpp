@@ -93,7 +93,7 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes);
+        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes, *lock);
     }
 
     static bool holds(const RegFile::Key& key, const RegFile::Value& value)
@@ -182,7 +182,7 @@ struct Registry::Impl {
         lock = RegFile::StoreLock::acquire(filePath, LockPatience);
         if (!lock)
             return false;
-        RegFile::removeStaleTemporaries(storeFile);
+        RegFile::removeRecordedTemporary(storeFile, *lock);
 
         const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;

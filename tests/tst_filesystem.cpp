@@ -3,6 +3,7 @@
 
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
+#include "EntryIdentity.h"
 #include "FileSystemShimMode.h"
 #include "FolderRunLock.h"
 #include "InterruptedRenames.h"
@@ -210,6 +211,7 @@ private Q_SLOTS:
     void aSaveOverTheOldNameIsNeverRemoved_data();
     void aSaveOverTheOldNameIsNeverRemoved();
     void oneRunPerFolder();
+    void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
 
 private:
     QTemporaryDir stateHome_; // the journals and locks of this suite
@@ -1070,6 +1072,31 @@ void FileSystemTest::oneRunPerFolder()
     QVERIFY(waits >= 5);
     holder.waitForFinished();
     second.release();
+}
+
+// The undo knows an entry renamed where the directory read gives inodes by its inode and a
+// birth before the run; an entry made after the run, given the same number, must not pass.
+void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
+{
+    QTemporaryDir folder;
+    const DirectoryHandle handle = DirectoryHandle::open(folder.path());
+    const auto make = [&](const char* name) {
+        const int fd = ::openat(handle.fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    };
+    make("before.jpg");
+    const BirthFence fence = takeBirthFence();
+    make("after.jpg");
+    const std::optional<EntryIdentity> before = entryIdentity(handle.fd(), "before.jpg");
+    const std::optional<EntryIdentity> after = entryIdentity(handle.fd(), "after.jpg");
+    QVERIFY(before && after);
+    if (before->bornSeconds == 0 && before->bornNanoseconds == 0)
+        QSKIP("this file system keeps no birth times");
+    QVERIFY(bornBeforeOrUnknown(*before, fence));
+    QVERIFY(!bornBeforeOrUnknown(*after, fence));
+    QVERIFY(clockPastFence(fence));
+    QVERIFY(bornBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)

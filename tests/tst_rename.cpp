@@ -1,4 +1,5 @@
 #include "DirectoryHandle.h"
+#include "DirectoryListing.h"
 #include "FileSystemShimMode.h"
 #include "FolderRunLock.h"
 #include "RenameJournal.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void listFollowsTheRunUnlessTheUserScrollsAway();
     void countLineDescribesTheExtensionInTheBox_data();
     void countLineDescribesTheExtensionInTheBox();
+    void renamePressedBeforeTheListingsFirstLineRuns();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -101,6 +103,12 @@ void RenameTest::numbersHaveAtLeastThreeDigits()
     QFETCH(int, n);
     QFETCH(QString, text);
     QCOMPARE(FormatFileNumber(n), text);
+    // The bytes a run renames to are those of the name it shows.
+    for (const QString& separator : {QString(), QStringLiteral("_")}) {
+        const QString common = QStringLiteral("Отпуск ё");
+        QCOMPARE(NumberedNames(common, separator, QStringLiteral("jpg")).nameOf(n),
+                 fileSystemName(numberedName(common, separator, n, QStringLiteral("jpg"))));
+    }
 }
 
 void RenameTest::onlyAsciiCapitalsAreLowered()
@@ -971,6 +979,34 @@ void RenameTest::countLineDescribesTheExtensionInTheBox()
                                                  "n_003.bmp", "n_004.bmp"}));
     QCOMPARE(s.window().extBox()->currentText(), extension);
     QCOMPARE(s.window().edit(4)->text(), countLine);
+}
+
+// A large folder is read in several runs before the listing shows its first line; a rename
+// pressed meanwhile must see the folder's matches, not the empty list.
+void RenameTest::renamePressedBeforeTheListingsFirstLineRuns()
+{
+    Session s;
+    const int entries = 3 * MatchingEntryListing::EntriesPerRun + 1;
+    for (int i = 0; i < entries; ++i)
+        s.env.createFile("p" + QByteArray::number(i) + ".jpg");
+    s.openForRename("jpg");
+    s.setCommonName(QStringLiteral("n"));
+    bool pressed = false;
+    s.whenTheListHolds(0, [&] {
+        pressed = true;
+        s.rename();
+    });
+    s.form->ExtChange();
+
+    QVERIFY(pressed);
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.window().infoList()->count(), entries + 1);
+    QCOMPARE(s.window().infoList()->line(entries), QStringLiteral("%1 file(s) were renamed, 0 skipped.").arg(entries));
+    QCOMPARE(s.window().edit(4)->text(), QStringLiteral("%1 files found").arg(entries));
+    const QList<QByteArray> left = s.env.entries();
+    QCOMPARE(left.size(), entries);
+    QVERIFY(std::all_of(left.begin(), left.end(), [](const QByteArray& name) { return name.startsWith("n_"); }));
 }
 
 QTEST_MAIN(RenameTest)

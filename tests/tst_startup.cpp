@@ -28,6 +28,7 @@ private Q_SLOTS:
     void startUpReplacesTheStoreAtMostThreeTimes();
     void lastPathComponent_data();
     void lastPathComponent();
+    void programWindowListsOnceItIsOnScreen();
 };
 
 void StartupTest::firstRunOpensInEnglishWithTheDefaults()
@@ -269,6 +270,43 @@ void StartupTest::lastPathComponent()
     QFETCH(QString, path);
     QFETCH(QString, component);
     QCOMPARE(LastPathComponent(path), component);
+}
+
+// The program's own window shows with the stored settings applied and then lists, so a large
+// folder never keeps it off the screen.
+void StartupTest::programWindowListsOnceItIsOnScreen()
+{
+    TestEnvironment env;
+    for (const char* name : {"a.jpg", "b.JPG", "c.txt"})
+        env.createFile(name);
+    env.writeStoreForFolder("\"Ext\"=\"jpg\"\r\n\"Language\"=dword:00000001\r\n");
+    ScriptedDialogs dialogs;
+    TForm1 form(&dialogs, nullptr, TForm1::StartupListing::OnceShown);
+    WindowProbe window{form};
+    QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
+    QCOMPARE(window.extBox()->currentText(), QStringLiteral("jpg"));
+    QCOMPARE(window.infoList()->count(), 0);
+    QVERIFY(window.edit(4)->text().isEmpty());
+
+    bool paintedBeforeTheFirstLine = false;
+    bool painted = false;
+    struct PaintSeen : QObject {
+        bool& painted;
+        explicit PaintSeen(bool& seen) : painted(seen) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paintSeen(painted);
+    form.installEventFilter(&paintSeen);
+    connect(window.infoList(), &InfoListBox::lineAdded, &form,
+            [&](int index) { paintedBeforeTheFirstLine = index == 0 ? painted : paintedBeforeTheFirstLine; });
+    form.show();
+    QTRY_COMPARE(window.edit(4)->text(), QStringLiteral("2 файлов найдено"));
+    QCOMPARE(window.lines(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.JPG")}));
+    QVERIFY(paintedBeforeTheFirstLine);
+    QVERIFY(dialogs.shown.isEmpty());
 }
 
 QTEST_MAIN(StartupTest)

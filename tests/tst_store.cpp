@@ -99,6 +99,18 @@ QStringList filesBeside(const QString& storePath)
     return filesIn(QFileInfo(storePath).path());
 }
 
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 QString lockName(const QString& storePath)
 {
     return QFileInfo(QFile::decodeName(RegFile::storeLockPath(storePath))).fileName();
@@ -149,6 +161,10 @@ private Q_SLOTS:
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
     void linkedStoresShareOneLock();
+    void userFilesNamedLikeTemporariesSurviveSaves_data();
+    void userFilesNamedLikeTemporariesSurviveSaves();
+    void nextSaveRemovesOnlyTheTemporaryTheLockRecords_data();
+    void nextSaveRemovesOnlyTheTemporaryTheLockRecords();
     void lockLiesWhereTheUserAskedForFiles_data();
     void lockLiesWhereTheUserAskedForFiles();
     void storeThatIsNotARegularFileCreatesNothing_data();
@@ -579,8 +595,8 @@ void StoreTest::symbolicLinkToTheStoreStaysALink()
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
 }
 
-// Two users of one store through links in their own config folders: one lock for both, and
-// the temporaries one sweeps are only ever those of a save that holds that lock. The lock
+// Two users of one store through links in their own config folders: one lock for both, so
+// the temporary a save records there is only ever one of a save that held that lock. The lock
 // lies in neither config folder nor beside the real file.
 void StoreTest::linkedStoresShareOneLock()
 {
@@ -605,6 +621,130 @@ void StoreTest::linkedStoresShareOneLock()
     QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
     QCOMPARE(filesBeside(otherStore), QStringList({u"Varnex.reg"_s}));
     QCOMPARE(filesIn(elsewhere.path()), QStringList({u"settings.reg"_s}));
+}
+
+void StoreTest::userFilesNamedLikeTemporariesSurviveSaves_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("beside the store") << false;
+    QTest::newRow("beside a linked store's real file") << true;
+}
+
+// Files of the user's that look like a save's temporaries are the user's: only a name the
+// program recorded for its own save is ever removed.
+void StoreTest::userFilesNamedLikeTemporariesSurviveSaves()
+{
+    QFETCH(bool, linked);
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QTemporaryDir repository;
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    QString realFile = env.storePath();
+    if (linked) {
+        realFile = repository.filePath(QStringLiteral("Varnex.reg"));
+        QVERIFY(QFile::rename(env.storePath(), realFile));
+        QVERIFY(QFile::link(realFile, env.storePath()));
+    }
+    const QString folder = QFileInfo(realFile).path();
+    const QStringList userFiles = {u".Varnex.reg.tmp-abc123"_s, u".Varnex.reg.tmp-XXXXXX"_s};
+    for (const QString& name : userFiles)
+        QVERIFY(writeFile(folder + u'/' + name, "mine: " + name.toUtf8()));
+
+    for (int save = 0; save < 3; ++save) {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);
+    }
+
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(0)));
+    QCOMPARE(storedValue(env, "Ext"), value("Ext", RegFile::RegSz, text("Png")));
+    for (const QString& name : userFiles)
+        QCOMPARE(fileText(folder + u'/' + name), "mine: " + name.toUtf8());
+    QCOMPARE(filesIn(folder), QStringList(userFiles) << u"Varnex.reg"_s);
+}
+
+enum class RecordedEntry { File, Link, Folder, OtherUsersFile };
+Q_DECLARE_METATYPE(RecordedEntry)
+
+void StoreTest::nextSaveRemovesOnlyTheTemporaryTheLockRecords_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("entry"); // relative to the store's folder
+    QTest::addColumn<RecordedEntry>("kind");
+    QTest::addColumn<bool>("removed");
+
+    const QString temporary = u".Varnex.reg.tmp-Ab12Cd"_s;
+    const QByteArray recorded = temporary.toUtf8() + '\n';
+    QTest::newRow("the recorded temporary") << recorded << temporary << RecordedEntry::File << true;
+    QTest::newRow("a record cut short") << temporary.toUtf8() << temporary << RecordedEntry::File << false;
+    QTest::newRow("a record with more behind it") << recorded + QByteArray(300, 'x') + '\n'
+                                                  << temporary << RecordedEntry::File << false;
+    QTest::newRow("a name too long") << QByteArray(".Varnex.reg.tmp-abc1234\n") << u".Varnex.reg.tmp-abc1234"_s
+                                     << RecordedEntry::File << false;
+    QTest::newRow("a name with dots") << QByteArray(".Varnex.reg.tmp-ab..cd\n") << u".Varnex.reg.tmp-ab..cd"_s
+                                      << RecordedEntry::File << false;
+    QTest::newRow("a path into a subfolder") << QByteArray("sub/.Varnex.reg.tmp-abc123\n")
+                                             << u"sub/.Varnex.reg.tmp-abc123"_s << RecordedEntry::File << false;
+    QTest::newRow("a path out of the folder")
+        << QByteArray("../.Varnex.reg.tmp-abc123\n") << u"../.Varnex.reg.tmp-abc123"_s << RecordedEntry::File << false;
+    QTest::newRow("the parent folder") << QByteArray("..\n") << u"../kept"_s << RecordedEntry::File << false;
+    QTest::newRow("the store itself") << QByteArray("Varnex.reg\n") << u"Varnex.reg"_s << RecordedEntry::File << false;
+    QTest::newRow("a link in its place") << recorded << temporary << RecordedEntry::Link << false;
+    QTest::newRow("a folder in its place") << recorded << temporary << RecordedEntry::Folder << false;
+    QTest::newRow("another user's file in its place")
+        << recorded << temporary << RecordedEntry::OtherUsersFile << false;
+}
+
+// What the lock file records is checked before anything is removed: a record this program
+// could not have written, or one whose name now holds anything but a file of this user's,
+// removes nothing. Either way the record is gone after the save.
+void StoreTest::nextSaveRemovesOnlyTheTemporaryTheLockRecords()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, entry);
+    QFETCH(RecordedEntry, kind);
+    QFETCH(bool, removed);
+    if (kind == RecordedEntry::OtherUsersFile && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    TestEnvironment env;
+    env.writeStoreValues("\"Ext\"=\"Png\"");
+    const QString folder = QFileInfo(env.storePath()).path();
+    const QString entryPath = folder + u'/' + entry;
+    const QString linkTarget = env.folder() + QStringLiteral("/target");
+    QVERIFY(QDir().mkpath(QFileInfo(entryPath).path()));
+    const bool isStore = entry == u"Varnex.reg"_s;
+    if (kind == RecordedEntry::Folder) {
+        QVERIFY(QDir().mkpath(entryPath));
+    } else if (kind == RecordedEntry::Link) {
+        QVERIFY(writeFile(linkTarget, "target"));
+        QVERIFY(QFile::link(linkTarget, entryPath));
+    } else if (!isStore) {
+        QVERIFY(writeFile(entryPath, "entry"));
+    }
+    if (kind == RecordedEntry::OtherUsersFile)
+        QVERIFY(::chown(QFile::encodeName(entryPath).constData(), 65534, 65534) == 0);
+    {
+        QFile lock(QFile::decodeName(RegFile::storeLockPath(env.storePath())));
+        // After the two bytes the lock takes.
+        QVERIFY(lock.open(QIODevice::WriteOnly) && lock.seek(2) && lock.write(record) == record.size());
+    }
+
+    Registry registry;
+    QVERIFY(registry.OpenKey(QString::fromLatin1(StoreKeyPath), false));
+    registry.WriteString(QStringLiteral("Dir"), QStringLiteral("saved"));
+    registry.CloseKey();
+
+    QCOMPARE(storedValue(env, "Dir"), value("Dir", RegFile::RegSz, text("saved")));
+    QCOMPARE(QFileInfo(entryPath).exists() || QFileInfo(entryPath).isSymLink(), !removed);
+    if (kind == RecordedEntry::Link)
+        QCOMPARE(fileText(linkTarget), QByteArray("target"));
+    else if (kind != RecordedEntry::Folder && !isStore && !removed)
+        QCOMPARE(fileText(entryPath), QByteArray("entry"));
+    const std::optional<RegFile::StoreLock> lock = RegFile::StoreLock::acquire(env.storePath(),
+                                                                               std::chrono::milliseconds(0));
+    QVERIFY(lock);
+    QCOMPARE(lock->recordedTemporary(), QByteArray());
 }
 
 enum class RuntimeFolder { Private, Unset, Relative, NotAFolder, OthersMayWrite };

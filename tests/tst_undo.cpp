@@ -1,4 +1,5 @@
 #include "ContextMenuDriver.h"
+#include "FileSystemShimMode.h"
 #include "Settings.h"
 #include "WindowSession.h"
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void undoPutsBackWhatNobodyTouched();
     void answeringNoKeepsEverything();
     void undoThatCutsAListingShortWritesItsCountLine();
+    void undoLooksAtEachEntryWhereDirectoryReadsGiveNoInodes();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -273,6 +275,24 @@ void UndoTest::undoThatCutsAListingShortWritesItsCountLine()
              (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s, u"x.bmp=x.bmp"_s, u"y.bmp=y.bmp"_s}));
     QCOMPARE(s.window().extBox()->currentText(), u"bmp"_s);
     QCOMPARE(s.window().edit(4)->text(), u"2 files found"_s);
+}
+
+// Where the file system's directory reads cannot be trusted for inodes (the shim says NFS),
+// the run looks at each entry after renaming it, and the undo checks all of its identity.
+void UndoTest::undoLooksAtEachEntryWhereDirectoryReadsGiveNoInodes()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const FileSystemShimMode nfs("no-noreplace");
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    s.rename();
+    QVERIFY(QFile::remove(s.path("H_002.jpg")));
+    s.create("H_002.jpg", "another b");
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.window().lines(), (QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s,
+                                              u"H_001.jpg...a.jpg - Ok"_s, u"2 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"H_002.jpg=another b"_s, u"a.jpg=a.jpg"_s, u"c.jpg=c.jpg"_s}));
 }
 
 QTEST_MAIN(UndoTest)

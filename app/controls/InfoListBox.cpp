@@ -87,6 +87,13 @@ void InfoListBox::addLine(const QString& line)
     Q_EMIT lineAdded(count() - 1);
 }
 
+void InfoListBox::addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index)
+{
+    lines_.appendDrawn(source, index);
+    scheduleRefresh();
+    Q_EMIT lineAdded(count() - 1);
+}
+
 void InfoListBox::clear()
 {
     lines_.clear();

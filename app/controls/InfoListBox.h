@@ -6,6 +6,7 @@
 #include <QBasicTimer>
 #include <QColor>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -24,6 +25,8 @@ public:
     explicit InfoListBox(QWidget* parent = nullptr);
 
     void addLine(const QString& line);
+    // A line whose text is source->line(index), read whenever the line is shown or asked for.
+    void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index);
     void clear();
     int count() const { return lines_.count(); }
     QString line(int index) const;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 char* LineStore::reserveBytes(std::size_t length, Place& place)
 {
@@ -23,9 +24,12 @@ char* LineStore::reserveBytes(std::size_t length, Place& place)
 
 void LineStore::append(QStringView line)
 {
-    if (count_ % PlacesPerBlock == 0)
+    if (stretches_.empty() || stretches_.back().source)
+        stretches_.push_back({count_, 0, nullptr, static_cast<std::size_t>(textCount_)});
+    ++stretches_.back().length;
+    if (textCount_ % PlacesPerBlock == 0)
         places_.push_back(std::make_unique_for_overwrite<Place[]>(PlacesPerBlock));
-    Place& place = places_.back()[count_ % PlacesPerBlock];
+    Place& place = places_.back()[textCount_ % PlacesPerBlock];
     const char16_t* units = line.utf16();
     const bool ascii = std::all_of(units, units + line.size(), [](char16_t unit) { return unit < 0x80; });
     if (ascii) {
@@ -37,6 +41,16 @@ void LineStore::append(QStringView line)
         std::memcpy(reserveBytes(static_cast<std::size_t>(encoded.size()), place), encoded.constData(),
                     static_cast<std::size_t>(encoded.size()));
     }
+    ++textCount_;
+    ++count_;
+}
+
+void LineStore::appendDrawn(const std::shared_ptr<const LineSource>& source, std::size_t index)
+{
+    if (stretches_.empty() || stretches_.back().source != source
+        || stretches_.back().first + static_cast<std::size_t>(stretches_.back().length) != index)
+        stretches_.push_back({count_, 0, source, index});
+    ++stretches_.back().length;
     ++count_;
 }
 
@@ -44,10 +58,21 @@ void LineStore::clear()
 {
     std::vector<Block>().swap(blocks_);
     std::vector<std::unique_ptr<Place[]>>().swap(places_);
+    std::vector<Stretch>().swap(stretches_);
+    textCount_ = 0;
     count_ = 0;
 }
 
 QString LineStore::at(int index) const
+{
+    const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), index,
+                                        [](int line, const Stretch& stretch) { return line < stretch.firstLine; });
+    const Stretch& stretch = *std::prev(after);
+    const std::size_t within = stretch.first + static_cast<std::size_t>(index - stretch.firstLine);
+    return stretch.source ? stretch.source->line(within) : textAt(static_cast<int>(within));
+}
+
+QString LineStore::textAt(int index) const
 {
     const Place& place = places_[static_cast<std::size_t>(index / PlacesPerBlock)][index % PlacesPerBlock];
     return utf8Text(

@@ -4,6 +4,7 @@
 #include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
+#include "RunHost.h"
 #include "RunSession.h"
 #include "SeriesPlan.h"
 #include "ShownNames.h"
@@ -24,37 +25,52 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 // the names, collected in full so that an entry renamed during the run is never met again.
 void RenameSteps::prepare(RunHost& host)
 {
-    record_ = RenameRecord(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()));
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+                                             names_.commonName);
+    lines_ = std::make_shared<const RenameLogLines>(record_);
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
         // Another run on this folder ends first, and what an interrupted one left is
         // finished, so that this run numbers as if it had not been.
         turn_.take(folder_.fd(), folderPath_, host);
-        if (!turn_.cancelled())
-            entries_ = listMatchingEntries(folder_.fd(), ext, expectedCount_);
+        if (turn_.cancelled()) {
+            count_ = 0;
+            return;
+        }
+        // Where the directory read gives each entry's inode, the record knows the renamed
+        // entries by what it collected, and no entry needs a look after its rename.
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
+        record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead));
+        if (inodesAsRead)
+            record_->knowEntriesAsCollected(takeBirthFence());
     }
-    const qsizetype total = count();
-    const qsizetype longestNewName = fileSystemName(numberedName(names_.commonName, names_.separatorTyped,
-                                                                 static_cast<int>(std::max<qsizetype>(total, 1)), ext))
-                                         .size();
-    record_.reserve(total, static_cast<qsizetype>(entries_.byteCount()) + total * longestNewName);
+    count_ = static_cast<qsizetype>(record_->nameCount());
 }
 
 // A cancelled run lists the rest as skipped without touching them.
 StepOutcome RenameSteps::step(qsizetype index, bool live)
 {
-    const QByteArray oldName = entries_.borrowed(static_cast<std::size_t>(index));
-    const QString newName = numberedName(names_.commonName, names_.separatorInUse(), static_cast<int>(index + 1),
-                                         names_.extension());
-    const QByteArray newBytes = fileSystemName(newName);
+    const QByteArray oldName = record_->borrowedName(static_cast<std::size_t>(index));
+    const QString separator = names_.separatorInUse();
+    const QString extension = names_.extension();
+    if (!series_ || separator != seriesSeparator_ || extension != seriesExtension_) {
+        series_.emplace(names_.commonName, separator, extension);
+        seriesSeparator_ = separator;
+        seriesExtension_ = extension;
+    }
+    const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
     const bool renamed = live && !keepsItsName(oldName, newBytes)
                          && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
-    // Kept for an undo: what the entry is, looked up under its new name straight away.
+    record_->addOutcome(separator, extension, renamed);
+    // Kept for an undo: what the entry is, as collected or looked up under its new name
+    // straight away.
     if (renamed) {
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
-            record_.add(oldName, newBytes, *entry);
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedAsCollected();
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+            record_->addRenamed(*entry);
     }
-    return {renamed, renameLogLine(shownName(oldName), shownName(newBytes), renamed)};
+    return {renamed, QString()};
 }
 
 QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
@@ -65,4 +81,5 @@ QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) co
 void RenameSteps::finish(RunSession& session, quint64 runNumber)
 {
     session.keepRun(std::move(record_), runNumber);
+    lines_.reset();
 }

@@ -4,10 +4,13 @@
 #include "EntryNames.h"
 #include "FolderTurn.h"
 #include "RenameRecord.h"
+#include "RenameRules.h"
 #include "RunSteps.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // What the new names are made of. The separator in use and the extension are asked for
 // every entry: the switch may be toggled during the run, and a rename started inside this
@@ -30,7 +33,9 @@ public:
     RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount);
 
     void prepare(RunHost& host) override;
-    qsizetype count() const override { return static_cast<qsizetype>(entries_.size()); }
+    qsizetype count() const override { return count_; }
+    // Drawn from the record, which holds all they say.
+    std::shared_ptr<const LineSource> lines() const override { return lines_; }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
@@ -43,6 +48,11 @@ private:
     NewNames names_;
     std::size_t expectedCount_;
     FolderTurn turn_; // from prepare to the end of the run
-    EntryNames entries_;
-    RenameRecord record_;
+    // The new names' bytes, for the separator and extension they were last made with.
+    std::optional<NumberedNames> series_;
+    QString seriesSeparator_;
+    QString seriesExtension_;
+    std::shared_ptr<RenameRecord> record_; // handed to the session at the end
+    qsizetype count_ = 0;
+    std::shared_ptr<const LineSource> lines_;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "LineSource.h"
+
 #include <QString>
+#include <memory>
 
 // What a run needs of the window it runs in. The main window implements it with its
 // controls and the RenameInProgress flag; a test implements it with a script.
@@ -18,6 +21,12 @@ public:
     // while a run writes it.
     virtual void clearList() = 0;
     virtual void addLine(const QString& line) = 0;
+    // A line whose text is source->line(index), read whenever it is shown; a host that keeps
+    // text keeps that.
+    virtual void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index)
+    {
+        addLine(source->line(index));
+    }
     virtual void followList(bool follow) = 0;
     // The count line under the list: how many entries a listing found.
     virtual void writeCountLine(qint64 count) = 0;

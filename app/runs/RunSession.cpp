@@ -1,6 +1,7 @@
 #include "RunSession.h"
 
 #include "DirectoryListing.h"
+#include "FreedMemory.h"
 #include "RunHost.h"
 #include "RunSteps.h"
 #include "ShownNames.h"
@@ -63,6 +64,8 @@ void RunSession::list(const QString& folder, const QString& extension)
     }
     listing_.reset();
     writeCountLine(count);
+    if (count > MatchingEntryListing::EntriesPerRun)
+        returnFreedPages();
 }
 
 quint64 RunSession::takeOverList()
@@ -90,6 +93,7 @@ template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, Aft
     qint32 done = 0;
     qint32 skipped = 0;
     const qsizetype total = steps.count();
+    const std::shared_ptr<const LineSource> lines = steps.lines();
     for (qsizetype i = 0; i < total; ++i) {
         host_.yieldToEventLoop();
         const Continuation next = afterYield();
@@ -97,7 +101,10 @@ template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, Aft
             return false;
         const StepOutcome outcome = steps.step(i, next == Continuation::Live);
         ++(outcome.done ? done : skipped);
-        host_.addLine(outcome.line);
+        if (lines)
+            host_.addDrawnLine(lines, static_cast<std::size_t>(i));
+        else
+            host_.addLine(outcome.line);
     }
     host_.addLine(steps.summary(host_.language(), done, skipped));
     return true;
@@ -150,17 +157,22 @@ bool RunSession::runActive() const
 
 bool RunSession::canUndo() const
 {
-    return !kept_.isEmpty() && !runActive();
+    return kept_ && !kept_->isEmpty() && !runActive();
 }
 
-RenameRecord RunSession::takeKeptRecord()
+std::shared_ptr<const RenameRecord> RunSession::takeKeptRecord()
 {
-    return std::exchange(kept_, RenameRecord());
+    return std::exchange(kept_, nullptr);
 }
 
-void RunSession::keepRun(RenameRecord record, quint64 runNumber)
+bool RunSession::listingFindsMatches()
 {
-    if (record.isEmpty() || runNumber < keptNumber_)
+    return listing_ && listing_->readToEnd();
+}
+
+void RunSession::keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber)
+{
+    if (!record || record->isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;

@@ -42,13 +42,20 @@ public:
     // A run is under way, even one cancelled and only writing its remaining lines.
     bool runActive() const;
     bool canUndo() const;
-    const RenameRecord& keptRecord() const { return kept_; }
+    // Only while canUndo().
+    const RenameRecord& keptRecord() const { return *kept_; }
     // The kept record, gone from here: an undo is not a redo.
-    RenameRecord takeKeptRecord();
+    std::shared_ptr<const RenameRecord> takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
     // during another one) has finished first. A run that renamed nothing has nothing to undo
     // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
-    void keepRun(RenameRecord record, quint64 runNumber);
+    void keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber);
+
+    // A listing still reading a large folder shows no line yet, however many matches the
+    // folder holds: this finishes that reading and says whether it found any.
+    bool listingFindsMatches();
+    // Bumped whenever the list is cleared for new content.
+    quint64 listGeneration() const { return listGeneration_; }
 
 private:
     class ActiveRun;
@@ -65,6 +72,6 @@ private:
     bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;
-    RenameRecord kept_;
+    std::shared_ptr<const RenameRecord> kept_;
     quint64 keptNumber_ = 0;
 };

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "LineSource.h"
+
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 
 class RunHost;
 class RunSession;
 
-// One entry's outcome: whether the run did what it does to it, and its line in the list.
+// One entry's outcome: whether the run did what it does to it, and its line in the list
+// (left empty by steps whose lines are drawn from lines()).
 struct StepOutcome {
     bool done = false;
     QString line;
@@ -25,6 +29,9 @@ public:
     virtual void prepare(RunHost& host) = 0;
     // How many entries the loop visits, asked once, after prepare.
     virtual qsizetype count() const = 0;
+    // Where the entries' lines are drawn from, asked once, after prepare: entry i's line is
+    // line(i) of it. None: each step says its line.
+    virtual std::shared_ptr<const LineSource> lines() const { return nullptr; }
     // Entry `index`, after the yield before it. `live` is false once the run was
     // cancelled: the step then changes nothing and says what it left alone.
     virtual StepOutcome step(qsizetype index, bool live) = 0;

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
+UndoSteps::UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<qint64()> countNow)
     : record_(std::move(record)), countNow_(std::move(countNow))
 {
 }
@@ -18,19 +18,19 @@ UndoSteps::UndoSteps(RenameRecord record, std::function<qint64()> countNow)
 // place, gets Skip lines.
 void UndoSteps::prepare(RunHost& host)
 {
-    folder_ = DirectoryHandle::open(record_.folderPath());
-    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_.folder();
+    folder_ = DirectoryHandle::open(record_->folderPath());
+    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_->folder();
     if (sameFolder_)
-        turn_.take(folder_.fd(), record_.folderPath(), host);
+        turn_.take(folder_.fd(), record_->folderPath(), host);
     sameFolder_ = sameFolder_ && !turn_.cancelled();
 }
 
 StepOutcome UndoSteps::step(qsizetype index, bool live)
 {
-    const qsizetype entry = record_.size() - 1 - index;
-    const QByteArray newName = record_.newName(entry).toByteArray();
-    const QByteArray oldName = record_.oldName(entry).toByteArray();
-    const bool back = live && sameFolder_ && entryIdentity(folder_.fd(), newName) == record_.identity(entry)
+    const qsizetype entry = record_->size() - 1 - index;
+    const QByteArray newName = record_->newName(entry);
+    const QByteArray oldName = record_->oldName(entry).toByteArray();
+    const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }

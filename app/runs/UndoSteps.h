@@ -14,17 +14,17 @@
 class UndoSteps : public RunSteps {
 public:
     // `countNow` counts what the list would show now, for a count line the undo owes.
-    UndoSteps(RenameRecord record, std::function<qint64()> countNow);
+    UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<qint64()> countNow);
 
     void prepare(RunHost& host) override;
-    qsizetype count() const override { return record_.size(); }
+    qsizetype count() const override { return record_->size(); }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 restored, qint32 skipped) const override;
     // The names put back need not carry the extension in the box: counted afresh.
     qint64 owedCount() override { return countNow_(); }
 
 private:
-    RenameRecord record_;
+    std::shared_ptr<const RenameRecord> record_;
     std::function<qint64()> countNow_;
     DirectoryHandle folder_;
     FolderTurn turn_; // from prepare to the end of the run
