@@ -211,6 +211,7 @@ private Q_SLOTS:
     void aSaveOverTheOldNameIsNeverRemoved_data();
     void aSaveOverTheOldNameIsNeverRemoved();
     void oneRunPerFolder();
+    void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
 
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
 

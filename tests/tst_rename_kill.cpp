@@ -108,7 +108,8 @@ enum class Work { Rename, Undo };
 // words of tests/shim/FileSystemShim.cpp); none when empty. `undoShimModes`, when given,
 // replace them for the undo of Work::Undo.
 ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename,
-                  const QByteArray& shimModes = {}, const QByteArray& undoShimModes = {})
+                  const QByteArray& shimModes = {}, const QByteArray& undoShimModes = {},
+                  const QByteArray& commonName = CommonName)
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
@@ -121,7 +122,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
             environment.insert(u"VARNEX_FS_SHIM_UNDO"_s, QString::fromLatin1(undoShimModes));
         child.setProcessEnvironment(environment);
     }
-    QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(CommonName), QStringLiteral("_")};
+    QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(commonName), QStringLiteral("_")};
     if (work == Work::Undo)
         arguments.prepend(QStringLiteral("--undo"));
     if (when == KillWhen::AtEntry)
@@ -428,8 +429,9 @@ void RenameKillTest::killedUndoLosesNothing()
 // Where the file system refuses RENAME_NOREPLACE (NFS, libfuse 2 mounts such as ntfs-3g)
 // every file is renamed in two steps, by a hard link or onto a placeholder where links are
 // refused too (FAT through FUSE). Killed anywhere (between the two steps above all), in a
-// rename, in the run that follows a killed one, or in an undo, and then run once to the
-// end, the folder ends as one uninterrupted run leaves it: Holiday_001 ... in the entries'
+// rename, in the run that follows a killed one (which renames the first one's series
+// members into its own: "Iceland_001.jpg" becomes "Holiday_001.jpg"), or in an undo, and then
+// run once to the end, the folder ends as one uninterrupted run leaves it: Holiday_001 ... in the entries'
 // order, every entry once with its contents, no second name, no placeholder, no journal
 // left behind; and that last run's list accounts for everything it did.
 //
@@ -445,7 +447,7 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext_data()
                                                         {"placeholder", "no-noreplace,no-links"}};
     for (const auto& [way, refusals] : ways) {
         QTest::addRow("%s: rename killed", way) << QByteArray(refusals) << Killed::Rename << QByteArray();
-        QTest::addRow("%s: rename and the run after it killed", way)
+        QTest::addRow("%s: rename into another series and the run after it killed", way)
             << QByteArray(refusals) << Killed::RenameTwice << QByteArray();
         QTest::addRow("%s: undo killed", way) << QByteArray(refusals) << Killed::Undo << QByteArray();
     }
@@ -502,6 +504,9 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
         ChildRun first;
         if (killed == Killed::Undo)
             first = runChild(env, kill.first, kill.second, Work::Undo, refusals, shimFor(kill));
+        else if (killed == Killed::RenameTwice)
+            // Into another series first, which the run after it renames member by member.
+            first = runChild(env, kill.first, kill.second, Work::Rename, shimFor(kill), {}, "Iceland");
         else
             first = runChild(env, kill.first, kill.second, Work::Rename, shimFor(kill));
         QVERIFY2(!first.finished || kill.first == KillWhen::AfterDelay,
@@ -547,18 +552,19 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
 }
 
 // Two copies renaming one folder at once, the second started once the first has linked its
-// first file, while every link is slow as on a network mount: one waits for the other's
+// first file, while every link is slow as on a network mount (two seconds of links in all,
+// far more than a copy takes to start): one waits for the other's
 // turn to end rather than taking a step in flight for a leftover, and says so in its list.
 // Nothing is lost, nothing has two names.
 void RenameKillTest::twoRunsOnOneFolderTakeTurns()
 {
     TestEnvironment env;
-    constexpr int Entries = 20;
+    constexpr int Entries = 40;
     for (int i = 1; i <= Entries; ++i)
         env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
                        "picture " + QByteArray::number(i));
     const QHash<ino_t, Recorded> before = recordFolder(env);
-    const QByteArray slowLinks = "no-noreplace,link-delay=15";
+    const QByteArray slowLinks = "no-noreplace,link-delay=50";
 
     ChildRun second;
     const std::unique_ptr<QThread> other(QThread::create([&] {
