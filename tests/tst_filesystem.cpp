@@ -213,8 +213,6 @@ private Q_SLOTS:
     void oneRunPerFolder();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
 
-    void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
-
 private:
     QTemporaryDir stateHome_; // the journals and locks of this suite
 };
