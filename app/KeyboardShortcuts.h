@@ -20,6 +20,14 @@ inline QKeySequence previewRename()
 {
     return QKeySequence(Qt::SHIFT | Qt::Key_F2);
 }
+inline QKeySequence previewRenumbering()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2);
+}
+inline QKeySequence renumberFiles()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_F2);
+}
 inline QKeySequence about()
 {
     return QKeySequence(Qt::Key_F1);

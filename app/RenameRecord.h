@@ -59,6 +59,11 @@ public:
     // before the run (a new entry given the number of a deleted one is born later).
     bool isStill(qsizetype index, const std::optional<EntryIdentity>& now) const;
 
+    // A renumbering: its members took each other's names, so they go back together, as
+    // the renumbering moved them.
+    void setMovedTogether() { movedTogether_ = true; }
+    bool movedTogether() const { return movedTogether_; }
+
     const QString& folderPath() const { return folderPath_; }
     EntryIdentity folder() const { return folder_; }
 
@@ -93,6 +98,7 @@ private:
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
     std::optional<BirthFence> fence_;
     std::vector<OtherDevice> otherDevices_;
+    bool movedTogether_ = false;
 };
 
 // A rename's log as the list shows it, drawn from the run's record: one line per handled

@@ -24,6 +24,12 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     QAction* preview = menu.addAction(localized(Texts::PreviewRename));
     preview->setShortcut(KeyboardShortcuts::previewRename());
     preview->setEnabled(!runs_.runActive());
+    QAction* previewRenumbering = menu.addAction(localized(Texts::PreviewRenumbering));
+    previewRenumbering->setShortcut(KeyboardShortcuts::previewRenumbering());
+    previewRenumbering->setEnabled(!runs_.runActive());
+    QAction* renumber = menu.addAction(localized(Texts::RenumberWithoutGaps));
+    renumber->setShortcut(KeyboardShortcuts::renumberFiles());
+    renumber->setEnabled(!runs_.runActive());
     QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
     undo->setEnabled(runs_.canUndo());
     menu.addSeparator();
@@ -39,6 +45,10 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         CopyAll();
     else if (chosen == preview)
         PreviewRename();
+    else if (chosen == previewRenumbering)
+        PreviewRenumbering();
+    else if (chosen == renumber)
+        RenumberFiles();
     else if (chosen == undo)
         UndoRename();
     else if (chosen == openFolder)

@@ -42,8 +42,21 @@ inline constexpr Text NoMatchingFiles{"%1-file(s) in selected folder not found!"
                                       "%1-файлы в выбранном каталоге не найдены!"};
 inline constexpr Text ConfirmRename{"Are you want to rename all %1-files?", "Переименовать все %1-файлы?"};
 inline constexpr Text ConfirmUndo{"Undo the renaming of %1 file(s)?", "Отменить переименование %1 файла(ов)?"};
+inline constexpr Text ConfirmRenumber{"Renumber all %1-files without gaps?",
+                                      "Перенумеровать все %1-файлы без пропусков?"};
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
+inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
+                                          "Ожидание другого запуска в папке..."};
+// What a run finished of an interrupted one, before its entries' lines.
+inline constexpr Text InterruptedStepCompleted{"%1...%2 - Completed (interrupted before)",
+                                               "%1...%2 - Завершено (было прервано)"};
+inline constexpr Text InterruptedStepPutBack{"%1...%2 - Restored (interrupted before)",
+                                             "%1...%2 - Восстановлено (было прервано)"};
+inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placeholder of an interrupted rename",
+                                                        "%1 - Удалено: заготовка прерванного переименования"};
+inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
+                                                            "%1...%2 - Оставлено под временным именем"};
 
 // Preview
 inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};
@@ -55,6 +68,8 @@ inline constexpr Text PreviewSummary{"Preview: %1 file(s) will be renamed, %2 sk
 inline constexpr Text CopyLine{"Copy line", "Копировать строку"};
 inline constexpr Text CopyAll{"Copy all", "Копировать всё"};
 inline constexpr Text PreviewRename{"Preview rename", "Предпросмотр переименования"};
+inline constexpr Text PreviewRenumbering{"Preview renumbering", "Предпросмотр перенумерации"};
+inline constexpr Text RenumberWithoutGaps{"Renumber without gaps", "Перенумеровать без пропусков"};
 inline constexpr Text UndoLastRename{"Undo last rename", "Отменить последнее переименование"};
 inline constexpr Text OpenFolder{"Open folder", "Открыть папку"};
 
@@ -83,8 +98,11 @@ inline constexpr Text Edit4Name{"Count of files found", "Число найден
 inline constexpr Text Edit4Told{"How many files the list holds", "Сколько файлов в списке"};
 inline constexpr Text InfoListName{"Files and rename log", "Файлы и журнал переименования"};
 inline constexpr Text InfoListTold{
-    "The arrow keys, Home, End and the page keys move through the lines; %1 previews the rename",
-    "Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что сделает переименование"};
+    "The arrow keys, Home, End and the page keys move through the lines; %1 previews the "
+    "rename, %2 renumbers the files without gaps, %3 previews that",
+    "Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что "
+    "сделает переименование, %2 перенумеровывает файлы без пропусков, %3 показывает, "
+    "что сделает перенумерация"};
 
 // About box
 inline constexpr Text AboutTitle{" About", " О программе"};

@@ -98,6 +98,8 @@ void TForm1::connectShortcuts()
     bind(KeyboardShortcuts::chooseFolder(), &TForm1::SelectDir);
     bind(KeyboardShortcuts::renameFiles(), &TForm1::RenFiles);
     bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
+    bind(KeyboardShortcuts::previewRenumbering(), &TForm1::PreviewRenumbering);
+    bind(KeyboardShortcuts::renumberFiles(), &TForm1::RenumberFiles);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
@@ -348,9 +350,8 @@ void TForm1::AboutButtonClick()
     Form2 = nullptr;
 }
 
-void TForm1::RenFiles()
+std::optional<RenameInputs> TForm1::checkedInputs(const DirectoryHandle& folder)
 {
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
     const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
                               lowerAsciiLetters(ui->ExtBox->currentText()), listLinesForTheCheck()};
     const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs);
@@ -360,15 +361,24 @@ void TForm1::RenFiles()
     }
     if (refusal) {
         refuse(*refusal);
-        return;
+        return std::nullopt;
     }
+    return inputs;
+}
+
+void TForm1::RenFiles()
+{
+    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const std::optional<RenameInputs> inputs = checkedInputs(folder);
+    if (!inputs)
+        return;
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation), localized(Texts::ConfirmRename, Ext));
     if (!confirmed)
         return;
 
     SaveSettings();
 
-    NewNames names{inputs.commonName, Separator,
+    NewNames names{inputs->commonName, Separator,
                    [this] { return ui->SeparatorCheck->isChecked() ? Separator : QString(); }, [] { return Ext; }};
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()));

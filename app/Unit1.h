@@ -10,6 +10,7 @@
 #include <optional>
 
 class Dialogs;
+class DirectoryHandle;
 class QCloseEvent;
 class QMimeData;
 namespace Ui {
@@ -37,8 +38,11 @@ public:
     void CreateForm();
     void SelectDir();
     void RenFiles();
+    void RenumberFiles();
     // Shows what RenFiles would do, entry by entry, without doing it.
     void PreviewRename();
+    // Shows what RenumberFiles would do, entry by entry, without doing it.
+    void PreviewRenumbering();
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -99,6 +103,8 @@ private:
     void runOwedStartupListing();
     qsizetype listLinesForTheCheck();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
+    // The rename's checks, each refusal with its warning; the inputs when all pass.
+    std::optional<RenameInputs> checkedInputs(const DirectoryHandle& folder);
     void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken

@@ -2,6 +2,7 @@
 // bare system calls and with the real main window, and prints one line of figures per size.
 //
 //   varnex_bench [folder] [count...] [--million] [--rounds=R]
+//   varnex_bench [folder] --renumber=N   (the renumbering beside a plain rename, bench/RenumberRun.h)
 //
 // folder: where the scratch folders go, /tmp by default. Each size runs R rounds (5 by
 // default), each on fresh folders, the bare loop and the program taking turns at going
@@ -14,6 +15,7 @@
 #include "LargeStore.h"
 #include "ProcessMemory.h"
 #include "ProgramRun.h"
+#include "RenumberRun.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -202,9 +204,12 @@ int main(int argc, char* argv[])
     std::vector<int> counts;
     int rounds = 5;
     bool withMillion = false;
+    int renumberCount = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument.rfind("--rounds=", 0) == 0)
+        if (argument.rfind("--renumber=", 0) == 0)
+            renumberCount = std::max(2, std::atoi(argument.c_str() + 11));
+        else if (argument.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(argument.c_str() + 9));
         else if (argument == "--million")
             withMillion = true;
@@ -224,6 +229,10 @@ int main(int argc, char* argv[])
     std::printf("# platform=%s dispatcher=%s folder=%s\n", qPrintable(QApplication::platformName()),
                 QAbstractEventDispatcher::instance()->metaObject()->className(), under.c_str());
     std::fflush(stdout);
+    if (renumberCount > 0) {
+        printRenumberFigures(under, renumberCount);
+        return EXIT_SUCCESS;
+    }
 
     std::map<int, std::pair<double, double>> perEntryUs; // count -> (listing, renaming)
     int status = EXIT_SUCCESS;

@@ -1,136 +1,172 @@
 #include "InterruptedRenames.h"
 
-#include "DirectoryListing.h"
+#include "NoReplaceRename.h"
 #include "NoReplaceRenameFallback.h"
+#include "RenameJournal.h"
 
-#include <QByteArray>
-#include <QHash>
-#include <QList>
-#include <QSet>
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <memory>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 namespace {
 
-// File systems that honour RENAME_NOREPLACE themselves, so that no rename there ever takes
-// two steps and there is nothing to look for: the local ones most folders live on. Any
-// other (NFS, FUSE, SMB, FAT, ...) is looked through.
-bool honoursNoReplace(int directoryFd)
-{
-    // EXT4_SUPER_MAGIC is ext2's and ext3's too.
-    constexpr __fsword_t Honouring[] = {EXT4_SUPER_MAGIC, TMPFS_MAGIC, BTRFS_SUPER_MAGIC, XFS_SUPER_MAGIC,
-                                        F2FS_SUPER_MAGIC};
-    struct statfs info {};
-    if (::fstatfs(directoryFd, &info) != 0)
-        return false;
-    for (const __fsword_t type : Honouring) {
-        if (info.f_type == type)
-            return true;
-    }
-    return false;
-}
-
-bool isPlaceholder(const struct stat& info)
-{
-    return S_ISREG(info.st_mode) && (info.st_mode & 07777) == PlaceholderMode && info.st_size == 0 && info.st_nlink == 1
-           && info.st_uid == ::geteuid();
-}
-
-// The folder's entries other than folders that may be traces: the series names, and every
-// name of a file that has both a series name and another name here (by inode number, as
-// the folder reports it).
-struct Survey {
-    QHash<ino_t, QList<QByteArray>> namesByInode;
-    QList<QByteArray> seriesNames;
+// How a recorded step's names stand now.
+struct Names {
+    std::optional<EntryProof> from;
+    std::optional<EntryProof> to;
+    std::optional<EntryProof> via;
+    bool fromIsEntry = false;
+    bool toIsEntry = false;
+    bool viaIsEntry = false;
+    quint64 links = 0; // the entry's link count now, wherever it was found
 };
 
-bool survey(int directoryFd, const std::function<bool(QByteArrayView)>& isSeriesName, Survey& found)
+Names look(int directoryFd, const JournalStep& step)
 {
-    const DirectoryStream dir = openDirectoryStream(directoryFd);
-    if (!dir)
-        return false;
-    // One pass that keeps only numbers for names outside the series, which are most of a
-    // large folder's on a first run; a second pass fetches names only if a file has one
-    // name in the series and another outside it, which is rare.
-    std::vector<std::pair<ino_t, QByteArray>> series;
-    std::vector<ino_t> others;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArrayView name(entry->d_name);
-        if (entry->d_type == DT_DIR || isDotOrDotDot(name))
-            continue;
-        if (isSeriesName(name))
-            series.emplace_back(entry->d_ino, name.toByteArray());
-        else
-            others.push_back(entry->d_ino);
-    }
-    const bool fewerSeries = series.size() <= others.size();
-    QSet<ino_t> smallerGroup;
-    QSet<ino_t> inBoth;
-    if (fewerSeries) {
-        for (const auto& [inode, name] : series)
-            smallerGroup.insert(inode);
-        for (const ino_t inode : others) {
-            if (smallerGroup.contains(inode))
-                inBoth.insert(inode);
-        }
-    } else {
-        smallerGroup = QSet<ino_t>(others.begin(), others.end());
-        for (const auto& [inode, name] : series) {
-            if (smallerGroup.contains(inode))
-                inBoth.insert(inode);
-        }
-    }
-    if (!inBoth.isEmpty()) {
-        ::rewinddir(dir.get());
-        while (const dirent* entry = ::readdir(dir.get())) {
-            if (entry->d_type != DT_DIR && inBoth.contains(entry->d_ino))
-                found.namesByInode[entry->d_ino].append(QByteArray(entry->d_name));
-        }
-    }
-    for (auto& [inode, name] : series)
-        found.seriesNames.append(std::move(name));
-    return true;
+    Names now;
+    now.from = entryProofAt(directoryFd, step.from);
+    now.to = entryProofAt(directoryFd, step.to);
+    now.via = entryProofAt(directoryFd, step.via);
+    now.fromIsEntry = now.from && now.from->isSameEntryAs(step.entry);
+    now.toIsEntry = now.to && now.to->isSameEntryAs(step.entry);
+    now.viaIsEntry = now.via && now.via->isSameEntryAs(step.entry);
+    for (const auto& [is, proof] :
+         {std::pair{now.fromIsEntry, now.from}, std::pair{now.toIsEntry, now.to}, std::pair{now.viaIsEntry, now.via}})
+        if (is)
+            now.links = proof->links;
+    return now;
 }
+
+enum class Verdict { Finished, Nothing, TryAgain };
+
+struct Finisher {
+    int directoryFd;
+    RenameJournal& journal;
+    std::vector<RecoveredStep>& done;
+
+    void say(RecoveredStep::Outcome outcome, const QByteArray& from, const QByteArray& to)
+    {
+        done.push_back({outcome, from, to});
+    }
+
+    // The file was linked as `to` and `from` not yet removed, or was being removed by way of
+    // `via`. The link count tells our link from a user's: the record holds it from before.
+    Verdict hardLinkMove(const JournalStep& step)
+    {
+        const Names now = look(directoryFd, step);
+        const quint64 linked = step.entry.links + 1;
+        if (now.fromIsEntry && now.toIsEntry && !now.via && now.links == linked) {
+            switch (removeNameOf(directoryFd, step.from, step.entry, step.via)) {
+            case Removal::Removed:
+                say(RecoveredStep::Outcome::Completed, step.from, step.to);
+                return Verdict::Finished;
+            case Removal::NotThatEntry:
+                return Verdict::Finished;
+            case Removal::Failed:
+                return Verdict::TryAgain;
+            }
+        }
+        if (now.viaIsEntry && now.links == linked && now.fromIsEntry != now.toIsEntry) {
+            if (!removeAsideName(directoryFd, step.via, step.entry))
+                return Verdict::TryAgain;
+            if (now.toIsEntry)
+                say(RecoveredStep::Outcome::Completed, step.from, step.to);
+            else
+                say(RecoveredStep::Outcome::PutBack, step.to, step.from);
+            return Verdict::Finished;
+        }
+        if (now.viaIsEntry && now.links == step.entry.links && !now.from && !now.to) {
+            if (!putBackAsideName(directoryFd, step.via, step.from, step.entry))
+                return Verdict::TryAgain;
+            say(RecoveredStep::Outcome::PutBack, step.to, step.from);
+            return Verdict::Finished;
+        }
+        return Verdict::Nothing;
+    }
+
+    // `to` was claimed by a placeholder and `from` not yet renamed over it. The placeholder
+    // is known by its own record; where that was lost (a power cut: it is written without
+    // waiting for the disk) by being, under the record of the claim of exactly that name,
+    // an empty regular file of one link of ours.
+    Verdict placeholderMove(const JournalStep& step)
+    {
+        const Names now = look(directoryFd, step);
+        if (!now.fromIsEntry)
+            return Verdict::Nothing;
+        const auto isPlaceholder = [&step](const std::optional<EntryProof>& proof) {
+            if (!proof)
+                return false;
+            if (step.placeholder)
+                return proof->isSameEntryAs(*step.placeholder) && proof->size == 0;
+            return S_ISREG(proof->mode) && proof->size == 0 && proof->links == 1 && proof->owner == ::geteuid();
+        };
+        if (isPlaceholder(now.to) && !now.via) {
+            switch (removeNameOf(directoryFd, step.to, *now.to, step.via)) {
+            case Removal::Removed:
+                say(RecoveredStep::Outcome::Removed, step.from, step.to);
+                return Verdict::Finished;
+            case Removal::NotThatEntry:
+                return Verdict::Finished;
+            case Removal::Failed:
+                return Verdict::TryAgain;
+            }
+        }
+        if (isPlaceholder(now.via)) {
+            if (!removeAsideName(directoryFd, step.via, *now.via))
+                return Verdict::TryAgain;
+            say(RecoveredStep::Outcome::Removed, step.from, step.to);
+            return Verdict::Finished;
+        }
+        return Verdict::Nothing;
+    }
+
+    // The entry was on its way through the temporary name `via` to `to`.
+    Verdict temporaryName(const JournalStep& step)
+    {
+        const Names now = look(directoryFd, step);
+        if (!now.viaIsEntry || now.fromIsEntry || now.toIsEntry)
+            return Verdict::Nothing;
+        if (renameNoReplace(directoryFd, step.via, step.to, &journal)) {
+            say(RecoveredStep::Outcome::Completed, step.from, step.to);
+            return Verdict::Finished;
+        }
+        if (renameNoReplace(directoryFd, step.via, step.from, &journal)) {
+            say(RecoveredStep::Outcome::PutBack, step.to, step.from);
+            return Verdict::Finished;
+        }
+        say(RecoveredStep::Outcome::LeftAsItIs, step.from, step.via);
+        return Verdict::Finished;
+    }
+};
 
 } // namespace
 
-int finishInterruptedRenames(int directoryFd, const QString& extension,
-                             const std::function<bool(QByteArrayView)>& isSeriesName)
+std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal& journal)
 {
-    Survey found;
-    if (honoursNoReplace(directoryFd) || !survey(directoryFd, isSeriesName, found))
-        return 0;
-    int removed = 0;
-
-    // 1. A hard link whose old name was not yet unlinked.
-    for (auto it = found.namesByInode.cbegin(); it != found.namesByInode.cend(); ++it) {
-        const QList<QByteArray>& names = it.value();
-        if (names.size() != 2 || isSeriesName(names[0]) == isSeriesName(names[1]))
-            continue;
-        const QByteArray& seriesName = isSeriesName(names[0]) ? names[0] : names[1];
-        const QByteArray& oldName = isSeriesName(names[0]) ? names[1] : names[0];
-        struct stat kept {};
-        struct stat leftover {};
-        if (!nameMatchesExtension(oldName, extension) || !statEntry(directoryFd, seriesName, kept)
-            || !statEntry(directoryFd, oldName, leftover) || S_ISDIR(kept.st_mode) || !sameInode(kept, leftover))
-            continue;
-        if (::unlinkat(directoryFd, oldName.constData(), 0) == 0)
-            ++removed;
+    std::vector<RecoveredStep> done;
+    const std::vector<JournalStep> steps = journal.unfinished();
+    if (steps.empty()) {
+        journal.compact(); // a file that says nothing (a run killed as it made it) goes
+        return done;
     }
-
-    // 2. A placeholder that was not yet renamed over.
-    for (const QByteArray& name : found.seriesNames) {
-        struct stat info {};
-        if (statEntry(directoryFd, name, info) && isPlaceholder(info)
-            && ::unlinkat(directoryFd, name.constData(), 0) == 0)
-            ++removed;
+    Finisher finisher{directoryFd, journal, done};
+    // Newest first: a later step on the same entry (an undo of a rename, the second phase of
+    // a renumber) explains the names it left before an earlier step is looked at.
+    for (auto step = steps.crbegin(); step != steps.crend(); ++step) {
+        Verdict verdict = Verdict::Nothing;
+        switch (step->kind) {
+        case JournalStep::Kind::HardLinkMove:
+            verdict = finisher.hardLinkMove(*step);
+            break;
+        case JournalStep::Kind::PlaceholderMove:
+            verdict = finisher.placeholderMove(*step);
+            break;
+        case JournalStep::Kind::TemporaryName:
+            verdict = finisher.temporaryName(*step);
+            break;
+        }
+        if (verdict != Verdict::TryAgain)
+            journal.end(step->id);
     }
-    return removed;
+    journal.compact();
+    return done;
 }

@@ -16,7 +16,7 @@ bool noReplaceUnsupported(int error)
 
 } // namespace
 
-bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to)
+bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
 {
     if (!isPlainEntryName(from) || !isPlainEntryName(to))
         return false;
@@ -24,6 +24,6 @@ bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& 
     if (::renameat2(directoryFd, from.constData(), directoryFd, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (noReplaceUnsupported(errno))
-        return renameNoReplaceFallback(directoryFd, from, to);
+        return renameNoReplaceFallback(directoryFd, from, to, journal);
     return false;
 }

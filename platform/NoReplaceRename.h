@@ -2,7 +2,14 @@
 
 #include <QByteArray>
 
+class RenameJournal;
+
 // Renames `from` to `to`, both relative to `directoryFd`, and never replaces an existing
 // entry. Both are bare names (no '/', no NUL); a symbolic link is renamed itself. False on
 // any failure (target exists, source vanished, name too long, ...), and nothing changes.
-bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to);
+//
+// Where the file system refuses RENAME_NOREPLACE (it answers EINVAL, ENOSYS or EOPNOTSUPP),
+// the rename takes two steps (NoReplaceRenameFallback.h), recorded in `journal` before the
+// first so that a run killed between them is finished by the next (finishInterruptedSteps).
+// Without a journal that records, the steps are taken unrecorded.
+bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal = nullptr);

@@ -2,6 +2,7 @@
 
 #include "EntryNames.h"
 
+#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,45 +13,45 @@ namespace {
 
 enum class Outcome { Done, Failed, LinksRefused };
 
-bool stillNames(int directoryFd, const QByteArray& name, const struct stat& expected)
-{
-    struct stat now {};
-    return statEntry(directoryFd, name, now) && sameInode(now, expected);
-}
-
-// Undoes our own step: removes `name` only while it is still the entry we made.
-void removeIfStill(int directoryFd, const QByteArray& name, const struct stat& ours, int flags)
-{
-    if (stillNames(directoryFd, name, ours))
-        ::unlinkat(directoryFd, name.constData(), flags);
-}
-
 bool linksRefused(int error)
 {
     // EPERM: no hard links on this file system (FAT, exFAT, ...) or protected_hardlinks.
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-// linkat fails with EEXIST when `to` exists, atomically, so nothing is ever replaced. If the
-// process dies between the link and the unlink, the entry is left with both names: nothing
-// is lost, one name too many remains.
-Outcome moveByHardLink(int directoryFd, const QByteArray& from, const QByteArray& to)
+std::optional<EntryProof> proofAt(int directoryFd, const QByteArray& name)
 {
-    // Flags 0: a symbolic link is linked itself, never followed.
-    if (::linkat(directoryFd, from.constData(), directoryFd, to.constData(), 0) != 0)
-        return linksRefused(errno) ? Outcome::LinksRefused : Outcome::Failed;
-
-    struct stat linked {};
-    if (!statEntry(directoryFd, to, linked))
-        return Outcome::Failed;
-    // Should `from` have been replaced by someone else since the link, removing it would
-    // delete their entry: leave both names then. (The check and the unlink are two steps;
-    // a replacement in between is not caught.)
-    if (stillNames(directoryFd, from, linked) && ::unlinkat(directoryFd, from.constData(), 0) == 0)
-        return Outcome::Done;
-    removeIfStill(directoryFd, to, linked, 0);
-    return Outcome::Failed;
+    return entryProofAt(directoryFd, name);
 }
+
+// Ends the step when it goes, unless told to leave it open for the next run's recovery.
+class RecordedStep {
+public:
+    RecordedStep(RenameJournal* journal, const JournalStep& step)
+        : journal_(journal && journal->isRecording() ? journal : nullptr),
+          id_(journal_ ? journal_->begin(step) : std::nullopt)
+    {
+    }
+    ~RecordedStep()
+    {
+        if (id_ && !leftOpen_)
+            journal_->end(*id_);
+    }
+    RecordedStep(const RecordedStep&) = delete;
+    RecordedStep& operator=(const RecordedStep&) = delete;
+
+    void notePlaceholder(const EntryProof& placeholder) const
+    {
+        if (id_)
+            journal_->notePlaceholder(*id_, placeholder);
+    }
+    void leaveOpen() { leftOpen_ = true; }
+
+private:
+    RenameJournal* journal_;
+    std::optional<RenameJournal::StepId> id_;
+    bool leftOpen_ = false;
+};
 
 // A folder can only ever replace an empty folder: rename() refuses to put a folder over
 // anything else (ENOTDIR, ENOTEMPTY), whatever the file system. So a plain rename once the
@@ -59,42 +60,85 @@ Outcome moveByHardLink(int directoryFd, const QByteArray& from, const QByteArray
 // folder is refused outright (FAT through FUSE answers EPERM).
 Outcome moveFolder(int directoryFd, const QByteArray& from, const QByteArray& to)
 {
-    struct stat taken {};
-    if (statEntry(directoryFd, to, taken) || errno != ENOENT)
+    if (!isFreeName(directoryFd, to))
         return Outcome::Failed;
     return ::renameat(directoryFd, from.constData(), directoryFd, to.constData()) == 0 ? Outcome::Done
                                                                                        : Outcome::Failed;
+}
+
+// linkat fails with EEXIST when `to` exists, atomically, so nothing is ever replaced. The
+// step is recorded first: a process that dies between the link and the removal of `from`
+// leaves the file with both names, and the next run removes `from` by that record.
+Outcome moveByHardLink(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
+{
+    const std::optional<EntryProof> entry = proofAt(directoryFd, from);
+    if (!entry || S_ISDIR(entry->mode) || !isFreeName(directoryFd, to))
+        return Outcome::Failed;
+    JournalStep step{JournalStep::Kind::HardLinkMove, 0, *entry, from, to, privateAsideName(), std::nullopt};
+    RecordedStep recorded(journal, step);
+
+    // Flags 0: a symbolic link is linked itself, never followed.
+    if (::linkat(directoryFd, from.constData(), directoryFd, to.constData(), 0) != 0) {
+        const int error = errno;
+        // A link retransmitted over the network may answer EEXIST although it was made:
+        // then `to` is the file, with one link more.
+        const std::optional<EntryProof> linked = proofAt(directoryFd, to);
+        if (!linked || !linked->isSameEntryAs(*entry) || linked->links != entry->links + 1)
+            return linksRefused(error) ? Outcome::LinksRefused : Outcome::Failed;
+    }
+    switch (removeNameOf(directoryFd, from, *entry, step.via)) {
+    case Removal::Removed:
+    case Removal::NotThatEntry: // saved over meanwhile: the file keeps `to`, the newcomer `from`
+        return Outcome::Done;
+    case Removal::Failed:
+        break;
+    }
+    // `from` could not be removed. While it still names the file, our link goes again, so
+    // the file is as it was; otherwise the file has `to` and the next run finishes the rest.
+    if (namesEntry(directoryFd, from, *entry) && removeNameOf(directoryFd, to, *entry, step.via) == Removal::Removed)
+        return Outcome::Failed;
+    recorded.leaveOpen();
+    return namesEntry(directoryFd, to, *entry) ? Outcome::Done : Outcome::Failed;
 }
 
 // Without RENAME_NOREPLACE and without hard links nothing makes "rename unless the target
 // exists" atomic for a file. Claiming the target first with O_EXCL (which does fail
 // atomically when it exists) shrinks the risk to one case: another process that itself
 // renames or replaces onto `to` between our claim and our rename, whose entry our rename
-// then replaces. A process that dies after the claim leaves the placeholder behind, the
-// source untouched; the placeholder is made so that it can be told from any user's file
-// (see PlaceholderMode) and removed by the next run.
-Outcome moveOntoPlaceholder(int directoryFd, const QByteArray& from, const QByteArray& to)
+// then replaces. The step is recorded before the claim, so a process that dies after it
+// leaves a placeholder the next run removes by that record, the source untouched.
+Outcome moveOntoPlaceholder(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
 {
-    struct stat source {};
-    if (!statEntry(directoryFd, from, source))
+    const std::optional<EntryProof> entry = proofAt(directoryFd, from);
+    if (!entry)
         return Outcome::Failed;
-    if (S_ISDIR(source.st_mode))
+    if (S_ISDIR(entry->mode))
         return moveFolder(directoryFd, from, to);
+    if (!isFreeName(directoryFd, to))
+        return Outcome::Failed;
+    JournalStep step{JournalStep::Kind::PlaceholderMove, 0, *entry, from, to, privateAsideName(), std::nullopt};
+    RecordedStep recorded(journal, step);
 
-    struct stat placeholder {};
     const int fd = ::openat(directoryFd, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             PlaceholderMode);
     if (fd < 0)
         return Outcome::Failed;
-    const bool known = ::fstat(fd, &placeholder) == 0;
     ::close(fd);
-    if (!known)
+    const std::optional<EntryProof> placeholder = proofAt(directoryFd, to);
+    if (!placeholder) {
+        recorded.leaveOpen(); // the next run removes the placeholder by this record
         return Outcome::Failed;
+    }
+    recorded.notePlaceholder(*placeholder);
 
-    if (stillNames(directoryFd, to, placeholder)
-        && ::renameat(directoryFd, from.constData(), directoryFd, to.constData()) == 0)
-        return Outcome::Done;
-    removeIfStill(directoryFd, to, placeholder, 0);
+    if (namesEntry(directoryFd, to, *placeholder)) {
+        const bool renamed = ::renameat(directoryFd, from.constData(), directoryFd, to.constData()) == 0;
+        // An outcome reported badly is read off the names.
+        if (renamed || (namesEntry(directoryFd, to, *entry) && isFreeName(directoryFd, from)))
+            return Outcome::Done;
+    }
+    if (removeNameOf(directoryFd, to, *placeholder, step.via) == Removal::Failed)
+        recorded.leaveOpen();
     return Outcome::Failed;
 }
 
@@ -105,26 +149,84 @@ bool namesArePlain(const QByteArray& from, const QByteArray& to)
 
 } // namespace
 
-bool statEntry(int directoryFd, const QByteArray& name, struct stat& info)
-{
-    return ::fstatat(directoryFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 bool isPlainEntryName(const QByteArray& name)
 {
     return !name.isEmpty() && !isDotOrDotDot(name) && !name.contains('/') && !name.contains('\0');
 }
 
-bool renameNoReplaceFallback(int directoryFd, const QByteArray& from, const QByteArray& to)
+QByteArray privateAsideName()
+{
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits);
+    return ".Varnex-aside-" + QByteArray::number(bits[0], 16).rightJustified(16, '0')
+           + QByteArray::number(bits[1], 16).rightJustified(16, '0');
+}
+
+bool namesEntry(int directoryFd, const QByteArray& name, const EntryProof& entry)
+{
+    const std::optional<EntryProof> now = proofAt(directoryFd, name);
+    return now && now->isSameEntryAs(entry);
+}
+
+bool isFreeName(int directoryFd, const QByteArray& name)
+{
+    struct stat info {};
+    return isPlainEntryName(name) && ::fstatat(directoryFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+           && errno == ENOENT;
+}
+
+bool removeAsideName(int directoryFd, const QByteArray& aside, const EntryProof& entry)
+{
+    if (!namesEntry(directoryFd, aside, entry))
+        return isFreeName(directoryFd, aside);
+    ::unlinkat(directoryFd, aside.constData(), 0);
+    // Whatever unlinkat answered: gone is gone, still there is still there.
+    return isFreeName(directoryFd, aside);
+}
+
+bool putBackAsideName(int directoryFd, const QByteArray& aside, const QByteArray& name, const EntryProof& entry)
+{
+    if (!namesEntry(directoryFd, aside, entry))
+        return false;
+    if (::linkat(directoryFd, aside.constData(), directoryFd, name.constData(), 0) == 0
+        || namesEntry(directoryFd, name, entry))
+        return removeAsideName(directoryFd, aside, entry);
+    // No hard links here: a plain rename, once the name is seen free.
+    if (linksRefused(errno) && isFreeName(directoryFd, name)
+        && (::renameat(directoryFd, aside.constData(), directoryFd, name.constData()) == 0
+            || namesEntry(directoryFd, name, entry)))
+        return isFreeName(directoryFd, aside);
+    return false;
+}
+
+Removal removeNameOf(int directoryFd, const QByteArray& name, const EntryProof& entry, const QByteArray& aside)
+{
+    if (!namesEntry(directoryFd, name, entry))
+        return isFreeName(directoryFd, name) || proofAt(directoryFd, name) ? Removal::NotThatEntry : Removal::Failed;
+    if (!isFreeName(directoryFd, aside))
+        return Removal::Failed;
+    ::renameat(directoryFd, name.constData(), directoryFd, aside.constData());
+    const std::optional<EntryProof> moved = proofAt(directoryFd, aside);
+    if (!moved)
+        return namesEntry(directoryFd, name, entry) ? Removal::Failed : Removal::NotThatEntry;
+    if (!moved->isSameEntryAs(entry)) {
+        // Saved over between the look and the move: that entry gets its name back.
+        putBackAsideName(directoryFd, aside, name, *moved);
+        return Removal::NotThatEntry;
+    }
+    return removeAsideName(directoryFd, aside, entry) ? Removal::Removed : Removal::Failed;
+}
+
+bool renameNoReplaceFallback(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
 {
     if (!namesArePlain(from, to))
         return false;
-    struct stat source {};
-    if (!statEntry(directoryFd, from, source))
+    const std::optional<EntryProof> source = proofAt(directoryFd, from);
+    if (!source)
         return false;
-    if (S_ISDIR(source.st_mode))
+    if (S_ISDIR(source->mode))
         return moveFolder(directoryFd, from, to) == Outcome::Done;
-    switch (moveByHardLink(directoryFd, from, to)) {
+    switch (moveByHardLink(directoryFd, from, to, journal)) {
     case Outcome::Done:
         return true;
     case Outcome::Failed:
@@ -132,15 +234,15 @@ bool renameNoReplaceFallback(int directoryFd, const QByteArray& from, const QByt
     case Outcome::LinksRefused:
         break;
     }
-    return moveOntoPlaceholder(directoryFd, from, to) == Outcome::Done;
+    return moveOntoPlaceholder(directoryFd, from, to, journal) == Outcome::Done;
 }
 
-bool renameByHardLink(int directoryFd, const QByteArray& from, const QByteArray& to)
+bool renameByHardLink(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
 {
-    return namesArePlain(from, to) && moveByHardLink(directoryFd, from, to) == Outcome::Done;
+    return namesArePlain(from, to) && moveByHardLink(directoryFd, from, to, journal) == Outcome::Done;
 }
 
-bool renameOntoPlaceholder(int directoryFd, const QByteArray& from, const QByteArray& to)
+bool renameOntoPlaceholder(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
 {
-    return namesArePlain(from, to) && moveOntoPlaceholder(directoryFd, from, to) == Outcome::Done;
+    return namesArePlain(from, to) && moveOntoPlaceholder(directoryFd, from, to, journal) == Outcome::Done;
 }

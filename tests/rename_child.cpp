@@ -1,15 +1,16 @@
 // Runs one batch rename in the real main window, offscreen, and reports every line the
 // window logs on stdout as it appears, so that a parent can kill it at a chosen point.
 //
-// usage: rename_child [--undo] <folder> <extension> <common name> <separator> [<stop after>]
+// usage: rename_child [--undo|--renumber] <folder> <extension> <common name> <separator> [<stop after>]
 //
 // Output: "started" once the rename is under way, then one "line <text>" per log line,
 // then "finished" when the handler returns. Given <stop after> n, the child instead
 // stops at the yield after the n-th logged entry, before the next one is renamed,
 // says "stopped" and waits there to be killed. With --undo, the rename runs to its end
 // first, each of its log lines reported as "renamed <text>", and what follows is about
-// the undo of that run. The store lives wherever XDG_CONFIG_HOME points; the parent
-// gives each run its own.
+// the undo of that run (VARNEX_FS_SHIM_UNDO, when set, replaces VARNEX_FS_SHIM for it). With
+// --renumber, the run is a renumbering. The store lives wherever XDG_CONFIG_HOME points; the
+// parent gives each run its own.
 
 #include "ExtComboBox.h"
 #include "InfoListBox.h"
@@ -67,8 +68,12 @@ int main(int argc, char* argv[])
     const bool undo = args.size() > 1 && args.at(1) == QLatin1String("--undo");
     if (undo)
         args.removeAt(1);
+    const bool renumber = args.size() > 1 && args.at(1) == QLatin1String("--renumber");
+    if (renumber)
+        args.removeAt(1);
     if (args.size() != 5 && args.size() != 6) {
-        std::fputs("usage: rename_child [--undo] <folder> <extension> <common name> <separator> [<stop after>]\n",
+        std::fputs("usage: rename_child [--undo|--renumber] <folder> <extension> <common name> <separator> "
+                   "[<stop after>]\n",
                    stderr);
         return 2;
     }
@@ -110,8 +115,13 @@ int main(int argc, char* argv[])
     dialogs.whileConfirming = [&] { progress.start(); };
 
     const int confirmationsBefore = dialogs.count(ScriptedDialogs::Shown::Confirmation);
+    // The file-system shim may misbehave differently in the undo than in the rename before it.
+    if (undo && qEnvironmentVariableIsSet("VARNEX_FS_SHIM_UNDO"))
+        qputenv("VARNEX_FS_SHIM", qgetenv("VARNEX_FS_SHIM_UNDO"));
     if (undo)
         form.UndoRename();
+    else if (renumber)
+        form.RenumberFiles();
     else
         form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
     progress.stop();

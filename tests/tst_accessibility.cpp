@@ -182,6 +182,12 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     QTest::newRow("InfoList, the preview's key")
         << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
         << u"Файлы и журнал переименования"_s << u"Shift+F2"_s;
+    QTest::newRow("InfoList, the renumbering's key")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Ctrl+F2"_s;
+    QTest::newRow("InfoList, the renumbering preview's key")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Ctrl+Shift+F2"_s;
 }
 
 void AccessibilityTest::controlsAreNamedInTheCurrentLanguage()

@@ -5,16 +5,25 @@
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
 #include "FileSystemShimMode.h"
+#include "FolderRunLock.h"
+#include "InterruptedRenames.h"
 #include "NoReplaceRename.h"
 #include "NoReplaceRenameFallback.h"
+#include "RenameJournal.h"
 #include "ShownNames.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,10 +56,14 @@ struct RenameMethod {
 };
 
 const RenameMethod renameMethods[] = {
-    {"renameat2", renameNoReplace, true},
-    {"fallback", renameNoReplaceFallback, true},
-    {"hard link", renameByHardLink, false},
-    {"placeholder", renameOntoPlaceholder, true},
+    {"renameat2", [](int fd, const QByteArray& from, const QByteArray& to) { return renameNoReplace(fd, from, to); },
+     true},
+    {"fallback",
+     [](int fd, const QByteArray& from, const QByteArray& to) { return renameNoReplaceFallback(fd, from, to); }, true},
+    {"hard link", [](int fd, const QByteArray& from, const QByteArray& to) { return renameByHardLink(fd, from, to); },
+     false},
+    {"placeholder",
+     [](int fd, const QByteArray& from, const QByteArray& to) { return renameOntoPlaceholder(fd, from, to); }, true},
 };
 
 RenameFunction renameFunction(const QByteArray& method)
@@ -162,6 +175,8 @@ class FileSystemTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void init();
     void matchesAsWindows_data();
     void matchesAsWindows();
     void listsEveryKindOfEntry();
@@ -186,7 +201,20 @@ private Q_SLOTS:
     void renamesWhereNoReplaceIsRefused();
 
     void recognisesDirectories();
+
+    void recoveryFinishesOnlyWhatWasRecorded_data();
+    void recoveryFinishesOnlyWhatWasRecorded();
+    void journalIsBelievedOnlyWhole_data();
+    void journalIsBelievedOnlyWhole();
+    void anUnlinkThatAnswersFailureLosesNothing_data();
+    void anUnlinkThatAnswersFailureLosesNothing();
+    void aSaveOverTheOldNameIsNeverRemoved_data();
+    void aSaveOverTheOldNameIsNeverRemoved();
+    void oneRunPerFolder();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
+
+private:
+    QTemporaryDir stateHome_; // the journals and locks of this suite
 };
 
 void FileSystemTest::matchesAsWindows_data()
@@ -641,6 +669,409 @@ void FileSystemTest::recognisesDirectories()
     QVERIFY(!sameDirectory(root + QStringLiteral("sub"), folder.path()));
     QVERIFY(!sameDirectory(root + QStringLiteral("a.jpg"), root + QStringLiteral("a.jpg")));
     QVERIFY(!sameDirectory(root + QStringLiteral("missing"), root + QStringLiteral("missing")));
+}
+
+namespace {
+
+// The program's journal and lock for one test folder, as a run holds them.
+struct HeldFolder {
+    explicit HeldFolder(const Folder& folder)
+    {
+        if (lock.tryTake(folder.fd()) != FolderRunLock::Outcome::Taken)
+            qFatal("could not lock the test folder");
+        journal = RenameJournal(lock, folder.fd(), folder.path());
+    }
+    ~HeldFolder() { journal = RenameJournal(); }
+    FolderRunLock lock;
+    RenameJournal journal;
+};
+
+QByteArray journalPathOf(const Folder& folder)
+{
+    struct stat info {};
+    ::fstat(folder.fd(), &info);
+    return RenameJournal::pathFor(quint64(info.st_dev), quint64(info.st_ino));
+}
+
+const QByteArray OldName = "IMG_7.JPG";
+const QByteArray NewName = "Holiday_001.jpg";
+const QByteArray Aside = ".Varnex-aside-test";
+
+// Records a step on IMG_7.JPG as a run does before its first call, and leaves it open, as a
+// run killed midway does.
+void recordOpenStep(const Folder& folder, JournalStep::Kind kind, bool notePlaceholder = false)
+{
+    HeldFolder held(folder);
+    const std::optional<EntryProof> entry = entryProofAt(folder.fd(), OldName);
+    QVERIFY(entry);
+    const std::optional<RenameJournal::StepId> id = held.journal.begin(
+        {kind, 0, *entry, OldName, NewName, Aside, std::nullopt});
+    QVERIFY(id);
+    if (notePlaceholder) {
+        const int fd = ::openat(folder.fd(), NewName.constData(), O_WRONLY | O_CREAT | O_EXCL, PlaceholderMode);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        held.journal.notePlaceholder(*id, *entryProofAt(folder.fd(), NewName));
+    }
+}
+
+// What happened to the folder between the record and the kill, or after it, as words:
+// "link A B", "rename A B", "unlink A", "file A contents", "empty A" (mode 01000). O, N and T
+// stand for the step's old, new and private name.
+void apply(const Folder& folder, const QByteArray& script)
+{
+    const auto name = [](const QByteArray& word) {
+        return word == "O" ? OldName : word == "N" ? NewName : word == "T" ? Aside : word;
+    };
+    for (const QByteArray& command : script.split(';')) {
+        const QList<QByteArray> w = command.trimmed().split(' ');
+        if (w.value(0).isEmpty())
+            continue;
+        bool done = false;
+        if (w[0] == "link")
+            done = ::linkat(folder.fd(), name(w[1]).constData(), folder.fd(), name(w[2]).constData(), 0) == 0;
+        else if (w[0] == "rename")
+            done = ::renameat(folder.fd(), name(w[1]).constData(), folder.fd(), name(w[2]).constData()) == 0;
+        else if (w[0] == "unlink")
+            done = ::unlinkat(folder.fd(), name(w[1]).constData(), 0) == 0;
+        else if (w[0] == "empty")
+            done = ::close(::openat(folder.fd(), name(w[1]).constData(), O_WRONLY | O_CREAT | O_EXCL, PlaceholderMode))
+                   == 0;
+        else if (w[0] == "file") {
+            folder.make("file", name(w[1]), w[2]);
+            done = true;
+        }
+        if (!done)
+            qFatal("could not %s", command.constData());
+    }
+}
+
+// The folder as "name: what it is" lines, every name.
+QList<QByteArray> described(const Folder& folder)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& name : folder.entries())
+        lines.append(name + ": " + folder.describe(name));
+    return lines;
+}
+
+QList<QByteArray> recover(const Folder& folder)
+{
+    HeldFolder held(folder);
+    QList<QByteArray> said;
+    for (const RecoveredStep& step : finishInterruptedSteps(folder.fd(), held.journal)) {
+        static const char* const outcomes[] = {"completed", "put back", "removed", "left"};
+        said.append(QByteArray(outcomes[int(step.outcome)]) + ' ' + step.from + ' ' + step.to);
+    }
+    return said;
+}
+
+// A frame of the journal as the program writes it (length, payload, eight bytes of its
+// SHA-256), so that a test can hand it a well-formed record saying something hostile.
+QByteArray reframed(QByteArray file, qsizetype frameStart, const QByteArray& from, const QByteArray& to)
+{
+    const quint32 size = qFromLittleEndian<quint32>(file.constData() + frameStart + 4);
+    QByteArray payload = file.mid(frameStart + 8, size);
+    payload.replace(from, to);
+    QByteArray frame = file.mid(frameStart, 4);
+    char length[4];
+    qToLittleEndian(quint32(payload.size()), length);
+    frame += QByteArray(length, 4) + payload + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).left(8);
+    return file.left(frameStart) + frame + file.mid(frameStart + 8 + size + 8);
+}
+
+} // namespace
+
+void FileSystemTest::initTestCase()
+{
+    QVERIFY(stateHome_.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome_.path() + QStringLiteral("/state")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(stateHome_.path() + QStringLiteral("/runtime")));
+}
+
+// Every test starts without journals: a new scratch folder may get the inode number of the
+// last one.
+void FileSystemTest::init()
+{
+    QDir(stateHome_.path() + QStringLiteral("/state")).removeRecursively();
+}
+
+// A run killed at any point of a recorded step is finished by the next only where the names
+// show exactly the shape that point leaves, with the recorded entry; whatever else happened
+// to them since (a link or a save of the user's, a removal) leaves everything as it is.
+void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("happened");
+    QTest::addColumn<QList<QByteArray>>("said");
+    QTest::addColumn<QList<QByteArray>>("after");
+    using L = QList<QByteArray>;
+    const int link = int(JournalStep::Kind::HardLinkMove);
+    const int placeholder = int(JournalStep::Kind::PlaceholderMove);
+    const int temporary = int(JournalStep::Kind::TemporaryName);
+    const QByteArray mine = "file holding mine";
+    QTest::newRow("hard link: killed before the link") << link << QByteArray() << L{} << L{OldName + ": " + mine};
+    QTest::newRow("hard link: killed after the link")
+        << link << QByteArray("link O N") << L{"completed " + OldName + ' ' + NewName} << L{NewName + ": " + mine};
+    QTest::newRow("hard link: killed with the old name aside")
+        << link << QByteArray("link O N; rename O T") << L{"completed " + OldName + ' ' + NewName}
+        << L{NewName + ": " + mine};
+    QTest::newRow("hard link: killed after it all")
+        << link << QByteArray("link O N; rename O T; unlink T") << L{} << L{NewName + ": " + mine};
+    QTest::newRow("hard link: killed taking its link back")
+        << link << QByteArray("link O N; rename N T") << L{"put back " + NewName + ' ' + OldName}
+        << L{OldName + ": " + mine};
+    QTest::newRow("hard link: only the private name left")
+        << link << QByteArray("rename O T") << L{"put back " + NewName + ' ' + OldName} << L{OldName + ": " + mine};
+    QTest::newRow("hard link: the user linked it once more since")
+        << link << QByteArray("link O N; link O copy.jpg") << L{}
+        << L{NewName + ": " + mine, OldName + ": " + mine, "copy.jpg: " + mine};
+    QTest::newRow("hard link: an editor saved over the old name since")
+        << link << QByteArray("link O N; file O.new edit; rename O.new O") << L{}
+        << L{NewName + ": " + mine, OldName + ": file holding edit"};
+    QTest::newRow("hard link: the user removed the new name since")
+        << link << QByteArray("link O N; unlink N") << L{} << L{OldName + ": " + mine};
+    QTest::newRow("placeholder: killed after the claim")
+        << placeholder << QByteArray("empty N") << L{"removed " + OldName + ' ' + NewName} << L{OldName + ": " + mine};
+    QTest::newRow("placeholder: killed removing the placeholder")
+        << placeholder << QByteArray("empty N; rename N T") << L{"removed " + OldName + ' ' + NewName}
+        << L{OldName + ": " + mine};
+    QTest::newRow("placeholder: killed after the rename")
+        << placeholder << QByteArray("empty N; rename O N") << L{} << L{NewName + ": " + mine};
+    QTest::newRow("placeholder: written to since") << placeholder << QByteArray("file N theirs") << L{}
+                                                   << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    QTest::newRow("temporary name: killed under it")
+        << temporary << QByteArray("rename O T") << L{"completed " + OldName + ' ' + NewName}
+        << L{NewName + ": " + mine};
+    QTest::newRow("temporary name: the final name taken")
+        << temporary << QByteArray("rename O T; file N theirs") << L{"put back " + NewName + ' ' + OldName}
+        << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    QTest::newRow("temporary name: both names taken")
+        << temporary << QByteArray("rename O T; file N theirs; file O new") << L{"left " + OldName + ' ' + Aside}
+        << L{Aside + ": " + mine, NewName + ": file holding theirs", OldName + ": file holding new"};
+    QTest::newRow("temporary name: killed before it") << temporary << QByteArray() << L{} << L{OldName + ": " + mine};
+}
+
+void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, happened);
+    QFETCH(QList<QByteArray>, said);
+    QFETCH(QList<QByteArray>, after);
+    const Folder folder;
+    folder.make("file", OldName, "mine");
+    recordOpenStep(folder, JournalStep::Kind(kind));
+    apply(folder, happened);
+
+    QCOMPARE(recover(folder), said);
+    QCOMPARE(described(folder), after);
+    QVERIFY2(!QFile::exists(QFile::decodeName(journalPathOf(folder))), "the journal stays behind");
+    QCOMPARE(recover(folder), QList<QByteArray>{});
+}
+
+// A journal is read as untrusted: only whole records count, and nothing is done on the word
+// of a file that is torn, corrupted, someone else's, another folder's or not a file at all.
+// Each case is laid over a folder whose names would otherwise be finished.
+void FileSystemTest::journalIsBelievedOnlyWhole_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    for (const char* damage :
+         {"torn at every length", "any byte changed", "a symbolic link to a journal", "a FIFO", "a folder",
+          "another folder's", "another user's", "a name with a slash", "a name that is ..", "a name with a NUL"})
+        QTest::newRow(damage) << QByteArray(damage);
+}
+
+void FileSystemTest::journalIsBelievedOnlyWhole()
+{
+    QFETCH(QByteArray, damage);
+    const Folder folder;
+    folder.make("file", OldName, "mine");
+    recordOpenStep(folder, JournalStep::Kind::HardLinkMove);
+    apply(folder, "link O N");
+    const QString path = QFile::decodeName(journalPathOf(folder));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const qsizetype header = 8 + qFromLittleEndian<quint32>(whole.constData() + 4) + 8;
+    const QList<QByteArray> untouched = described(folder);
+    const auto write = [&](const QByteArray& bytes) {
+        QFile::remove(path);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    const auto actsOn = [&](const QByteArray& bytes) {
+        write(bytes);
+        HeldFolder held(folder);
+        return !held.journal.unfinished().empty();
+    };
+
+    if (damage == "torn at every length" || damage == "any byte changed") {
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            QByteArray bytes = whole;
+            if (damage == "torn at every length")
+                bytes.truncate(n);
+            else
+                bytes[n] = char(bytes[n] ^ 0x20);
+            QVERIFY2(!actsOn(bytes), QByteArray::number(n).constData());
+        }
+        QVERIFY(actsOn(whole)); // the same record whole is believed
+        return;
+    }
+    if (damage == "a symbolic link to a journal") {
+        const QString elsewhere = path + QStringLiteral(".elsewhere");
+        write(whole);
+        QVERIFY(QFile::rename(path, elsewhere));
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (damage == "a FIFO") {
+        QFile::remove(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (damage == "a folder") {
+        QFile::remove(path);
+        QVERIFY(QDir().mkdir(path));
+    } else if (damage == "another folder's") {
+        const Folder other;
+        other.make("file", OldName, "mine");
+        recordOpenStep(other, JournalStep::Kind::HardLinkMove);
+        QFile theirs(QFile::decodeName(journalPathOf(other)));
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        write(theirs.readAll());
+    } else if (damage == "another user's") {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        write(whole);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    } else {
+        const QByteArray hostile = damage == "a name with a slash" ? QByteArray("../x/7.JPG")
+                                   : damage == "a name that is .." ? QByteArray("..")
+                                                                   : QByteArray("IMG\0_.JPG", 9);
+        QByteArray bytes = reframed(whole, header, OldName, hostile);
+        if (hostile.size() != OldName.size()) {
+            // The name's length goes before it.
+            char length[4];
+            qToLittleEndian(quint32(OldName.size()), length);
+            char changed[4];
+            qToLittleEndian(quint32(hostile.size()), changed);
+            bytes = reframed(bytes, header, QByteArray(length, 4) + hostile, QByteArray(changed, 4) + hostile);
+        }
+        write(bytes);
+    }
+    {
+        HeldFolder held(folder);
+        QVERIFY(held.journal.unfinished().empty());
+    }
+    QCOMPARE(recover(folder), QList<QByteArray>{});
+    QCOMPARE(described(folder), untouched);
+}
+
+// A network mount may remove a name and still answer failure (EIO when it timed out, ENOENT
+// when the request was sent twice): the rename, and the recovery, read the outcome off the
+// names, and the file keeps its new name.
+void FileSystemTest::anUnlinkThatAnswersFailureLosesNothing_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("inRecovery");
+    for (const char* answer : {"5", "2"}) {
+        QTest::addRow("%s, renaming", answer == QByteArray("5") ? "EIO" : "ENOENT") << QByteArray(answer) << false;
+        QTest::addRow("%s, recovering", answer == QByteArray("5") ? "EIO" : "ENOENT") << QByteArray(answer) << true;
+    }
+}
+
+void FileSystemTest::anUnlinkThatAnswersFailureLosesNothing()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, inRecovery);
+    const Folder folder;
+    folder.make("file", OldName, "mine");
+    if (inRecovery) {
+        recordOpenStep(folder, JournalStep::Kind::HardLinkMove);
+        apply(folder, "link O N");
+        const FileSystemShimMode lying("unlink-reports=" + answer);
+        QCOMPARE(recover(folder), QList<QByteArray>{"completed " + OldName + ' ' + NewName});
+    } else {
+        HeldFolder held(folder);
+        const FileSystemShimMode lying("no-noreplace,unlink-reports=" + answer);
+        QVERIFY(renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+    }
+    QCOMPARE(described(folder), QList<QByteArray>{NewName + ": file holding mine"});
+}
+
+// An editor's save over the old name (a new file renamed onto it) that lands between the
+// look at that name and its removal is never what is removed.
+void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved_data()
+{
+    QTest::addColumn<bool>("inRecovery");
+    QTest::newRow("renaming by a hard link") << false;
+    QTest::newRow("finishing a killed rename") << true;
+}
+
+void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QFETCH(bool, inRecovery);
+    const Folder folder;
+    folder.make("file", OldName, "mine");
+    if (inRecovery) {
+        recordOpenStep(folder, JournalStep::Kind::HardLinkMove);
+        apply(folder, "link O N");
+        const FileSystemShimMode editing("save-over=" + OldName);
+        recover(folder);
+    } else {
+        HeldFolder held(folder);
+        const FileSystemShimMode editing("no-noreplace,save-over=" + OldName);
+        QVERIFY(renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+    }
+    QCOMPARE(described(folder),
+             (QList<QByteArray>{NewName + ": file holding mine", OldName + ": file holding new edit"}));
+}
+
+// One run per folder: a run finds the folder held by another (here an flock of another
+// process on the same lock) busy, by any path to it, waits while it is held, stops waiting
+// when told to, and gets its turn once the holder has died.
+void FileSystemTest::oneRunPerFolder()
+{
+    const Folder folder;
+    folder.make("folder", "sub");
+    QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
+    const DirectoryHandle sub = DirectoryHandle::open(folder.path() + QStringLiteral("/sub"));
+    const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link"));
+    FolderRunLock first;
+    QCOMPARE(first.tryTake(sub.fd()), FolderRunLock::Outcome::Taken);
+    const QByteArray lockPath = FolderRunLock::pathFor(first.folderDevice(), first.folderInode());
+    first.release();
+    QVERIFY2(!QFile::exists(QFile::decodeName(lockPath)), "the lock file stays behind");
+
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),
+                                           QFile::decodeName(lockPath), QStringLiteral("sleep"), QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    FolderRunLock second;
+    for (int tries = 0; tries < 200 && second.tryTake(viaLink.fd()) == FolderRunLock::Outcome::Taken; ++tries) {
+        second.release(); // flock has not locked it yet
+        QTest::qWait(10);
+    }
+    QCOMPARE(second.tryTake(viaLink.fd()), FolderRunLock::Outcome::Busy);
+
+    int waits = 0;
+    int startedWaiting = 0;
+    QCOMPARE(second.take(sub.fd(), {[&] { ++startedWaiting; }, [&] { return ++waits < 5; }}),
+             FolderRunLock::Outcome::Cancelled);
+    QCOMPARE(startedWaiting, 1);
+    QVERIFY(!second.held());
+
+    waits = 0;
+    QCOMPARE(second.take(sub.fd(), {{},
+                                    [&] {
+                                        if (++waits == 5)
+                                            ::kill(pid_t(holder.processId()), SIGKILL);
+                                        return true;
+                                    }}),
+             FolderRunLock::Outcome::Taken);
+    QVERIFY(waits >= 5);
+    holder.waitForFinished();
+    second.release();
 }
 
 // The undo knows an entry renamed where the directory read gives inodes by its inode and a

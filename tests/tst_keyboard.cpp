@@ -64,6 +64,10 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl_data()
                                        << QByteArray("preview");
     QTest::newRow("Shift+F2 in the list")
         << QKeySequence(QStringLiteral("Shift+F2")) << QByteArray("InfoList") << QByteArray("preview");
+    QTest::newRow("Ctrl+Shift+F2 in Edit2")
+        << QKeySequence(QStringLiteral("Ctrl+Shift+F2")) << QByteArray("Edit2") << QByteArray("rename");
+    QTest::newRow("Ctrl+F2 in the list") << QKeySequence(QStringLiteral("Ctrl+F2")) << QByteArray("InfoList")
+                                         << QByteArray("rename");
     QTest::newRow("F1 in Edit3") << QKeySequence(QStringLiteral("F1")) << QByteArray("Edit3") << QByteArray("about");
     QTest::newRow("Ctrl+Q in Edit1") << QKeySequence(QStringLiteral("Ctrl+Q")) << QByteArray("Edit1")
                                      << QByteArray("closed");

@@ -1,3 +1,4 @@
+#include "CaseIgnoringMount.h"
 #include "ContextMenuDriver.h"
 #include "DirectoryHandle.h"
 #include "DirectoryListing.h"
@@ -20,69 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A fresh NTFS image mounted over a folder by ntfs-3g with ignore_case, for as long as the
-// object lives: one entry answers to every case form of its name, and the folder lists
-// every name in small letters.
-class CaseIgnoringMount {
-public:
-    explicit CaseIgnoringMount(const QString& folder) : folder_(folder)
-    {
-        const QString format = program("mkntfs");
-        const QString mount = program("lowntfs-3g");
-        if (::geteuid() != 0 || !QFile::exists(u"/dev/fuse"_s))
-            whyNot_ = u"mounting needs root and /dev/fuse"_s;
-        else if (format.isEmpty() || mount.isEmpty())
-            whyNot_ = u"mkntfs or lowntfs-3g is missing (Debian package ntfs-3g)"_s;
-        if (!whyNot_.isEmpty())
-            return;
-        const QString image = images_.filePath(u"ntfs.img"_s);
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
-            whyNot_ = u"no room for the image"_s;
-            return;
-        }
-        file.close();
-        if (!runQuietly(format, {u"-q"_s, u"-F"_s, u"-f"_s, image})
-            || !runQuietly(mount, {u"-o"_s, u"ignore_case"_s, image, folder})) {
-            whyNot_ = u"the image could not be made or mounted"_s;
-            return;
-        }
-        mounted_ = true;
-    }
-    ~CaseIgnoringMount()
-    {
-        // A lazy unmount, should the plain one find the folder still in use, leaves no
-        // mount behind once the last user lets go.
-        if (mounted_ && !runQuietly(u"umount"_s, {folder_}))
-            runQuietly(u"umount"_s, {u"-l"_s, folder_});
-    }
-    CaseIgnoringMount(const CaseIgnoringMount&) = delete;
-    CaseIgnoringMount& operator=(const CaseIgnoringMount&) = delete;
-
-    const QString& whyNot() const { return whyNot_; }
-
-private:
-    static bool runQuietly(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-               && process.exitCode() == 0;
-    }
-    static QString program(const char* name)
-    {
-        return QStandardPaths::findExecutable(QString::fromLatin1(name),
-                                              {u"/usr/sbin"_s, u"/sbin"_s, u"/usr/bin"_s, u"/bin"_s});
-    }
-
-    QString folder_;
-    QTemporaryDir images_;
-    QString whyNot_;
-    bool mounted_ = false;
-};
 
 struct Session : WindowSession {
     void preview() const { form->PreviewRename(); }

@@ -1,6 +1,10 @@
+#include "DirectoryHandle.h"
 #include "DirectoryListing.h"
 #include "FileSystemShimMode.h"
+#include "FolderRunLock.h"
+#include "RenameJournal.h"
 #include "RenameRules.h"
+#include "ScratchMount.h"
 #include "Settings.h"
 #include "WindowSession.h"
 
@@ -8,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,8 +66,14 @@ private Q_SLOTS:
     void undecodableAndFolderEntriesAreRenamed();
 
     void closeButtonCancelsTheRun();
-    void leftoversOfAKilledRunAreFinished_data();
-    void leftoversOfAKilledRunAreFinished();
+    void shapesTheUserMadeAreLeftAlone_data();
+    void shapesTheUserMadeAreLeftAlone();
+    void shapesTheUserMadeAreLeftAloneOnRealMounts_data();
+    void shapesTheUserMadeAreLeftAloneOnRealMounts();
+    void whatTheRecoveryFinishesHasALine_data();
+    void whatTheRecoveryFinishesHasALine();
+    void aRunWaitsForAnotherOnTheSameFolder_data();
+    void aRunWaitsForAnotherOnTheSameFolder();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
     void folderReplacedAfterTheConfirmationIsLeftAlone();
     void listFollowsTheRunUnlessTheUserScrollsAway_data();
@@ -550,18 +561,31 @@ void RenameTest::folderReplacedAfterTheConfirmationIsLeftAlone()
 
 namespace {
 
-// Every file of the folder by inode: how many names it has here, and what it holds.
-QMap<ino_t, std::pair<int, QByteArray>> filesByInode(const TestEnvironment& env)
+// Every entry of the folder and of its sub-folder "album" by inode: its names (sorted) and
+// what it holds (a link: where it points).
+QMap<ino_t, std::pair<QList<QByteArray>, QByteArray>> namesByInode(const TestEnvironment& env)
 {
-    QMap<ino_t, std::pair<int, QByteArray>> files;
-    for (const QByteArray& name : env.entries()) {
+    QMap<ino_t, std::pair<QList<QByteArray>, QByteArray>> found;
+    const auto add = [&](const QByteArray& name) {
+        const QByteArray path = QFile::encodeName(env.path(QFile::decodeName(name)));
         struct stat info {};
-        if (::lstat(QFile::encodeName(env.path(QFile::decodeName(name))).constData(), &info) == 0) {
-            files[info.st_ino].first += 1;
-            files[info.st_ino].second = env.contents(name);
+        if (::lstat(path.constData(), &info) != 0)
+            return;
+        auto& [names, held] = found[info.st_ino];
+        names.append(name);
+        std::sort(names.begin(), names.end());
+        if (S_ISLNK(info.st_mode)) {
+            char target[256] = {};
+            held = "-> " + QByteArray(target, int(std::max<ssize_t>(0, ::readlink(path.constData(), target, 255))));
+        } else if (S_ISREG(info.st_mode)) {
+            held = env.contents(name) + " mode " + QByteArray::number(info.st_mode & 07777, 8);
         }
-    }
-    return files;
+    };
+    for (const QByteArray& name : env.entries())
+        add(name);
+    for (const QString& name : QDir(env.path(QStringLiteral("album"))).entryList(QDir::Files | QDir::System))
+        add("album/" + QFile::encodeName(name));
+    return found;
 }
 
 void makeFile(const TestEnvironment& env, const char* name, const QByteArray& contents, mode_t mode)
@@ -577,74 +601,270 @@ void linkFile(const TestEnvironment& env, const char* existing, const char* name
             == 0);
 }
 
-} // namespace
-
-// A run of "a.jpg b.jpg c.jpg" into A_ killed after a.jpg, on a file system that renames in
-// two steps, leaves a trace of b.jpg's rename; the next run finishes it and numbers as an
-// uninterrupted run would. Anything that is not such a trace is the user's and is never
-// removed: every file keeps every name and its contents, though it may be renamed.
-void RenameTest::leftoversOfAKilledRunAreFinished_data()
+// Shapes users make, among three plain pictures: on a file system that renames in two steps,
+// the first two are what a rename killed midway leaves, but nothing recorded them.
+void addShapeRows(const QList<std::pair<const char*, QByteArray>>& fileSystems)
 {
-    QTest::addColumn<QByteArray>("leftover");
-    QTest::addColumn<bool>("finished");
-    QTest::newRow("hard link not yet unlinked") << QByteArray("link") << true;
-    QTest::newRow("placeholder not yet renamed over") << QByteArray("placeholder") << true;
-    QTest::newRow("user's empty file under a series name") << QByteArray("empty") << false;
-    QTest::newRow("user's placeholder-mode file with contents") << QByteArray("full") << false;
-    QTest::newRow("user's placeholder-mode file of another series") << QByteArray("other series") << false;
-    QTest::newRow("two names, neither in the series") << QByteArray("neither") << false;
-    QTest::newRow("two names, both in the series") << QByteArray("both") << false;
-    QTest::newRow("two names, the other of another extension") << QByteArray("other extension") << false;
-    QTest::newRow("three names of one file") << QByteArray("three") << false;
+    QTest::addColumn<QByteArray>("shape");
+    QTest::addColumn<QByteArray>("refusals");
+    for (const auto& [fileSystem, refusals] : fileSystems) {
+        for (const char* shape : {"a photo also linked as favourite.jpg", "a series name linked to IMG_1.jpg",
+                                  "three names, one in another folder", "empty file with mode 01000",
+                                  "01000 file with two links", "symbolic link", "names differing only in case"})
+            QTest::addRow("%s: %s", fileSystem, shape) << QByteArray(shape) << refusals;
+    }
 }
 
-void RenameTest::leftoversOfAKilledRunAreFinished()
+void makeShape(const TestEnvironment& env, const QByteArray& shape)
+{
+    env.createFile("a.jpg", "a");
+    env.createFile("b.jpg", "b");
+    env.createFile("c.jpg", "c");
+    env.createFolder("album");
+    if (shape == "a photo also linked as favourite.jpg") {
+        env.createFile("Holiday_001.jpg", "photo");
+        linkFile(env, "Holiday_001.jpg", "favourite.jpg");
+    } else if (shape == "a series name linked to IMG_1.jpg") {
+        env.createFile("IMG_1.jpg", "photo");
+        linkFile(env, "IMG_1.jpg", "Holiday_001.jpg");
+    } else if (shape == "three names, one in another folder") {
+        env.createFile("Holiday_003.jpg", "photo");
+        linkFile(env, "Holiday_003.jpg", "keep3.jpg");
+        linkFile(env, "Holiday_003.jpg", "album/keep3.jpg");
+    } else if (shape == "empty file with mode 01000") {
+        makeFile(env, "Holiday_002.jpg", "", S_ISVTX);
+    } else if (shape == "01000 file with two links") {
+        makeFile(env, "Holiday_002.jpg", "", S_ISVTX);
+        linkFile(env, "Holiday_002.jpg", "spare.jpg");
+    } else if (shape == "symbolic link") {
+        QVERIFY(::symlink("b.jpg", QFile::encodeName(env.path(QStringLiteral("Holiday_002.jpg"))).constData()) == 0);
+    } else if (shape == "names differing only in case") {
+        env.createFile("Holiday_001.jpg", "lower");
+        env.createFile("HOLIDAY_001.JPG", "upper");
+        env.createFile("img_1.jpg", "small");
+        env.createFile("IMG_1.JPG", "capital");
+    }
+}
+
+// Runs the rename "Holiday" over the folder and checks that every name changed is one the
+// run's own list says it renamed, and nothing else: no name removed, none added, no
+// contents, link or mode changed, and no line but the entries' and the summary.
+void renameAndVerifyOnlyTheRunsRenames(Session& s, const QByteArray& refusals)
+{
+    auto expected = namesByInode(s.env);
+    s.openForRename("jpg");
+    s.setCommonName(u"Holiday"_s);
+    {
+        const FileSystemShimMode refusing(refusals);
+        s.rename();
+    }
+    const QStringList lines = s.window().lines();
+    QVERIFY(!lines.isEmpty());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        QVERIFY2(line.endsWith(u" - Ok"_s) || line.endsWith(u" - Skip"_s), qPrintable(line));
+        if (!line.endsWith(u" - Ok"_s))
+            continue;
+        const QByteArray from = line.section(u"..."_s, 0, 0).toUtf8();
+        const QByteArray to = line.section(u"..."_s, 1).chopped(5).toUtf8();
+        for (auto& [names, held] : expected) {
+            if (const qsizetype at = names.indexOf(from); at >= 0) {
+                names[at] = to;
+                std::sort(names.begin(), names.end());
+            }
+        }
+    }
+    QCOMPARE(namesByInode(s.env), expected);
+}
+
+} // namespace
+
+// A run removes or renames nothing but what it lists as renamed, whatever shapes the user's
+// names have, on every file system: a shape is never taken for the trace of an interrupted
+// run, as only the program's own record tells it made one.
+void RenameTest::shapesTheUserMadeAreLeftAlone_data()
+{
+    addShapeRows({{"ext4 or tmpfs", ""},
+                  {"NFS (no RENAME_NOREPLACE)", "no-noreplace"},
+                  {"FAT through FUSE (no hard links either)", "no-noreplace,no-links"}});
+}
+
+void RenameTest::shapesTheUserMadeAreLeftAlone()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
-    QFETCH(QByteArray, leftover);
-    QFETCH(bool, finished);
-    const FileSystemShimMode refusingNoReplace("no-noreplace");
+    QFETCH(QByteArray, shape);
+    QFETCH(QByteArray, refusals);
     Session s;
-    s.env.createFile("A_001.jpg", "a");
-    s.env.createFile("b.jpg", "b");
-    s.env.createFile("c.jpg", "c");
-    const mode_t placeholderMode = S_ISVTX;
-    if (leftover == "link")
-        linkFile(s.env, "b.jpg", "A_002.jpg");
-    else if (leftover == "placeholder")
-        makeFile(s.env, "A_002.jpg", "", placeholderMode);
-    else if (leftover == "empty")
-        makeFile(s.env, "A_002.jpg", "", 0644);
-    else if (leftover == "full")
-        makeFile(s.env, "A_002.jpg", "mine", placeholderMode);
-    else if (leftover == "other series")
-        makeFile(s.env, "Other_002.jpg", "", placeholderMode);
-    else if (leftover == "neither")
-        linkFile(s.env, "b.jpg", "x.jpg");
-    else if (leftover == "both")
-        linkFile(s.env, "A_001.jpg", "A_005.jpg");
-    else if (leftover == "other extension") {
-        s.env.createFile("notes.txt", "n");
-        linkFile(s.env, "notes.txt", "A_002.jpg");
-    } else if (leftover == "three") {
-        linkFile(s.env, "b.jpg", "A_002.jpg");
-        linkFile(s.env, "b.jpg", "b2.jpg");
+    makeShape(s.env, shape);
+    renameAndVerifyOnlyTheRunsRenames(s, refusals);
+}
+
+// The same on real file systems: overlayfs honours RENAME_NOREPLACE, so nothing there is
+// ever renamed in two steps and nothing is looked for; ntfs-3g refuses it (EINVAL), so every
+// file is renamed by a hard link, recorded, and still nothing else is touched.
+void RenameTest::shapesTheUserMadeAreLeftAloneOnRealMounts_data()
+{
+    addShapeRows({{"overlayfs", "overlayfs"}, {"ntfs-3g", "ntfs-3g"}});
+}
+
+void RenameTest::shapesTheUserMadeAreLeftAloneOnRealMounts()
+{
+    QFETCH(QByteArray, shape);
+    QFETCH(QByteArray, refusals); // here: the file system to mount
+    Session s;
+    const ScratchMount mount(refusals, s.env.folder());
+    if (!mount.mounted())
+        QSKIP(mount.whyNot().constData());
+    makeShape(s.env, shape);
+    renameAndVerifyOnlyTheRunsRenames(s, {});
+}
+
+namespace {
+
+// Leaves the journal of the session's folder as a rename killed between the two steps of
+// IMG_7.JPG -> Holiday_001.jpg leaves it, where the file system renames in two steps.
+void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
+{
+    const DirectoryHandle folder = DirectoryHandle::open(s.env.folder());
+    FolderRunLock lock;
+    QCOMPARE(lock.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+    RenameJournal journal(lock, folder.fd(), s.env.folder());
+    const std::optional<EntryProof> entry = entryProofAt(folder.fd(), "IMG_7.JPG");
+    QVERIFY(entry);
+    QVERIFY(journal.begin({kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt}));
+    if (kind == JournalStep::Kind::HardLinkMove)
+        QVERIFY(::linkat(folder.fd(), "IMG_7.JPG", folder.fd(), "Holiday_001.jpg", 0) == 0);
+    else
+        QVERIFY(::close(::openat(folder.fd(), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
+}
+
+// Holds the folder's run lock from another process (flock) until it goes.
+class OtherRun {
+public:
+    explicit OtherRun(const QString& folder)
+    {
+        const DirectoryHandle handle = DirectoryHandle::open(folder);
+        struct stat info {};
+        ::fstat(handle.fd(), &info);
+        holder_.start(u"flock"_s,
+                      {u"--no-fork"_s, u"-x"_s,
+                       QFile::decodeName(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino))),
+                       u"sleep"_s, u"60"_s});
+        holder_.waitForStarted();
+        FolderRunLock probe;
+        for (int tries = 0; tries < 500 && probe.tryTake(handle.fd()) == FolderRunLock::Outcome::Taken; ++tries) {
+            probe.release();
+            QTest::qSleep(5);
+        }
     }
-    const auto before = filesByInode(s.env);
-    s.openForRename("jpg");
-    s.setCommonName(u"A"_s);
+    ~OtherRun() { end(); }
+    OtherRun(const OtherRun&) = delete;
+    OtherRun& operator=(const OtherRun&) = delete;
+    void end()
+    {
+        holder_.kill();
+        holder_.waitForFinished();
+    }
+
+private:
+    QProcess holder_;
+};
+
+} // namespace
+
+// What the run finishes of an interrupted one gets a line, in the window's language, before
+// the entries' lines; the entries then number as if nothing had been interrupted, and the
+// summary counts the entries alone.
+void RenameTest::whatTheRecoveryFinishesHasALine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("line");
+    const int link = int(JournalStep::Kind::HardLinkMove);
+    const int placeholder = int(JournalStep::Kind::PlaceholderMove);
+    QTest::newRow("hard link") << link << false << u"IMG_7.JPG...Holiday_001.jpg - Completed (interrupted before)"_s;
+    QTest::newRow("hard link, Russian") << link << true << u"IMG_7.JPG...Holiday_001.jpg - Завершено (было прервано)"_s;
+    QTest::newRow("placeholder") << placeholder << false
+                                 << u"Holiday_001.jpg - Removed: placeholder of an interrupted rename"_s;
+    QTest::newRow("placeholder, Russian")
+        << placeholder << true << u"Holiday_001.jpg - Удалено: заготовка прерванного переименования"_s;
+}
+
+void RenameTest::whatTheRecoveryFinishesHasALine()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, russian);
+    QFETCH(QString, line);
+    Session s;
+    s.env.createFile("IMG_7.JPG", "seven");
+    s.env.createFile("IMG_8.JPG", "eight");
+    leaveAKilledStep(s, JournalStep::Kind(kind));
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Holiday"_s);
     s.rename();
 
-    if (finished) {
-        QCOMPARE(s.env.entries(), (QList<QByteArray>{"A_001.jpg", "A_002.jpg", "A_003.jpg"}));
-        QCOMPARE(s.contents("A_001.jpg"), QByteArray("a"));
-        QCOMPARE(s.contents("A_002.jpg"), QByteArray("b"));
-        QCOMPARE(s.contents("A_003.jpg"), QByteArray("c"));
-        QCOMPARE(s.window().lines().last(), leftover == "link" ? u"1 file(s) were renamed, 2 skipped."_s
-                                                               : u"2 file(s) were renamed, 1 skipped."_s);
+    const bool linked = kind == int(JournalStep::Kind::HardLinkMove);
+    const QString seven = linked ? u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s
+                                 : u"IMG_7.JPG...Holiday_001.jpg - Ok"_s;
+    QCOMPARE(s.window().lines(), (QStringList{line, seven, u"IMG_8.JPG...Holiday_002.jpg - Ok"_s,
+                                              russian ? (linked ? u"1 файла(ов) переименовано, 1 пропущено."_s
+                                                                : u"2 файла(ов) переименовано, 0 пропущено."_s)
+                                                      : (linked ? u"1 file(s) were renamed, 1 skipped."_s
+                                                                : u"2 file(s) were renamed, 0 skipped."_s)}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_002.jpg"}));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray("seven"));
+}
+
+// A run that finds another run on its folder waits, saying so in the list, and goes on once
+// that run ends; a cancel (the close button, Esc) while it waits ends it without touching
+// anything.
+void RenameTest::aRunWaitsForAnotherOnTheSameFolder_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("the other run ends") << u"end"_s << false;
+    QTest::newRow("the other run ends, Russian") << u"end"_s << true;
+    QTest::newRow("Esc") << u"Esc"_s << false;
+    QTest::newRow("the close button") << u"close"_s << false;
+}
+
+void RenameTest::aRunWaitsForAnotherOnTheSameFolder()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, russian);
+    Session s;
+    s.env.createFile("a.jpg", "a");
+    s.env.createFile("b.jpg", "b");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    s.setCommonName(u"n"_s);
+    OtherRun other(s.env.folder());
+    QStringList shownWhileWaiting;
+    s.duringTheRun(1, [&] {
+        shownWhileWaiting = s.window().lines();
+        if (meanwhile == u"end"_s)
+            other.end();
+        else if (meanwhile == u"Esc"_s)
+            QTest::keyClick(s.form.get(), Qt::Key_Escape);
+        else
+            s.window().button("CloseButton")->click();
+    });
+    s.rename();
+
+    const QString waiting = russian ? u"Ожидание другого запуска в папке..."_s
+                                    : u"Waiting for another run on this folder..."_s;
+    QCOMPARE(shownWhileWaiting, QStringList{waiting});
+    if (meanwhile == u"end"_s) {
+        QCOMPARE(s.window().lines(), (QStringList{waiting, u"a.jpg...n_001.jpg - Ok"_s, u"b.jpg...n_002.jpg - Ok"_s,
+                                                  russian ? u"2 файла(ов) переименовано, 0 пропущено."_s
+                                                          : u"2 file(s) were renamed, 0 skipped."_s}));
+        QCOMPARE(s.env.entries(), (QList<QByteArray>{"n_001.jpg", "n_002.jpg"}));
     } else {
-        QCOMPARE(filesByInode(s.env), before);
+        QCOMPARE(s.window().lines(), (QStringList{waiting, u"0 file(s) were renamed, 0 skipped."_s}));
+        QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
     }
+    QVERIFY(!RenameInProgress);
 }
 
 void RenameTest::listFollowsTheRunUnlessTheUserScrollsAway_data()

@@ -1,7 +1,10 @@
+#include "ScratchMount.h"
 #include "TestEnvironment.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,14 +12,20 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 // AtEntry: the child stops itself right after logging the given number of entries and is
 // killed there. AfterDelay: killed the given milliseconds after it started, wherever it is.
 enum class KillWhen { AtEntry, AfterDelay, Never };
 Q_DECLARE_METATYPE(KillWhen)
+// What is killed before the run that goes to the end.
+enum class Killed { Rename, RenameTwice, Undo };
+Q_DECLARE_METATYPE(Killed)
 
 using namespace Qt::StringLiterals;
 
@@ -31,8 +40,9 @@ private Q_SLOTS:
     void killedRunLosesNothing();
     void killedUndoLosesNothing_data();
     void killedUndoLosesNothing();
-    void killedRunIsFinishedByTheNextWithoutNoReplace_data();
-    void killedRunIsFinishedByTheNextWithoutNoReplace();
+    void killedTwoStepRunsAreFinishedByTheNext_data();
+    void killedTwoStepRunsAreFinishedByTheNext();
+    void twoRunsOnOneFolderTakeTurns();
 };
 
 namespace {
@@ -95,20 +105,24 @@ struct ChildRun {
 enum class Work { Rename, Undo };
 
 // `shimModes`: what the child's file system refuses, and where the child kills itself (the
-// words of tests/shim/FileSystemShim.cpp); none when empty.
+// words of tests/shim/FileSystemShim.cpp); none when empty. `undoShimModes`, when given,
+// replace them for the undo of Work::Undo.
 ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename,
-                  const QByteArray& shimModes = {})
+                  const QByteArray& shimModes = {}, const QByteArray& undoShimModes = {},
+                  const QByteArray& commonName = CommonName)
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
-    if (!shimModes.isEmpty()) {
+    if (!shimModes.isEmpty() || !undoShimModes.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
         environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
         environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shimModes));
+        if (!undoShimModes.isEmpty())
+            environment.insert(u"VARNEX_FS_SHIM_UNDO"_s, QString::fromLatin1(undoShimModes));
         child.setProcessEnvironment(environment);
     }
-    QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(CommonName), QStringLiteral("_")};
+    QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(commonName), QStringLiteral("_")};
     if (work == Work::Undo)
         arguments.prepend(QStringLiteral("--undo"));
     if (when == KillWhen::AtEntry)
@@ -211,6 +225,54 @@ std::pair<QByteArray, QByteArray> loggedRename(const QByteArray& line)
     return {line.left(dots), line.mid(dots + 3, line.size() - dots - 3 - 5)};
 }
 
+// What each kind of kill leaves in the child's log: a run never killed logs every entry
+// and its summary, one stopped at an entry exactly the entries before; a kill after a delay
+// may land anywhere, or (on a machine slow to wake this process) after the end, and what
+// the callers check afterwards holds either way.
+void verifyHowItEnded(const ChildRun& run, KillWhen when, int amount)
+{
+    QVERIFY2(run.finished || run.killed, run.stderrText.constData());
+    switch (when) {
+    case KillWhen::Never:
+        QVERIFY(run.finished);
+        QCOMPARE(run.logLines.size(), EntryCount + 1);
+        QCOMPARE(run.logLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
+        break;
+    case KillWhen::AtEntry:
+        QVERIFY2(run.killed, run.stderrText.constData());
+        QCOMPARE(run.logLines.size(), amount);
+        break;
+    case KillWhen::AfterDelay:
+        qInfo(run.killed ? "killed after %lld logged entries" : "finished before the kill, %lld lines",
+              static_cast<long long>(run.logLines.size()));
+        break;
+    }
+}
+
+bool isRecoveryLine(const QByteArray& line)
+{
+    return line.endsWith(" - Completed (interrupted before)") || line.endsWith(" - Restored (interrupted before)")
+           || line.endsWith(" - Removed: placeholder of an interrupted rename");
+}
+
+// A run's list: a line for each thing its recovery finished, then one line per entry, then
+// the summary, whose counts are those of the entries' lines. `recoveryLines` says how many
+// of the first.
+void verifyTheListAccountsForTheRun(const QList<QByteArray>& lines, int entries, int& recoveryLines)
+{
+    recoveryLines = 0;
+    while (recoveryLines < lines.size() && isRecoveryLine(lines.at(recoveryLines)))
+        ++recoveryLines;
+    QCOMPARE(lines.size(), recoveryLines + entries + 1);
+    int renamed = 0;
+    for (qsizetype i = recoveryLines; i < lines.size() - 1; ++i) {
+        QVERIFY2(lines.at(i).endsWith(" - Ok") || lines.at(i).endsWith(" - Skip"), lines.at(i).constData());
+        renamed += lines.at(i).endsWith(" - Ok") ? 1 : 0;
+    }
+    QCOMPARE(lines.last(), QByteArray::number(renamed) + " file(s) were renamed, "
+                               + QByteArray::number(entries - renamed) + " skipped.");
+}
+
 void addKillRows()
 {
     QTest::addColumn<KillWhen>("when");
@@ -247,21 +309,9 @@ void RenameKillTest::killedRunLosesNothing()
     QCOMPARE(before.size(), EntryCount + 2);
 
     const ChildRun run = runChild(env, when, amount);
-    QVERIFY2(run.finished || run.killed, run.stderrText.constData());
-    if (when == KillWhen::Never) {
-        QVERIFY(run.finished);
-        QCOMPARE(run.logLines.size(), EntryCount + 1);
-        QCOMPARE(run.logLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
-    } else if (when == KillWhen::AtEntry) {
-        QVERIFY2(run.killed, run.stderrText.constData());
-        QCOMPARE(run.logLines.size(), amount);
-    } else if (run.killed) {
-        qInfo("killed after %lld logged entries", static_cast<long long>(run.logLines.size()));
-    } else {
-        // A machine slow to wake this process may let the child finish first; what
-        // follows still holds, and the stopped rows above cover the middle of a run.
-        qInfo("the run finished before the kill");
-    }
+    verifyHowItEnded(run, when, amount);
+    if (QTest::currentTestFailed())
+        return;
 
     // What the log says happened before the kill: each logged entry was renamed to the
     // name it shows, in order.
@@ -329,7 +379,6 @@ void RenameKillTest::killedUndoLosesNothing()
     const QHash<ino_t, Recorded> before = recordFolder(env);
 
     const ChildRun run = runChild(env, when, amount, Work::Undo);
-    QVERIFY2(run.finished || run.killed, run.stderrText.constData());
     QCOMPARE(run.renameLines.size(), EntryCount + 1);
     QCOMPARE(run.renameLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
     QList<std::pair<QByteArray, QByteArray>> renamed; // old and new name, in the run's order
@@ -339,16 +388,9 @@ void RenameKillTest::killedUndoLosesNothing()
         QVERIFY2(!renamed.last().first.isEmpty(), run.renameLines.at(i).constData());
         numberedName.insert(renamed.last().first, renamed.last().second);
     }
-    if (when == KillWhen::Never) {
-        QVERIFY(run.finished);
-        QCOMPARE(run.logLines.size(), EntryCount + 1);
-        QCOMPARE(run.logLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
-    } else if (when == KillWhen::AtEntry) {
-        QVERIFY2(run.killed, run.stderrText.constData());
-        QCOMPARE(run.logLines.size(), amount);
-    } else if (run.killed) {
-        qInfo("killed after %lld undone entries", static_cast<long long>(run.logLines.size()));
-    }
+    verifyHowItEnded(run, when, amount);
+    if (QTest::currentTestFailed())
+        return;
 
     // The undo goes newest first: its i-th line puts back the run's entry EntryCount - 1 - i.
     QSet<QByteArray> loggedBack;
@@ -384,42 +426,69 @@ void RenameKillTest::killedUndoLosesNothing()
     QVERIFY2(undoneUnlogged <= (when == KillWhen::AfterDelay ? 1 : 0), QByteArray::number(undoneUnlogged).constData());
 }
 
-// On a file system that refuses RENAME_NOREPLACE (NFS, libfuse 2 mounts) every entry is
-// renamed in two steps, by a hard link or onto a placeholder where links are refused too
-// (FAT through FUSE). A run killed anywhere, above all between the two steps, and run again
-// ends as one uninterrupted run would have: Holiday_001 ... in the entries' order, every
-// entry once, nothing lost, no second name, no placeholder.
+// Where the file system refuses RENAME_NOREPLACE (NFS, libfuse 2 mounts such as ntfs-3g)
+// every file is renamed in two steps, by a hard link or onto a placeholder where links are
+// refused too (FAT through FUSE). Killed anywhere (between the two steps above all), in a
+// rename, in the run that follows a killed one (which renames the first one's series
+// members into its own: "Iceland_001.jpg" becomes "Holiday_001.jpg"), or in an undo, and then
+// run once to the end, the folder ends as one uninterrupted run leaves it: Holiday_001 ... in the entries'
+// order, every entry once with its contents, no second name, no placeholder, no journal
+// left behind; and that last run's list accounts for everything it did.
 //
-// Kills per row: VARNEX_FALLBACK_KILLS (a few by default, to keep the suite quick); every
-// third is made by the child itself between the two steps, the others at a random entry or
-// after a random delay.
-void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace_data()
+// Rounds per row: VARNEX_FALLBACK_KILLS (34 by default: three rows make more than 100 kills
+// for each way). Most kills fall at a random change of a name (the shim kills the child
+// before it), the others after a random delay.
+void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext_data()
 {
     QTest::addColumn<QByteArray>("refusals");
-    QTest::addColumn<QByteArray>("betweenTheSteps");
-    QTest::addColumn<bool>("foldersTakeTheStepToo"); // folders are renamed by one renameat
-    QTest::newRow("hard link path") << QByteArray("no-noreplace") << QByteArray("die-before-unlink") << false;
-    QTest::newRow("placeholder path") << QByteArray("no-noreplace,no-links") << QByteArray("die-before-renameat")
-                                      << true;
+    QTest::addColumn<Killed>("killed");
+    QTest::addColumn<QByteArray>("mount"); // a real file system under the folder, if any
+    const std::pair<const char*, const char*> ways[] = {{"hard link", "no-noreplace"},
+                                                        {"placeholder", "no-noreplace,no-links"}};
+    for (const auto& [way, refusals] : ways) {
+        QTest::addRow("%s: rename killed", way) << QByteArray(refusals) << Killed::Rename << QByteArray();
+        QTest::addRow("%s: rename into another series and the run after it killed", way)
+            << QByteArray(refusals) << Killed::RenameTwice << QByteArray();
+        QTest::addRow("%s: undo killed", way) << QByteArray(refusals) << Killed::Undo << QByteArray();
+    }
+    // The real thing: ntfs-3g refuses RENAME_NOREPLACE itself (a few rounds: each mounts).
+    QTest::newRow("ntfs-3g: rename killed") << QByteArray() << Killed::Rename << QByteArray("ntfs-3g");
+    QTest::newRow("ntfs-3g: undo killed") << QByteArray() << Killed::Undo << QByteArray("ntfs-3g");
 }
 
-void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace()
+void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
 {
     QFETCH(QByteArray, refusals);
-    QFETCH(QByteArray, betweenTheSteps);
-    QFETCH(bool, foldersTakeTheStepToo);
-    const int kills = qEnvironmentVariableIsSet("VARNEX_FALLBACK_KILLS")
-                          ? std::max(1, qEnvironmentVariableIntValue("VARNEX_FALLBACK_KILLS"))
-                          : 6;
-    constexpr int Entries = 120;
+    QFETCH(Killed, killed);
+    QFETCH(QByteArray, mount);
+    const int wanted = qEnvironmentVariableIsSet("VARNEX_FALLBACK_KILLS")
+                           ? std::max(1, qEnvironmentVariableIntValue("VARNEX_FALLBACK_KILLS"))
+                           : 34;
+    const int rounds = mount.isEmpty() ? wanted : std::max(1, wanted / 4);
+    constexpr int Entries = 40;
+    // Each file's rename changes names three or four times: this stays within one run.
+    constexpr int StepsSurelyTaken = 3 * Entries;
     QRandomGenerator random(QRandomGenerator::global()->generate());
-    int tracesLeft = 0;
-    for (int round = 0; round < kills; ++round) {
+    const auto killedAtRandom = [&](int round, int steps) {
+        return round % 4 == 3 ? std::pair{KillWhen::AfterDelay, int(random.bounded(1, 30))}
+                              : std::pair{KillWhen::Never, int(random.bounded(1, steps + 1))};
+    };
+    const auto shimFor = [&](const std::pair<KillWhen, int>& kill) {
+        return kill.first == KillWhen::Never ? refusals + ",die-at-step=" + QByteArray::number(kill.second) : refusals;
+    };
+    int kills = 0;
+    int recovered = 0;
+    for (int round = 0; round < rounds; ++round) {
         TestEnvironment env;
+        const std::optional<ScratchMount> mounted = mount.isEmpty()
+                                                        ? std::nullopt
+                                                        : std::make_optional<ScratchMount>(mount, env.folder());
+        if (mounted && !mounted->mounted())
+            QSKIP(mounted->whyNot().constData());
         QList<ino_t> inOrder;
         for (int i = 1; i <= Entries; ++i) {
             const QByteArray name = "IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG";
-            if (i % 50 == 25)
+            if (i % 20 == 10)
                 env.createFolder(name);
             else
                 env.createFile(name, "picture " + QByteArray::number(i));
@@ -429,43 +498,29 @@ void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace()
         }
         env.createFile("notes.txt", "not a picture");
         const QHash<ino_t, Recorded> before = recordFolder(env);
-
         const QByteArray context = "round " + QByteArray::number(round);
-        ChildRun killed;
-        switch (round % 3) {
-        case 0: {
-            // Between the two steps of a file's rename, the one at a random position.
-            int position = 0;
-            do
-                position = random.bounded(1, Entries + 1);
-            while (position % 50 == 25);
-            const int step = foldersTakeTheStepToo ? position : position - (position + 25) / 50;
-            killed = runChild(env, KillWhen::Never, 0, Work::Rename,
-                              refusals + ',' + betweenTheSteps + '=' + QByteArray::number(step));
-            QVERIFY2(!killed.finished, context.constData());
-            break;
-        }
-        case 1:
-            killed = runChild(env, KillWhen::AtEntry, random.bounded(Entries), Work::Rename, refusals);
-            break;
-        default:
-            killed = runChild(env, KillWhen::AfterDelay, random.bounded(1, 40), Work::Rename, refusals);
-            break;
-        }
-        // What the next run has to finish: a name besides a file's own, or a placeholder.
-        int traces = 0;
-        for (const Found& entry : survey(env)) {
-            const bool file = !entry.hash.isEmpty(); // folders have no hash, and two links of their own
-            if (file && entry.links > 1 && !entry.name.startsWith(CommonName))
-                ++traces;
-            else if (file && entry.hash == hashOf({}) && entry.name.startsWith(CommonName))
-                ++traces;
-        }
-        QVERIFY2(traces <= 1, (context + ": " + QByteArray::number(traces) + " traces").constData());
-        tracesLeft += traces;
 
-        const ChildRun again = runChild(env, KillWhen::Never, 0, Work::Rename, refusals);
-        QVERIFY2(again.finished, (context + ": " + again.stderrText).constData());
+        const auto kill = killedAtRandom(round, StepsSurelyTaken);
+        ChildRun first;
+        if (killed == Killed::Undo)
+            first = runChild(env, kill.first, kill.second, Work::Undo, refusals, shimFor(kill));
+        else if (killed == Killed::RenameTwice)
+            // Into another series first, which the run after it renames member by member.
+            first = runChild(env, kill.first, kill.second, Work::Rename, shimFor(kill), {}, "Iceland");
+        else
+            first = runChild(env, kill.first, kill.second, Work::Rename, shimFor(kill));
+        QVERIFY2(!first.finished || kill.first == KillWhen::AfterDelay,
+                 (context + ": " + first.stderrText).constData());
+        kills += first.finished ? 0 : 1;
+        if (killed == Killed::RenameTwice) {
+            const ChildRun second = runChild(
+                env, KillWhen::Never, 0, Work::Rename,
+                shimFor({KillWhen::Never, int(random.bounded(1, StepsSurelyTaken / 2 + 1))}));
+            kills += second.finished ? 0 : 1;
+        }
+
+        const ChildRun last = runChild(env, KillWhen::Never, 0, Work::Rename, refusals);
+        QVERIFY2(last.finished, (context + ": " + last.stderrText).constData());
 
         QList<QByteArray> expected{"notes.txt"};
         for (int i = 1; i <= Entries; ++i)
@@ -476,20 +531,58 @@ void RenameKillTest::killedRunIsFinishedByTheNextWithoutNoReplace()
         for (const Found& entry : after)
             names.append(entry.name);
         QCOMPARE(names, expected);
+        verifyEveryEntryKeptOnce(before, after);
         for (const Found& entry : after) {
-            QVERIFY2(before.contains(entry.inode), (context + ": a new entry " + entry.name).constData());
-            const Recorded& original = before.value(entry.inode);
-            QVERIFY2(entry.links == original.links, (context + ": a second name of " + entry.name).constData());
-            QVERIFY2(entry.hash == original.hash, (context + ": contents changed: " + entry.name).constData());
-            if (entry.name != "notes.txt") {
-                const int number = entry.name.mid(CommonName.size() + 1, 3).toInt();
-                QVERIFY2(inOrder.at(number - 1) == entry.inode,
-                         (context + ": " + original.name + " became " + entry.name).constData());
-            }
+            if (entry.name == "notes.txt")
+                continue;
+            const int number = entry.name.mid(CommonName.size() + 1, 3).toInt();
+            QVERIFY2(inOrder.at(number - 1) == entry.inode,
+                     (context + ": " + before.value(entry.inode).name + " became " + entry.name).constData());
         }
+        const QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY2(leftBehind.isEmpty(), qPrintable(QString::fromLatin1(context) + u": "_s + leftBehind.join(u' ')));
+        int recoveryLines = 0;
+        verifyTheListAccountsForTheRun(last.logLines, Entries, recoveryLines);
+        if (QTest::currentTestFailed())
+            return;
+        recovered += recoveryLines;
     }
-    qInfo("%d kills; %d left a second name or a placeholder for the next run to finish", kills, tracesLeft);
-    QVERIFY(tracesLeft >= kills / 3);
+    qInfo("%d kills; the last runs finished %d interrupted steps", kills, recovered);
+    QVERIFY(kills >= rounds * 3 / 4);
+}
+
+// Two copies renaming one folder at once, the second started once the first has linked its
+// first file, while every link is slow as on a network mount (two seconds of links in all,
+// far more than a copy takes to start): one waits for the other's
+// turn to end rather than taking a step in flight for a leftover, and says so in its list.
+// Nothing is lost, nothing has two names.
+void RenameKillTest::twoRunsOnOneFolderTakeTurns()
+{
+    TestEnvironment env;
+    constexpr int Entries = 40;
+    for (int i = 1; i <= Entries; ++i)
+        env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
+                       "picture " + QByteArray::number(i));
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+    const QByteArray slowLinks = "no-noreplace,link-delay=50";
+
+    ChildRun second;
+    const std::unique_ptr<QThread> other(QThread::create([&] {
+        const QString firstNew = env.path(QStringLiteral("Holiday_001.jpg"));
+        for (int wait = 0; wait < 2000 && !QFileInfo::exists(firstNew); ++wait)
+            QTest::qSleep(5);
+        second = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks);
+    }));
+    other->start();
+    const ChildRun first = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks);
+    other->wait();
+    QVERIFY2(first.finished, first.stderrText.constData());
+    QVERIFY2(second.finished, second.stderrText.constData());
+
+    verifyEveryEntryKeptOnce(before, survey(env));
+    QCOMPARE(first.logLines.last(), QByteArray::number(Entries) + " file(s) were renamed, 0 skipped.");
+    QCOMPARE(second.logLines.first(), QByteArray("Waiting for another run on this folder..."));
+    QCOMPARE(second.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)

@@ -46,9 +46,16 @@ struct Session : WindowSession {
     }
 };
 
-const QStringList English{u"Copy line"_s, u"Copy all"_s, u"Preview rename"_s, u"Undo last rename"_s, u"Open folder"_s};
-const QStringList Russian{u"Копировать строку"_s, u"Копировать всё"_s, u"Предпросмотр переименования"_s,
-                          u"Отменить последнее переименование"_s, u"Открыть папку"_s};
+const QStringList English{
+    u"Copy line"_s,        u"Copy all"_s,   u"Preview rename"_s, u"Preview renumbering"_s, u"Renumber without gaps"_s,
+    u"Undo last rename"_s, u"Open folder"_s};
+const QStringList Russian{u"Копировать строку"_s,
+                          u"Копировать всё"_s,
+                          u"Предпросмотр переименования"_s,
+                          u"Предпросмотр перенумерации"_s,
+                          u"Перенумеровать без пропусков"_s,
+                          u"Отменить последнее переименование"_s,
+                          u"Открыть папку"_s};
 
 } // namespace
 
@@ -129,13 +136,14 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QList<bool>>("enabled");
     using Flags = QList<bool>;
-    QTest::newRow("empty list") << "empty" << Flags{false, false, true, false, true};
-    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, false, true};
-    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, false, true};
-    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, false, false};
-    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true};
-    QTest::newRow("after a run that renamed nothing") << "all skipped" << Flags{false, true, true, false, true};
-    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true, true};
+    QTest::newRow("empty list") << "empty" << Flags{false, false, true, true, true, false, true};
+    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, true, true, false, true};
+    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, true, true, false, true};
+    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, true, true, false, false};
+    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true};
+    QTest::newRow("after a run that renamed nothing")
+        << "all skipped" << Flags{false, true, true, true, true, false, true};
+    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true, true, true, true};
 }
 
 void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
@@ -177,10 +185,11 @@ void ResultMenuTest::undoAndPreviewAreOfferedOnlyWhileNoRunIsActive()
     };
     s.rename(QStringLiteral("N"));
     QCOMPARE(seenDuringRun.size(), 2);
-    // Neither the preview nor the undo: the list is the run's log.
+    // Neither a preview, nor a renumbering (which moves names in two steps), nor the undo: the
+    // list is the run's log.
     for (const QList<bool>& seen : seenDuringRun)
-        QCOMPARE(seen.mid(2, 2), (QList<bool>{false, false}));
-    QCOMPARE(s.menu().enabled.at(3), true); // the cancelled run renamed nothing: the first run's undo stays
+        QCOMPARE(seen.mid(2, 4), (QList<bool>{false, false, false, false}));
+    QCOMPARE(s.menu().enabled.at(5), true); // the cancelled run renamed nothing: the first run's undo stays
 }
 
 void ResultMenuTest::copiesTheCurrentLineOrAllLines_data()
@@ -219,11 +228,11 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
     OpenedFolders opened;
     Session s;
     s.openWithTheListFocused();
-    s.menu(English.at(4));
+    s.menu(English.last());
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
 
     Dir = s.env.path(QStringLiteral("missing"));
-    s.menu(English.at(4));
+    s.menu(English.last());
     QCOMPARE(opened.urls.size(), 1);
 }
 

@@ -2,7 +2,6 @@
 
 #include "DirectoryListing.h"
 #include "EntryIdentity.h"
-#include "InterruptedRenames.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
 #include "RunHost.h"
@@ -24,17 +23,20 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 
 // Before the entries: the record of the folder, what a killed run of this rename left, and
 // the names, collected in full so that an entry renamed during the run is never met again.
-void RenameSteps::prepare(RunHost&)
+void RenameSteps::prepare(RunHost& host)
 {
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
-        // What a run of this same rename killed midway left, where the file system renames
-        // in two steps, is finished first, so that this run numbers as if it had not been.
-        const NumberedNames series(names_.commonName, names_.separatorInUse(), ext);
-        finishInterruptedRenames(folder_.fd(), ext, [&series](QByteArrayView name) { return series.contains(name); });
+        // Another run on this folder ends first, and what an interrupted one left is
+        // finished, so that this run numbers as if it had not been.
+        turn_.take(folder_.fd(), folderPath_, host);
+        if (turn_.cancelled()) {
+            count_ = 0;
+            return;
+        }
         // Where the directory read gives each entry's inode, the record knows the renamed
         // entries by what it collected, and no entry needs a look after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
@@ -57,7 +59,8 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         seriesExtension_ = extension;
     }
     const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
-    const bool renamed = live && !keepsItsName(oldName, newBytes) && renameNoReplace(folder_.fd(), oldName, newBytes);
+    const bool renamed = live && !keepsItsName(oldName, newBytes)
+                         && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
     record_->addOutcome(separator, extension, renamed);
     // Kept for an undo: what the entry is, as collected or looked up under its new name
     // straight away.

@@ -2,6 +2,7 @@
 
 #include "DirectoryHandle.h"
 #include "EntryNames.h"
+#include "FolderTurn.h"
 #include "RenameRecord.h"
 #include "RenameRules.h"
 #include "RunSteps.h"
@@ -50,6 +51,7 @@ private:
     std::optional<NumberedNames> series_;
     QString seriesSeparator_;
     QString seriesExtension_;
+    FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;
     std::shared_ptr<const LineSource> lines_;

@@ -4,6 +4,7 @@
 #include "EntryIdentity.h"
 #include "NoReplaceRename.h"
 #include "RenameRules.h"
+#include "RunHost.h"
 #include "ShownNames.h"
 #include "Texts.h"
 
@@ -16,19 +17,55 @@ UndoSteps::UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<q
 
 // Through the run's own folder only: a folder that vanished, or another one put in its
 // place, gets Skip lines.
-void UndoSteps::prepare(RunHost&)
+void UndoSteps::prepare(RunHost& host)
 {
+    host_ = &host;
     folder_ = DirectoryHandle::open(record_->folderPath());
     sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_->folder();
+    if (sameFolder_)
+        turn_.take(folder_.fd(), record_->folderPath(), host);
+    sameFolder_ = sameFolder_ && !turn_.cancelled();
+    if (!record_->movedTogether())
+        return;
+    position_.assign(static_cast<std::size_t>(record_->size()), SIZE_MAX);
+    for (qsizetype index = 0; index < record_->size(); ++index) {
+        const qsizetype entry = record_->size() - 1 - index;
+        const QByteArray newName = record_->newName(entry);
+        if (sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))) {
+            position_[static_cast<std::size_t>(index)] = from_.size();
+            from_.push_back(newName);
+            to_.push_back(record_->oldName(entry).toByteArray());
+        }
+    }
+    plan_.emplace(from_, to_);
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
+    moves_ = std::make_unique<TwoStepMoves>(*plan_, from_, to_, temporaryNamePrefix(QString()), *moveFolder_);
+}
+
+StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
+{
+    const qsizetype entry = record_->size() - 1 - index;
+    const std::size_t position = position_[static_cast<std::size_t>(index)];
+    bool back = false;
+    if (position != SIZE_MAX) {
+        while (!moves_->advance(position, !live)) {
+            host_->yieldToEventLoop();
+            live = host_->runInProgress();
+        }
+        back = moves_->at(position) == TwoStepMoves::At::Target;
+    }
+    return {back, renameLogLine(shownName(record_->newName(entry)), shownName(record_->oldName(entry)), back)};
 }
 
 StepOutcome UndoSteps::step(qsizetype index, bool live)
 {
+    if (record_->movedTogether())
+        return stepTogether(index, live);
     const qsizetype entry = record_->size() - 1 - index;
     const QByteArray newName = record_->newName(entry);
     const QByteArray oldName = record_->oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
-                      && renameNoReplace(folder_.fd(), newName, oldName);
+                      && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "DirectoryHandle.h"
+#include "FolderTurn.h"
 #include "RenameRecord.h"
+#include "RenumberFolder.h"
 #include "RunSteps.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 // The undo's steps: puts back the names a run gave, newest first, so that a name the run
 // took from an entry it had renamed earlier is free again by the time that entry's turn
 // comes. An entry goes back only while its new name still names it and its old name is
-// free; anything else is a Skip, and nothing is ever replaced.
+// free; anything else is a Skip, and nothing is ever replaced. A renumbering's entries took
+// each other's names, so they go back together, the way a renumbering moves them.
 class UndoSteps : public RunSteps {
 public:
     // `countNow` counts what the list would show now, for a count line the undo owes.
@@ -25,6 +31,17 @@ public:
 private:
     std::shared_ptr<const RenameRecord> record_;
     std::function<qint64()> countNow_;
+    StepOutcome stepTogether(qsizetype entry, bool live);
+
     DirectoryHandle folder_;
+    FolderTurn turn_; // from prepare to the end of the run
     bool sameFolder_ = false;
+    // Of a renumbering: the entries still under the names it gave, newest first.
+    RunHost* host_ = nullptr;
+    std::vector<std::size_t> position_; // by index: in the moves, or SIZE_MAX when not moved
+    std::vector<QByteArray> from_;
+    std::vector<QByteArray> to_;
+    std::optional<TwoStepMovePlan> plan_;
+    std::unique_ptr<RenumberFolder> moveFolder_;
+    std::unique_ptr<TwoStepMoves> moves_;
 };

@@ -3,16 +3,23 @@
 // words, read afresh at every call so that a test can switch it on and off:
 //
 //   no-noreplace       renameat2 with RENAME_NOREPLACE fails with EINVAL (NFS, libfuse 2),
-//                      and fstatfs says the file system is NFS
+//                      and fstatfs says the file system is NFS, as it would there
 //   no-links           linkat fails with EPERM (FAT, exFAT)
 //   no-chmod           fchmod fails with EPERM (FAT and FUSE mounts that keep no modes)
 //   fat-folders        renaming onto an existing folder fails with EPERM (FAT through FUSE)
-//   die-before-unlink=N    the process kills itself before its N-th unlinkat of a name
-//                          not starting with '.' (between a hard link and its unlink)
-//   die-before-renameat=N  ... before its N-th renameat (after a placeholder is made)
+//   unlink-reports=E   an unlinkat that succeeded answers -1 with errno E (5 = EIO, 2 = ENOENT:
+//                      a soft network mount timing out, a retransmitted remove)
+//   link-delay=MS      every linkat takes MS milliseconds more, after it linked (a slow
+//                      network mount answering late)
+//   die-at-step=N      the process kills itself before its N-th change of a folder's names
+//                      (linkat, renameat, renameat2, unlinkat, openat creating a file, all
+//                      relative to a folder descriptor), wherever in a rename that falls
+//   save-over=NAME     before the first renameat or unlinkat of NAME, another program saves a
+//                      new NAME over it, as an editor does (a new file renamed onto it)
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -50,17 +57,19 @@ long number(const char* word)
     return at && at[length] == '=' ? std::strtol(at + length + 1, nullptr, 10) : 0;
 }
 
-// Counts the calls of one kind and kills the process at the chosen one.
-void maybeDie(const char* word, long& calls)
-{
-    const long at = number(word);
-    if (at > 0 && ++calls == at)
-        ::kill(::getpid(), SIGKILL);
-}
-
 template <typename Function> Function real(const char* name)
 {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+long steps = 0;
+
+// Counts the changes of names and kills the process at the chosen one.
+void maybeDie()
+{
+    const long at = number("die-at-step");
+    if (at > 0 && ++steps == at)
+        ::kill(::getpid(), SIGKILL);
 }
 
 bool isFolder(int directoryFd, const char* name)
@@ -69,8 +78,36 @@ bool isFolder(int directoryFd, const char* name)
     return ::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
-long unlinkCalls = 0;
-long renameatCalls = 0;
+bool savedOver = false;
+
+// Once per switching on: a test that turns it off and on again gets another save.
+void forgetTheSaveWhileOff()
+{
+    if (!enabled("save-over"))
+        savedOver = false;
+}
+
+// An editor's save of `path`: a new file written beside it and renamed over it.
+void maybeSaveOver(int directoryFd, const char* path)
+{
+    const char* at = entry("save-over");
+    if (savedOver || !at || at[std::strlen("save-over")] != '=')
+        return;
+    const char* name = at + std::strlen("save-over") + 1;
+    const size_t length = std::strcspn(name, ",");
+    if (std::strlen(path) != length || std::strncmp(path, name, length) != 0)
+        return;
+    savedOver = true;
+    using Openat = int (*)(int, const char*, int, ...);
+    using Renameat = int (*)(int, const char*, int, const char*);
+    const int fd = real<Openat>("openat")(directoryFd, "editor-save.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        const ssize_t written = ::write(fd, "new edit", 8);
+        (void)written;
+        ::close(fd);
+        real<Renameat>("renameat")(directoryFd, "editor-save.tmp", directoryFd, path);
+    }
+}
 
 } // namespace
 
@@ -84,7 +121,10 @@ int varnexFileSystemShimLoaded()
 
 int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, unsigned flags)
 {
+    forgetTheSaveWhileOff();
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+    if (oldDirectoryFd != AT_FDCWD)
+        maybeDie();
     if ((flags & RENAME_NOREPLACE) && enabled("no-noreplace")) {
         errno = EINVAL;
         return -1;
@@ -98,8 +138,11 @@ int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const
 
 int renameat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath)
 {
+    forgetTheSaveWhileOff();
     using Renameat = int (*)(int, const char*, int, const char*);
-    maybeDie("die-before-renameat", renameatCalls);
+    if (oldDirectoryFd != AT_FDCWD)
+        maybeDie();
+    maybeSaveOver(oldDirectoryFd, oldPath);
     if (enabled("fat-folders") && isFolder(newDirectoryFd, newPath)) {
         errno = EPERM;
         return -1;
@@ -109,20 +152,48 @@ int renameat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const 
 
 int linkat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, int flags)
 {
+    forgetTheSaveWhileOff();
     using Linkat = int (*)(int, const char*, int, const char*, int);
+    if (oldDirectoryFd != AT_FDCWD)
+        maybeDie();
     if (enabled("no-links")) {
         errno = EPERM;
         return -1;
     }
-    return real<Linkat>("linkat")(oldDirectoryFd, oldPath, newDirectoryFd, newPath, flags);
+    const int result = real<Linkat>("linkat")(oldDirectoryFd, oldPath, newDirectoryFd, newPath, flags);
+    if (const long delay = number("link-delay"); delay > 0)
+        ::usleep(useconds_t(delay * 1000));
+    return result;
 }
 
 int unlinkat(int directoryFd, const char* path, int flags)
 {
+    forgetTheSaveWhileOff();
     using Unlinkat = int (*)(int, const char*, int);
-    if (path[0] != '.')
-        maybeDie("die-before-unlink", unlinkCalls);
-    return real<Unlinkat>("unlinkat")(directoryFd, path, flags);
+    if (directoryFd != AT_FDCWD)
+        maybeDie();
+    maybeSaveOver(directoryFd, path);
+    const int result = real<Unlinkat>("unlinkat")(directoryFd, path, flags);
+    if (const long error = number("unlink-reports"); result == 0 && error > 0) {
+        errno = int(error);
+        return -1;
+    }
+    return result;
+}
+
+int openat(int directoryFd, const char* path, int flags, ...)
+{
+    using Openat = int (*)(int, const char*, int, ...);
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+        if (directoryFd != AT_FDCWD)
+            maybeDie();
+    }
+    return real<Openat>("openat")(directoryFd, path, flags, mode);
 }
 
 int fstatfs(int fd, struct statfs* info)

@@ -14,8 +14,8 @@
 
 TestEnvironment::TestEnvironment()
 {
-    for (const auto& [name, folder] :
-         {std::pair{"XDG_CONFIG_HOME", &config_}, std::pair{"XDG_RUNTIME_DIR", &runtime_}}) {
+    for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", &config_}, std::pair{"XDG_RUNTIME_DIR", &runtime_},
+                                       std::pair{"XDG_STATE_HOME", &state_}}) {
         saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv(name, QFile::encodeName(folder->path()));
     }
@@ -37,6 +37,11 @@ TestEnvironment::~TestEnvironment()
         else
             qunsetenv(variable.name);
     }
+}
+
+QString TestEnvironment::journalFolder() const
+{
+    return state_.path() + QStringLiteral("/Corvale");
 }
 
 QString TestEnvironment::storePath() const

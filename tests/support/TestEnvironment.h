@@ -5,8 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A private per-user store (XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into temporary folders
-// for the life of the object) and a scratch folder for entries to list and rename.
+// A private per-user store (XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_STATE_HOME point into
+// temporary folders for the life of the object) and a scratch folder for entries to list and rename.
 class TestEnvironment {
 public:
     TestEnvironment();
@@ -33,6 +33,9 @@ public:
     // The raw names in the scratch folder, sorted bytewise.
     QList<QByteArray> entries() const;
 
+    // Where the program keeps its rename journals in this environment.
+    QString journalFolder() const;
+
 private:
     struct SavedVariable {
         const char* name;
@@ -41,6 +44,7 @@ private:
     };
     QTemporaryDir config_;
     QTemporaryDir runtime_;
+    QTemporaryDir state_; // XDG_STATE_HOME: the rename journals
     QTemporaryDir scratch_;
     QList<SavedVariable> saved_;
 };

@@ -1,0 +1,53 @@
+#include "Unit1.h"
+
+#include "Dialogs.h"
+#include "DirectoryHandle.h"
+#include "RenameRules.h"
+#include "RenumberPreviewSteps.h"
+#include "RenumberSteps.h"
+#include "Settings.h"
+#include "Texts.h"
+#include "ui_Unit1.h"
+
+// The rename's checks, a question of its own and the rename's save; then every entry the
+// rename would collect ends under the series name of its position, whichever member held
+// that name before.
+void TForm1::RenumberFiles()
+{
+    // Its members trade names in two steps, so it never starts inside another run.
+    if (runs_.runActive())
+        return;
+    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const std::optional<RenameInputs> inputs = checkedInputs(folder);
+    if (!inputs)
+        return;
+    const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
+                                            localized(Texts::ConfirmRenumber, Ext));
+    if (!confirmed || runs_.runActive())
+        return;
+
+    SaveSettings();
+
+    RenumberSteps steps(std::move(folder), Dir, inputs->commonName,
+                        ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
+                        static_cast<std::size_t>(ui->InfoList->count()));
+    runs_.run(steps);
+}
+
+// The renumbering's preview, as PreviewRename is the rename's: the same checks and
+// warnings, then without confirmation, save or change the lines the renumbering would write.
+void TForm1::PreviewRenumbering()
+{
+    if (runs_.runActive())
+        return;
+    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
+                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs)) {
+        refuse(*refusal);
+        return;
+    }
+    RenumberPreviewSteps steps(std::move(folder), Dir, inputs.commonName,
+                               inputs.separatorOn ? inputs.separator : QString(), inputs.extension);
+    runs_.foresee(steps);
+}

@@ -1,0 +1,57 @@
+#include "RenumberPreviewSteps.h"
+
+#include "PreviewSteps.h"
+#include "RunHost.h"
+#include "ShownNames.h"
+
+#include <utility>
+#include <vector>
+
+RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+                                           const QString& separatorInUse, const QString& ext)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+{
+    if (folder_.isOpen() && folder_.isNamedBy(folderPath))
+        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+}
+
+RenumberPreviewSteps::~RenumberPreviewSteps() = default;
+
+void RenumberPreviewSteps::letGo()
+{
+    listing_.reset();
+    plan_.reset();
+    folder_ = DirectoryHandle();
+}
+
+// Who takes which name depends on every member, so the plan is made once the folder is read.
+bool RenumberPreviewSteps::prepareMore()
+{
+    if (!listing_ || plan_)
+        return false;
+    if (listing_->readRun())
+        return true;
+    std::vector<QByteArray> collected;
+    collected.reserve(listing_->namesRead());
+    QByteArrayView name;
+    while (listing_->next(name))
+        collected.push_back(name.toByteArray());
+    listing_.reset();
+    const FolderNameRules rules = collectedFolderRules(folder_.fd(), collected);
+    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected));
+    return false;
+}
+
+StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
+{
+    const auto i = static_cast<std::size_t>(index);
+    const PlannedStep planned = plan_->step(i);
+    const qint32 language = host_ ? host_->language() : 0;
+    return {planned.renames,
+            previewLine(language, shownName(plan_->oldNames()[i]), shownName(planned.newBytes), planned.renames)};
+}
+
+QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    return previewSummaryLine(language, renamed, skipped);
+}

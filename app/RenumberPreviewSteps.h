@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DirectoryHandle.h"
+#include "DirectoryListing.h"
+#include "RenumberPlan.h"
+#include "RunSteps.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// What the renumbering would do, found without doing it: the entries it would collect, in
+// the rename's order, each with the series name of its position and whether it would take
+// it, then the counts, in the preview's words. The folder is read a run at a time, as a
+// listing reads it; nothing in the folder changes.
+class RenumberPreviewSteps : public ForeseeingSteps {
+public:
+    // As PreviewSteps: `separatorInUse` is empty while the switch is off, `ext` lowered.
+    RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+                         const QString& separatorInUse, const QString& ext);
+    ~RenumberPreviewSteps() override;
+    RenumberPreviewSteps(const RenumberPreviewSteps&) = delete;
+    RenumberPreviewSteps& operator=(const RenumberPreviewSteps&) = delete;
+
+    void prepare(RunHost& host) override { host_ = &host; }
+    bool prepareMore() override;
+    void letGo() override;
+    qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
+    StepOutcome step(qsizetype index, bool live) override;
+    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    qint64 owedCount() override { return count(); }
+
+private:
+    DirectoryHandle folder_;
+    QString commonName_;
+    QString separator_;
+    QString ext_;
+    const RunHost* host_ = nullptr;
+    std::unique_ptr<MatchingEntryListing> listing_;
+    std::optional<RenumberPlan> plan_;
+};

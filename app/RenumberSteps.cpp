@@ -1,0 +1,87 @@
+#include "RenumberSteps.h"
+
+#include "DirectoryListing.h"
+#include "EntryIdentity.h"
+#include "FolderNameRules.h"
+#include "RenameRules.h"
+#include "RunHost.h"
+#include "RunSession.h"
+#include "ShownNames.h"
+#include "Texts.h"
+
+#include <utility>
+#include <vector>
+
+RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
+                             QString ext, std::size_t expectedCount)
+    : folder_(std::move(folder)),
+      folderPath_(std::move(folderPath)),
+      commonName_(std::move(commonName)),
+      separator_(std::move(separator)),
+      ext_(std::move(ext)),
+      expectedCount_(expectedCount)
+{
+}
+
+// As the rename: the record of the folder, what a killed run left finished first, and the
+// names collected in full before anything moves.
+void RenumberSteps::prepare(RunHost& host)
+{
+    host_ = &host;
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+                                             commonName_);
+    record_->setMovedTogether();
+    std::vector<QByteArray> collected;
+    FolderNameRules rules;
+    bool turnTaken = false;
+    if (folder_.isNamedBy(folderPath_)) {
+        // Another run on this folder ends first, and what an interrupted one left (a
+        // renumbering's temporary names among it) is finished before the names are collected.
+        turn_.take(folder_.fd(), folderPath_, host);
+        turnTaken = !turn_.cancelled();
+    }
+    if (turnTaken) {
+        EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
+        collected.reserve(names.size());
+        for (const QByteArrayView name : names)
+            collected.push_back(name.toByteArray());
+        rules = collectedFolderRules(folder_.fd(), collected);
+        record_->setNames(std::move(names));
+    }
+    // A large folder's plan is made between yields, as the listing reads between them.
+    host.yieldToEventLoop();
+    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected), [&host] { host.yieldToEventLoop(); });
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
+    moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
+                                            temporaryNamePrefix(ext_), *moveFolder_);
+}
+
+// The loop has yielded once before this entry; each further rename it waits for gets a
+// yield of its own, and a cancel seen there stops the chain (a cycle once opened is closed).
+StepOutcome RenumberSteps::step(qsizetype index, bool live)
+{
+    const auto i = static_cast<std::size_t>(index);
+    while (!moves_->advance(i, !live)) {
+        host_->yieldToEventLoop();
+        live = host_->runInProgress();
+    }
+    const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
+    // Kept for an undo, position by position as the rename keeps its record: what the entry
+    // under its new name is.
+    record_->addOutcome(separator_, ext_, renamed);
+    if (renamed) {
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newNames()[i]))
+            record_->addRenamed(*entry);
+    }
+    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(plan_->newNames()[i]), renamed)};
+}
+
+QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
+}
+
+void RenumberSteps::finish(RunSession& session, quint64 runNumber)
+{
+    session.keepRun(std::move(record_), runNumber);
+}

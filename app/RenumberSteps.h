@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DirectoryHandle.h"
+#include "FolderTurn.h"
+#include "RenameRecord.h"
+#include "RenumberFolder.h"
+#include "RenumberPlan.h"
+#include "RunSteps.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The renumbering's steps: every entry the rename would collect, in the rename's order,
+// ends under the series name of its position, never replacing an entry (RenumberPlan says
+// who takes which name, TwoStepMoves in which order). A step that lands a chain renames
+// one member per yield. What it renamed is kept for an undo, which moves it back the same way.
+class RenumberSteps : public RunSteps {
+public:
+    // `separator` is the one in use, fixed for the run: the members take each other's names.
+    RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
+                  std::size_t expectedCount);
+
+    void prepare(RunHost& host) override;
+    qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
+    StepOutcome step(qsizetype index, bool live) override;
+    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    void finish(RunSession& session, quint64 runNumber) override;
+    qint64 owedCount() override { return count(); }
+
+private:
+    DirectoryHandle folder_;
+    QString folderPath_;
+    QString commonName_;
+    QString separator_;
+    QString ext_;
+    std::size_t expectedCount_;
+    RunHost* host_ = nullptr;
+    FolderTurn turn_;                      // from prepare to the end of the run
+    std::shared_ptr<RenameRecord> record_; // handed to the session at the end
+    std::optional<RenumberPlan> plan_;
+    std::unique_ptr<RenumberFolder> moveFolder_;
+    std::unique_ptr<TwoStepMoves> moves_;
+};

@@ -1,0 +1,44 @@
+#include "FolderTurn.h"
+
+#include "InterruptedRenames.h"
+#include "RunHost.h"
+#include "ShownNames.h"
+#include "Texts.h"
+
+void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
+{
+    journal_ = RenameJournal();
+    const FolderRunLock::Outcome outcome = lock_.take(
+        directoryFd, {[&host] { host.addLine(localized(host.language(), Texts::WaitingForTheFolder)); },
+                      [&host] {
+                          host.yieldToEventLoop();
+                          return host.runInProgress();
+                      }});
+    cancelled_ = outcome == FolderRunLock::Outcome::Cancelled;
+    if (outcome != FolderRunLock::Outcome::Taken)
+        return;
+    journal_ = RenameJournal(lock_, directoryFd, folderPath);
+    // A run started within another one on this folder finds it between two entries, its
+    // recovery done: there is nothing of an interrupted run to finish.
+    if (lock_.nested())
+        return;
+    for (const RecoveredStep& step : finishInterruptedSteps(directoryFd, journal_))
+        host.addLine(recoveryLogLine(host.language(), step));
+}
+
+QString recoveryLogLine(qint32 language, const RecoveredStep& step)
+{
+    const QString from = shownName(step.from);
+    const QString to = shownName(step.to);
+    switch (step.outcome) {
+    case RecoveredStep::Outcome::Completed:
+        return localized(language, Texts::InterruptedStepCompleted, from, to);
+    case RecoveredStep::Outcome::PutBack:
+        return localized(language, Texts::InterruptedStepPutBack, from, to);
+    case RecoveredStep::Outcome::Removed:
+        return localized(language, Texts::InterruptedStepPlaceholderRemoved, to);
+    case RecoveredStep::Outcome::LeftAsItIs:
+        return localized(language, Texts::InterruptedStepLeftUnderTemporaryName, from, to);
+    }
+    return {};
+}

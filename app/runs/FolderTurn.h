@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FolderRunLock.h"
+#include "InterruptedRenames.h"
+#include "RenameJournal.h"
+
+#include <QString>
+
+class RunHost;
+
+// A run's turn on its folder (a rename, an undo): it waits while another run holds the
+// folder, with one line in the list saying so (kept, so that the log tells why the run
+// started late), and a cancel ends the wait. Once its turn has come it finishes what an
+// interrupted run left, by the folder's journal, with a line for each thing done, before
+// the run's own lines. Holds the folder until it goes.
+class FolderTurn {
+public:
+    FolderTurn() = default; // holds nothing, records nothing
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+    // Waits for the folder and recovers it; `folderPath` goes into the journal's header.
+    void take(int directoryFd, const QString& folderPath, RunHost& host);
+    // The wait was cancelled: the run renames nothing.
+    bool cancelled() const { return cancelled_; }
+    // Where the run's two-step renames are recorded; records nothing when no lock could be
+    // made (then nothing is recovered either).
+    RenameJournal* journal() { return &journal_; }
+
+private:
+    FolderRunLock lock_; // outlives the journal, which only its holder may touch
+    RenameJournal journal_;
+    bool cancelled_ = false;
+};
+
+// The list's line for one step of an interrupted run that a run's recovery finished.
+QString recoveryLogLine(qint32 language, const RecoveredStep& step);

@@ -1,0 +1,168 @@
+#include "FolderRunLock.h"
+
+#include "ProgramFolders.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr auto TryInterval = std::chrono::milliseconds(50);
+
+QByteArray lockFolder()
+{
+    const QByteArray runtime = runtimeFolder();
+    if (makeOwnFolder(runtime))
+        return runtime;
+    const QByteArray state = stateFolder();
+    return makeOwnFolder(state) ? state : QByteArray();
+}
+
+// The folders this process holds, with how many of its runs hold each. Runs live on the
+// interface thread; the mutex only makes that no assumption.
+struct HeldFolders {
+    std::mutex mutex;
+    std::map<std::pair<quint64, quint64>, int> count;
+};
+
+HeldFolders& heldFolders()
+{
+    static HeldFolders held;
+    return held;
+}
+
+} // namespace
+
+FolderRunLock::FolderRunLock(FolderRunLock&& other) noexcept
+    : file_(std::move(other.file_)),
+      nested_(std::exchange(other.nested_, false)),
+      path_(std::move(other.path_)),
+      device_(other.device_),
+      inode_(other.inode_)
+{
+}
+
+QByteArray FolderRunLock::pathFor(quint64 folderDevice, quint64 folderInode)
+{
+    const QByteArray place = lockFolder();
+    if (place.isEmpty())
+        return {};
+    return place + "/folder-" + QByteArray::number(folderDevice, 16) + '-' + QByteArray::number(folderInode, 16)
+           + ".lock";
+}
+
+FolderRunLock::~FolderRunLock()
+{
+    release();
+}
+
+FolderRunLock& FolderRunLock::operator=(FolderRunLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        file_ = std::move(other.file_);
+        nested_ = std::exchange(other.nested_, false);
+        path_ = std::move(other.path_);
+        device_ = other.device_;
+        inode_ = other.inode_;
+    }
+    return *this;
+}
+
+void FolderRunLock::release()
+{
+    if (!held())
+        return;
+    {
+        HeldFolders& held = heldFolders();
+        const std::lock_guard guard(held.mutex);
+        const auto key = std::make_pair(device_, inode_);
+        if (--held.count[key] == 0)
+            held.count.erase(key);
+    }
+    if (std::exchange(nested_, false))
+        return;
+    // Removed while still held, so that a run that opens the name afterwards makes a new
+    // file rather than locking this one, which nobody else would then meet.
+    ::unlink(path_.constData());
+    file_.close();
+}
+
+FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
+{
+    struct stat folder {};
+    if (::fstat(directoryFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return Outcome::Unavailable;
+    {
+        HeldFolders& held = heldFolders();
+        const std::lock_guard guard(held.mutex);
+        const auto key = std::make_pair(quint64(folder.st_dev), quint64(folder.st_ino));
+        if (const auto it = held.count.find(key); it != held.count.end()) {
+            ++it->second;
+            nested_ = true;
+            device_ = key.first;
+            inode_ = key.second;
+            return Outcome::Taken;
+        }
+    }
+    const QByteArray path = pathFor(quint64(folder.st_dev), quint64(folder.st_ino));
+    if (path.isEmpty())
+        return Outcome::Unavailable;
+    // Any number of tries: each one that loses a race with a holder letting go starts over.
+    for (;;) {
+        FileDescriptor file(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+        struct stat opened {};
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_uid != ::geteuid())
+            return Outcome::Unavailable;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK || errno == EINTR ? Outcome::Busy : Outcome::Unavailable;
+        }
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+            continue; // the holder removed it as it let go: lock the file that has the name now
+        file_ = std::move(file);
+        path_ = path;
+        device_ = quint64(folder.st_dev);
+        inode_ = quint64(folder.st_ino);
+        HeldFolders& held = heldFolders();
+        const std::lock_guard guard(held.mutex);
+        ++held.count[std::make_pair(device_, inode_)];
+        return Outcome::Taken;
+    }
+}
+
+FolderRunLock::Outcome FolderRunLock::tryTake(int directoryFd)
+{
+    release();
+    return takeOnce(directoryFd);
+}
+
+FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiting)
+{
+    release();
+    Outcome outcome = takeOnce(directoryFd);
+    if (outcome != Outcome::Busy)
+        return outcome;
+    if (waiting.started)
+        waiting.started();
+    for (;;) {
+        const auto until = std::chrono::steady_clock::now() + TryInterval;
+        do {
+            if (waiting.keepWaiting && !waiting.keepWaiting())
+                return Outcome::Cancelled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < until);
+        outcome = takeOnce(directoryFd);
+        if (outcome != Outcome::Busy)
+            return outcome;
+    }
+}

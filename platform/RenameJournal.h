@@ -1,0 +1,137 @@
+#pragma once
+
+#include "EntryIdentity.h"
+#include "FileDescriptor.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+class FolderRunLock;
+
+// What proves that a name still shows the entry a step was recorded for: its device and
+// inode, its birth time where the file system keeps one (tells a new entry given a freed
+// inode number from the old one), its kind and its link count, size and owner as they were.
+struct EntryProof {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 bornSeconds = 0; // 0 where the file system keeps no birth time
+    quint32 bornNanoseconds = 0;
+    quint32 mode = 0; // st_mode: the kind and the permission bits
+    quint64 links = 0;
+    quint64 size = 0;
+    quint32 owner = 0;
+
+    // The same entry: same device, inode and kind, and the same birth time where both
+    // sides know one. Links, size and mode may have changed since.
+    bool isSameEntryAs(const EntryProof& other) const;
+    friend bool operator==(const EntryProof&, const EntryProof&) = default;
+};
+
+// The entry `name` names inside `directoryFd`, a symbolic link itself; nullopt when none
+// (or the name is not a plain entry name).
+std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name);
+
+// One step the program takes on the user's folder in more than one system call, recorded
+// before its first call so that a run killed midway can be finished by proof, never by a
+// guess from what the names look like.
+struct JournalStep {
+    enum class Kind : quint8 {
+        // `from` is linked as `to`, then `from` is moved to the private name `via` and
+        // removed there (so that an entry saved over `from` meanwhile is never removed).
+        HardLinkMove = 1,
+        // `to` is claimed by an empty placeholder file, then `from` is renamed over it; a
+        // placeholder left behind is moved to `via` and removed there.
+        PlaceholderMove = 2,
+        // The entry is moved from `from` to the temporary name `via` and later from there to
+        // its final name `to` (a renumber's two phases). Recorded in every method, the
+        // native one included. Recovery moves it on to `to`, or back to `from` when `to` is
+        // taken, and otherwise leaves it under `via` and says so.
+        TemporaryName = 3,
+    };
+
+    Kind kind = Kind::HardLinkMove;
+    quint64 id = 0;   // given by begin(); read back by unfinished()
+    EntryProof entry; // the entry as it was just before the step, under `from`
+    QByteArray from;
+    QByteArray to;
+    QByteArray via;
+    // PlaceholderMove: the placeholder once it exists (recorded without waiting for the disk).
+    std::optional<EntryProof> placeholder;
+};
+
+// The durable record of the steps in flight on one folder: a small file of this program's
+// own in ${XDG_STATE_HOME:-~/.local/state}/Corvale/, named after the folder's device and
+// inode. A record is written and synced before its step begins and is marked ended after;
+// once no step is open the file is cut back to its header. It exists only for a folder
+// where a step took two calls; on a file system that honours RENAME_NOREPLACE a rename
+// never opens it, and looking for it costs one failed open.
+//
+// Why a file of ours and not a mark on the entry (an extended attribute): the folders that
+// need it (NFS, FUSE mounts such as ntfs-3g, FAT) are exactly the ones that often keep no
+// extended attributes, and a mark on a user's file would be one more thing written to it.
+//
+// The file is read as untrusted: each record is framed with its length and a checksum, a
+// torn or corrupted record ends the reading there, a file that is not this user's regular
+// file, or whose header names another folder, is ignored, and a step is never taken from a
+// record whose names are not plain entry names (no '/', no NUL, not "." or "..", at most
+// 255 bytes). Names are kept as their exact bytes.
+//
+// Only the holder of the folder's FolderRunLock may read or write it.
+class RenameJournal {
+public:
+    using StepId = quint64;
+
+    // Records nothing: for callers without a folder lock (tests, tools).
+    RenameJournal() = default;
+    // The journal of the folder `lock` holds; `directoryFd` is that folder, `folderPath` is
+    // kept in the header for whoever reads the file. Nothing is touched until a step begins.
+    RenameJournal(const FolderRunLock& lock, int directoryFd, const QString& folderPath);
+    ~RenameJournal();
+    RenameJournal(RenameJournal&&) noexcept = default;
+    RenameJournal& operator=(RenameJournal&&) noexcept = default;
+    RenameJournal(const RenameJournal&) = delete;
+    RenameJournal& operator=(const RenameJournal&) = delete;
+
+    bool isRecording() const { return locked_; }
+
+    // Records a step about to begin, durably (written and synced, the file and its folder,
+    // before it returns). nullopt when it could not be recorded: the caller decides whether
+    // to take the step without a record.
+    std::optional<StepId> begin(const JournalStep& step);
+    // Records several steps about to begin, made durable together (one sync for all): the
+    // ids in order, or none when they could not all be recorded (then none is open).
+    std::vector<StepId> beginAll(const std::vector<JournalStep>& steps);
+    // Adds what the step made: the placeholder of a PlaceholderMove.
+    void notePlaceholder(StepId step, const EntryProof& placeholder);
+    // The step is over, done or given up: one of this run's, or one of unfinished().
+    void end(StepId step);
+
+    // The steps on this folder that never ended, oldest first, as read from the file (only
+    // those whose records parse and whose names are plain).
+    std::vector<JournalStep> unfinished() const;
+    // Rewrites the file with only the steps that never ended, durably; removes it when none
+    // is left. Recovery calls it once it has ended what it finished.
+    void compact();
+
+    // Where the journal of a folder lies, for tests and the README.
+    static QByteArray pathFor(quint64 folderDevice, quint64 folderInode);
+
+private:
+    bool openForWriting();
+    bool append(const QByteArray& record, bool sync);
+
+    bool locked_ = false;
+    bool sharesTheFile_ = false; // with the run this one is nested in
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    EntryIdentity folder_;
+    QByteArray folderPath_;
+    QByteArray path_;
+    FileDescriptor file_;
+    qint64 baseSize_ = 0;           // what the file held before this run's steps
+    qint64 writtenEnd_ = 0;         // where the file ended after this run's last record
+    std::vector<StepId> openSteps_; // this run's steps not yet ended
+};

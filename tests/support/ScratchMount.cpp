@@ -1,0 +1,58 @@
+#include "ScratchMount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : on_(QFile::encodeName(on))
+{
+    if (::geteuid() != 0) {
+        whyNot_ = "mounting " + kind + " needs root";
+        return;
+    }
+    const QString base = layers_.path();
+    if (kind == "overlayfs") {
+        for (const char* layer : {"lower", "upper", "work"})
+            QDir(base).mkdir(QString::fromLatin1(layer));
+        const QByteArray options = QFile::encodeName(
+            u"lowerdir=%1/lower,upperdir=%1/upper,workdir=%1/work"_s.arg(base));
+        mounted_ = ::mount("overlay", on_.constData(), "overlay", 0, options.constData()) == 0;
+    } else if (kind == "ntfs-3g") {
+        if (QStandardPaths::findExecutable(u"ntfs-3g"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"mkfs.ntfs"_s, {u"/usr/sbin"_s, u"/sbin"_s}).isEmpty()) {
+            whyNot_ = "ntfs-3g or mkfs.ntfs is missing (package ntfs-3g)";
+            return;
+        }
+        const QString image = base + u"/ntfs.img"_s;
+        QFile file(image);
+        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+        file.close();
+        // "permissions": modes are kept, as the user's 01000 files need.
+        mounted_ = mounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, image})
+                   && run(u"ntfs-3g"_s, {u"-o"_s, u"loop,permissions"_s, image, QFile::decodeName(on_)});
+    }
+    if (!mounted_ && whyNot_.isEmpty())
+        whyNot_ = "could not mount " + kind + " here";
+}
+
+ScratchMount::~ScratchMount()
+{
+    if (mounted_)
+        ::umount2(on_.constData(), MNT_DETACH);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real file system mounted over a (still empty) folder for the life of the object, as
+// users meet them: an overlay (containers, live systems) or NTFS through FUSE (ntfs-3g, on a
+// loop image). Mounting needs root and the tools; mounted() says whether it worked and
+// whyNot() why not, for a QSKIP.
+class ScratchMount {
+public:
+    ScratchMount(const QByteArray& kind, const QString& on);
+    ~ScratchMount();
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QByteArray whyNot() const { return whyNot_; }
+
+private:
+    QByteArray on_;
+    QTemporaryDir layers_;
+    bool mounted_ = false;
+    QByteArray whyNot_;
+};

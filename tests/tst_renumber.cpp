@@ -1,0 +1,613 @@
+#include "CaseIgnoringMount.h"
+#include "ContextMenuDriver.h"
+#include "DirectoryListing.h"
+#include "RenameRules.h"
+#include "Settings.h"
+#include "ShownNames.h"
+#include "TwoStepMoves.h"
+#include "WindowSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using Names = QList<QByteArray>;
+
+namespace {
+
+// A folder in memory: names to entries, renames that never replace, every rename counted
+// per entry, and the record of temporary names. `beforeRename` lets a row put something
+// there while the moves run.
+class FakeFolder final : public MoveFolder {
+public:
+    explicit FakeFolder(const Names& names)
+    {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            entries[names[i]] = static_cast<int>(i);
+    }
+    bool rename(const QByteArray& from, const QByteArray& to) override
+    {
+        if (beforeRename)
+            std::exchange(beforeRename, nullptr)(*this);
+        const auto source = entries.find(from);
+        if (source == entries.end() || entries.count(to) != 0)
+            return false;
+        const int entry = source->second;
+        entries.erase(source);
+        entries[to] = entry;
+        ++renames[entry];
+        return true;
+    }
+    bool recordTemporaries(const std::vector<TemporaryMove>& moves) override
+    {
+        if (refuseRecords)
+            return false;
+        for (const TemporaryMove& move : moves)
+            recorded.insert(move.temporary);
+        return true;
+    }
+    void forgetTemporary(const QByteArray& temporary) override { recorded.remove(temporary); }
+
+    std::map<QByteArray, int> entries;
+    QMap<int, int> renames;
+    QSet<QByteArray> recorded;
+    bool refuseRecords = false;
+    std::function<void(FakeFolder&)> beforeRename;
+};
+
+std::vector<QByteArray> toVector(const Names& names)
+{
+    return {names.cbegin(), names.cend()};
+}
+
+QByteArray upcased(QByteArrayView name)
+{
+    return name.toByteArray().toUpper();
+}
+
+// Every member under its own name or its target, and never recorded at a temporary name
+// it has left.
+void verifyEachUnderANameOfItsOwn(const FakeFolder& folder, const Names& from, const Names& to,
+                                  const QByteArray& context)
+{
+    QCOMPARE(static_cast<qsizetype>(folder.entries.size()), from.size());
+    for (const auto& [name, entry] : folder.entries) {
+        QVERIFY2(name == from[entry] || name == to[entry], (context + ": " + name).constData());
+        QVERIFY2(folder.renames.value(entry) <= 2, context.constData());
+    }
+    QVERIFY2(folder.recorded.isEmpty(), context.constData());
+}
+
+// Every entry of a folder by raw name, with its contents ("<folder>" for a folder).
+QMap<QByteArray, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QByteArray, QByteArray> found;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = QFile::encodeName(folder) + '/' + name;
+        struct stat info {};
+        QByteArray contents("<unreadable>");
+        if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            contents = "<folder>";
+        } else if (const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            contents = QByteArray(buffer, n > 0 ? n : 0);
+            ::close(fd);
+        }
+        found.insert(name, contents);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// A preview's lines as the run's: "will rename" is "Ok", "will skip" is "Skip".
+QStringList asRunLines(QStringList preview)
+{
+    for (QString& line : preview) {
+        for (const auto& [foreseen, done] : {std::pair{u" - will rename"_s, u" - Ok"_s},
+                                             {u" - will skip"_s, u" - Skip"_s},
+                                             {u" - будет переименован"_s, u" - Ok"_s},
+                                             {u" - будет пропущен"_s, u" - Skip"_s}}) {
+            if (line.endsWith(foreseen))
+                line = line.chopped(foreseen.size()) + done;
+        }
+    }
+    return preview;
+}
+
+struct Session : WindowSession {
+    // Files hold their own names as contents.
+    void openWith(const Names& files, const Names& folders, const QByteArray& language, bool separatorOn)
+    {
+        for (const QByteArray& name : files)
+            env.createFile(name, name);
+        for (const QByteArray& name : folders)
+            env.createFolder(name);
+        openForRename("jpg", "_",
+                      "\"Language\"=dword:0000000" + language + "\r\n\"SeparatorEnable\"=dword:0000000"
+                          + (separatorOn ? "1" : "0") + "\r\n");
+        window().separatorCheck()->setChecked(separatorOn);
+        form->show();
+    }
+    // Through the list's menu, as a user starts it.
+    MenuSeen renumber() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              form->Language == 1 ? u"Перенумеровать без пропусков"_s : u"Renumber without gaps"_s);
+    }
+    MenuSeen previewRenumbering() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              form->Language == 1 ? u"Предпросмотр перенумерации"_s : u"Preview renumbering"_s);
+    }
+    MenuSeen undo() const
+    {
+        return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
+                              form->Language == 1 ? u"Отменить последнее переименование"_s : u"Undo last rename"_s);
+    }
+};
+
+// "old...new - Ok" split; empty for any other line.
+std::pair<QByteArray, QByteArray> renamedIn(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    const qsizetype dots = bytes.indexOf("...");
+    if (dots <= 0 || !bytes.endsWith(" - Ok"))
+        return {};
+    return {bytes.left(dots), bytes.mid(dots + 3, bytes.size() - dots - 3 - 5)};
+}
+
+// After a run whose log is `log` (without its summary): every Ok line's entry is under its new
+// name with its own contents, every other entry where it was, and nothing else is there.
+void verifyFolderFollowsTheLog(const QMap<QByteArray, QByteArray>& before, const QMap<QByteArray, QByteArray>& after,
+                               const QStringList& log)
+{
+    QMap<QByteArray, QByteArray> expected = before;
+    QMap<QByteArray, QByteArray> moved;
+    for (const QString& line : log) {
+        const auto [from, to] = renamedIn(line);
+        if (!from.isEmpty()) {
+            // The log shows names as the list shows them.
+            for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+                if (shownName(entry.key()).toUtf8() == from) {
+                    moved.insert(to, entry.value());
+                    expected.remove(entry.key());
+                }
+            }
+        }
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+        expected.insert(it.key(), it.value());
+    QCOMPARE(after, expected);
+}
+
+} // namespace
+
+class RenumberTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { RenameInProgress = false; }
+    void cleanup() { RenameInProgress = false; }
+
+    void movesEndAtTheirTargetsWithoutOverwriting_data();
+    void movesEndAtTheirTargetsWithoutOverwriting();
+    void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn_data();
+    void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn();
+    void temporaryNamesAreHiddenUniqueAndNeverListed();
+    void renumberingGivesTheWholeSeriesAsForeseen_data();
+    void renumberingGivesTheWholeSeriesAsForeseen();
+    void aCancelLeavesNoTemporaryName_data();
+    void aCancelLeavesNoTemporaryName();
+    void answeringNoChangesNothing();
+    void refusedAsTheRenameRefuses_data();
+    void refusedAsTheRenameRefuses();
+    void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
+};
+
+void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
+{
+    QTest::addColumn<Names>("from");
+    QTest::addColumn<Names>("to");
+    QTest::addColumn<bool>("ignoringCase");
+    QTest::addColumn<QByteArray>("outsider"); // appears at the first rename, not a member
+    QTest::addColumn<bool>("refuseRecords");
+    QTest::addColumn<QList<bool>>("lands");
+    QTest::addColumn<int>("renamedTwice"); // the members of cycles
+
+    using Lands = QList<bool>;
+    QTest::newRow("new ones before the series: chains")
+        << Names{"A1", "A2", "H1", "H2", "H3", "H4", "H5"} << Names{"H1", "H2", "H3", "H4", "H5", "H6", "H7"} << false
+        << QByteArray() << false << Lands{true, true, true, true, true, true, true} << 0;
+    QTest::newRow("a gap closed") << Names{"H1", "H2", "H4", "H5"} << Names{"H1", "H2", "H3", "H4"} << false
+                                  << QByteArray() << false << Lands{false, false, true, true} << 0;
+    QTest::newRow("two trade names") << Names{"b", "a"} << Names{"a", "b"} << false << QByteArray() << false
+                                     << Lands{true, true} << 2;
+    QTest::newRow("a cycle of three beside a chain")
+        << Names{"c", "a", "b", "x", "y"} << Names{"a", "b", "c", "y", "z"} << false << QByteArray() << false
+        << Lands{true, true, true, true, true} << 3;
+    QTest::newRow("a cycle whose temporary cannot be recorded")
+        << Names{"b", "a", "x"} << Names{"a", "b", "y"} << false << QByteArray() << true << Lands{false, false, true}
+        << 0;
+    QTest::newRow("held by itself in another case")
+        << Names{"h1", "x"} << Names{"H1", "H2"} << true << QByteArray() << false << Lands{false, true} << 0;
+    QTest::newRow("held in another case by a later member")
+        << Names{"x", "h1"} << Names{"H1", "H2"} << true << QByteArray() << false << Lands{true, true} << 0;
+    QTest::newRow("the end of a chain taken meanwhile: the chain stays")
+        << Names{"A1", "H1", "H2", "b"} << Names{"H1", "H2", "H3", "H4"} << false << QByteArray("H3") << false
+        << Lands{false, false, false, true} << 0;
+}
+
+void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting()
+{
+    QFETCH(Names, from);
+    QFETCH(Names, to);
+    QFETCH(bool, ignoringCase);
+    QFETCH(QByteArray, outsider);
+    QFETCH(bool, refuseRecords);
+    QFETCH(QList<bool>, lands);
+    QFETCH(int, renamedTwice);
+
+    const std::vector<QByteArray> fromNames = toVector(from);
+    const std::vector<QByteArray> toNames = toVector(to);
+    const TwoStepMovePlan plan(fromNames, toNames, ignoringCase ? NameFold(upcased) : NameFold());
+    FakeFolder folder(from);
+    folder.refuseRecords = refuseRecords;
+    if (!outsider.isEmpty())
+        folder.beforeRename = [outsider](FakeFolder& f) { f.entries.emplace(outsider, 1000); };
+    TwoStepMoves moves(plan, fromNames, toNames, temporaryNamePrefix(u"jpg"_s), folder);
+    QList<bool> landed;
+    for (std::size_t i = 0; i < fromNames.size(); ++i) {
+        while (!moves.advance(i, false)) {}
+        landed << (moves.at(i) == TwoStepMoves::At::Target);
+    }
+    QCOMPARE(landed, lands);
+    // A member of a chain moves once, one of a cycle twice; none is ever renamed onto another.
+    if (!outsider.isEmpty())
+        folder.entries.erase(outsider);
+    verifyEachUnderANameOfItsOwn(folder, from, to, QTest::currentDataTag());
+    for (const auto& [name, entry] : folder.entries)
+        QCOMPARE(name, lands[entry] ? to[entry] : from[entry]);
+    QCOMPARE(static_cast<int>(std::count(folder.renames.cbegin(), folder.renames.cend(), 2)), renamedTwice);
+    if (!outsider.isEmpty() || ignoringCase || refuseRecords)
+        return;
+    // Where nobody else changes the folder, the plan says beforehand who lands.
+    for (std::size_t i = 0; i < fromNames.size(); ++i)
+        QCOMPARE(plan.lands(i), lands[static_cast<qsizetype>(i)]);
+}
+
+void RenumberTest::aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn_data()
+{
+    QTest::addColumn<Names>("from");
+    QTest::addColumn<Names>("to");
+    QTest::newRow("chains") << Names{"A1", "A2", "H1", "H2", "H3", "H4", "H5"}
+                            << Names{"H1", "H2", "H3", "H4", "H5", "H6", "H7"};
+    QTest::newRow("a cycle of four") << Names{"d", "a", "b", "c"} << Names{"a", "b", "c", "d"};
+    QTest::newRow("two cycles and a chain")
+        << Names{"b", "a", "e", "c", "d", "x"} << Names{"a", "b", "c", "d", "e", "y"};
+}
+
+// Cancelled after each rename in turn: every entry is under its own name or its target,
+// none under a temporary one, none renamed more than twice.
+void RenumberTest::aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn()
+{
+    QFETCH(Names, from);
+    QFETCH(Names, to);
+    const std::vector<QByteArray> fromNames = toVector(from);
+    const std::vector<QByteArray> toNames = toVector(to);
+    const TwoStepMovePlan plan(fromNames, toNames);
+    bool reachedTheEnd = false;
+    for (int cancelAfter = 0; !reachedTheEnd; ++cancelAfter) {
+        FakeFolder folder(from);
+        TwoStepMoves moves(plan, fromNames, toNames, temporaryNamePrefix(u"jpg"_s), folder);
+        int calls = 0;
+        for (std::size_t i = 0; i < fromNames.size(); ++i) {
+            while (!moves.advance(i, calls++ >= cancelAfter)) {}
+        }
+        reachedTheEnd = calls <= cancelAfter;
+        verifyEachUnderANameOfItsOwn(folder, from, to, "cancelled after " + QByteArray::number(cancelAfter));
+        if (QTest::currentTestFailed())
+            return;
+        if (reachedTheEnd) {
+            for (const auto& [name, entry] : folder.entries)
+                QCOMPARE(name, to[entry]);
+        }
+    }
+}
+
+void RenumberTest::temporaryNamesAreHiddenUniqueAndNeverListed()
+{
+    for (const QString& extension : {u"jpg"_s, QString(), u"varnex-"_s}) {
+        const QByteArray first = temporaryNamePrefix(extension);
+        QVERIFY(first.startsWith(".varnex-"));
+        QVERIFY(first != temporaryNamePrefix(extension)); // each run its own
+        for (const QByteArray& number : {QByteArray("0"), QByteArray("99999")})
+            QVERIFY(!nameMatchesExtension(first + number, extension));
+    }
+}
+
+void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen_data()
+{
+    QTest::addColumn<Names>("files");
+    QTest::addColumn<Names>("folders");
+    QTest::addColumn<bool>("separatorOn");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("log"); // with the summary; empty: as foreseen
+
+    Names numbered;
+    for (int n = 1; n <= 5; ++n)
+        numbered << "Holiday_00" + QByteArray::number(n) + ".jpg";
+    const QStringList partly{u"A1.jpg...Holiday_001.jpg - Ok"_s,          u"A2.jpg...Holiday_002.jpg - Ok"_s,
+                             u"Holiday_001.jpg...Holiday_003.jpg - Ok"_s, u"Holiday_002.jpg...Holiday_004.jpg - Ok"_s,
+                             u"Holiday_003.jpg...Holiday_005.jpg - Ok"_s, u"Holiday_004.jpg...Holiday_006.jpg - Ok"_s,
+                             u"Holiday_005.jpg...Holiday_007.jpg - Ok"_s};
+    QTest::newRow("partly numbered") << numbered + Names{"A1.jpg", "A2.jpg"} << Names{} << true << QByteArray("0")
+                                     << partly + QStringList{u"7 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("partly numbered, Russian")
+        << numbered + Names{"A1.jpg", "A2.jpg"} << Names{} << true << QByteArray("1")
+        << partly + QStringList{u"7 файла(ов) переименовано, 0 пропущено."_s};
+    QTest::newRow("one deleted in the middle")
+        << Names{"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg", "Holiday_005.jpg"} << Names{} << true
+        << QByteArray("0")
+        << QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_002.jpg...Holiday_002.jpg - Skip"_s,
+                       u"Holiday_004.jpg...Holiday_003.jpg - Ok"_s, u"Holiday_005.jpg...Holiday_004.jpg - Ok"_s,
+                       u"2 file(s) were renamed, 2 skipped."_s};
+    QTest::newRow("a folder holding a series name")
+        << Names{"a.jpg", "Holiday_001.jpg"} << Names{"Holiday_002.jpg"} << true << QByteArray("0")
+        << QStringList{u"a.jpg...Holiday_001.jpg - Ok"_s, u"Holiday_001.jpg...Holiday_002.jpg - Ok"_s,
+                       u"Holiday_002.jpg...Holiday_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("separator switched off")
+        << Names{"Holiday003.jpg", "Holiday004.jpg", "A.jpg", "Holiday_001.jpg"} << Names{} << false << QByteArray("0")
+        << QStringList{u"A.jpg...Holiday001.jpg - Ok"_s, u"Holiday003.jpg...Holiday002.jpg - Ok"_s,
+                       u"Holiday004.jpg...Holiday003.jpg - Ok"_s, u"Holiday_001.jpg...Holiday004.jpg - Ok"_s,
+                       u"4 file(s) were renamed, 0 skipped."_s};
+    QTest::newRow("names that are not UTF-8")
+        << Names{"\xff\xfe.jpg", "caf\xe9.jpg", "Holiday_001.jpg", "Holiday_002.jpg"} << Names{} << true
+        << QByteArray("0") << QStringList{};
+    // 1000 sorts between 100 and 101, so the members' names and numbers no longer run in
+    // the same order: chains and cycles.
+    Names pastNineHundredNinetyNine{"0.jpg"};
+    for (int n = 2; n <= 1001; ++n)
+        pastNineHundredNinetyNine << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    pastNineHundredNinetyNine.removeAll("Holiday_500.jpg");
+    QTest::newRow("numbers past 999") << pastNineHundredNinetyNine << Names{} << true << QByteArray("0")
+                                      << QStringList{};
+}
+
+// Each checked against the series it must give, against what the preview foresaw, and
+// against the undo, which puts the folder back as it was.
+void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
+{
+    QFETCH(Names, files);
+    QFETCH(Names, folders);
+    QFETCH(bool, separatorOn);
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, log);
+
+    Session s;
+    s.openWith(files, folders, language, separatorOn);
+    s.setCommonName(u"Holiday"_s);
+    const QMap<QByteArray, QByteArray> before = folderContents(s.env.folder());
+    s.previewRenumbering();
+    QStringList foreseen = s.window().lines();
+    QVERIFY(!foreseen.isEmpty());
+    const QString foreseenSummary = foreseen.takeLast();
+    QCOMPARE(folderContents(s.env.folder()), before);
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 0);
+
+    s.renumber();
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.dialogs.last().text, language == "1" ? u"Перенумеровать все jpg-файлы без пропусков?"_s
+                                                    : u"Renumber all jpg-files without gaps?"_s);
+    QStringList logged = s.window().lines();
+    QVERIFY(!logged.isEmpty());
+    if (!log.isEmpty())
+        QCOMPARE(logged, log);
+    const QString summary = logged.takeLast();
+    QCOMPARE(logged, asRunLines(foreseen));
+    const qsizetype total = files.size() + folders.size();
+    QCOMPARE(logged.size(), total);
+    const qsizetype skipped = logged.filter(QRegularExpression(u" - Skip$"_s)).size();
+    QCOMPARE(foreseenSummary,
+             language == "1" ? u"Предпросмотр: "_s + QString::number(total - skipped)
+                                   + u" файла(ов) будет переименовано, "_s + QString::number(skipped) + u" пропущено."_s
+                             : u"Preview: "_s + QString::number(total - skipped) + u" file(s) will be renamed, "_s
+                                   + QString::number(skipped) + u" skipped."_s);
+    if (log.isEmpty())
+        QCOMPARE(summary, QString::number(total - skipped) + u" file(s) were renamed, "_s + QString::number(skipped)
+                              + u" skipped."_s);
+
+    // The series, 1 ... N, each under the name its line gives, and nothing else.
+    const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
+    QList<QByteArray> series;
+    for (qsizetype n = 1; n <= total; ++n)
+        series << "Holiday" + QByteArray(separatorOn ? "_" : "") + FormatFileNumber(static_cast<int>(n)).toLatin1()
+                      + ".jpg";
+    std::sort(series.begin(), series.end());
+    QCOMPARE(after.keys(), series);
+    verifyFolderFollowsTheLog(before, after, logged);
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"jpg\""));
+
+    const MenuSeen undone = s.undo();
+    QVERIFY(undone.shown);
+    QCOMPARE(folderContents(s.env.folder()), before);
+}
+
+void RenumberTest::aCancelLeavesNoTemporaryName_data()
+{
+    QTest::addColumn<int>("cancelAtLine");
+    QTest::addColumn<bool>("withEscape"); // else the close button
+    QTest::newRow("before the first entry") << 0 << false;
+    QTest::newRow("after one entry, Esc") << 1 << true;
+    QTest::newRow("in the middle of the run") << 300 << false;
+    QTest::newRow("among the numbers past 999, Esc") << 150 << true;
+    QTest::newRow("before the last entry") << 1000 << false;
+}
+
+// Cancelled at one of the run's yields: the run ends with its summary, and every entry is
+// under its old name or the one its line gives, never a temporary one; the undo then puts
+// back what the run did.
+void RenumberTest::aCancelLeavesNoTemporaryName()
+{
+    QFETCH(int, cancelAtLine);
+    QFETCH(bool, withEscape);
+    Names files{"0.jpg"};
+    for (int n = 2; n <= 1001; ++n)
+        files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    Session s;
+    s.openWith(files, {}, "0", true);
+    QVERIFY(s.window().showActive());
+    s.setCommonName(u"Holiday"_s);
+    const QMap<QByteArray, QByteArray> before = folderContents(s.env.folder());
+    s.dialogs.whileConfirming = [&s, cancelAtLine, withEscape] {
+        s.whenTheListHolds(cancelAtLine, [&s, withEscape] {
+            if (withEscape)
+                QTest::keySequence(s.window().infoList(), QKeySequence(Qt::Key_Escape));
+            else
+                s.window().button("CloseButton")->click();
+        });
+    };
+
+    s.form->RenumberFiles();
+
+    QVERIFY(s.form->isVisible());
+    QStringList logged = s.window().lines();
+    QCOMPARE(logged.size(), files.size() + 1);
+    QVERIFY2(logged.last().endsWith(u" skipped."_s), qPrintable(logged.last()));
+    logged.removeLast();
+    // Entries after the cancel may have landed already with a chain that an earlier one waited for.
+    if (cancelAtLine == 0)
+        QCOMPARE(logged.filter(u" - Skip"_s).size(), logged.size());
+    verifyFolderFollowsTheLog(before, folderContents(s.env.folder()), logged);
+
+    s.dialogs.whileConfirming = nullptr;
+    s.undo();
+    QCOMPARE(folderContents(s.env.folder()), before);
+}
+
+void RenumberTest::answeringNoChangesNothing()
+{
+    Session s;
+    s.openWith({"b.jpg", "Holiday_001.jpg"}, {}, "0", true);
+    s.setCommonName(u"Holiday"_s);
+    const QByteArray storeBefore = s.env.storeText();
+    const QStringList linesBefore = s.window().lines();
+    s.dialogs.answerNextConfirmation(false);
+
+    s.renumber();
+
+    QCOMPARE(s.window().lines(), linesBefore);
+    QCOMPARE(s.env.storeText(), storeBefore);
+    QCOMPARE(s.env.entries(), (Names{"Holiday_001.jpg", "b.jpg"}));
+}
+
+void RenumberTest::refusedAsTheRenameRefuses_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("folderGone");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("extension 'EXE'") << u"EXE"_s << u"_"_s << false << QByteArray("0") << u"Invalid mask!"_s
+                                     << u"ExtBox"_s;
+    QTest::newRow("separator *") << u"jpg"_s << u"*"_s << false << QByteArray("0") << u"Invalid separator!"_s
+                                 << u"Edit3"_s;
+    QTest::newRow("nothing listed") << u"txt"_s << u"_"_s << false << QByteArray("0")
+                                    << u"txt-file(s) in selected folder not found!"_s << u"ExtBox"_s;
+    QTest::newRow("folder gone") << u"jpg"_s << u"_"_s << true << QByteArray("0") << u"Folder not found!"_s
+                                 << u"Edit1"_s;
+    QTest::newRow("Russian: extension 'exe'")
+        << u"exe"_s << u"_"_s << false << QByteArray("1") << u"Недопустимая маска файлов!"_s << u"ExtBox"_s;
+    QTest::newRow("Russian: folder gone")
+        << u"jpg"_s << u"_"_s << true << QByteArray("1") << u"Каталог задан неверно!"_s << u"Edit1"_s;
+}
+
+// The rename's checks, in its order, with its warnings and focus: nothing asked, saved or
+// renamed.
+void RenumberTest::refusedAsTheRenameRefuses()
+{
+    QFETCH(QString, ext);
+    QFETCH(QString, separator);
+    QFETCH(bool, folderGone);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, warning);
+    QFETCH(QString, focus);
+    Session s;
+    s.openWith({"a.jpg", "Holiday_002.jpg"}, {}, language, true);
+    if (ext == u"txt"_s)
+        s.window().typeExtension(ext);
+    else
+        s.window().extBox()->setProgramText(ext);
+    s.window().edit(3)->setText(separator);
+    if (folderGone)
+        Dir = s.env.path(u"gone"_s);
+    s.window().edit(1)->setFocus();
+    const QByteArray storeBefore = s.env.storeText();
+    const QStringList linesBefore = s.window().lines();
+    s.dialogs.clear();
+
+    s.form->RenumberFiles();
+
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, language == "1" ? u"Предупреждение"_s : u"Warning"_s);
+    QCOMPARE(s.dialogs.last().text, warning);
+    QCOMPARE(s.env.storeText(), storeBefore);
+    QCOMPARE(s.env.entries(), (Names{"Holiday_002.jpg", "a.jpg"}));
+    QCOMPARE(s.window().lines(), linesBefore);
+    QWidget* focused = s.window().designedControl(s.form->focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), focus);
+}
+
+// Where one entry answers to every case form of its name, a member holding another's
+// target in another case still makes room for it, and one whose own name is its target in
+// another case keeps it, as the rename would.
+void RenumberTest::aFolderThatIgnoresCaseIsRenumberedAsForeseen()
+{
+    Session s;
+    const CaseIgnoringMount mount(s.env.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    s.openWith({"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}, {}, "0", true);
+    s.setCommonName(u"Holiday"_s);
+    s.previewRenumbering();
+    const QStringList foreseen = asRunLines(s.window().lines());
+
+    s.renumber();
+
+    const QStringList log{u"a.jpg...Holiday_001.jpg - Ok"_s, u"holiday_001.jpg...Holiday_002.jpg - Ok"_s,
+                          u"holiday_003.jpg...Holiday_003.jpg - Skip"_s, u"2 file(s) were renamed, 1 skipped."_s};
+    QCOMPARE(s.window().lines(), log);
+    QCOMPARE(foreseen.mid(0, 3), log.mid(0, 3));
+    const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
+    // The folder shows every name in small letters.
+    QCOMPARE(after.keys(), (Names{"holiday_001.jpg", "holiday_002.jpg", "holiday_003.jpg"}));
+    QCOMPARE(after.values(), (Names{"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}));
+    s.undo();
+    QCOMPARE(folderContents(s.env.folder()).values(),
+             (QList<QByteArray>{"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}));
+}
+
+QTEST_MAIN(RenumberTest)
+#include "tst_renumber.moc"

@@ -1,0 +1,241 @@
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+// A renumbering killed at any point, in the native method and in both fallbacks, leaves
+// every entry exactly once with its contents, under its old name, its new one or (members
+// of a cycle) a temporary name the run recorded; the next run, a rename or a renumbering,
+// finishes that by proof, and a renumbering then ends with the whole series, nothing lost,
+// no temporary name left.
+class RenumberKillTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedRenumberingIsFinishedByTheNext_data();
+    void killedRenumberingIsFinishedByTheNext();
+};
+
+namespace {
+
+struct Entry {
+    QByteArray name;
+    nlink_t links = 0;
+    QByteArray contents;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>");
+}
+
+QHash<ino_t, Entry> survey(const TestEnvironment& env, QList<QByteArray>& names)
+{
+    QHash<ino_t, Entry> found;
+    names = env.entries();
+    for (const QByteArray& name : names) {
+        const QString path = env.path(QFile::decodeName(name));
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+            found.insert(info.st_ino, {name, info.st_nlink, readAll(path)});
+    }
+    return found;
+}
+
+struct ChildRun {
+    bool finished = false;
+    QList<QByteArray> lines;
+    QByteArray errors;
+};
+
+// `shim`: what the child's file system refuses and where the child kills itself;
+// `killAfterMs` > 0 kills it that long after it started renumbering.
+ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int killAfterMs = 0, bool renumber = true)
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!shim.isEmpty()) {
+        environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
+        environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shim));
+    }
+    child.setProcessEnvironment(environment);
+    QStringList arguments{env.folder(), u"JPG"_s, u"Holiday"_s, u"_"_s};
+    if (renumber)
+        arguments.prepend(u"--renumber"_s);
+    child.setArguments(arguments);
+    child.start();
+    ChildRun run;
+    if (!child.waitForStarted(10000))
+        return run;
+    QByteArray output;
+    bool started = false;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(50);
+        output += child.readAllStandardOutput();
+        if (!started && output.contains("started\n")) {
+            started = true;
+            if (killAfterMs > 0) {
+                QTest::qSleep(killAfterMs);
+                ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            }
+        }
+    }
+    child.waitForFinished(30000);
+    output += child.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n')) {
+        if (line == "finished")
+            run.finished = true;
+        else if (line.startsWith("line "))
+            run.lines.append(line.mid(5));
+    }
+    run.errors = child.readAllStandardError();
+    return run;
+}
+
+constexpr int Members = 1000;
+
+// "0.jpg" and Holiday_002 ... Holiday_1001 without 500, one of them a folder: 1000 sorts
+// between 100 and 101, so the renumbering has chains and a cycle of 700 members, which
+// leave for temporary names (renames 2 to 701) and then land (702 to 1401).
+void fillFolder(const TestEnvironment& env)
+{
+    env.createFile("0.jpg", "0.jpg");
+    for (int n = 2; n <= Members + 1; ++n) {
+        if (n == 500)
+            continue;
+        const QByteArray name = "Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg";
+        if (n == 250)
+            env.createFolder(name);
+        else
+            env.createFile(name, name);
+    }
+    env.createFile("notes.txt", "not a picture");
+}
+
+bool isSeriesName(const QByteArray& name)
+{
+    static const QSet<QByteArray> series = [] {
+        QSet<QByteArray> names;
+        for (int n = 1; n <= Members; ++n)
+            names.insert("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+        return names;
+    }();
+    return series.contains(name);
+}
+
+} // namespace
+
+void RenumberKillTest::killedRenumberingIsFinishedByTheNext_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    // About how many changes of the folder's names one rename makes in this method (the
+    // refused native call, the link or the placeholder, the moves and the removal), to
+    // aim the kills at the same renames.
+    QTest::addColumn<int>("stepsPerRename");
+    QTest::newRow("native") << QByteArray() << 1;
+    QTest::newRow("hard link") << QByteArray("no-noreplace") << 4;
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << 4;
+}
+
+// Kills per method: VARNEX_RENUMBER_KILLS (a few by default, to keep the suite quick), before
+// the cycle's first temporary name, while it leaves, while it lands, at random changes of
+// the folder's names (inside a fallback rename too), and after a random delay.
+void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
+{
+    QFETCH(QByteArray, refusals);
+    QFETCH(int, stepsPerRename);
+    const int kills = qEnvironmentVariableIsSet("VARNEX_RENUMBER_KILLS")
+                          ? std::max(1, qEnvironmentVariableIntValue("VARNEX_RENUMBER_KILLS"))
+                          : 5;
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const QList<int> fixedRenames{2, 400, 1000};
+    int temporariesLeft = 0;
+    for (int round = 0; round < kills; ++round) {
+        TestEnvironment env;
+        fillFolder(env);
+        QList<QByteArray> names;
+        const QHash<ino_t, Entry> before = survey(env, names);
+
+        QByteArray shim = refusals;
+        const auto add = [&shim](const QByteArray& word) { shim += (shim.isEmpty() ? "" : ",") + word; };
+        int delay = 0;
+        if (round < fixedRenames.size())
+            add("die-at-step=" + QByteArray::number(fixedRenames.at(round) * stepsPerRename));
+        else if (round % 2 == 1)
+            delay = random.bounded(1, 60);
+        else
+            add("die-at-step=" + QByteArray::number(random.bounded(1, 1603 * stepsPerRename)));
+        const QByteArray context = "round " + QByteArray::number(round) + " (" + shim + ", " + QByteArray::number(delay)
+                                   + " ms)";
+
+        const ChildRun killed = renumberInChild(env, shim, delay);
+        if (killed.finished)
+            qInfo("%s: finished before the kill", context.constData());
+
+        const QHash<ino_t, Entry> afterKill = survey(env, names);
+        int temporaries = 0;
+        int placeholders = 0;
+        for (auto it = afterKill.cbegin(); it != afterKill.cend(); ++it) {
+            if (!before.contains(it.key())) {
+                // Only the empty file the placeholder method claims a name with.
+                QVERIFY2(it->contents.isEmpty() && (isSeriesName(it->name) || it->name.startsWith(".varnex-"))
+                             && ++placeholders == 1,
+                         (context + ": a new entry " + it->name).constData());
+                continue;
+            }
+            const Entry& original = before.value(it.key());
+            QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
+            QVERIFY2(it->name == original.name || isSeriesName(it->name) || it->name.startsWith(".varnex-"),
+                     (context + ": " + original.name + " became " + it->name).constData());
+            temporaries += it->name.startsWith(".varnex-") ? 1 : 0;
+        }
+        QCOMPARE(afterKill.size() - placeholders, before.size());
+        temporariesLeft += temporaries;
+
+        // Every other round a plain rename comes next: it finishes the killed run's moves as
+        // well, before its own one pass.
+        if (round % 2 == 1) {
+            const ChildRun rename = renumberInChild(env, refusals, 0, false);
+            QVERIFY2(rename.finished, (context + ": " + rename.errors).constData());
+            const QHash<ino_t, Entry> afterRename = survey(env, names);
+            QCOMPARE(afterRename.size(), before.size());
+            for (auto it = afterRename.cbegin(); it != afterRename.cend(); ++it) {
+                QVERIFY2(before.contains(it.key()) && !it->name.startsWith(".varnex-"),
+                         (context + ": after the rename, " + it->name).constData());
+            }
+        }
+
+        const ChildRun again = renumberInChild(env, refusals);
+        QVERIFY2(again.finished, (context + ": " + again.errors).constData());
+
+        const QHash<ino_t, Entry> after = survey(env, names);
+        QList<QByteArray> expected{"notes.txt"};
+        for (int n = 1; n <= Members; ++n)
+            expected.append("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QVERIFY2(before.contains(it.key()), (context + ": a new entry " + it->name).constData());
+            const Entry& original = before.value(it.key());
+            QVERIFY2(it->links == original.links, (context + ": a second name of " + it->name).constData());
+            QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
+        }
+    }
+    qInfo("%d kills; %d left a temporary name for the next run to finish", kills, temporariesLeft);
+}
+
+QTEST_GUILESS_MAIN(RenumberKillTest)
+#include "tst_renumber_kill.moc"
