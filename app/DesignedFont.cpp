@@ -1,4 +1,4 @@
-#include "DesignedFont.h"
+#include "app/DesignedFont.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "DirectoryHandle.h"
-#include "GuardedHandler.h"
-#include "Settings.h"
+#include "app/GuardedHandler.h"
+#include "app/Settings.h"
+#include "platform/DirectoryHandle.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "Registry.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "PaletteColours.h"
+#include "app/PaletteColours.h"
 
 #include <algorithm>
 #include <cmath>

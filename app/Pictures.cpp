@@ -1,6 +1,6 @@
-#include "Pictures.h"
+#include "app/Pictures.h"
 
-#include "PaletteColours.h"
+#include "app/PaletteColours.h"
 
 #include <QLatin1StringView>
 #include <algorithm>

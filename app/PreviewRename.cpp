@@ -1,10 +1,10 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "DirectoryHandle.h"
-#include "InfoListBox.h"
-#include "PreviewSteps.h"
-#include "RenameRules.h"
-#include "Settings.h"
+#include "app/RenameRules.h"
+#include "app/Settings.h"
+#include "app/controls/InfoListBox.h"
+#include "app/runs/PreviewSteps.h"
+#include "platform/DirectoryHandle.h"
 #include "ui_Unit1.h"
 
 // The rename's checks with its warnings, then, with no confirmation, no save and no change

@@ -1,8 +1,8 @@
-#include "RenameRecord.h"
+#include "app/RenameRecord.h"
 
-#include "DirectoryListing.h"
-#include "RenameRules.h"
-#include "ShownNames.h"
+#include "app/RenameRules.h"
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EntryIdentity.h"
-#include "EntryNames.h"
-#include "LineSource.h"
+#include "app/runs/LineSource.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryNames.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

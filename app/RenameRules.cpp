@@ -1,6 +1,6 @@
-#include "RenameRules.h"
+#include "app/RenameRules.h"
 
-#include "DirectoryListing.h"
+#include "platform/DirectoryListing.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Dialogs.h"
-#include "DirectoryHandle.h"
-#include "RenameRules.h"
-#include "RenumberPreviewSteps.h"
-#include "RenumberSteps.h"
-#include "Settings.h"
-#include "Texts.h"
+#include "app/RenameRules.h"
+#include "app/RenumberPreviewSteps.h"
+#include "app/RenumberSteps.h"
+#include "app/Settings.h"
+#include "app/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/DirectoryHandle.h"
 #include "ui_Unit1.h"
 
 // The rename's checks, a question of its own and the rename's save; then every entry the

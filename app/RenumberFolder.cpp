@@ -1,7 +1,7 @@
-#include "RenumberFolder.h"
+#include "app/RenumberFolder.h"
 
-#include "NoReplaceRename.h"
-#include "RenameJournal.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/RenameJournal.h"
 
 bool RenumberFolder::rename(const QByteArray& from, const QByteArray& to)
 {

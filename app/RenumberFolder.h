@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TwoStepMoves.h"
+#include "app/TwoStepMoves.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "RenumberPlan.h"
+#include "app/RenumberPlan.h"
 
-#include "DirectoryListing.h"
+#include "platform/DirectoryListing.h"
 
 #include <algorithm>
 #include <utility>

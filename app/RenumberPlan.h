@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FolderNameRules.h"
-#include "SeriesPlan.h"
-#include "TwoStepMoves.h"
+#include "app/SeriesPlan.h"
+#include "app/TwoStepMoves.h"
+#include "platform/FolderNameRules.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "RenumberPreviewSteps.h"
+#include "app/RenumberPreviewSteps.h"
 
-#include "PreviewSteps.h"
-#include "RunHost.h"
-#include "ShownNames.h"
+#include "app/runs/PreviewSteps.h"
+#include "app/runs/RunHost.h"
+#include "platform/ShownNames.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "RenumberPlan.h"
-#include "RunSteps.h"
+#include "app/RenumberPlan.h"
+#include "app/runs/RunSteps.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
 
 #include <QString>
 #include <memory>

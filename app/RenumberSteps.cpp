@@ -1,13 +1,13 @@
-#include "RenumberSteps.h"
+#include "app/RenumberSteps.h"
 
-#include "DirectoryListing.h"
-#include "EntryIdentity.h"
-#include "FolderNameRules.h"
-#include "RenameRules.h"
-#include "RunHost.h"
-#include "RunSession.h"
-#include "ShownNames.h"
-#include "Texts.h"
+#include "app/RenameRules.h"
+#include "app/Texts.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
+#include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
+#include "platform/FolderNameRules.h"
+#include "platform/ShownNames.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "DirectoryHandle.h"
-#include "InfoListBox.h"
-#include "KeyboardShortcuts.h"
-#include "Settings.h"
+#include "app/KeyboardShortcuts.h"
+#include "app/Settings.h"
+#include "app/controls/InfoListBox.h"
+#include "platform/DirectoryHandle.h"
 #include "ui_Unit1.h"
 
 #include <QClipboard>

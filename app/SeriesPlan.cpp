@@ -1,6 +1,6 @@
-#include "SeriesPlan.h"
+#include "app/SeriesPlan.h"
 
-#include "DirectoryListing.h"
+#include "platform/DirectoryListing.h"
 
 namespace {
 

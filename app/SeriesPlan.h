@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderNameRules.h"
-#include "RenameRules.h"
+#include "app/RenameRules.h"
+#include "platform/FolderNameRules.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "app/Settings.h"
 
 #include "BuildInfo.h"
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <algorithm>

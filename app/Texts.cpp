@@ -1,4 +1,4 @@
-#include "Texts.h"
+#include "app/Texts.h"
 
 QString localized(qint32 language, Text text)
 {

@@ -1,4 +1,4 @@
-#include "TwoStepMoves.h"
+#include "app/TwoStepMoves.h"
 
 #include <QHash>
 #include <QRandomGenerator>

@@ -1,9 +1,9 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Dialogs.h"
-#include "DirectoryListing.h"
-#include "Settings.h"
-#include "UndoSteps.h"
+#include "app/Settings.h"
+#include "app/runs/UndoSteps.h"
+#include "platform/Dialogs.h"
+#include "platform/DirectoryListing.h"
 #include "ui_Unit1.h"
 
 // Puts back the names the last run gave (UndoSteps says how), after a confirmation.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RenameChecks.h"
-#include "RunHost.h"
-#include "RunSession.h"
-#include "Texts.h"
+#include "app/Texts.h"
+#include "app/runs/RenameChecks.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
 
 #include <QWidget>
 #include <memory>

@@ -2,9 +2,9 @@
 // The picture buttons are named by their hints and the edits by their labels; the
 // descriptions tell the keys that do the same as a click.
 
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "KeyboardShortcuts.h"
+#include "app/KeyboardShortcuts.h"
 #include "ui_Unit1.h"
 
 void TForm1::setAccessibleTexts()

@@ -1,9 +1,9 @@
 // How the main window follows the desktop's palette: the read-only edits take the button
 // face, and on a dark palette the door picture is the one drawn with light outlines.
 
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Pictures.h"
+#include "app/Pictures.h"
 #include "ui_Unit1.h"
 
 #include <QEvent>

@@ -1,13 +1,13 @@
-#include "Unit2.h"
+#include "app/Unit2.h"
 
 #include "BuildInfo.h"
-#include "ControlAccessibility.h"
-#include "DesignedFont.h"
-#include "JpegDecoder.h"
-#include "LinkLabel.h"
-#include "PaletteColours.h"
-#include "Pictures.h"
-#include "Texts.h"
+#include "app/DesignedFont.h"
+#include "app/PaletteColours.h"
+#include "app/Pictures.h"
+#include "app/Texts.h"
+#include "app/controls/ControlAccessibility.h"
+#include "app/controls/LinkLabel.h"
+#include "platform/JpegDecoder.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>

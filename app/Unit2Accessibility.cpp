@@ -2,11 +2,11 @@
 // the photograph for what it shows, the link and the button with what they do. The masking
 // strips and the blank credit lines only serve the picture and stay out of the reader's way.
 
-#include "Unit2.h"
+#include "app/Unit2.h"
 
 #include "BuildInfo.h"
-#include "ReaderTree.h"
-#include "Texts.h"
+#include "app/Texts.h"
+#include "app/controls/ReaderTree.h"
 #include "ui_Unit2.h"
 
 #include <QRegularExpression>

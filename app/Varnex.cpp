@@ -1,7 +1,7 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include "BuildInfo.h"
-#include "FreedMemory.h"
+#include "platform/FreedMemory.h"
 
 #include <QApplication>
 #include <cstdio>

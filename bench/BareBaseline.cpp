@@ -1,4 +1,4 @@
-#include "BareBaseline.h"
+#include "bench/BareBaseline.h"
 
 #include <algorithm>
 #include <cerrno>

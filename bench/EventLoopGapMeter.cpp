@@ -1,6 +1,6 @@
-#include "EventLoopGapMeter.h"
+#include "bench/EventLoopGapMeter.h"
 
-#include "SystemCallClock.h"
+#include "bench/SystemCallClock.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "LargeStore.h"
+#include "bench/LargeStore.h"
 
-#include "AnsweringDialogs.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "bench/AnsweringDialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>

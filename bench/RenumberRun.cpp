@@ -1,11 +1,11 @@
-#include "RenumberRun.h"
+#include "bench/RenumberRun.h"
 
-#include "AnsweringDialogs.h"
-#include "EventLoopGapMeter.h"
-#include "ExtComboBox.h"
-#include "RenameRules.h"
-#include "Settings.h"
-#include "Unit1.h"
+#include "app/RenameRules.h"
+#include "app/Settings.h"
+#include "app/Unit1.h"
+#include "app/controls/ExtComboBox.h"
+#include "bench/AnsweringDialogs.h"
+#include "bench/EventLoopGapMeter.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "SystemCallClock.h"
+#include "bench/SystemCallClock.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -11,11 +11,11 @@
 // again with --child), so that its memory is measured alone (bench/ProgramRun.h).
 // A last line times start-up and one save with a large store (bench/LargeStore.h).
 
-#include "BareBaseline.h"
-#include "LargeStore.h"
-#include "ProcessMemory.h"
-#include "ProgramRun.h"
-#include "RenumberRun.h"
+#include "bench/BareBaseline.h"
+#include "bench/LargeStore.h"
+#include "bench/ProcessMemory.h"
+#include "bench/ProgramRun.h"
+#include "bench/RenumberRun.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // rules or refused, never crash; and whatever the reader accepts, the writer must write
 // back to the same keys and values, both as found and with every value rewritten.
 
-#include "RegFile.h"
+#include "platform/RegFile.h"
 
 #include <cstdint>
 #include <cstdio>

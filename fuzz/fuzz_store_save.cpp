@@ -7,9 +7,9 @@
 // The store goes through the real Registry and its file, in a scratch folder on a RAM disk
 // where there is one (VARNEX_FUZZ_DIR, else /dev/shm, else the temporary folder).
 
-#include "RegFile.h"
-#include "Registry.h"
-#include "Utf8Text.h"
+#include "platform/RegFile.h"
+#include "platform/Registry.h"
+#include "platform/Utf8Text.h"
 
 #include <QByteArray>
 #include <QDir>

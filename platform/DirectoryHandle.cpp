@@ -1,6 +1,6 @@
-#include "DirectoryHandle.h"
+#include "platform/DirectoryHandle.h"
 
-#include "EntryIdentity.h"
+#include "platform/EntryIdentity.h"
 
 #include <QFile>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "DirectoryListing.h"
+#include "platform/DirectoryListing.h"
 
-#include "DirectoryHandle.h"
+#include "platform/DirectoryHandle.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EntryNames.h"
-#include "NtfsNameSorter.h"
-#include "NtfsNames.h"
+#include "platform/EntryNames.h"
+#include "platform/NtfsNameSorter.h"
+#include "platform/NtfsNames.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "EntryIdentity.h"
+#include "platform/EntryIdentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "FolderNameRules.h"
+#include "platform/FolderNameRules.h"
 
-#include "FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <QString>
 #include <fcntl.h>

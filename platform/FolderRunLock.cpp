@@ -1,6 +1,6 @@
-#include "FolderRunLock.h"
+#include "platform/FolderRunLock.h"
 
-#include "ProgramFolders.h"
+#include "platform/ProgramFolders.h"
 
 #include <cerrno>
 #include <chrono>

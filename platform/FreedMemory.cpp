@@ -1,4 +1,4 @@
-#include "FreedMemory.h"
+#include "platform/FreedMemory.h"
 
 #include <malloc.h>
 

@@ -1,8 +1,8 @@
-#include "InterruptedRenames.h"
+#include "platform/InterruptedRenames.h"
 
-#include "NoReplaceRename.h"
-#include "NoReplaceRenameFallback.h"
-#include "RenameJournal.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/NoReplaceRenameFallback.h"
+#include "platform/RenameJournal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

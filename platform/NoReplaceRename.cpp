@@ -1,6 +1,6 @@
-#include "NoReplaceRename.h"
+#include "platform/NoReplaceRename.h"
 
-#include "NoReplaceRenameFallback.h"
+#include "platform/NoReplaceRenameFallback.h"
 
 #include <cerrno>
 #include <fcntl.h>

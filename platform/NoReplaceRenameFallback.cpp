@@ -1,6 +1,6 @@
-#include "NoReplaceRenameFallback.h"
+#include "platform/NoReplaceRenameFallback.h"
 
-#include "EntryNames.h"
+#include "platform/EntryNames.h"
 
 #include <QRandomGenerator>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // the careful removal of a name they and the recovery share. Internal to the rename
 // service; its tests call them directly.
 
-#include "RenameJournal.h"
+#include "platform/RenameJournal.h"
 
 #include <QByteArray>
 #include <optional>

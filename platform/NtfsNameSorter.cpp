@@ -1,6 +1,6 @@
-#include "NtfsNameSorter.h"
+#include "platform/NtfsNameSorter.h"
 
-#include "NtfsNames.h"
+#include "platform/NtfsNames.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntryNames.h"
+#include "platform/EntryNames.h"
 
 #include <QByteArrayView>
 #include <QStringView>

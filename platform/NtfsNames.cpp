@@ -1,4 +1,4 @@
-#include "NtfsNames.h"
+#include "platform/NtfsNames.h"
 
 #include <QChar>
 #include <array>

@@ -1,6 +1,6 @@
-#include "RegFile.h"
+#include "platform/RegFile.h"
 
-#include "Utf8Text.h"
+#include "platform/Utf8Text.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
-#include "RegFileStorage.h"
+#include "platform/RegFileStorage.h"
 
-#include "RegFile.h"
-#include "TimedFileLock.h"
+#include "platform/RegFile.h"
+#include "platform/TimedFileLock.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "RegFile.h"
-#include "RegFileStorage.h"
-#include "Utf8Text.h"
+#include "platform/RegFile.h"
+#include "platform/RegFileStorage.h"
+#include "platform/Utf8Text.h"
 
 #include <QDir>
 #include <QFile>

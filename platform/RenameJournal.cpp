@@ -1,9 +1,9 @@
-#include "RenameJournal.h"
+#include "platform/RenameJournal.h"
 
-#include "EntryIdentity.h"
-#include "EntryNames.h"
-#include "FolderRunLock.h"
-#include "ProgramFolders.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryNames.h"
+#include "platform/FolderRunLock.h"
+#include "platform/ProgramFolders.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EntryIdentity.h"
-#include "FileDescriptor.h"
+#include "platform/EntryIdentity.h"
+#include "platform/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ShownNames.h"
+#include "platform/ShownNames.h"
 
-#include "Utf8Text.h"
+#include "platform/Utf8Text.h"
 
 #include <QChar>
 

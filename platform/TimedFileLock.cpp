@@ -1,4 +1,4 @@
-#include "TimedFileLock.h"
+#include "platform/TimedFileLock.h"
 
 #include <cerrno>
 #include <csignal>

@@ -12,11 +12,11 @@
 // --renumber, the run is a renumbering. The store lives wherever XDG_CONFIG_HOME points; the
 // parent gives each run its own.
 
-#include "ExtComboBox.h"
-#include "InfoListBox.h"
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "Unit1.h"
+#include "app/Settings.h"
+#include "app/Unit1.h"
+#include "app/controls/ExtComboBox.h"
+#include "app/controls/InfoListBox.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,10 +9,10 @@
 // and, after <seconds> (0: until killed), "saved <n>" with the number of the last save.
 // The store lives wherever XDG_CONFIG_HOME points.
 
-#include "Registry.h"
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "Unit1.h"
+#include "app/Settings.h"
+#include "app/Unit1.h"
+#include "platform/Registry.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "BuildInfo.h"
-#include "JpegDecoder.h"
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
-#include "Unit2.h"
-#include "UrlRecorder.h"
-#include "WindowProbe.h"
+#include "app/Unit2.h"
+#include "platform/JpegDecoder.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/UrlRecorder.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

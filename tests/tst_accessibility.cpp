@@ -1,9 +1,9 @@
 #include "BuildInfo.h"
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "Unit2.h"
-#include "UrlRecorder.h"
-#include "WindowSession.h"
+#include "app/Settings.h"
+#include "app/Unit2.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/UrlRecorder.h"
+#include "tests/support/WindowSession.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "Dialogs.h"
-#include "PaletteColours.h"
-#include "Pictures.h"
-#include "Unit2.h"
-#include "WindowSession.h"
+#include "app/PaletteColours.h"
+#include "app/Pictures.h"
+#include "app/Unit2.h"
+#include "platform/Dialogs.h"
+#include "tests/support/WindowSession.h"
 
 #include <QApplication>
 #include <QDir>

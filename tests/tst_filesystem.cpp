@@ -1,16 +1,16 @@
 // The files-and-folders services: listing with Windows' matching rules in NTFS order,
 // displayed and stored names, the rename that never replaces, and the directory checks.
 
-#include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "EntryIdentity.h"
-#include "FileSystemShimMode.h"
-#include "FolderRunLock.h"
-#include "InterruptedRenames.h"
-#include "NoReplaceRename.h"
-#include "NoReplaceRenameFallback.h"
-#include "RenameJournal.h"
-#include "ShownNames.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
+#include "platform/FolderRunLock.h"
+#include "platform/InterruptedRenames.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/NoReplaceRenameFallback.h"
+#include "platform/RenameJournal.h"
+#include "platform/ShownNames.h"
+#include "tests/support/FileSystemShimMode.h"
 
 #include <QCryptographicHash>
 #include <QDir>

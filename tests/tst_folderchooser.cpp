@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "WindowSession.h"
+#include "app/Settings.h"
+#include "tests/support/WindowSession.h"
 
 #include <QDir>
 #include <QDropEvent>

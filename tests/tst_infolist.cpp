@@ -1,7 +1,7 @@
-#include "InfoListBox.h"
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "app/controls/InfoListBox.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QApplication>
 #include <QHelpEvent>

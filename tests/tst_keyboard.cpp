@@ -1,7 +1,7 @@
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "Unit2.h"
-#include "WindowSession.h"
+#include "app/Settings.h"
+#include "app/Unit2.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/WindowSession.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
-#include "Settings.h"
-#include "WindowSession.h"
+#include "app/Settings.h"
+#include "tests/support/WindowSession.h"
 
-#include "DirectoryListing.h"
-#include "OpenDescriptors.h"
-#include "ShownNames.h"
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
+#include "tests/support/OpenDescriptors.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "FileSizeLimit.h"
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "StoreReplacementCounter.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "app/Settings.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/StoreReplacementCounter.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "BuildInfo.h"
-#include "BuildTools.h"
-#include "DesktopFiles.h"
+#include "tests/support/BuildTools.h"
+#include "tests/support/DesktopFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "CaseIgnoringMount.h"
-#include "ContextMenuDriver.h"
-#include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "FolderNameRules.h"
-#include "RenameRules.h"
-#include "SeriesPlan.h"
-#include "Settings.h"
-#include "ShownNames.h"
-#include "WindowSession.h"
+#include "app/RenameRules.h"
+#include "app/SeriesPlan.h"
+#include "app/Settings.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FolderNameRules.h"
+#include "platform/ShownNames.h"
+#include "tests/support/CaseIgnoringMount.h"
+#include "tests/support/ContextMenuDriver.h"
+#include "tests/support/WindowSession.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Dialogs.h"
-#include "WindowSession.h"
+#include "platform/Dialogs.h"
+#include "tests/support/WindowSession.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

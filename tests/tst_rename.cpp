@@ -1,12 +1,12 @@
-#include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "FileSystemShimMode.h"
-#include "FolderRunLock.h"
-#include "RenameJournal.h"
-#include "RenameRules.h"
-#include "ScratchMount.h"
-#include "Settings.h"
-#include "WindowSession.h"
+#include "app/RenameRules.h"
+#include "app/Settings.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FolderRunLock.h"
+#include "platform/RenameJournal.h"
+#include "tests/support/FileSystemShimMode.h"
+#include "tests/support/ScratchMount.h"
+#include "tests/support/WindowSession.h"
 
 #include <QApplication>
 #include <QDir>

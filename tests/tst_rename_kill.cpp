@@ -1,5 +1,5 @@
-#include "ScratchMount.h"
-#include "TestEnvironment.h"
+#include "tests/support/ScratchMount.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QDir>

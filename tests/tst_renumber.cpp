@@ -1,11 +1,11 @@
-#include "CaseIgnoringMount.h"
-#include "ContextMenuDriver.h"
-#include "DirectoryListing.h"
-#include "RenameRules.h"
-#include "Settings.h"
-#include "ShownNames.h"
-#include "TwoStepMoves.h"
-#include "WindowSession.h"
+#include "app/RenameRules.h"
+#include "app/Settings.h"
+#include "app/TwoStepMoves.h"
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
+#include "tests/support/CaseIgnoringMount.h"
+#include "tests/support/ContextMenuDriver.h"
+#include "tests/support/WindowSession.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ContextMenuDriver.h"
-#include "Settings.h"
-#include "WindowSession.h"
+#include "app/Settings.h"
+#include "tests/support/ContextMenuDriver.h"
+#include "tests/support/WindowSession.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

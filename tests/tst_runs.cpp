@@ -1,13 +1,13 @@
-#include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "OpenDescriptors.h"
-#include "PreviewSteps.h"
-#include "RenameChecks.h"
-#include "RenameSteps.h"
-#include "RunHost.h"
-#include "RunSession.h"
-#include "TestEnvironment.h"
-#include "UndoSteps.h"
+#include "app/runs/PreviewSteps.h"
+#include "app/runs/RenameChecks.h"
+#include "app/runs/RenameSteps.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
+#include "app/runs/UndoSteps.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+#include "tests/support/OpenDescriptors.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "BuildTools.h"
-#include "Pictures.h"
-#include "Unit2.h"
-#include "WindowSession.h"
+#include "app/Pictures.h"
+#include "app/Unit2.h"
+#include "tests/support/BuildTools.h"
+#include "tests/support/WindowSession.h"
 
 #include <QCheckBox>
 #include <QLabel>

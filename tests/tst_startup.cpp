@@ -1,10 +1,10 @@
-#include "FileSizeLimit.h"
-#include "Registry.h"
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "StoreReplacementCounter.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "app/Settings.h"
+#include "platform/Registry.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/StoreReplacementCounter.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>

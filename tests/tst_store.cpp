@@ -1,13 +1,13 @@
 #include "BuildInfo.h"
-#include "FileSystemShimMode.h"
-#include "RegFile.h"
-#include "RegFileStorage.h"
-#include "Registry.h"
-#include "ScriptedDialogs.h"
-#include "Settings.h"
-#include "TestEnvironment.h"
-#include "Unit1.h"
-#include "WindowProbe.h"
+#include "app/Settings.h"
+#include "app/Unit1.h"
+#include "platform/RegFile.h"
+#include "platform/RegFileStorage.h"
+#include "platform/Registry.h"
+#include "tests/support/FileSystemShimMode.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>

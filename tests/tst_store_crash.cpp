@@ -1,7 +1,7 @@
-#include "RegFile.h"
-#include "Registry.h"
-#include "Settings.h"
-#include "TestEnvironment.h"
+#include "app/Settings.h"
+#include "platform/RegFile.h"
+#include "platform/Registry.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ContextMenuDriver.h"
-#include "FileSystemShimMode.h"
-#include "Settings.h"
-#include "WindowSession.h"
+#include "app/Settings.h"
+#include "tests/support/ContextMenuDriver.h"
+#include "tests/support/FileSystemShimMode.h"
+#include "tests/support/WindowSession.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "ControlAccessibility.h"
+#include "app/controls/ControlAccessibility.h"
 
-#include "InfoListAccessible.h"
-#include "InfoListBox.h"
-#include "LinkLabel.h"
-#include "PanelButton.h"
-#include "ReaderTree.h"
+#include "app/controls/InfoListAccessible.h"
+#include "app/controls/InfoListBox.h"
+#include "app/controls/LinkLabel.h"
+#include "app/controls/PanelButton.h"
+#include "app/controls/ReaderTree.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

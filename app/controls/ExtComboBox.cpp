@@ -1,4 +1,4 @@
-#include "ExtComboBox.h"
+#include "app/controls/ExtComboBox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

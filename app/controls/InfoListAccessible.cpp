@@ -1,6 +1,6 @@
-#include "InfoListAccessible.h"
+#include "app/controls/InfoListAccessible.h"
 
-#include "InfoListBox.h"
+#include "app/controls/InfoListBox.h"
 
 #include <QEvent>
 #include <QScrollBar>

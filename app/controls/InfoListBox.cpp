@@ -1,6 +1,6 @@
-#include "InfoListBox.h"
+#include "app/controls/InfoListBox.h"
 
-#include "PaletteColours.h"
+#include "app/PaletteColours.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

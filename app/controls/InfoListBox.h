@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineStore.h"
+#include "app/controls/LineStore.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -1,6 +1,6 @@
-#include "LineStore.h"
+#include "app/controls/LineStore.h"
 
-#include "Utf8Text.h"
+#include "platform/Utf8Text.h"
 
 #include <QByteArray>
 #include <algorithm>

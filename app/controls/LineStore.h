@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineSource.h"
+#include "app/runs/LineSource.h"
 
 #include <QString>
 #include <QStringView>

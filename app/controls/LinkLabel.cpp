@@ -1,4 +1,4 @@
-#include "LinkLabel.h"
+#include "app/controls/LinkLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

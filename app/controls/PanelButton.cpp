@@ -1,4 +1,4 @@
-#include "PanelButton.h"
+#include "app/controls/PanelButton.h"
 
 #include <QMouseEvent>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ReaderTree.h"
+#include "app/controls/ReaderTree.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>

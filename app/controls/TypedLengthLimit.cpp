@@ -1,4 +1,4 @@
-#include "TypedLengthLimit.h"
+#include "app/controls/TypedLengthLimit.h"
 
 #include <QLineEdit>
 

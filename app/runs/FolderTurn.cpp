@@ -1,9 +1,9 @@
-#include "FolderTurn.h"
+#include "app/runs/FolderTurn.h"
 
-#include "InterruptedRenames.h"
-#include "RunHost.h"
-#include "ShownNames.h"
-#include "Texts.h"
+#include "app/Texts.h"
+#include "app/runs/RunHost.h"
+#include "platform/InterruptedRenames.h"
+#include "platform/ShownNames.h"
 
 void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
 {

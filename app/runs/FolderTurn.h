@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FolderRunLock.h"
-#include "InterruptedRenames.h"
-#include "RenameJournal.h"
+#include "platform/FolderRunLock.h"
+#include "platform/InterruptedRenames.h"
+#include "platform/RenameJournal.h"
 
 #include <QString>
 

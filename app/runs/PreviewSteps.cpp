@@ -1,9 +1,9 @@
-#include "PreviewSteps.h"
+#include "app/runs/PreviewSteps.h"
 
-#include "FolderNameRules.h"
-#include "RunHost.h"
-#include "ShownNames.h"
-#include "Texts.h"
+#include "app/Texts.h"
+#include "app/runs/RunHost.h"
+#include "platform/FolderNameRules.h"
+#include "platform/ShownNames.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "DirectoryListing.h"
-#include "RunSteps.h"
-#include "SeriesPlan.h"
+#include "app/SeriesPlan.h"
+#include "app/runs/RunSteps.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
 
 #include <QString>
 #include <memory>

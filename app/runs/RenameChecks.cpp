@@ -1,7 +1,7 @@
-#include "RenameChecks.h"
+#include "app/runs/RenameChecks.h"
 
-#include "DirectoryHandle.h"
-#include "RenameRules.h"
+#include "app/RenameRules.h"
+#include "platform/DirectoryHandle.h"
 
 std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RenameInputs& inputs)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Texts.h"
+#include "app/Texts.h"
 
 #include <QString>
 #include <optional>

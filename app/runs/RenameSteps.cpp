@@ -1,14 +1,14 @@
-#include "RenameSteps.h"
+#include "app/runs/RenameSteps.h"
 
-#include "DirectoryListing.h"
-#include "EntryIdentity.h"
-#include "NoReplaceRename.h"
-#include "RenameRules.h"
-#include "RunHost.h"
-#include "RunSession.h"
-#include "SeriesPlan.h"
-#include "ShownNames.h"
-#include "Texts.h"
+#include "app/RenameRules.h"
+#include "app/SeriesPlan.h"
+#include "app/Texts.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
+#include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/ShownNames.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "EntryNames.h"
-#include "FolderTurn.h"
-#include "RenameRecord.h"
-#include "RenameRules.h"
-#include "RunSteps.h"
+#include "app/RenameRecord.h"
+#include "app/RenameRules.h"
+#include "app/runs/FolderTurn.h"
+#include "app/runs/RunSteps.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/EntryNames.h"
 
 #include <QString>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "RunSession.h"
+#include "app/runs/RunSession.h"
 
-#include "DirectoryListing.h"
-#include "FreedMemory.h"
-#include "RunHost.h"
-#include "RunSteps.h"
-#include "ShownNames.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSteps.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FreedMemory.h"
+#include "platform/ShownNames.h"
 
 #include <QScopeGuard>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenameRecord.h"
+#include "app/RenameRecord.h"
 
 #include <QString>
 #include <memory>

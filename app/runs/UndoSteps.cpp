@@ -1,12 +1,12 @@
-#include "UndoSteps.h"
+#include "app/runs/UndoSteps.h"
 
-#include "DirectoryListing.h"
-#include "EntryIdentity.h"
-#include "NoReplaceRename.h"
-#include "RenameRules.h"
-#include "RunHost.h"
-#include "ShownNames.h"
-#include "Texts.h"
+#include "app/RenameRules.h"
+#include "app/Texts.h"
+#include "app/runs/RunHost.h"
+#include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/ShownNames.h"
 
 #include <utility>
 

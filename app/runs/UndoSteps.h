@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DirectoryHandle.h"
-#include "FolderTurn.h"
-#include "RenameRecord.h"
-#include "RenumberFolder.h"
-#include "RunSteps.h"
+#include "app/RenameRecord.h"
+#include "app/RenumberFolder.h"
+#include "app/runs/FolderTurn.h"
+#include "app/runs/RunSteps.h"
+#include "platform/DirectoryHandle.h"
 
 #include <functional>
 #include <memory>

@@ -1,3 +1,3 @@
 // A service that reaches into the windows: the layering check must refuse this folder.
-#include "Service.h"
-#include "../../app/Unit1.h"
+#include "tests/layering/Service.h"
+#include "app/Unit1.h"

@@ -1,4 +1,4 @@
-#include "BuildTools.h"
+#include "tests/support/BuildTools.h"
 
 #include <QFile>
 #include <QProcess>

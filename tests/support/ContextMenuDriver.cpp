@@ -1,6 +1,6 @@
-#include "ContextMenuDriver.h"
+#include "tests/support/ContextMenuDriver.h"
 
-#include "InfoListBox.h"
+#include "app/controls/InfoListBox.h"
 
 #include <QApplication>
 #include <QMenu>

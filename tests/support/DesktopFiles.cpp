@@ -1,4 +1,4 @@
-#include "DesktopFiles.h"
+#include "tests/support/DesktopFiles.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

@@ -1,4 +1,4 @@
-#include "OpenDescriptors.h"
+#include "tests/support/OpenDescriptors.h"
 
 #include <QFile>
 #include <QFileInfo>

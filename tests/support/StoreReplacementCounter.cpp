@@ -1,4 +1,4 @@
-#include "StoreReplacementCounter.h"
+#include "tests/support/StoreReplacementCounter.h"
 
 #include <QFile>
 #include <QFileInfo>

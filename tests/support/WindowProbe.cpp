@@ -1,4 +1,4 @@
-#include "WindowProbe.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ExtComboBox.h"
-#include "InfoListBox.h"
-#include "PanelButton.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "app/controls/ExtComboBox.h"
+#include "app/controls/InfoListBox.h"
+#include "app/controls/PanelButton.h"
 
 #include <QByteArray>
 #include <QCheckBox>

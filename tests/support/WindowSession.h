@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
-#include "WindowProbe.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QList>
 #include <QTimer>
