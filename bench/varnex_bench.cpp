@@ -199,6 +199,12 @@ int main(int argc, char* argv[])
     const QTemporaryDir configFolder;
     const std::string configHome = configFolder.path().toStdString();
     qputenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit());
+    // The store's and the folders' locks and the journal of two-step renames stay private
+    // too, for this process and the children it starts; QTemporaryDir makes them 0700.
+    const QTemporaryDir stateFolder;
+    const QTemporaryDir runtimeFolder;
+    qputenv("XDG_STATE_HOME", stateFolder.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtimeFolder.path().toLocal8Bit());
 
     std::string under = "/tmp";
     std::vector<int> counts;
