@@ -16,13 +16,10 @@ void TForm1::PreviewRename()
     if (runs_.runActive())
         return;
     DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
-                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
-    if (const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs)) {
-        refuse(*refusal);
+    const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
+    if (!inputs)
         return;
-    }
-    PreviewSteps steps(std::move(folder), Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
-                       inputs.extension);
+    PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
+                       inputs->extension);
     runs_.foresee(steps);
 }

@@ -41,13 +41,10 @@ void TForm1::PreviewRenumbering()
     if (runs_.runActive())
         return;
     DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
-                              lowerAsciiLetters(ui->ExtBox->currentText()), ui->InfoList->count()};
-    if (const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs)) {
-        refuse(*refusal);
+    const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
+    if (!inputs)
         return;
-    }
-    RenumberPreviewSteps steps(std::move(folder), Dir, inputs.commonName,
-                               inputs.separatorOn ? inputs.separator : QString(), inputs.extension);
+    RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
+                               inputs->separatorOn ? inputs->separator : QString(), inputs->extension);
     runs_.foresee(steps);
 }

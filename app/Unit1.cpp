@@ -350,12 +350,12 @@ void TForm1::AboutButtonClick()
     Form2 = nullptr;
 }
 
-std::optional<RenameInputs> TForm1::checkedInputs(const DirectoryHandle& folder)
+std::optional<RenameInputs> TForm1::checkedInputs(const DirectoryHandle& folder, Inputs taking)
 {
     const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
                               lowerAsciiLetters(ui->ExtBox->currentText()), listLinesForTheCheck()};
     const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs);
-    if (!refusal || refusal->inputsTaken()) {
+    if (taking == Inputs::Taken && (!refusal || refusal->inputsTaken())) {
         Separator = inputs.separator;
         Ext = inputs.extension;
     }

@@ -103,8 +103,11 @@ private:
     void runOwedStartupListing();
     qsizetype listLinesForTheCheck();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
-    // The rename's checks, each refusal with its warning; the inputs when all pass.
-    std::optional<RenameInputs> checkedInputs(const DirectoryHandle& folder);
+    // The rename's checks, each refusal with its warning; the inputs when all pass. A rename
+    // takes the separator and the extension into the settings as it checks them; a preview
+    // changes nothing.
+    enum class Inputs { Taken, LeftAlone };
+    std::optional<RenameInputs> checkedInputs(const DirectoryHandle& folder, Inputs taking = Inputs::Taken);
     void refuse(const RenameRefusal& refusal);
     std::optional<QString> droppableFolder(const QMimeData* data) const;
     std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
