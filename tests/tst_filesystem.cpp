@@ -4,6 +4,7 @@
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/NoReplaceRename.h"
@@ -23,8 +24,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1047,11 +1050,16 @@ void FileSystemTest::oneRunPerFolder()
     holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),
                                            QFile::decodeName(lockPath), QStringLiteral("sleep"), QStringLiteral("60")});
     QVERIFY(holder.waitForStarted());
-    FolderRunLock second;
-    for (int tries = 0; tries < 200 && second.tryTake(viaLink.fd()) == FolderRunLock::Outcome::Taken; ++tries) {
-        second.release(); // flock has not locked it yet
+    // Until flock(1) holds the file it opened, probe that same file without a run lock of
+    // ours: a run lock let go of removes the file, and flock(1), which checks nothing, would
+    // then hold a file that no longer has the name.
+    const auto heldByTheHolder = [&lockPath] {
+        const FileDescriptor probe(::open(lockPath.constData(), O_RDWR | O_CLOEXEC));
+        return probe.valid() && ::flock(probe.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    };
+    for (int tries = 0; tries < 500 && !heldByTheHolder(); ++tries)
         QTest::qWait(10);
-    }
+    FolderRunLock second;
     QCOMPARE(second.tryTake(viaLink.fd()), FolderRunLock::Outcome::Busy);
 
     int waits = 0;
