@@ -73,7 +73,11 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newNames()[i]))
             record_->addRenamed(*entry);
     }
-    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(plan_->newNames()[i]), renamed)};
+    // An entry that could neither land nor come back says where it is, so the log names
+    // every entry's present name.
+    const QByteArray shownNew = moves_->at(i) == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
+                                                                             : plan_->newNames()[i];
+    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(shownNew), renamed)};
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

@@ -101,6 +101,9 @@ public:
     bool advance(std::size_t i, bool cancelled);
 
     At at(std::size_t i) const { return state_[i].at; }
+    // The hidden name member i passes through (and stays under, should something else take
+    // both its own name and its target meanwhile).
+    QByteArray temporaryName(std::size_t i) const;
     // Called right after a member has reached its target.
     std::function<void(std::size_t)> onLanded;
 
@@ -114,7 +117,6 @@ private:
     void cycleStep(bool cancelled);
     bool recordNextBatch();
     void settleWaiting();
-    QByteArray temporaryName(std::size_t i) const;
 
     const TwoStepMovePlan& plan_;
     const std::vector<QByteArray>& from_;
