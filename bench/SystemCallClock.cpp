@@ -62,6 +62,7 @@ extern "C" {
 int __real_renameat2(int, const char*, int, const char*, unsigned int);
 int __real_statx(int, const char*, int, unsigned int, struct statx*);
 dirent* __real_readdir(DIR*);
+ssize_t __real_getdents64(int, void*, size_t);
 
 int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
 {
@@ -76,5 +77,10 @@ int __wrap_statx(int dir, const char* path, int flags, unsigned int mask, struct
 dirent* __wrap_readdir(DIR* dir)
 {
     return timed([&] { return __real_readdir(dir); });
+}
+
+ssize_t __wrap_getdents64(int dir, void* buffer, size_t length)
+{
+    return timed([&] { return __real_getdents64(dir, buffer, length); });
 }
 }

@@ -1,11 +1,14 @@
 #include "platform/DirectoryListing.h"
 
 #include "platform/DirectoryHandle.h"
+#include "platform/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
-#include <limits>
+#include <memory>
 #include <string_view>
 #include <unistd.h>
 
@@ -20,6 +23,21 @@ QString upcasedName(const QByteArray& name)
 
 enum class ReadResult { Entries, End, Failed };
 
+// Keeps the name when it matches. A name of ASCII bytes (most names) is matched and kept
+// straight from its bytes, without its key.
+void keepIfMatching(const ExtensionPattern& pattern, NtfsNameSorter& found, QByteArrayView name, std::uint64_t inode)
+{
+    if (isAsciiBytes(name)) {
+        if (const std::optional<bool> matches = pattern.matchesAsciiName(name)) {
+            if (*matches)
+                found.keepAscii(name, inode);
+            return;
+        }
+    }
+    if (pattern.matchesUpcased(found.stage(name)))
+        found.keepStaged(inode);
+}
+
 // Reads up to `limit` entries (every entry counts, matching or not), keeping the matching ones.
 ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorter& found, int limit)
 {
@@ -30,10 +48,37 @@ ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorte
             return errno != 0 ? ReadResult::Failed : ReadResult::End;
         if (isDotOrDotDot(entry->d_name))
             continue;
-        if (pattern.matchesUpcased(found.stage(QByteArrayView(entry->d_name))))
-            found.keepStaged(entry->d_ino);
+        keepIfMatching(pattern, found, QByteArrayView(entry->d_name), entry->d_ino);
     }
     return ReadResult::Entries;
+}
+
+// The whole directory at once, straight from the kernel into one large buffer: a few system
+// calls in all, and no copy of an entry but the matching names'.
+ReadResult readEveryMatching(int directoryFd, const ExtensionPattern& pattern, NtfsNameSorter& found)
+{
+    // Its own descriptor, so that the read starts at the first entry whoever read before.
+    const FileDescriptor directory(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid())
+        return ReadResult::Failed;
+    constexpr std::size_t BufferBytes = 256 * 1024;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BufferBytes);
+    for (;;) {
+        const ssize_t got = ::getdents64(directory.get(), buffer.get(), BufferBytes);
+        if (got == 0)
+            return ReadResult::End;
+        if (got < 0)
+            // A directory removed while it is read ends there, as readdir() has it.
+            return errno == ENOENT ? ReadResult::End : ReadResult::Failed;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            const std::size_t nameRoom = entry->d_reclen - offsetof(dirent64, d_name);
+            const QByteArrayView name(entry->d_name, static_cast<qsizetype>(::strnlen(entry->d_name, nameRoom)));
+            at += entry->d_reclen;
+            if (!isDotOrDotDot(name))
+                keepIfMatching(pattern, found, name, entry->d_ino);
+        }
+    }
 }
 
 } // namespace
@@ -56,17 +101,20 @@ DirectoryStream openDirectoryStream(int directoryFd)
 
 EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes)
 {
-    const DirectoryStream dir = openDirectoryStream(directoryFd);
-    if (!dir)
-        return {};
+    return listMatchingEntries(directoryFd, extension, expectedCount, withInodes, [] {});
+}
+
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes,
+                               const std::function<void()>& onceRead)
+{
     const ExtensionPattern pattern(extension);
     NtfsNameSorter found;
     if (withInodes)
         found.keepInodes();
     found.reserve(expectedCount);
-    const ReadResult result = readMatching(dir.get(), pattern, found, std::numeric_limits<int>::max());
-    if (result == ReadResult::Failed)
+    if (readEveryMatching(directoryFd, pattern, found) == ReadResult::Failed)
         return {};
+    onceRead();
     return found.takeSorted();
 }
 

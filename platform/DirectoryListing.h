@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <dirent.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,10 @@ DirectoryStream openDirectoryStream(int directoryFd);
 // gives for each name.
 EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount = 0,
                                bool withInodes = false);
+// The same, calling `onceRead` when the directory has been read to its end, before the names
+// are sorted.
+EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes,
+                               const std::function<void()>& onceRead);
 EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 
 // The same entries in the same order, read a run at a time so that the caller can yield

@@ -61,13 +61,24 @@ bool before(const timespec& a, const timespec& b)
 
 } // namespace
 
-// File systems stamp births from the kernel's coarse clock (or a finer one, never earlier):
-// once the coarse clock reads later than the fine clock did after the last entry that counts
-// was born, every later birth is stamped at that reading or after.
-BirthFence takeBirthFence()
+BirthFenceStart startBirthFence()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
+    return {static_cast<qint64>(now.tv_sec), static_cast<qint64>(now.tv_nsec)};
+}
+
+BirthFence takeBirthFence()
+{
+    return takeBirthFence(startBirthFence());
+}
+
+// File systems stamp births from the kernel's coarse clock (or a finer one, never earlier):
+// once the coarse clock reads later than the fine clock did after the last entry that counts
+// was born, every later birth is stamped at that reading or after.
+BirthFence takeBirthFence(const BirthFenceStart& start)
+{
+    const timespec now{static_cast<time_t>(start.seconds), static_cast<long>(start.nanoseconds)};
     timespec coarse{};
     for (;;) {
         ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);

@@ -41,8 +41,17 @@ struct BirthFence {
     qint64 seconds = 0;
     quint32 nanoseconds = 0;
 };
-// Takes the fence, waiting until the file systems' clock has moved past the present (at most
-// a tick of it, a few milliseconds).
+// The present, as a fence is built from it: every entry that exists now was born before the
+// fence that is finished from it.
+struct BirthFenceStart {
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+};
+BirthFenceStart startBirthFence();
+// Finishes the fence, waiting until the file systems' clock has moved past `start` (at most a
+// tick of it, a few milliseconds after `start`, so work done in between shortens the wait).
+BirthFence takeBirthFence(const BirthFenceStart& start);
+// Takes the fence on the present.
 BirthFence takeBirthFence();
 // Born before the fence, or of unknown birth (where the file system keeps none).
 bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence);

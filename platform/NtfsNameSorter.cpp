@@ -4,35 +4,48 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
-#include <string>
+#include <utility>
 
 namespace {
-
-bool isAscii(QByteArrayView bytes)
-{
-    unsigned char seen = 0;
-    for (const char byte : bytes)
-        seen |= static_cast<unsigned char>(byte);
-    return seen < 0x80;
-}
 
 // A name whose key or bytes would not fit a record cannot come from a file system (names
 // are at most 255 bytes); it is left out rather than mis-sorted.
 constexpr std::size_t MaxLength = std::numeric_limits<std::uint16_t>::max();
 
+// Below this many items, comparing windows costs less than a radix sort's passes.
+constexpr std::ptrdiff_t RadixSortFrom = 256;
+
+char16_t upcasedAscii(char byte)
+{
+    // Of the ASCII characters, only a to z have an uppercase form.
+    return static_cast<char16_t>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+}
+
+// Up to eight ASCII bytes from `bytes`, upcased, the first in the highest byte, zero after
+// the last.
+std::uint64_t upcasedAsciiWindow(const char* bytes, std::size_t length)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, std::min<std::size_t>(length, 8));
+    word = asciiUpcasedWord(word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
 } // namespace
 
 void appendNtfsKey(QByteArrayView name, std::vector<char16_t>& key)
 {
-    if (isAscii(name)) {
-        // Of the ASCII characters, only a to z have an uppercase form.
+    if (isAsciiBytes(name)) {
         const std::size_t at = key.size();
         key.resize(at + static_cast<std::size_t>(name.size()));
         char16_t* out = key.data() + at;
         for (const char byte : name)
-            *out++ = static_cast<char16_t>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+            *out++ = upcasedAscii(byte);
         return;
     }
     const QString decoded = QString::fromUtf8(name);
@@ -56,17 +69,49 @@ QStringView NtfsNameSorter::stage(QByteArrayView name)
     return QStringView(key_.data(), static_cast<qsizetype>(key_.size()));
 }
 
-void NtfsNameSorter::keepStaged(std::uint64_t inode)
+bool NtfsNameSorter::fits(QByteArrayView name, std::size_t keyLength) const
 {
-    if (key_.size() > MaxLength || static_cast<std::size_t>(staged_.size()) > MaxLength
-        || bytes_.size() + static_cast<std::size_t>(staged_.size()) + 1 > std::numeric_limits<std::uint32_t>::max())
-        return;
-    kept_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(staged_.size())});
+    const auto length = static_cast<std::size_t>(name.size());
+    return keyLength <= MaxLength && length <= MaxLength
+           && bytes_.size() + length + 1 <= std::numeric_limits<std::uint32_t>::max();
+}
+
+void NtfsNameSorter::keepBytes(QByteArrayView name, std::uint64_t inode)
+{
+    kept_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(name.size())});
     if (keepInodes_)
         inodes_.push_back(inode);
-    bytes_.insert(bytes_.end(), staged_.begin(), staged_.end());
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
     bytes_.push_back('\0');
+}
+
+void NtfsNameSorter::keepStaged(std::uint64_t inode)
+{
+    if (!fits(staged_, key_.size()))
+        return;
+    keepBytes(staged_, inode);
+    nonAsciiKept_ |= !isAsciiBytes(staged_);
     narrowSharedPrefix();
+}
+
+void NtfsNameSorter::keepAscii(QByteArrayView name, std::uint64_t inode)
+{
+    const auto length = static_cast<std::size_t>(name.size());
+    if (!fits(name, length))
+        return;
+    keepBytes(name, inode);
+    if (kept_.size() == 1) {
+        firstKey_.resize(length);
+        for (std::size_t i = 0; i < length; ++i)
+            firstKey_[i] = upcasedAscii(name[i]);
+        sharedPrefix_ = length;
+        return;
+    }
+    const std::size_t limit = std::min(sharedPrefix_, length);
+    std::size_t same = 0;
+    while (same < limit && upcasedAscii(name[same]) == firstKey_[same])
+        ++same;
+    sharedPrefix_ = same;
 }
 
 void NtfsNameSorter::narrowSharedPrefix()
@@ -85,29 +130,43 @@ void NtfsNameSorter::narrowSharedPrefix()
     sharedPrefix_ = same;
 }
 
+// The key's units from `from` on, as many as a window holds, the first in the highest bits.
 // Units are never 0 (names hold no NUL), so the zero padding of a short key sorts a name
 // before every longer name it begins.
-std::uint64_t NtfsNameSorter::windowOf(const EntryNames::Span& name, std::vector<char16_t>& key) const
+std::uint64_t NtfsNameSorter::windowOf(const EntryNames::Span& name, std::size_t from, std::vector<char16_t>& key) const
 {
     const std::size_t unitBits = wideUnits_ ? 16 : 8;
     const std::size_t windowUnits = 64 / unitBits;
-    key.clear();
-    appendNtfsKey(bytesOf(name), key);
+    const QByteArrayView bytes = bytesOf(name);
     std::uint64_t window = 0;
-    for (std::size_t unit = sharedPrefix_; unit < sharedPrefix_ + windowUnits; ++unit)
+    if (!nonAsciiKept_ || isAsciiBytes(bytes)) {
+        const auto length = static_cast<std::size_t>(bytes.size());
+        if (!wideUnits_)
+            return from < length ? upcasedAsciiWindow(bytes.data() + from, length - from) : 0;
+        for (std::size_t unit = from; unit < from + windowUnits; ++unit)
+            window = window << unitBits | (unit < length ? upcasedAscii(bytes[static_cast<qsizetype>(unit)]) : 0);
+        return window;
+    }
+    key.clear();
+    appendNtfsKey(bytes, key);
+    for (std::size_t unit = from; unit < from + windowUnits; ++unit)
         window = window << unitBits | (unit < key.size() ? key[unit] : 0);
     return window;
 }
 
 // Every key begins with the shared prefix, so the order is decided by what follows it: the
 // next eight units (four when some unit does not fit a byte) decide it for most names, and
-// only names alike there have their keys built again and compared in full.
+// only names alike there are compared on the next units.
 EntryNames NtfsNameSorter::takeSorted()
 {
-    std::vector<SortItem> items(kept_.size());
+    std::vector<SortItem> items;
+    items.reserve(kept_.size());
     for (std::size_t i = 0; i < kept_.size(); ++i)
-        items[i] = {windowOf(kept_[i], key_), static_cast<std::uint32_t>(i)};
-    sortItems(items);
+        items.push_back({windowOf(kept_[i], sharedPrefix_, key_), static_cast<std::uint32_t>(i)});
+    {
+        std::vector<SortItem> spare;
+        sortFrom(items.begin(), items.end(), sharedPrefix_, spare);
+    }
     std::vector<EntryNames::Span> order;
     order.reserve(items.size());
     for (const SortItem& item : items)
@@ -124,61 +183,72 @@ EntryNames NtfsNameSorter::takeSorted()
     std::vector<char16_t>().swap(firstKey_);
     sharedPrefix_ = 0;
     wideUnits_ = false;
+    nonAsciiKept_ = false;
     key_.clear();
     staged_ = {};
     return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order), std::move(inodes));
 }
 
-// Names alike in their windows, by their whole keys, then by their raw bytes.
-void NtfsNameSorter::sortAlike(std::vector<SortItem>::iterator begin, std::vector<SortItem>::iterator end) const
+// Names whose keys are the same, by their raw bytes.
+void NtfsNameSorter::sortByBytes(Items begin, Items end) const
 {
-    struct Keyed {
-        std::u16string key;
-        QByteArrayView bytes;
-        std::uint32_t name;
-    };
-    std::vector<Keyed> alike;
-    alike.reserve(static_cast<std::size_t>(end - begin));
-    std::vector<char16_t> key;
-    for (auto item = begin; item != end; ++item) {
-        key.clear();
-        appendNtfsKey(bytesOf(kept_[item->name]), key);
-        alike.push_back({std::u16string(key.begin(), key.end()), bytesOf(kept_[item->name]), item->name});
-    }
-    std::sort(alike.begin(), alike.end(), [](const Keyed& a, const Keyed& b) {
-        if (const int byKey = a.key.compare(b.key); byKey != 0)
-            return byKey < 0;
-        return a.bytes < b.bytes;
-    });
-    for (const Keyed& keyed : alike)
-        (begin++)->name = keyed.name;
+    std::sort(begin, end,
+              [this](const SortItem& a, const SortItem& b) { return bytesOf(kept_[a.name]) < bytesOf(kept_[b.name]); });
 }
 
-// Items by their windows: a radix sort, a byte at a time from the lowest, skipping the
-// bytes in which all windows agree; then each run of equal windows by the full order.
-void NtfsNameSorter::sortItems(std::vector<SortItem>& items) const
+// Items whose windows hold their keys' units from `from` on: by their windows (a radix sort,
+// a byte at a time from the lowest, skipping the bytes in which all windows agree, for any
+// but a few), then each run of equal windows by the units after them, or by the raw bytes
+// once the keys have ended there.
+void NtfsNameSorter::sortFrom(Items begin, Items end, std::size_t from, std::vector<SortItem>& spare) const
 {
-    {
-        std::vector<SortItem> spare(items.size());
-        for (int shift = 0; shift < 64; shift += 8) {
-            std::array<std::size_t, 256> counts{};
-            for (const SortItem& item : items)
-                ++counts[(item.window >> shift) & 0xFF];
-            if (std::find(counts.begin(), counts.end(), items.size()) != counts.end())
-                continue;
-            std::size_t start = 0;
-            for (std::size_t& count : counts)
-                start += std::exchange(count, start);
-            for (const SortItem& item : items)
-                spare[counts[(item.window >> shift) & 0xFF]++] = item;
-            items.swap(spare);
+    const auto count = static_cast<std::size_t>(end - begin);
+    if (end - begin < RadixSortFrom) {
+        std::sort(begin, end, [](const SortItem& a, const SortItem& b) { return a.window < b.window; });
+    } else {
+        if (spare.size() < count)
+            spare.resize(count);
+        std::array<std::array<std::uint32_t, 256>, 8> counts{};
+        for (auto item = begin; item != end; ++item) {
+            const std::uint64_t window = item->window;
+            for (std::size_t byte = 0; byte < 8; ++byte)
+                ++counts[byte][(window >> (8 * byte)) & 0xFF];
         }
+        SortItem* source = &*begin;
+        SortItem* target = spare.data();
+        for (std::size_t byte = 0; byte < 8; ++byte) {
+            std::array<std::uint32_t, 256>& starts = counts[byte];
+            if (std::find(starts.begin(), starts.end(), count) != starts.end())
+                continue;
+            std::uint32_t start = 0;
+            for (std::uint32_t& slot : starts)
+                start += std::exchange(slot, start);
+            const unsigned shift = static_cast<unsigned>(8 * byte);
+            for (std::size_t i = 0; i < count; ++i)
+                target[starts[(source[i].window >> shift) & 0xFF]++] = source[i];
+            std::swap(source, target);
+        }
+        if (source != &*begin)
+            std::copy(source, source + count, begin);
     }
-    for (auto run = items.begin(); run != items.end();) {
-        const auto end = std::find_if(run, items.end(),
-                                      [&](const SortItem& item) { return item.window != run->window; });
-        if (end - run > 1)
-            sortAlike(run, end);
-        run = end;
+    const std::size_t windowUnits = wideUnits_ ? 4 : 8;
+    const std::uint64_t lastUnit = wideUnits_ ? 0xFFFF : 0xFF;
+    std::vector<char16_t> key;
+    for (auto run = begin; run != end;) {
+        const std::uint64_t window = run->window;
+        const auto runEnd = std::find_if(run + 1, end,
+                                         [window](const SortItem& item) { return item.window != window; });
+        if (runEnd - run > 1) {
+            // A key that ends within the window pads its last unit with zero: alike keys
+            // that have both ended are the same key.
+            if ((window & lastUnit) == 0)
+                sortByBytes(run, runEnd);
+            else {
+                for (auto item = run; item != runEnd; ++item)
+                    item->window = windowOf(kept_[item->name], from + windowUnits, key);
+                sortFrom(run, runEnd, from + windowUnits, spare);
+            }
+        }
+        run = runEnd;
     }
 }

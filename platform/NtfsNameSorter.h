@@ -27,6 +27,9 @@ public:
     void keepInodes() { keepInodes_ = true; }
     // Keeps the candidate staged last.
     void keepStaged(std::uint64_t inode = 0);
+    // Keeps a name of ASCII bytes (isAsciiBytes), with no key staged: its key is its bytes
+    // with a to z upcased.
+    void keepAscii(QByteArrayView name, std::uint64_t inode = 0);
     std::size_t size() const { return kept_.size(); }
     // The kept names in order; the sorter is empty afterwards.
     EntryNames takeSorted();
@@ -39,10 +42,14 @@ private:
         std::uint32_t name = 0;
     };
 
+    using Items = std::vector<SortItem>::iterator;
+
+    bool fits(QByteArrayView name, std::size_t keyLength) const;
+    void keepBytes(QByteArrayView name, std::uint64_t inode);
     void narrowSharedPrefix();
-    std::uint64_t windowOf(const EntryNames::Span& name, std::vector<char16_t>& key) const;
-    void sortItems(std::vector<SortItem>& items) const;
-    void sortAlike(std::vector<SortItem>::iterator begin, std::vector<SortItem>::iterator end) const;
+    std::uint64_t windowOf(const EntryNames::Span& name, std::size_t from, std::vector<char16_t>& key) const;
+    void sortFrom(Items begin, Items end, std::size_t from, std::vector<SortItem>& spare) const;
+    void sortByBytes(Items begin, Items end) const;
     QByteArrayView bytesOf(const EntryNames::Span& name) const
     {
         return QByteArrayView(bytes_.data() + name.offset, name.length);
@@ -56,5 +63,6 @@ private:
     std::vector<char16_t> firstKey_;
     std::size_t sharedPrefix_ = 0; // units every kept key begins with
     bool wideUnits_ = false;       // some kept key holds a unit above U+00FF
+    bool nonAsciiKept_ = false;    // some kept name holds a byte beyond ASCII
     QByteArrayView staged_;
 };

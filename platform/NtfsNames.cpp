@@ -1,7 +1,10 @@
 #include "platform/NtfsNames.h"
 
 #include <QChar>
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +48,21 @@ char16_t ntfsUpcase(char16_t unit)
     return upcaseTable()[unit];
 }
 
+bool isAsciiBytes(QByteArrayView bytes)
+{
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    std::uint64_t seen = 0;
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        seen |= word;
+    }
+    for (; at < end; ++at)
+        seen |= static_cast<unsigned char>(*at);
+    return (seen & 0x8080808080808080ULL) == 0;
+}
+
 void ntfsUpcaseInPlace(QString& text)
 {
     const UpcaseTable& table = upcaseTable();
@@ -64,8 +82,38 @@ ExtensionPattern::ExtensionPattern(const QString& extension)
       hasWildcards_(extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?'))),
       matchesDotless_(extension.isEmpty())
 {
-    if (!hasWildcards_)
+    if (!hasWildcards_) {
         suffix_ = pattern_.mid(1);
+        const bool ascii = std::all_of(suffix_.cbegin(), suffix_.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            asciiSuffix_ = suffix_.toLatin1();
+        if (ascii && asciiSuffix_.size() <= 8)
+            std::memcpy(&asciiSuffixWord_, asciiSuffix_.constData(), static_cast<std::size_t>(asciiSuffix_.size()));
+    }
+}
+
+std::optional<bool> ExtensionPattern::matchesAsciiName(QByteArrayView name) const
+{
+    if (matchesDotless_)
+        return !name.contains('.');
+    if (hasWildcards_)
+        return std::nullopt;
+    // An ASCII name's key holds ASCII units only, so it cannot end in a suffix that does not.
+    const qsizetype length = asciiSuffix_.size();
+    if (length == 0 || name.size() < length)
+        return false;
+    const char* tail = name.data() + (name.size() - length);
+    if (length <= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, tail, static_cast<std::size_t>(length));
+        return asciiUpcasedWord(word) == asciiSuffixWord_;
+    }
+    for (qsizetype i = 0; i < length; ++i) {
+        const char byte = tail[i];
+        if ((byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte) != asciiSuffix_[i])
+            return false;
+    }
+    return true;
 }
 
 bool ExtensionPattern::matchesUpcased(QStringView upcasedName) const

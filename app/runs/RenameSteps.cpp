@@ -39,10 +39,14 @@ void RenameSteps::prepare(RunHost& host)
         }
         // Where the directory read gives each entry's inode, the record knows the renamed
         // entries by what it collected, and no entry needs a look after its rename.
+        // The fence starts once the folder has been read, so that its wait for the clock
+        // overlaps the sort.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
-        record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead));
+        std::optional<BirthFenceStart> fenceStart;
+        record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
+                                              [&fenceStart] { fenceStart = startBirthFence(); }));
         if (inodesAsRead)
-            record_->knowEntriesAsCollected(takeBirthFence());
+            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
 }
