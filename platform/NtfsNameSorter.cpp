@@ -155,31 +155,80 @@ std::uint64_t NtfsNameSorter::windowOf(const EntryNames::Span& name, std::size_t
 }
 
 // Every key begins with the shared prefix, so the order is decided by what follows it: the
-// next eight units (four when some unit does not fit a byte) decide it for most names, and
-// only names alike there are compared on the next units.
+// next eight units (four when some unit does not fit a byte), its window, decides it for
+// most names, and only names alike there are compared on the next units.
+//
+// The windows are sorted as 32-bit keys: in each byte of the windows only the values some
+// window holds there count, so each byte is given as many bits as its values need, ranked
+// in their order, and the key is the highest 32 bits of the bytes so packed. Names of a
+// series need far fewer than 64 bits, so equal keys mostly mean equal windows; names with
+// equal keys are sorted by their windows all the same.
 EntryNames NtfsNameSorter::takeSorted()
 {
-    std::vector<SortItem> items;
-    items.reserve(kept_.size());
-    for (std::size_t i = 0; i < kept_.size(); ++i)
-        items.push_back({windowOf(kept_[i], sharedPrefix_, key_), static_cast<std::uint32_t>(i)});
-    {
-        std::vector<SortItem> spare;
-        sortFrom(items.begin(), items.end(), sharedPrefix_, spare);
+    const std::size_t count = kept_.size();
+    std::array<std::array<std::uint32_t, 256>, 8> seen{};
+    for (const EntryNames::Span& name : kept_) {
+        const std::uint64_t window = windowOf(name, sharedPrefix_, key_);
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            ++seen[byte][(window >> (8 * byte)) & 0xFF];
     }
+    std::array<std::array<std::uint8_t, 256>, 8> rank{};
+    std::array<unsigned, 8> width{};
+    unsigned packedBits = 0;
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+        unsigned values = 0;
+        for (std::size_t value = 0; value < 256; ++value) {
+            rank[byte][value] = static_cast<std::uint8_t>(values);
+            values += seen[byte][value] != 0 ? 1 : 0;
+        }
+        width[byte] = values > 1 ? static_cast<unsigned>(std::bit_width(values - 1)) : 0;
+        packedBits += width[byte];
+    }
+
+    // Until the gather below, each item is a span whose offset holds the key and whose
+    // length holds the name's place among the kept names; the gather turns each into the
+    // span of its name, so the order needs no memory of its own.
     std::vector<EntryNames::Span> order;
-    order.reserve(items.size());
-    for (const SortItem& item : items)
-        order.push_back(kept_[item.name]);
-    std::vector<EntryNames::Span>().swap(kept_);
+    order.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t window = windowOf(kept_[i], sharedPrefix_, key_);
+        std::uint64_t packed = 0;
+        for (std::size_t byte = 8; byte-- > 0;)
+            packed = packed << width[byte] | rank[byte][(window >> (8 * byte)) & 0xFF];
+        order.push_back({static_cast<std::uint32_t>(packedBits > 32 ? packed >> (packedBits - 32) : packed),
+                         static_cast<std::uint32_t>(i)});
+    }
+    sortByKey(order);
+
+    std::vector<SortItem> alike;
+    std::vector<SortItem> spare;
+    for (std::size_t run = 0; run < count;) {
+        std::size_t runEnd = run + 1;
+        while (runEnd < count && order[runEnd].offset == order[run].offset)
+            ++runEnd;
+        if (runEnd - run > 1) {
+            alike.clear();
+            for (std::size_t i = run; i < runEnd; ++i)
+                alike.push_back({windowOf(kept_[order[i].length], sharedPrefix_, key_), order[i].length});
+            sortFrom(alike.begin(), alike.end(), sharedPrefix_, spare);
+            for (std::size_t i = run; i < runEnd; ++i)
+                order[i].length = alike[i - run].name;
+        }
+        run = runEnd;
+    }
+    std::vector<SortItem>().swap(alike);
+    std::vector<SortItem>().swap(spare);
+
     std::vector<std::uint64_t> inodes;
     if (keepInodes_) {
-        inodes.reserve(items.size());
-        for (const SortItem& item : items)
-            inodes.push_back(inodes_[item.name]);
+        inodes.reserve(count);
+        for (const EntryNames::Span& item : order)
+            inodes.push_back(inodes_[item.length]);
         std::vector<std::uint64_t>().swap(inodes_);
     }
-    std::vector<SortItem>().swap(items);
+    for (EntryNames::Span& item : order)
+        item = kept_[item.length];
+    std::vector<EntryNames::Span>().swap(kept_);
     std::vector<char16_t>().swap(firstKey_);
     sharedPrefix_ = 0;
     wideUnits_ = false;
@@ -187,6 +236,32 @@ EntryNames NtfsNameSorter::takeSorted()
     key_.clear();
     staged_ = {};
     return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order), std::move(inodes));
+}
+
+// Items holding their keys in their offsets, by key: a radix sort, a byte at a time from the
+// lowest, skipping the bytes in which all keys agree.
+void NtfsNameSorter::sortByKey(std::vector<EntryNames::Span>& items)
+{
+    const std::size_t count = items.size();
+    std::array<std::array<std::uint32_t, 256>, 4> counts{};
+    for (const EntryNames::Span& item : items)
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            ++counts[byte][(item.offset >> (8 * byte)) & 0xFF];
+    std::vector<EntryNames::Span> spare;
+    for (std::size_t byte = 0; byte < 4; ++byte) {
+        std::array<std::uint32_t, 256>& starts = counts[byte];
+        if (std::find(starts.begin(), starts.end(), count) != starts.end())
+            continue;
+        if (spare.empty())
+            spare.resize(count);
+        std::uint32_t start = 0;
+        for (std::uint32_t& slot : starts)
+            start += std::exchange(slot, start);
+        const unsigned shift = static_cast<unsigned>(8 * byte);
+        for (const EntryNames::Span& item : items)
+            spare[starts[(item.offset >> shift) & 0xFF]++] = item;
+        items.swap(spare);
+    }
 }
 
 // Names whose keys are the same, by their raw bytes.

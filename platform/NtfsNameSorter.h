@@ -50,6 +50,7 @@ private:
     std::uint64_t windowOf(const EntryNames::Span& name, std::size_t from, std::vector<char16_t>& key) const;
     void sortFrom(Items begin, Items end, std::size_t from, std::vector<SortItem>& spare) const;
     void sortByBytes(Items begin, Items end) const;
+    static void sortByKey(std::vector<EntryNames::Span>& items);
     QByteArrayView bytesOf(const EntryNames::Span& name) const
     {
         return QByteArrayView(bytes_.data() + name.offset, name.length);

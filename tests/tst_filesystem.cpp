@@ -188,6 +188,8 @@ private Q_SLOTS:
     void listsNothingForAFolderThatCannotBeOpened();
     void ordersAsNtfs_data();
     void ordersAsNtfs();
+    void collectsEveryMatchInOrder_data();
+    void collectsEveryMatchInOrder();
     void showsWhatANameHolds_data();
     void showsWhatANameHolds();
     void namesThatDifferNeverShowTheSame();
@@ -353,6 +355,81 @@ void FileSystemTest::ordersAsNtfs()
         QVERIFY2(!ntfsNameLess(ordered[i + 1], ordered[i]), ordered[i].constData());
         QVERIFY(!ntfsNameLess(ordered[i], ordered[i]));
     }
+}
+
+// Names of a series: `count` of them, from `first` on.
+QList<QByteArray> series(const QByteArray& before, int first, int count, const QByteArray& after)
+{
+    QList<QByteArray> names;
+    for (int number = first; number < first + count; ++number)
+        names.append(before + QByteArray::number(number) + after);
+    return names;
+}
+
+void FileSystemTest::collectsEveryMatchInOrder_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QList<QByteArray>>("matching");
+    QTest::addColumn<QList<QByteArray>>("others");
+
+    // Enough names for the sort's large-folder path, sharing a long prefix, with case variants
+    // that only their bytes order.
+    QTest::newRow("a long series with case variants")
+        << QStringLiteral("jpg")
+        << series("Holiday in Paris, summer of 2023 - ", 1, 700, ".jpg")
+               + series("HOLIDAY IN PARIS, SUMMER OF 2023 - ", 1, 40, ".JPG") + series("holiday", 1, 30, ".Jpg")
+        << series("Holiday in Paris, summer of 2023 - ", 1, 20, ".jpeg")
+               + series("Holiday in Paris, summer of 2023 - ", 1, 20, ".jpg.txt") + QList<QByteArray>{"jpg", "x.jp"};
+    // Names alike well past the first eight characters after what all of them share.
+    QTest::newRow("alike beyond the first units")
+        << QStringLiteral("jpg")
+        << series("a-0123456789abcdefghij-", 1, 300, ".jpg") + series("b-0123456789ABCDEFGHIJ-", 1, 300, ".jpg")
+               + series("a-0123456789abcdefghij-", 1, 5, "x.jpg") + QList<QByteArray>{"a-0123456789abcdefghij.jpg"}
+        << QList<QByteArray>{"a-0123456789abcdefghij-1.png"};
+    QTest::newRow("beyond ASCII and broken UTF-8 among ASCII")
+        << QStringLiteral("jpg")
+        << series("IMG_", 1, 300, ".jpg") + series("img_", 1, 5, "é.JPG")
+               + QList<QByteArray>{"café.jpg", "CAFÉ.JPG", "cafe.jpg", "caf\xe9.jpg", "\xff.jpg",    "\xd0\xd0\x9f.jpg",
+                                   "ёж.jpg",   "ЁЖ.JPG",   "😀.jpg",    "ｊ.jpg",      "a.ＪＰＧ.jpg"}
+        << QList<QByteArray>{"café.jpé", "x.ｊｐｇ", "x.jpg\xff"};
+    QTest::newRow("units beyond a byte in a large folder")
+        << QStringLiteral("jpg") << series("写真_", 1, 300, ".jpg") + series("IMG_", 1, 300, ".JPG")
+        << QList<QByteArray>{"写真_1.png"};
+    QTest::newRow("a name upcased into the extension")
+        << QStringLiteral("jps") << QList<QByteArray>{"a.jpſ", "b.JPS", "c.jps"}
+        << QList<QByteArray>{"d.jps.x", "e.jp", "jps"};
+    QTest::newRow("extension beyond ASCII")
+        << QStringLiteral("jpgé") << QList<QByteArray>{"a.JPGÉ", "b.jpgé"} << QList<QByteArray>{"c.jpge", "d.jpg"};
+    QTest::newRow("extension longer than eight characters")
+        << QStringLiteral("backup_old") << QList<QByteArray>{"a.BACKUP_OLD", "b.backup_old"}
+        << QList<QByteArray>{"c.backup_ol", "dbackup_old", "backup_old"};
+    QTest::newRow("wildcards") << QStringLiteral("j?g") << QList<QByteArray>{"a.jpg", "b.JAG", "c.jőg"}
+                               << QList<QByteArray>{"d.jg", "e.jpeg"};
+    QTest::newRow("no extension") << QString() << QList<QByteArray>{"README", "Makefile", "ÄÖ", "\xff"}
+                                  << QList<QByteArray>{"a.b", "x.", ".hidden"};
+}
+
+// Every name that matches and none that does not, in the order names compare in, whichever
+// way the folder is read: at once, or a run at a time.
+void FileSystemTest::collectsEveryMatchInOrder()
+{
+    QFETCH(QString, extension);
+    QFETCH(QList<QByteArray>, matching);
+    QFETCH(QList<QByteArray>, others);
+    const Folder folder;
+    for (const QList<QByteArray>* names : {&matching, &others})
+        for (const QByteArray& name : *names)
+            folder.make("file", name);
+    QList<QByteArray> ordered = matching;
+    std::sort(ordered.begin(), ordered.end(), ntfsNameLess);
+
+    QCOMPARE(toList(listMatchingEntries(folder.fd(), extension, 0, true)), ordered);
+    MatchingEntryListing listing(folder.fd(), extension);
+    QVERIFY(listing.readToEnd());
+    QList<QByteArray> listed;
+    for (QByteArrayView name; listing.next(name);)
+        listed.append(name.toByteArray());
+    QCOMPARE(listed, ordered);
 }
 
 void FileSystemTest::showsWhatANameHolds_data()
