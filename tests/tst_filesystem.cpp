@@ -423,7 +423,13 @@ void FileSystemTest::collectsEveryMatchInOrder()
     QList<QByteArray> ordered = matching;
     std::sort(ordered.begin(), ordered.end(), ntfsNameLess);
 
-    QCOMPARE(toList(listMatchingEntries(folder.fd(), extension, 0, true)), ordered);
+    const EntryNames collected = listMatchingEntries(folder.fd(), extension, 0, true);
+    QCOMPARE(toList(collected), ordered);
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        struct stat entry {};
+        QVERIFY(::fstatat(folder.fd(), collected.borrowed(i).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0);
+        QCOMPARE(collected.inode(i), static_cast<std::uint64_t>(entry.st_ino));
+    }
     MatchingEntryListing listing(folder.fd(), extension);
     QVERIFY(listing.readToEnd());
     QList<QByteArray> listed;
