@@ -219,8 +219,13 @@ EntryNames NtfsNameSorter::takeSorted()
     std::vector<SortItem>().swap(alike);
     std::vector<SortItem>().swap(spare);
 
-    if (keepInodes_)
-        putInOrder(inodes_, order);
+    std::vector<std::uint64_t> inodes;
+    if (keepInodes_) {
+        inodes.reserve(count);
+        for (const EntryNames::Span& item : order)
+            inodes.push_back(inodes_[item.length]);
+        std::vector<std::uint64_t>().swap(inodes_);
+    }
     for (EntryNames::Span& item : order)
         item = kept_[item.length];
     std::vector<EntryNames::Span>().swap(kept_);
@@ -230,33 +235,7 @@ EntryNames NtfsNameSorter::takeSorted()
     nonAsciiKept_ = false;
     key_.clear();
     staged_ = {};
-    return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order),
-                      std::exchange(inodes_, std::vector<std::uint64_t>()));
-}
-
-// Moves each value to the place of its name in the order, in place, a cycle of the
-// permutation at a time; the items' offsets, their keys no longer needed, mark the places
-// filled.
-void NtfsNameSorter::putInOrder(std::vector<std::uint64_t>& values, std::vector<EntryNames::Span>& order)
-{
-    for (EntryNames::Span& item : order)
-        item.offset = 0;
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start].offset != 0)
-            continue;
-        const std::uint64_t first = values[start];
-        std::size_t place = start;
-        for (;;) {
-            order[place].offset = 1;
-            const std::size_t from = order[place].length;
-            if (from == start) {
-                values[place] = first;
-                break;
-            }
-            values[place] = values[from];
-            place = from;
-        }
-    }
+    return EntryNames(std::exchange(bytes_, std::vector<char>()), std::move(order), std::move(inodes));
 }
 
 // Items holding their keys in their offsets, by key: a radix sort, a byte at a time from the

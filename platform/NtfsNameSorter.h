@@ -51,7 +51,6 @@ private:
     void sortFrom(Items begin, Items end, std::size_t from, std::vector<SortItem>& spare) const;
     void sortByBytes(Items begin, Items end) const;
     static void sortByKey(std::vector<EntryNames::Span>& items);
-    static void putInOrder(std::vector<std::uint64_t>& values, std::vector<EntryNames::Span>& order);
     QByteArrayView bytesOf(const EntryNames::Span& name) const
     {
         return QByteArrayView(bytes_.data() + name.offset, name.length);
