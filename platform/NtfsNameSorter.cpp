@@ -25,11 +25,17 @@ char16_t upcasedAscii(char byte)
 }
 
 // Up to eight ASCII bytes from `bytes`, upcased, the first in the highest byte, zero after
-// the last.
-std::uint64_t upcasedAsciiWindow(const char* bytes, std::size_t length)
+// the last. `room` bytes may be read from `bytes` on.
+std::uint64_t upcasedAsciiWindow(const char* bytes, std::size_t length, std::size_t room)
 {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes, std::min<std::size_t>(length, 8));
+    if (room >= 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+        if (length < 8)
+            word &= (std::uint64_t{1} << (8 * length)) - 1;
+    } else {
+        std::memcpy(&word, bytes, std::min<std::size_t>(length, 8));
+    }
     word = asciiUpcasedWord(word);
     if constexpr (std::endian::native == std::endian::little)
         word = __builtin_bswap64(word);
@@ -142,7 +148,9 @@ std::uint64_t NtfsNameSorter::windowOf(const EntryNames::Span& name, std::size_t
     if (!nonAsciiKept_ || isAsciiBytes(bytes)) {
         const auto length = static_cast<std::size_t>(bytes.size());
         if (!wideUnits_)
-            return from < length ? upcasedAsciiWindow(bytes.data() + from, length - from) : 0;
+            return from < length
+                       ? upcasedAsciiWindow(bytes.data() + from, length - from, bytes_.size() - (name.offset + from))
+                       : 0;
         for (std::size_t unit = from; unit < from + windowUnits; ++unit)
             window = window << unitBits | (unit < length ? upcasedAscii(bytes[static_cast<qsizetype>(unit)]) : 0);
         return window;

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -53,13 +54,20 @@ bool isAsciiBytes(QByteArrayView bytes)
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     std::uint64_t seen = 0;
-    for (; end - at >= 8; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        seen |= word;
+    if (bytes.size() >= 8) {
+        // Whole words, the last one overlapping the one before where the length is no multiple.
+        for (; end - at > 8; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, sizeof word);
+            seen |= word;
+        }
+        std::uint64_t last = 0;
+        std::memcpy(&last, end - 8, sizeof last);
+        seen |= last;
+    } else {
+        for (; at < end; ++at)
+            seen |= static_cast<unsigned char>(*at);
     }
-    for (; at < end; ++at)
-        seen |= static_cast<unsigned char>(*at);
     return (seen & 0x8080808080808080ULL) == 0;
 }
 
@@ -103,6 +111,12 @@ std::optional<bool> ExtensionPattern::matchesAsciiName(QByteArrayView name) cons
     if (length == 0 || name.size() < length)
         return false;
     const char* tail = name.data() + (name.size() - length);
+    if (std::endian::native == std::endian::little && length <= 8 && name.size() >= 8) {
+        // The name's last eight bytes at once, the suffix's in the highest of them.
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + name.size() - 8, sizeof word);
+        return asciiUpcasedWord(word) >> (8 * (8 - length)) == asciiSuffixWord_;
+    }
     if (length <= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, tail, static_cast<std::size_t>(length));
