@@ -15,8 +15,9 @@ void appendNtfsKey(QByteArrayView name, std::vector<char16_t>& key);
 // Collects entry names and hands them back in NTFS order, names that differ only in case or
 // in undecodable bytes ordered by their raw bytes. Built for large folders: the names go
 // into one buffer with no record of their own beyond their place in it, and the sort moves
-// small items that hold the key's units just past the prefix all names share, so most
-// comparisons touch no other memory; only names alike there have their keys built again.
+// the names' places, each with a 32-bit key made from the units just past the prefix all
+// names share, so that most names are ordered without a look at their bytes; only names
+// alike there are compared on their next units.
 class NtfsNameSorter {
 public:
     // Room for about this many names, so that collecting them does not reallocate.
@@ -35,8 +36,8 @@ public:
     EntryNames takeSorted();
 
 private:
-    // The item the sort moves: the units just after the prefix all names share, packed so
-    // that most comparisons end here, and the kept name to consult when they are alike.
+    // The item names alike in their keys are sorted by: eight units of the key (four where
+    // some unit does not fit a byte) from a place on, and the kept name they belong to.
     struct [[gnu::packed]] SortItem {
         std::uint64_t window = 0;
         std::uint32_t name = 0;

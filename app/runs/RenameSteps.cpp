@@ -38,8 +38,8 @@ void RenameSteps::prepare(RunHost& host)
             return;
         }
         // Where the directory read gives each entry's inode, the record knows the renamed
-        // entries by what it collected, and no entry needs a look after its rename.
-        // The fence starts once the folder has been read, so that its wait for the clock
+        // entries by what it collected, and no entry needs a look after its rename. The
+        // fence starts once the folder has been read, so that its wait for the clock
         // overlaps the sort.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
         std::optional<BirthFenceStart> fenceStart;
