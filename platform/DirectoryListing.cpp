@@ -3,11 +3,14 @@
 #include "platform/DirectoryHandle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -19,6 +22,91 @@ QString upcasedName(const QByteArray& name)
 }
 
 enum class ReadResult { Entries, End, Failed };
+
+constexpr int NotAscii = 2;
+
+char upcasedAscii(char byte)
+{
+    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - ('a' - 'A')) : byte;
+}
+
+constexpr std::uint64_t EveryByte(std::uint8_t value)
+{
+    return 0x0101010101010101ULL * value;
+}
+
+// Eight ASCII bytes at once, a to z upcased: a byte's top bit marks it at or above 'a' and
+// not above 'z' (no sum carries into the next byte, as no byte is above 0x7F).
+std::uint64_t upcasedAsciiBytes(std::uint64_t bytes)
+{
+    const std::uint64_t fromA = bytes + EveryByte(0x80 - 'a');
+    const std::uint64_t pastZ = bytes + EveryByte(0x80 - 'z' - 1);
+    const std::uint64_t lower = (fromA ^ pastZ) & EveryByte(0x80);
+    return bytes ^ (lower >> 2);
+}
+
+std::uint64_t eightBytesAt(const char* at)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+// Two names whose bytes are alike up to the shorter one's end once upcased.
+int asciiTieOrder(QByteArrayView a, QByteArrayView b)
+{
+    // Whatever follows the shorter name's end adds units to the longer one's key.
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int byBytes = a.compare(b);
+    return (byBytes > 0) - (byBytes < 0);
+}
+
+// The NTFS order of two names (negative, zero or positive) told from their bytes while
+// those are ASCII, whose upcased units are the bytes themselves; NotAscii when a byte
+// beyond ASCII comes before the order is known, as its unit depends on the characters it
+// begins.
+int asciiNtfsOrder(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    if constexpr (std::endian::native == std::endian::little) {
+        if (shorter >= 8) {
+            // Eight bytes at a time, the last eight overlapping those before them, which
+            // are alike once upcased.
+            for (qsizetype i = 0;; i += 8) {
+                const qsizetype at = std::min(i, shorter - 8);
+                const std::uint64_t x = eightBytesAt(a.data() + at);
+                const std::uint64_t y = eightBytesAt(b.data() + at);
+                if (((x | y) & EveryByte(0x80)) != 0)
+                    return NotAscii;
+                if (x != y) {
+                    const std::uint64_t upperX = upcasedAsciiBytes(x);
+                    const std::uint64_t upperY = upcasedAsciiBytes(y);
+                    if (upperX != upperY) {
+                        const int shift = std::countr_zero(upperX ^ upperY) & ~7;
+                        return ((upperX >> shift) & 0xFF) < ((upperY >> shift) & 0xFF) ? -1 : 1;
+                    }
+                }
+                if (at + 8 == shorter)
+                    break;
+            }
+            return asciiTieOrder(a, b);
+        }
+    }
+    for (qsizetype i = 0; i < shorter; ++i) {
+        const char x = a[i];
+        const char y = b[i];
+        if (static_cast<unsigned char>(x) >= 0x80 || static_cast<unsigned char>(y) >= 0x80)
+            return NotAscii;
+        if (x != y) {
+            const char upperX = upcasedAscii(x);
+            const char upperY = upcasedAscii(y);
+            if (upperX != upperY)
+                return upperX < upperY ? -1 : 1;
+        }
+    }
+    return asciiTieOrder(a, b);
+}
 
 // Reads up to `limit` entries (every entry counts, matching or not), keeping the matching ones.
 ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorter& found, int limit)
@@ -34,6 +122,22 @@ ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorte
             found.keepStaged(entry->d_ino);
     }
     return ReadResult::Entries;
+}
+
+// The names laid out in their order, so that handing them out reads memory straight on
+// rather than at the places they were read into.
+EntryNames inOrderInMemory(const EntryNames& names)
+{
+    std::vector<char> bytes;
+    bytes.reserve(names.byteCount() + names.size());
+    std::vector<EntryNames::Span> order;
+    order.reserve(names.size());
+    for (const QByteArrayView name : names) {
+        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+    }
+    return EntryNames(std::move(bytes), std::move(order));
 }
 
 } // namespace
@@ -113,7 +217,7 @@ bool MatchingEntryListing::readRun()
         return false;
     }
     if (sorter_.size() > 0)
-        runs_.push_back(sorter_.takeSorted());
+        runs_.push_back(inOrderInMemory(sorter_.takeSorted()));
     if (result == ReadResult::End) {
         dir_.reset();
         return false;
@@ -124,71 +228,98 @@ bool MatchingEntryListing::readRun()
 bool MatchingEntryListing::readToEnd()
 {
     if (merging_)
-        return handedOutLast_ || !cursors_.empty();
+        return handedOutLast_ || (!tree_.empty() && !exhausted(tree_[0]));
     while (readRun()) {}
     return !runs_.empty();
 }
 
-bool MatchingEntryListing::setKey(Cursor& cursor)
+const std::vector<char16_t>& MatchingEntryListing::keyOf(std::uint32_t run)
 {
-    const EntryNames& run = runs_[cursor.run];
-    if (cursor.index >= run.size()) {
-        runs_[cursor.run] = EntryNames(); // a finished run lets go of its names
-        return false;
+    Cursor& cursor = cursors_[run];
+    if (!cursor.keyBuilt) {
+        cursor.key.clear();
+        appendNtfsKey(runs_[run][cursor.index], cursor.key);
+        cursor.keyBuilt = true;
     }
-    // One run (a folder of up to EntriesPerRun entries) is in order as it stands: its names
-    // are never compared, so they need no key.
-    cursor.key.clear();
-    if (runs_.size() > 1)
-        appendNtfsKey(run[cursor.index], cursor.key);
-    return true;
+    return cursor.key;
 }
 
 // Same order as NtfsNameSorter: upcased units, a name before the longer names it begins,
-// then raw bytes.
-bool MatchingEntryListing::cursorLess(const Cursor& a, const Cursor& b) const
+// then raw bytes. A run that is done comes after every other; two names alike in every byte
+// (a folder changed while it was read) go by their runs.
+bool MatchingEntryListing::runLess(std::uint32_t a, std::uint32_t b)
 {
-    const int byKey =
-        std::u16string_view(a.key.data(), a.key.size()).compare(std::u16string_view(b.key.data(), b.key.size()));
-    if (byKey != 0)
-        return byKey < 0;
-    return runs_[a.run][a.index] < runs_[b.run][b.index];
+    if (exhausted(a) || exhausted(b))
+        return !exhausted(a) || (exhausted(b) && a < b);
+    const QByteArrayView first = runs_[a][cursors_[a].index];
+    const QByteArrayView second = runs_[b][cursors_[b].index];
+    int order = asciiNtfsOrder(first, second);
+    if (order == NotAscii) {
+        const std::vector<char16_t>& firstKey = keyOf(a);
+        const std::vector<char16_t>& secondKey = keyOf(b);
+        order = std::u16string_view(firstKey.data(), firstKey.size())
+                    .compare(std::u16string_view(secondKey.data(), secondKey.size()));
+        if (order == 0)
+            order = first.compare(second);
+    }
+    return order < 0 || (order == 0 && a < b);
+}
+
+// The winner of the matches below `node`, leaving each match's loser at its node.
+std::uint32_t MatchingEntryListing::playOff(std::size_t node)
+{
+    const std::size_t runs = runs_.size();
+    if (node >= runs)
+        return static_cast<std::uint32_t>(node - runs);
+    const std::uint32_t left = playOff(2 * node);
+    const std::uint32_t right = playOff(2 * node + 1);
+    const bool leftWins = !runLess(right, left);
+    tree_[node] = leftWins ? right : left;
+    return leftWins ? left : right;
 }
 
 void MatchingEntryListing::startMerge()
 {
     merging_ = true;
     dir_.reset();
-    for (std::size_t run = 0; run < runs_.size(); ++run) {
-        Cursor cursor;
-        cursor.run = run;
-        if (setKey(cursor))
-            cursors_.push_back(std::move(cursor));
+    if (runs_.empty())
+        return;
+    cursors_.resize(runs_.size());
+    tree_.assign(runs_.size(), 0);
+    tree_[0] = playOff(1);
+}
+
+// Moves the run whose name was handed out past it, then plays its next name up the tree:
+// one match a level, against the loser kept there.
+void MatchingEntryListing::advanceWinner()
+{
+    std::uint32_t winner = tree_[0];
+    Cursor& cursor = cursors_[winner];
+    ++cursor.index;
+    cursor.keyBuilt = false;
+    if (exhausted(winner)) {
+        runs_[winner] = EntryNames(); // a finished run lets go of its names
+        cursor.index = 0;
+        std::vector<char16_t>().swap(cursor.key);
     }
-    std::make_heap(cursors_.begin(), cursors_.end(),
-                   [this](const Cursor& a, const Cursor& b) { return cursorLess(b, a); });
+    for (std::size_t node = (winner + runs_.size()) / 2; node > 0; node /= 2) {
+        if (runLess(tree_[node], winner))
+            std::swap(tree_[node], winner);
+    }
+    tree_[0] = winner;
 }
 
 bool MatchingEntryListing::next(QByteArrayView& name)
 {
-    const auto greater = [this](const Cursor& a, const Cursor& b) { return cursorLess(b, a); };
     if (!merging_)
         startMerge();
-    else if (handedOutLast_) {
-        // Move past the name handed out last time, now that the caller is done with it.
-        std::pop_heap(cursors_.begin(), cursors_.end(), greater);
-        Cursor& advanced = cursors_.back();
-        ++advanced.index;
-        if (setKey(advanced))
-            std::push_heap(cursors_.begin(), cursors_.end(), greater);
-        else
-            cursors_.pop_back();
-    }
-    handedOutLast_ = !cursors_.empty();
+    else if (handedOutLast_)
+        advanceWinner(); // now that the caller is done with the name handed out last time
+    handedOutLast_ = !tree_.empty() && !exhausted(tree_[0]);
     if (!handedOutLast_)
         return false;
-    const Cursor& smallest = cursors_.front();
-    name = runs_[smallest.run][smallest.index];
+    const std::uint32_t winner = tree_[0];
+    name = runs_[winner][cursors_[winner].index];
     return true;
 }
 

@@ -30,7 +30,7 @@ QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int
     QList<QByteArray> names;
     for (int k = 0; k < matching; ++k) {
         const QByteArray n = QByteArray::number((k * 7919) % 100003);
-        switch (k % 6) {
+        switch (k % 7) {
         case 0:
             names << "Img_" + n + ".JPG";
             break;
@@ -46,8 +46,15 @@ QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int
         case 4:
             names << "a very long shared beginning " + n + ".jpg";
             break;
+        case 5:
+            names << (k % 14 == 5 ? "x" : "X") + QByteArray::number(k / 14) + ".jpg";
+            break;
         default:
-            names << (k % 12 == 5 ? "x" : "X") + QByteArray::number(k / 12) + ".jpg";
+            // Long s and dotless i upcase to ASCII letters: alike in their keys, told apart by bytes.
+            names << QByteArray(k % 21 == 6    ? "s"
+                                : k % 21 == 13 ? "\xc5\xbf"
+                                               : "\xc4\xb1")
+                         + QByteArray::number(k / 21) + ".jpg";
             break;
         }
     }
