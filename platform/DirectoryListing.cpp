@@ -108,6 +108,17 @@ int asciiNtfsOrder(QByteArrayView a, QByteArrayView b)
     return asciiTieOrder(a, b);
 }
 
+// How many leading bytes two names share once upcased, as long as they are ASCII.
+std::size_t sharedUpcasedAscii(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same < shorter && static_cast<unsigned char>(a[same]) < 0x80
+           && upcasedAscii(a[same]) == upcasedAscii(b[same]))
+        ++same;
+    return static_cast<std::size_t>(same);
+}
+
 // Reads up to `limit` entries (every entry counts, matching or not), keeping the matching ones.
 ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorter& found, int limit)
 {
@@ -244,15 +255,56 @@ const std::vector<char16_t>& MatchingEntryListing::keyOf(std::uint32_t run)
     return cursor.key;
 }
 
+// The run's name at its cursor as the merge compares it first: the eight bytes after the
+// prefix every name shares, upcased and read as a big-endian number, so that one comparison
+// of numbers orders most names. A name shorter than that is padded with zeros (names hold
+// no NUL), as a name comes before the longer names it begins; one holding a byte beyond
+// ASCII there, or before, has no window. A run that is done has the greatest.
+void MatchingEntryListing::setWindow(std::uint32_t run)
+{
+    Cursor& cursor = cursors_[run];
+    cursor.keyBuilt = false;
+    if (exhausted(run)) {
+        cursor.window = std::numeric_limits<std::uint64_t>::max();
+        cursor.hasWindow = true;
+        return;
+    }
+    const QByteArrayView name = runs_[run][cursor.index];
+    const std::size_t length = static_cast<std::size_t>(name.size());
+    const std::size_t end = std::min(length, sharedPrefix_ + 8);
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < sharedPrefix_ && i < length; ++i)
+        seen |= static_cast<unsigned char>(name[static_cast<qsizetype>(i)]);
+    std::uint64_t window = 0;
+    for (std::size_t i = sharedPrefix_; i < sharedPrefix_ + 8; ++i) {
+        const char byte = i < end ? name[static_cast<qsizetype>(i)] : '\0';
+        seen |= static_cast<unsigned char>(byte);
+        window = window << 8 | static_cast<unsigned char>(upcasedAscii(byte));
+    }
+    cursor.window = window;
+    cursor.hasWindow = seen < 0x80;
+}
+
 // Same order as NtfsNameSorter: upcased units, a name before the longer names it begins,
-// then raw bytes. A run that is done comes after every other; two names alike in every byte
-// (a folder changed while it was read) go by their runs.
+// then raw bytes; the windows tell most names apart, the names themselves the rest. A run that is done comes after
+// every other; two names alike in every byte (a folder changed while it was read) go by their runs.
 bool MatchingEntryListing::runLess(std::uint32_t a, std::uint32_t b)
 {
+    const Cursor& x = cursors_[a];
+    const Cursor& y = cursors_[b];
+    if (x.hasWindow && y.hasWindow && x.window != y.window) [[likely]]
+        return x.window < y.window;
+    return namesLess(a, b);
+}
+
+bool MatchingEntryListing::namesLess(std::uint32_t a, std::uint32_t b)
+{
+    const Cursor& x = cursors_[a];
+    const Cursor& y = cursors_[b];
     if (exhausted(a) || exhausted(b))
         return !exhausted(a) || (exhausted(b) && a < b);
-    const QByteArrayView first = runs_[a][cursors_[a].index];
-    const QByteArrayView second = runs_[b][cursors_[b].index];
+    const QByteArrayView first = runs_[a][x.index];
+    const QByteArrayView second = runs_[b][y.index];
     int order = asciiNtfsOrder(first, second);
     if (order == NotAscii) {
         const std::vector<char16_t>& firstKey = keyOf(a);
@@ -278,13 +330,23 @@ std::uint32_t MatchingEntryListing::playOff(std::size_t node)
     return leftWins ? left : right;
 }
 
+// Each run is in order, so every name lies between its run's first and last and shares
+// what all the runs' first and last names share.
 void MatchingEntryListing::startMerge()
 {
     merging_ = true;
     dir_.reset();
     if (runs_.empty())
         return;
+    const QByteArrayView anyName = runs_.front()[0];
+    sharedPrefix_ = static_cast<std::size_t>(anyName.size());
+    for (const EntryNames& run : runs_) {
+        sharedPrefix_ = std::min(sharedPrefix_, sharedUpcasedAscii(anyName, run[0]));
+        sharedPrefix_ = std::min(sharedPrefix_, sharedUpcasedAscii(anyName, run[run.size() - 1]));
+    }
     cursors_.resize(runs_.size());
+    for (std::uint32_t run = 0; run < runs_.size(); ++run)
+        setWindow(run);
     tree_.assign(runs_.size(), 0);
     tree_[0] = playOff(1);
 }
@@ -296,15 +358,17 @@ void MatchingEntryListing::advanceWinner()
     std::uint32_t winner = tree_[0];
     Cursor& cursor = cursors_[winner];
     ++cursor.index;
-    cursor.keyBuilt = false;
     if (exhausted(winner)) {
         runs_[winner] = EntryNames(); // a finished run lets go of its names
         cursor.index = 0;
         std::vector<char16_t>().swap(cursor.key);
     }
+    setWindow(winner);
     for (std::size_t node = (winner + runs_.size()) / 2; node > 0; node /= 2) {
-        if (runLess(tree_[node], winner))
-            std::swap(tree_[node], winner);
+        const std::uint32_t loser = tree_[node];
+        const bool loserWins = runLess(loser, winner);
+        tree_[node] = loserWins ? winner : loser;
+        winner = loserWins ? loser : winner;
     }
     tree_[0] = winner;
 }
