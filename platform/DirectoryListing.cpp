@@ -272,17 +272,24 @@ void MatchingEntryListing::setWindow(std::uint32_t run)
     const QByteArrayView name = runs_[run][cursor.index];
     const std::size_t length = static_cast<std::size_t>(name.size());
     const std::size_t end = std::min(length, sharedPrefix_ + 8);
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < sharedPrefix_ && i < length; ++i)
-        seen |= static_cast<unsigned char>(name[static_cast<qsizetype>(i)]);
-    std::uint64_t window = 0;
-    for (std::size_t i = sharedPrefix_; i < sharedPrefix_ + 8; ++i) {
-        const char byte = i < end ? name[static_cast<qsizetype>(i)] : '\0';
-        seen |= static_cast<unsigned char>(byte);
-        window = window << 8 | static_cast<unsigned char>(upcasedAscii(byte));
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= end; at += 8)
+        seen |= eightBytesAt(name.data() + at);
+    if (at < end) {
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, name.data() + at, end - at);
+        seen |= rest;
     }
+    std::uint64_t window = 0;
+    if (sharedPrefix_ < end)
+        std::memcpy(&window, name.data() + sharedPrefix_, end - sharedPrefix_);
+    cursor.hasWindow = (seen & EveryByte(0x80)) == 0;
+    // Memory order is the order of significance once the bytes are read big-endian.
+    window = upcasedAsciiBytes(window);
+    if constexpr (std::endian::native == std::endian::little)
+        window = __builtin_bswap64(window);
     cursor.window = window;
-    cursor.hasWindow = seen < 0x80;
 }
 
 // Same order as NtfsNameSorter: upcased units, a name before the longer names it begins,
