@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "BuildInfo.h"
+#include "platform/EventLoopPollThrottle.h"
 #include "platform/FreedMemory.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ int main(int argc, char* argv[])
     std::optional<HeldStartupMessages> startup(std::in_place);
     QApplication application(qtArgumentCount, qtArguments);
     startup.reset();
+    // Every listing and run yields once per entry: the yield must stay cheap.
+    const EventLoopPollThrottle pollThrottle;
 
     // The task-bar text. No display name is set: Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("Varnex"));

@@ -2,13 +2,11 @@
 
 #include "bench/SystemCallClock.h"
 
+#include <QAbstractEventDispatcher>
 #include <algorithm>
 
 EventLoopGapMeter::EventLoopGapMeter(QObject* parent) : QObject(parent)
 {
-    probe_.setInterval(0);
-    probe_.setTimerType(Qt::PreciseTimer);
-    connect(&probe_, &QTimer::timeout, this, &EventLoopGapMeter::turn);
 }
 
 void EventLoopGapMeter::start()
@@ -17,13 +15,16 @@ void EventLoopGapMeter::start()
     systemCallNsAtLastTurn_ = SystemCallClock::totalNs();
     turns_ = 0;
     last_ = Clock::now();
-    probe_.start();
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    awake_ = connect(dispatcher, &QAbstractEventDispatcher::awake, this, &EventLoopGapMeter::turn);
+    aboutToBlock_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &EventLoopGapMeter::turn);
 }
 
 void EventLoopGapMeter::stop()
 {
     turn();
-    probe_.stop();
+    disconnect(awake_);
+    disconnect(aboutToBlock_);
 }
 
 void EventLoopGapMeter::turn()

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 
 // Measures how long the event loop goes without a turn, which is how long a click could
-// wait: a zero-interval timer fires once per turn and the meter keeps the longest interval
-// between two firings (the first one counted from start()).
+// wait: the thread's event dispatcher says at every turn (each processEvents, at any depth)
+// that it is awake, or before a wait that it is about to block, and the meter keeps the
+// longest interval between two such turns (the first one counted from start()). Time spent
+// blocked counts as a gap; the handlers measured never wait.
 class EventLoopGapMeter : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +34,8 @@ private:
     void turn();
     static double toMs(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-    QTimer probe_;
+    QMetaObject::Connection awake_;
+    QMetaObject::Connection aboutToBlock_;
     Clock::time_point last_;
     Clock::duration maxGap_{};
     Clock::duration firstGap_{};

@@ -10,6 +10,7 @@
 #include "bench/SystemCallClock.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EventLoopPollThrottle.h"
 #include "platform/FreedMemory.h"
 #include "tests/support/StoreReplacementCounter.h"
 
@@ -374,12 +375,14 @@ int childMain(int argc, char* argv[])
     task.logHash = std::stoull(argv[7]);
     task.spawnedNs = std::stoll(argv[8]);
 
-    // As the program's entry does: the allocator's setting, the application, the window, shown.
+    // As the program's entry does: the allocator's setting, the application, its poll
+    // throttle, the window, shown.
     returnLargeBlocksWhenFreed();
     static char name[] = "Varnex";
     char* qtArguments[] = {name, nullptr};
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, qtArguments);
+    const EventLoopPollThrottle pollThrottle;
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
     try {

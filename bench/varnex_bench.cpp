@@ -16,6 +16,7 @@
 #include "bench/ProcessMemory.h"
 #include "bench/ProgramRun.h"
 #include "bench/RenumberRun.h"
+#include "platform/EventLoopPollThrottle.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -230,10 +231,15 @@ int main(int argc, char* argv[])
         counts.push_back(1000000);
 
     QApplication application(argc, argv);
+    // The renumbering runs the window in this process: its loop yields as the program's does.
+    const EventLoopPollThrottle pollThrottle;
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
-    std::printf("# platform=%s dispatcher=%s folder=%s\n", qPrintable(QApplication::platformName()),
-                QAbstractEventDispatcher::instance()->metaObject()->className(), under.c_str());
+    std::printf("# platform=%s dispatcher=%s poll_throttle_us=%lld folder=%s\n",
+                qPrintable(QApplication::platformName()),
+                QAbstractEventDispatcher::instance()->metaObject()->className(),
+                pollThrottle.throttles() ? static_cast<long long>(EventLoopPollThrottle::defaultInterval.count()) : 0LL,
+                under.c_str());
     std::fflush(stdout);
     if (renumberCount > 0) {
         printRenumberFigures(under, renumberCount);
