@@ -301,6 +301,11 @@ void TForm1::addLine(const QString& line)
     ui->InfoList->addLine(line);
 }
 
+void TForm1::addNameLine(QByteArrayView name)
+{
+    ui->InfoList->addNameLine(name);
+}
+
 void TForm1::addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index)
 {
     ui->InfoList->addDrawnLine(source, index);

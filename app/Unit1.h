@@ -88,6 +88,7 @@ private:
     void setRunInProgress(bool inProgress) override;
     void clearList() override;
     void addLine(const QString& line) override;
+    void addNameLine(QByteArrayView name) override;
     void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index) override;
     void followList(bool follow) override;
     void writeCountLine(qint64 count) override;

@@ -65,20 +65,33 @@ public:
     static constexpr int EntriesPerRun = 4096;
 
 private:
+    // Where a run stands in the merge; the key is built only for a name whose order its
+    // bytes alone cannot tell (one beyond ASCII), at most once.
     struct Cursor {
-        std::size_t run = 0;
         std::size_t index = 0;
-        std::vector<char16_t> key; // of the name at index, when there are runs to merge
+        std::uint64_t window = 0;
+        bool hasWindow = false;
+        bool keyBuilt = false;
+        std::vector<char16_t> key;
     };
-    bool cursorLess(const Cursor& a, const Cursor& b) const;
+    bool exhausted(std::uint32_t run) const { return cursors_[run].index >= runs_[run].size(); }
+    bool runLess(std::uint32_t a, std::uint32_t b);
+    [[gnu::noinline]] bool namesLess(std::uint32_t a, std::uint32_t b);
+    const std::vector<char16_t>& keyOf(std::uint32_t run);
+    std::uint32_t playOff(std::size_t node);
+    void setWindow(std::uint32_t run);
     void startMerge();
-    bool setKey(Cursor& cursor);
+    void advanceWinner();
 
     DirectoryStream dir_;
     ExtensionPattern pattern_;
     NtfsNameSorter sorter_;
     std::vector<EntryNames> runs_;
-    std::vector<Cursor> cursors_; // a heap, smallest name first
+    std::vector<Cursor> cursors_; // one per run
+    // A tree of losers over the runs: each inner node keeps the run that lost the match
+    // played there, the first place the run whose name comes next.
+    std::vector<std::uint32_t> tree_;
+    std::size_t sharedPrefix_ = 0; // upcased ASCII bytes every name begins with
     bool merging_ = false;
     bool handedOutLast_ = false;
 };

@@ -3,6 +3,9 @@
 #include "platform/Utf8Text.h"
 
 #include <QChar>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -99,18 +102,50 @@ void appendEscaped(QString& out, QByteArrayView name)
     }
 }
 
+// Where the name stops being printable ASCII that shows as it is; its size when it never does.
+qsizetype firstNotPlain(QByteArrayView name)
+{
+    qsizetype at = 0;
+    for (; at < name.size(); ++at) {
+        const uchar c = uchar(name[at]);
+        // One test for both ends of the printable range: below 0x20 wraps round to the top.
+        if (uchar(c - 0x20) > 0x7E - 0x20 || c == '\\') {
+            if (c != '\\' || readsAsEscape(name, at))
+                break;
+        }
+    }
+    return at;
+}
+
 } // namespace
+
+bool showsAsItsBytes(QByteArrayView name)
+{
+    if (name.size() >= 8) {
+        // Eight bytes at a time, the last eight overlapping those before them: a byte at or
+        // above 0x7F, below 0x20 or a backslash sends the name to the close look.
+        constexpr std::uint64_t everyByte = 0x0101010101010101ULL;
+        const auto hasZeroByte = [](std::uint64_t bytes) { return (bytes - everyByte) & ~bytes & (everyByte * 0x80); };
+        for (qsizetype i = 0;; i += 8) {
+            const qsizetype at = std::min(i, name.size() - 8);
+            std::uint64_t bytes;
+            std::memcpy(&bytes, name.data() + at, sizeof bytes);
+            const std::uint64_t high = bytes & (everyByte * 0x80);
+            const std::uint64_t belowSpace = (bytes - everyByte * 0x20) & ~bytes & (everyByte * 0x80);
+            if ((high | belowSpace | hasZeroByte(bytes ^ (everyByte * 0x7F)) | hasZeroByte(bytes ^ (everyByte * '\\')))
+                != 0)
+                break;
+            if (at + 8 == name.size())
+                return true;
+        }
+    }
+    return firstNotPlain(name) == name.size();
+}
 
 QString shownName(QByteArrayView name)
 {
     // Most names are printable ASCII: they show as they are, without a second look.
-    qsizetype firstOther = 0;
-    while (firstOther < name.size()) {
-        const uchar c = uchar(name[firstOther]);
-        if (c < 0x20 || c >= 0x7F || (c == '\\' && readsAsEscape(name, firstOther)))
-            break;
-        ++firstOther;
-    }
+    const qsizetype firstOther = firstNotPlain(name);
     if (firstOther == name.size())
         return QString::fromLatin1(name);
 

@@ -21,3 +21,7 @@
 //
 // Only what is shown changes: entries are always reached by their bytes.
 QString shownName(QByteArrayView name);
+
+// True for a name of printable ASCII that shows as exactly its bytes (the most common kind), so
+// that its line can be kept as those bytes without making its text.
+bool showsAsItsBytes(QByteArrayView name);

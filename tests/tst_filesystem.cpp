@@ -193,6 +193,7 @@ private Q_SLOTS:
     void showsWhatANameHolds_data();
     void showsWhatANameHolds();
     void namesThatDifferNeverShowTheSame();
+    void onlyPlainAsciiNamesAreKeptAsTheirBytes();
     void storesTypedNamesAsUtf8();
 
     void neverReplaces_data();
@@ -500,6 +501,25 @@ void FileSystemTest::showsWhatANameHolds()
     QFETCH(QByteArray, name);
     QFETCH(QString, shown);
     QCOMPARE(shownName(name), shown);
+}
+
+// A line kept as the name's bytes must read as the name shows: so only printable ASCII that
+// reads as no escape, whatever the byte that breaks it and wherever it stands.
+void FileSystemTest::onlyPlainAsciiNamesAreKeptAsTheirBytes()
+{
+    const QList<QByteArray> breakers{"\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\\x", "\\u", "\\\\"};
+    const QList<QByteArray> harmless{" ", "~", "\\a", "\\"};
+    for (const int length : {1, 7, 8, 9, 15, 16, 17, 24}) {
+        const QByteArray plain(length, 'a');
+        QVERIFY(showsAsItsBytes(plain));
+        for (int at = 0; at < length; ++at) {
+            for (const QByteArray& piece : breakers + harmless) {
+                const QByteArray name = plain.left(at) + piece + plain.mid(at + 1);
+                const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+                QCOMPARE(showsAsItsBytes(name), ascii && shownName(name) == QString::fromLatin1(name));
+            }
+        }
+    }
 }
 
 // Every name of up to four pieces drawn from pieces that escapes, isolation and decoding

@@ -25,12 +25,14 @@ namespace {
 
 // Matching names of many shapes: cases, Cyrillic, undecodable bytes, names that differ
 // only in case, long shared prefixes; and some that do not match, interleaved.
-QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int others)
+// `beginning`, when given, starts every matching name, in capitals for every other one.
+QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int others,
+                                   const QByteArray& beginning = {})
 {
     QList<QByteArray> names;
     for (int k = 0; k < matching; ++k) {
         const QByteArray n = QByteArray::number((k * 7919) % 100003);
-        switch (k % 6) {
+        switch (k % 7) {
         case 0:
             names << "Img_" + n + ".JPG";
             break;
@@ -46,10 +48,18 @@ QList<QByteArray> createMixedNames(const TestEnvironment& env, int matching, int
         case 4:
             names << "a very long shared beginning " + n + ".jpg";
             break;
+        case 5:
+            names << (k % 14 == 5 ? "x" : "X") + QByteArray::number(k / 14) + ".jpg";
+            break;
         default:
-            names << (k % 12 == 5 ? "x" : "X") + QByteArray::number(k / 12) + ".jpg";
+            // Long s and dotless i upcase to ASCII letters: alike in their keys, told apart by bytes.
+            names << QByteArray(k % 21 == 6    ? "s"
+                                : k % 21 == 13 ? "\xc5\xbf"
+                                               : "\xc4\xb1")
+                         + QByteArray::number(k / 21) + ".jpg";
             break;
         }
+        names.last().prepend(k % 2 ? beginning.toUpper() : beginning);
     }
     for (int k = 0; k < std::max(matching, others); ++k) {
         if (k < names.size())
@@ -77,6 +87,7 @@ private Q_SLOTS:
     void choosingAnItemRelists();
     void largeFoldersListInOrderWithTheirCount_data();
     void largeFoldersListInOrderWithTheirCount();
+    void namesAlikeOnceUpcasedListInOrderAcrossRuns();
     void windowAnswersWhileALargeFolderIsRead();
     void typingDuringAListingSupersedesIt();
     void extensionBoxInputs_data();
@@ -270,11 +281,13 @@ void ListingTest::largeFoldersListInOrderWithTheirCount_data()
     constexpr int run = MatchingEntryListing::EntriesPerRun;
     QTest::addColumn<int>("matching");
     QTest::addColumn<int>("others");
-    QTest::newRow("a run less one") << run - 1 << 0;
-    QTest::newRow("a run") << run << 0;
-    QTest::newRow("a run and one") << run + 1 << 0;
-    QTest::newRow("several runs among others") << 3 * run + 7 << 2000;
-    QTest::newRow("nothing matching in several runs") << 0 << 2 * run + 1;
+    QTest::addColumn<QByteArray>("beginning");
+    QTest::newRow("a run less one") << run - 1 << 0 << QByteArray();
+    QTest::newRow("a run") << run << 0 << QByteArray();
+    QTest::newRow("a run and one") << run + 1 << 0 << QByteArray();
+    QTest::newRow("several runs among others") << 3 * run + 7 << 2000 << QByteArray();
+    QTest::newRow("several runs sharing a beginning") << 3 * run + 7 << 0 << QByteArray("Holiday_");
+    QTest::newRow("nothing matching in several runs") << 0 << 2 * run + 1 << QByteArray();
 }
 
 // However the folder is read, the list shows every matching name once, in NTFS order, and
@@ -283,8 +296,9 @@ void ListingTest::largeFoldersListInOrderWithTheirCount()
 {
     QFETCH(int, matching);
     QFETCH(int, others);
+    QFETCH(QByteArray, beginning);
     WindowSession s;
-    const QList<QByteArray> names = createMixedNames(s.env, matching, others);
+    const QList<QByteArray> names = createMixedNames(s.env, matching, others, beginning);
     s.open("\"Ext\"=\"jpg\"\r\n");
     const WindowProbe window = s.window();
     QStringList expected;
@@ -292,6 +306,29 @@ void ListingTest::largeFoldersListInOrderWithTheirCount()
         expected << shownName(name);
     QCOMPARE(window.lines(), expected);
     QCOMPARE(window.edit(4)->text(), QString::number(names.size()) + QStringLiteral(" files found"));
+}
+
+// Every run begins and ends with plain names sharing their first eight characters once
+// upcased, while a dotless i, which upcases to I, puts bytes beyond ASCII among them in
+// names between: those must be ordered by their keys, not by their bytes past the eighth.
+void ListingTest::namesAlikeOnceUpcasedListInOrderAcrossRuns()
+{
+    WindowSession s;
+    QList<QByteArray> names;
+    const QByteArray dotlessI("\xc4\xb1");
+    const QList<QByteArray> shapes{"Holiday_0%1.jpg", "HOLIDAY_z%1.jpg", "Hol" + dotlessI + "day_5%1.jpg",
+                                   "holiday_5%1.JPG", "Holiday_%1"};
+    for (int k = 0; k < 3 * MatchingEntryListing::EntriesPerRun; ++k) {
+        names << QString::fromUtf8(shapes[k % shapes.size()]).arg(k).toUtf8();
+        s.env.createFile(names.last());
+    }
+    names.removeIf([](const QByteArray& name) { return !name.endsWith(".jpg") && !name.endsWith(".JPG"); });
+    std::sort(names.begin(), names.end(), ntfsNameLess);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    QStringList expected;
+    for (const QByteArray& name : names)
+        expected << shownName(name);
+    QCOMPARE(s.window().lines(), expected);
 }
 
 // A large folder is read a run at a time, with the window answering between runs, before

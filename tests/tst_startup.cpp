@@ -300,8 +300,8 @@ void StartupTest::programWindowListsOnceItIsOnScreen()
         }
     } paintSeen(painted);
     form.installEventFilter(&paintSeen);
-    connect(window.infoList(), &InfoListBox::lineAdded, &form,
-            [&](int index) { paintedBeforeTheFirstLine = index == 0 ? painted : paintedBeforeTheFirstLine; });
+    connect(window.infoList(), &InfoListBox::linesAdded, &form,
+            [&](int first) { paintedBeforeTheFirstLine = first == 0 ? painted : paintedBeforeTheFirstLine; });
     form.show();
     QTRY_COMPARE(window.edit(4)->text(), QStringLiteral("2 файлов найдено"));
     QCOMPARE(window.lines(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.JPG")}));

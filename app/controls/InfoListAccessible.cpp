@@ -11,42 +11,41 @@ constexpr int AddedLinesIntervalMs = 100;
 }
 
 InfoListAccessibilityEvents::InfoListAccessibilityEvents(InfoListBox* list, InfoListAccessible& owner)
-    : list_(list), owner_(owner)
+    : list_(list), owner_(owner), linesTold_(list->count())
 {
     addedLinesTimer_.setSingleShot(true);
     addedLinesTimer_.setInterval(AddedLinesIntervalMs);
     connect(&addedLinesTimer_, &QTimer::timeout, this, &InfoListAccessibilityEvents::flushAddedLines);
-    connect(list, &InfoListBox::lineAdded, this, &InfoListAccessibilityEvents::lineAdded);
+    connect(list, &InfoListBox::linesAdded, this, &InfoListAccessibilityEvents::linesAdded);
     connect(list, &InfoListBox::cleared, this, &InfoListAccessibilityEvents::cleared);
     connect(list, &InfoListBox::currentLineChanged, this, &InfoListAccessibilityEvents::currentMoved);
     list->installEventFilter(this);
 }
 
-void InfoListAccessibilityEvents::lineAdded(int index)
+void InfoListAccessibilityEvents::linesAdded(int)
 {
-    if (firstUnannounced_ < 0)
-        firstUnannounced_ = index;
-    lastUnannounced_ = index;
     if (!addedLinesTimer_.isActive())
         addedLinesTimer_.start();
 }
 
+// Lines are only ever appended until the list is cleared, so the lines not yet told of are
+// those past the ones told of.
 void InfoListAccessibilityEvents::flushAddedLines()
 {
     addedLinesTimer_.stop();
-    if (firstUnannounced_ < 0 || !list_)
+    if (!list_ || list_->count() <= linesTold_)
         return;
     QAccessibleTableModelChangeEvent event(list_, QAccessibleTableModelChangeEvent::RowsInserted);
-    event.setFirstRow(firstUnannounced_);
-    event.setLastRow(lastUnannounced_);
-    firstUnannounced_ = lastUnannounced_ = -1;
+    event.setFirstRow(linesTold_);
+    event.setLastRow(list_->count() - 1);
+    linesTold_ = list_->count();
     QAccessible::updateAccessibility(&event);
 }
 
 void InfoListAccessibilityEvents::cleared()
 {
     addedLinesTimer_.stop();
-    firstUnannounced_ = lastUnannounced_ = -1;
+    linesTold_ = 0;
     owner_.forgetLines();
     if (!list_)
         return;

@@ -23,7 +23,7 @@ protected:
 
 private:
     void flushAddedLines();
-    void lineAdded(int index);
+    void linesAdded(int first);
     void cleared();
     void currentMoved(int index);
     void announceCurrent();
@@ -32,8 +32,7 @@ private:
     QPointer<InfoListBox> list_;
     InfoListAccessible& owner_;
     QTimer addedLinesTimer_;
-    int firstUnannounced_ = -1;
-    int lastUnannounced_ = -1;
+    int linesTold_ = 0; // the lines a reader has been told of, from the first on
 };
 
 // The result list as a screen reader sees it: a list whose children are its lines. A

@@ -1,6 +1,7 @@
 #include "app/controls/InfoListBox.h"
 
 #include "app/PaletteColours.h"
+#include "platform/ShownNames.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -83,20 +84,40 @@ void InfoListBox::showNewestLine()
 void InfoListBox::addLine(const QString& line)
 {
     lines_.append(line);
-    scheduleRefresh();
-    Q_EMIT lineAdded(count() - 1);
+    lineAppended();
+}
+
+void InfoListBox::addNameLine(QByteArrayView name)
+{
+    if (showsAsItsBytes(name))
+        lines_.appendUtf8(name);
+    else
+        lines_.append(shownName(name));
+    lineAppended();
 }
 
 void InfoListBox::addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index)
 {
     lines_.appendDrawn(source, index);
+    lineAppended();
+}
+
+// Observers hear of the first line appended since the view was last refreshed, not of
+// every line: a listing appends a line a yield, and a signal each would cost it as much as
+// the line itself.
+void InfoListBox::lineAppended()
+{
     scheduleRefresh();
-    Q_EMIT lineAdded(count() - 1);
+    if (!appendsTold_) {
+        appendsTold_ = true;
+        Q_EMIT linesAdded(count() - 1);
+    }
 }
 
 void InfoListBox::clear()
 {
     lines_.clear();
+    appendsTold_ = false;
     current_ = -1;
     refreshTimer_.stop();
     updateScrollRange();
@@ -174,6 +195,7 @@ void InfoListBox::timerEvent(QTimerEvent* event)
 // the viewport is repainted only when the part of the list it shows has changed.
 void InfoListBox::refreshNow()
 {
+    appendsTold_ = false;
     updateScrollRange();
     if (following_ > 0 && !movedByUser_)
         showNewestLine();

@@ -25,6 +25,8 @@ public:
     explicit InfoListBox(QWidget* parent = nullptr);
 
     void addLine(const QString& line);
+    // The line an entry's name shows as (see ShownNames.h).
+    void addNameLine(QByteArrayView name);
     // A line whose text is source->line(index), read whenever the line is shown or asked for.
     void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index);
     void clear();
@@ -47,8 +49,10 @@ public:
 Q_SIGNALS:
     void mouseMoved(int x, int y);
     // For observers such as the screen-reader interface: lines are only ever appended or
-    // all cleared, and the current line moves by keys and clicks.
-    void lineAdded(int index);
+    // all cleared, and the current line moves by keys and clicks. Lines from `first` on have
+    // been appended: told when the first of them is, once for all the lines appended before
+    // the view next catches up (a short timer, or the end of a followed run).
+    void linesAdded(int first);
     void cleared();
     void currentLineChanged(int index);
     // A right-click (which first makes the line under it current), the Menu key or
@@ -72,6 +76,7 @@ protected:
 private:
     void followPalette();
     void paintFocusFrame(QPainter& painter) const;
+    void lineAppended();
     void scheduleRefresh();
     void refreshNow();
     void updateScrollRange();
@@ -88,6 +93,7 @@ private:
     int shownEnd_ = 0;  // one past the last line the viewport showed when last painted
     int following_ = 0; // runs being followed
     bool movedByUser_ = false;
+    bool appendsTold_ = false; // observers have heard of the lines appended since the last refresh
 };
 
 // A run's log: the list follows its newest line for the life of this object.

@@ -22,7 +22,7 @@ char* LineStore::reserveBytes(std::size_t length, Place& place)
     return block.bytes.get() + place.offset;
 }
 
-void LineStore::append(QStringView line)
+LineStore::Place& LineStore::nextTextPlace()
 {
     if (stretches_.empty() || stretches_.back().source)
         stretches_.push_back({count_, 0, nullptr, static_cast<std::size_t>(textCount_)});
@@ -30,6 +30,14 @@ void LineStore::append(QStringView line)
     if (textCount_ % PlacesPerBlock == 0)
         places_.push_back(std::make_unique_for_overwrite<Place[]>(PlacesPerBlock));
     Place& place = places_.back()[textCount_ % PlacesPerBlock];
+    ++textCount_;
+    ++count_;
+    return place;
+}
+
+void LineStore::append(QStringView line)
+{
+    Place& place = nextTextPlace();
     const char16_t* units = line.utf16();
     const bool ascii = std::all_of(units, units + line.size(), [](char16_t unit) { return unit < 0x80; });
     if (ascii) {
@@ -41,8 +49,15 @@ void LineStore::append(QStringView line)
         std::memcpy(reserveBytes(static_cast<std::size_t>(encoded.size()), place), encoded.constData(),
                     static_cast<std::size_t>(encoded.size()));
     }
-    ++textCount_;
-    ++count_;
+}
+
+void LineStore::appendUtf8(QByteArrayView line)
+{
+    Place& place = nextTextPlace();
+    const auto length = static_cast<std::size_t>(line.size());
+    char* out = reserveBytes(length, place);
+    if (length > 0)
+        std::memcpy(out, line.data(), length);
 }
 
 void LineStore::appendDrawn(const std::shared_ptr<const LineSource>& source, std::size_t index)

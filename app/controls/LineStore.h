@@ -2,6 +2,7 @@
 
 #include "app/runs/LineSource.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -15,6 +16,8 @@
 class LineStore {
 public:
     void append(QStringView line);
+    // A line given as its text's UTF-8.
+    void appendUtf8(QByteArrayView line);
     // A line that reads source->line(index) whenever it is asked for.
     void appendDrawn(const std::shared_ptr<const LineSource>& source, std::size_t index);
     void clear();
@@ -43,6 +46,7 @@ private:
     static constexpr std::size_t BlockBytes = std::size_t(1) << 20;
     static constexpr int PlacesPerBlock = 1 << 16;
 
+    Place& nextTextPlace();
     char* reserveBytes(std::size_t length, Place& place);
     QString textAt(int textIndex) const;
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/runs/LineSource.h"
+#include "platform/ShownNames.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -27,6 +29,8 @@ public:
     {
         addLine(source->line(index));
     }
+    // The line an entry's name shows as; a host that keeps text keeps that.
+    virtual void addNameLine(QByteArrayView name) { addLine(shownName(name)); }
     virtual void followList(bool follow) = 0;
     // The count line under the list: how many entries a listing found.
     virtual void writeCountLine(qint64 count) = 0;

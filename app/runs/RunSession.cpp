@@ -4,7 +4,6 @@
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FreedMemory.h"
-#include "platform/ShownNames.h"
 
 #include <QScopeGuard>
 #include <utility>
@@ -60,7 +59,7 @@ void RunSession::list(const QString& folder, const QString& extension)
         if (superseded())
             return;
         ++count;
-        host_.addLine(shownName(name));
+        host_.addNameLine(name);
     }
     listing_.reset();
     writeCountLine(count);
