@@ -28,28 +28,34 @@ std::optional<EntryProof> proofAt(int directoryFd, const QByteArray& name)
 class RecordedStep {
 public:
     RecordedStep(RenameJournal* journal, const JournalStep& step)
-        : journal_(journal && journal->isRecording() ? journal : nullptr),
-          id_(journal_ ? journal_->begin(step) : std::nullopt)
+        : journal_(journal && journal->isRecording() ? journal : nullptr)
     {
+        // The id and whether there is one are kept apart: GCC 12 at -O2 takes the guarded
+        // read of an optional's value here for a read of an uninitialised one.
+        if (const std::optional<RenameJournal::StepId> id = journal_ ? journal_->begin(step) : std::nullopt) {
+            id_ = *id;
+            recorded_ = true;
+        }
     }
     ~RecordedStep()
     {
-        if (id_ && !leftOpen_)
-            journal_->end(*id_);
+        if (recorded_ && !leftOpen_)
+            journal_->end(id_);
     }
     RecordedStep(const RecordedStep&) = delete;
     RecordedStep& operator=(const RecordedStep&) = delete;
 
     void notePlaceholder(const EntryProof& placeholder) const
     {
-        if (id_)
-            journal_->notePlaceholder(*id_, placeholder);
+        if (recorded_)
+            journal_->notePlaceholder(id_, placeholder);
     }
     void leaveOpen() { leftOpen_ = true; }
 
 private:
     RenameJournal* journal_;
-    std::optional<RenameJournal::StepId> id_;
+    RenameJournal::StepId id_ = 0;
+    bool recorded_ = false;
     bool leftOpen_ = false;
 };
 
