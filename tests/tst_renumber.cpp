@@ -221,6 +221,7 @@ private Q_SLOTS:
     void refusedAsTheRenameRefuses_data();
     void refusedAsTheRenameRefuses();
     void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
+    void aUsersLookAlikesOfTemporariesAndLinksStay();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -607,6 +608,41 @@ void RenumberTest::aFolderThatIgnoresCaseIsRenumberedAsForeseen()
     s.undo();
     QCOMPARE(folderContents(s.env.folder()).values(),
              (QList<QByteArray>{"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}));
+}
+
+// Names shaped like the renumbering's temporaries, a hard link to a member and a file no one
+// may read belong to the user: neither the renumbering nor the look for interrupted runs
+// before it touches them, and the log speaks only of the series.
+void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
+{
+    Session s;
+    const Names mine{".varnex-0-0", ".varnex-1f3k9-2", ".varnex-x-"};
+    for (const QByteArray& name : mine)
+        s.env.createFile(name, "the user's " + name);
+    const QByteArray folder = QFile::encodeName(s.env.folder());
+    s.openWith({"Holiday_001.jpg", "Holiday_002.jpg", "A1.jpg"}, {}, "0", true);
+    QVERIFY(::link((folder + "/Holiday_002.jpg").constData(), (folder + "/backup.bin").constData()) == 0);
+    QVERIFY(::chmod((folder + "/.varnex-x-").constData(), 0) == 0);
+    s.setCommonName(u"Holiday"_s);
+
+    for (int run = 0; run < 2; ++run) {
+        s.renumber();
+        const QStringList logged = s.window().lines();
+        QVERIFY2(logged.filter(u"interrupted"_s).isEmpty(), qPrintable(logged.join(u'\n')));
+        QCOMPARE(logged.size(), 4);
+    }
+    const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
+    for (const QByteArray& name : mine)
+        QCOMPARE(after.value(name), "the user's " + name);
+    QCOMPARE(after.value("Holiday_001.jpg"), QByteArray("A1.jpg"));
+    QCOMPARE(after.value("Holiday_003.jpg"), QByteArray("Holiday_002.jpg"));
+    struct stat link {};
+    struct stat member {};
+    QVERIFY(::stat((folder + "/backup.bin").constData(), &link) == 0);
+    QVERIFY(::stat((folder + "/Holiday_003.jpg").constData(), &member) == 0);
+    QCOMPARE(link.st_ino, member.st_ino);
+    QCOMPARE(link.st_nlink, nlink_t(2));
+    QCOMPARE(after.size(), qsizetype(mine.size() + 4));
 }
 
 QTEST_MAIN(RenumberTest)
