@@ -52,13 +52,6 @@ constexpr std::uint64_t EveryByte(std::uint8_t value)
     return 0x0101010101010101ULL * value;
 }
 
-std::uint64_t eightBytesAt(const char* at)
-{
-    std::uint64_t bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return bytes;
-}
-
 // Two names whose bytes are alike up to the shorter one's end once upcased.
 int asciiTieOrder(QByteArrayView a, QByteArrayView b)
 {

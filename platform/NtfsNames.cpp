@@ -56,14 +56,9 @@ bool isAsciiBytes(QByteArrayView bytes)
     std::uint64_t seen = 0;
     if (bytes.size() >= 8) {
         // Whole words, the last one overlapping the one before where the length is no multiple.
-        for (; end - at > 8; at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, sizeof word);
-            seen |= word;
-        }
-        std::uint64_t last = 0;
-        std::memcpy(&last, end - 8, sizeof last);
-        seen |= last;
+        for (; end - at > 8; at += 8)
+            seen |= eightBytesAt(at);
+        seen |= eightBytesAt(end - 8);
     } else {
         for (; at < end; ++at)
             seen |= static_cast<unsigned char>(*at);
@@ -113,9 +108,7 @@ std::optional<bool> ExtensionPattern::matchesAsciiName(QByteArrayView name) cons
     const char* tail = name.data() + (name.size() - length);
     if (std::endian::native == std::endian::little && length <= 8 && name.size() >= 8) {
         // The name's last eight bytes at once, the suffix's in the highest of them.
-        std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + name.size() - 8, sizeof word);
-        return asciiUpcasedWord(word) >> (8 * (8 - length)) == asciiSuffixWord_;
+        return asciiUpcasedWord(eightBytesAt(name.data() + name.size() - 8)) >> (8 * (8 - length)) == asciiSuffixWord_;
     }
     if (length <= 8) {
         std::uint64_t word = 0;

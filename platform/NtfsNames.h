@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 // How Windows compares and orders names on NTFS: every UTF-16 code unit is upcased on its
@@ -14,6 +15,13 @@
 char16_t ntfsUpcase(char16_t unit);
 // Whether every byte is ASCII: such a name's key is its bytes with a to z upcased.
 bool isAsciiBytes(QByteArrayView bytes);
+// The eight bytes at `at` as one word, in the machine's byte order.
+inline std::uint64_t eightBytesAt(const char* at)
+{
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
 // Eight ASCII bytes in a word, a to z upcased.
 constexpr std::uint64_t asciiUpcasedWord(std::uint64_t word)
 {
