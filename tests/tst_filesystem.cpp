@@ -12,6 +12,7 @@
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 #include "tests/support/FileSystemShimMode.h"
+#include "tests/support/HeldByAnother.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -1153,15 +1154,7 @@ void FileSystemTest::oneRunPerFolder()
     holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),
                                            QFile::decodeName(lockPath), QStringLiteral("sleep"), QStringLiteral("60")});
     QVERIFY(holder.waitForStarted());
-    // Until flock(1) holds the file it opened, probe that same file without a run lock of
-    // ours: a run lock let go of removes the file, and flock(1), which checks nothing, would
-    // then hold a file that no longer has the name.
-    const auto heldByTheHolder = [&lockPath] {
-        const FileDescriptor probe(::open(lockPath.constData(), O_RDWR | O_CLOEXEC));
-        return probe.valid() && ::flock(probe.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    };
-    for (int tries = 0; tries < 500 && !heldByTheHolder(); ++tries)
-        QTest::qWait(10);
+    QVERIFY(waitUntilHeldByAnother(lockPath));
     FolderRunLock second;
     QCOMPARE(second.tryTake(viaLink.fd()), FolderRunLock::Outcome::Busy);
 

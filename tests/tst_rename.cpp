@@ -5,6 +5,7 @@
 #include "platform/FolderRunLock.h"
 #include "platform/RenameJournal.h"
 #include "tests/support/FileSystemShimMode.h"
+#include "tests/support/HeldByAnother.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/WindowSession.h"
 
@@ -751,13 +752,10 @@ public:
                        QFile::decodeName(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino))),
                        u"sleep"_s, u"60"_s});
         holder_.waitForStarted();
-        FolderRunLock probe;
-        for (int tries = 0; tries < 500 && probe.tryTake(handle.fd()) == FolderRunLock::Outcome::Taken; ++tries) {
-            probe.release();
-            QTest::qSleep(5);
-        }
+        held_ = waitUntilHeldByAnother(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino)));
     }
     ~OtherRun() { end(); }
+    bool holds() const { return held_; }
     OtherRun(const OtherRun&) = delete;
     OtherRun& operator=(const OtherRun&) = delete;
     void end()
@@ -768,6 +766,7 @@ public:
 
 private:
     QProcess holder_;
+    bool held_ = false;
 };
 
 } // namespace
@@ -840,6 +839,7 @@ void RenameTest::aRunWaitsForAnotherOnTheSameFolder()
     QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
     s.setCommonName(u"n"_s);
     OtherRun other(s.env.folder());
+    QVERIFY(other.holds());
     QStringList shownWhileWaiting;
     s.duringTheRun(1, [&] {
         shownWhileWaiting = s.window().lines();
