@@ -170,12 +170,19 @@ EntryNames inOrderInMemory(const EntryNames& names)
     bytes.reserve(names.byteCount() + names.size());
     std::vector<EntryNames::Span> order;
     order.reserve(names.size());
-    for (const QByteArrayView name : names) {
+    std::vector<std::uint64_t> inodes;
+    const bool withInodes = names.hasInodes() && !names.empty();
+    if (withInodes)
+        inodes.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QByteArrayView name = names[i];
         order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
         bytes.insert(bytes.end(), name.begin(), name.end());
         bytes.push_back('\0');
+        if (withInodes)
+            inodes.push_back(names.inode(i));
     }
-    return EntryNames(std::move(bytes), std::move(order));
+    return EntryNames(std::move(bytes), std::move(order), std::move(inodes));
 }
 
 } // namespace
@@ -228,11 +235,15 @@ MatchingEntryListing::MatchingEntryListing(const QString& folder, const QString&
     const DirectoryHandle handle = DirectoryHandle::open(folder);
     if (handle.isOpen())
         dir_ = openDirectoryStream(handle.fd());
+    failed_ = !dir_;
 }
 
-MatchingEntryListing::MatchingEntryListing(int directoryFd, const QString& extension)
+MatchingEntryListing::MatchingEntryListing(int directoryFd, const QString& extension, bool withInodes)
     : dir_(openDirectoryStream(directoryFd)), pattern_(extension)
 {
+    if (withInodes)
+        sorter_.keepInodes();
+    failed_ = !dir_;
 }
 
 MatchingEntryListing::~MatchingEntryListing() = default;
@@ -245,6 +256,14 @@ std::size_t MatchingEntryListing::namesRead() const
     return names;
 }
 
+std::size_t MatchingEntryListing::bytesRead() const
+{
+    std::size_t bytes = 0;
+    for (const EntryNames& run : runs_)
+        bytes += run.byteCount();
+    return bytes;
+}
+
 bool MatchingEntryListing::readRun()
 {
     if (!dir_)
@@ -252,6 +271,7 @@ bool MatchingEntryListing::readRun()
     const ReadResult result = readMatching(dir_.get(), pattern_, sorter_, EntriesPerRun);
     if (result == ReadResult::Failed) {
         // As for a folder read at once: one that cannot be read to its end lists nothing.
+        failed_ = true;
         dir_.reset();
         sorter_.takeSorted();
         runs_.clear();
@@ -421,6 +441,15 @@ bool MatchingEntryListing::next(QByteArrayView& name)
         return false;
     const std::uint32_t winner = tree_[0];
     name = runs_[winner][cursors_[winner].index];
+    return true;
+}
+
+bool MatchingEntryListing::next(QByteArrayView& name, std::uint64_t& inode)
+{
+    if (!next(name))
+        return false;
+    const std::uint32_t winner = tree_[0];
+    inode = runs_[winner].inode(cursors_[winner].index);
     return true;
 }
 

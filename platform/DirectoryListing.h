@@ -42,8 +42,9 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 class MatchingEntryListing {
 public:
     MatchingEntryListing(const QString& folder, const QString& extension);
-    // Reads the open directory `directoryFd` (which the listing does not take over).
-    MatchingEntryListing(int directoryFd, const QString& extension);
+    // Reads the open directory `directoryFd` (which the listing does not take over);
+    // `withInodes` keeps the inode number the directory read gives for each name.
+    MatchingEntryListing(int directoryFd, const QString& extension, bool withInodes = false);
     ~MatchingEntryListing();
     MatchingEntryListing(const MatchingEntryListing&) = delete;
     MatchingEntryListing& operator=(const MatchingEntryListing&) = delete;
@@ -53,14 +54,21 @@ public:
     // Reads what is left of the folder at once; true when the listing holds a name, handed
     // out or still to come.
     bool readToEnd();
+    // The folder could not be opened, or its reading broke off: it lists nothing, which
+    // says nothing of what it holds.
+    bool readFailed() const { return failed_; }
     // The next name in order, valid until the next call; false when every name has been handed out.
     bool next(QByteArrayView& name);
+    // The same, with the name's inode, for a listing made with its inodes.
+    bool next(QByteArrayView& name, std::uint64_t& inode);
 
     // What has been read so far, a run at a time, each run in order; valid until next() is
     // first called.
     std::size_t runsRead() const { return runs_.size(); }
     const EntryNames& runRead(std::size_t run) const { return runs_[run]; }
     std::size_t namesRead() const;
+    // The bytes of the names read so far, without their NULs.
+    std::size_t bytesRead() const;
 
     static constexpr int EntriesPerRun = 4096;
 
@@ -94,6 +102,7 @@ private:
     std::size_t sharedPrefix_ = 0; // upcased ASCII bytes every name begins with
     bool merging_ = false;
     bool handedOutLast_ = false;
+    bool failed_ = false;
 };
 
 bool nameMatchesExtension(const QByteArray& name, const QString& extension);

@@ -72,6 +72,27 @@ public:
     {
     }
 
+    // Room for `names` more names of `bytes` bytes in all, so that appending them moves
+    // nothing already appended.
+    void reserve(std::size_t names, std::size_t bytes)
+    {
+        order_.reserve(order_.size() + names);
+        bytes_.reserve(bytes_.size() + bytes + names);
+    }
+    void append(QByteArrayView name)
+    {
+        order_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(name.size())});
+        bytes_.insert(bytes_.end(), name.begin(), name.end());
+        bytes_.push_back('\0');
+    }
+    // For names kept with their inodes, each appended with its own.
+    void append(QByteArrayView name, std::uint64_t inode)
+    {
+        append(name);
+        inodes_.push_back(inode);
+    }
+    void reserveInodes(std::size_t names) { inodes_.reserve(inodes_.size() + names); }
+
     std::size_t size() const { return order_.size(); }
     // The bytes of all names together, without their NULs.
     std::size_t byteCount() const { return bytes_.size() - order_.size(); }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void countLineDescribesTheExtensionInTheBox_data();
     void countLineDescribesTheExtensionInTheBox();
     void renamePressedBeforeTheListingsFirstLineRuns();
+    void aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged_data();
+    void aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -1007,6 +1010,93 @@ void RenameTest::renamePressedBeforeTheListingsFirstLineRuns()
     const QList<QByteArray> left = s.env.entries();
     QCOMPARE(left.size(), entries);
     QVERIFY(std::all_of(left.begin(), left.end(), [](const QByteArray& name) { return name.startsWith("n_"); }));
+}
+
+void RenameTest::aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QByteArray>("shimModes"); // in force from the window's start
+    QTest::addColumn<bool>("listedNamesTaken");
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << true;
+    QTest::newRow("contents written") << QByteArray("write") << QByteArray() << true;
+    QTest::newRow("mode changed") << QByteArray("chmod") << QByteArray() << true;
+    QTest::newRow("previewed") << QByteArray("preview") << QByteArray() << true;
+    QTest::newRow("matching entry made") << QByteArray("create IMG_3.JPG") << QByteArray() << false;
+    QTest::newRow("other entry made") << QByteArray("create note.txt") << QByteArray() << false;
+    QTest::newRow("folder made") << QByteArray("mkdir") << QByteArray() << false;
+    QTest::newRow("entry removed") << QByteArray("remove") << QByteArray() << false;
+    QTest::newRow("entry renamed") << QByteArray("rename") << QByteArray() << false;
+    QTest::newRow("entry saved over") << QByteArray("save over") << QByteArray() << false;
+    QTest::newRow("hard link made") << QByteArray("link") << QByteArray() << false;
+    QTest::newRow("folder moved away and back") << QByteArray("move folder") << QByteArray() << false;
+    QTest::newRow("folder on a network file system") << QByteArray() << QByteArray("no-noreplace") << false;
+}
+
+// A rename may number the names the window's listing found instead of reading the folder
+// again, only while the kernel vouches that nothing has changed them since before that
+// listing read the folder. With the folder's second reading made to fail, a rename that
+// renames nothing shows that it read the folder again.
+void RenameTest::aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QByteArray, shimModes);
+    QFETCH(bool, listedNamesTaken);
+    REQUIRE_FILE_SYSTEM_SHIM();
+    Session s;
+    s.env.createFile("IMG_1.JPG", "one");
+    s.env.createFile("IMG_2.JPG", "two");
+    std::optional<FileSystemShimMode> startMode;
+    if (!shimModes.isEmpty())
+        startMode.emplace(shimModes);
+    s.openForRename("JPG");
+    s.setCommonName(QStringLiteral("n"));
+    QCOMPARE(s.window().lines(), (QStringList{u"IMG_1.JPG"_s, u"IMG_2.JPG"_s}));
+
+    const QByteArray folder = QFile::encodeName(s.env.folder());
+    const QByteArray one = QFile::encodeName(s.env.path(u"IMG_1.JPG"_s));
+    if (change == "write") {
+        QFile file(s.env.path(u"IMG_1.JPG"_s));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("more") == 4);
+    } else if (change == "chmod") {
+        QCOMPARE(::chmod(one.constData(), 0600), 0);
+    } else if (change == "preview") {
+        s.form->PreviewRename();
+        QCOMPARE(s.window().infoList()->count(), 3);
+    } else if (change.startsWith("create ")) {
+        s.env.createFile(change.mid(7));
+    } else if (change == "mkdir") {
+        QVERIFY(QDir(s.env.folder()).mkdir(u"sub"_s));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(s.env.path(u"IMG_2.JPG"_s)));
+    } else if (change == "rename") {
+        QVERIFY(QFile::rename(s.env.path(u"IMG_2.JPG"_s), s.env.path(u"IMG_9.JPG"_s)));
+    } else if (change == "save over") {
+        s.env.createFile("IMG_1.JPG.new", "new one");
+        QCOMPARE(::rename(QFile::encodeName(s.env.path(u"IMG_1.JPG.new"_s)).constData(), one.constData()), 0);
+    } else if (change == "link") {
+        QCOMPARE(::link(one.constData(), QFile::encodeName(s.env.path(u"IMG_5.JPG"_s)).constData()), 0);
+    } else if (change == "move folder") {
+        const QByteArray away = folder + "-away";
+        QCOMPARE(::rename(folder.constData(), away.constData()), 0);
+        QCOMPARE(::rename(away.constData(), folder.constData()), 0);
+    }
+
+    startMode.reset();
+    {
+        const FileSystemShimMode secondReadingFails(shimModes.isEmpty() ? "getdents-eio" : shimModes + ",getdents-eio");
+        s.rename();
+    }
+
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
+    if (listedNamesTaken) {
+        QCOMPARE(s.window().lines(), (QStringList{u"IMG_1.JPG...n_001.jpg - Ok"_s, u"IMG_2.JPG...n_002.jpg - Ok"_s,
+                                                  u"2 file(s) were renamed, 0 skipped."_s}));
+        QCOMPARE(s.contents("n_001.jpg"), QByteArray(change == "write" ? "onemore" : "one"));
+    } else {
+        QCOMPARE(s.window().lines(), (QStringList{u"0 file(s) were renamed, 0 skipped."_s}));
+        QVERIFY(!s.env.entries().contains("n_001.jpg"));
+    }
 }
 
 QTEST_MAIN(RenameTest)

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <utility>
 
-RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount)
+RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+                         ListedNamesOffer listedNames)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       names_(std::move(names)),
-      expectedCount_(expectedCount)
+      expectedCount_(expectedCount),
+      listedNames_(std::move(listedNames))
 {
 }
 
@@ -25,6 +27,8 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 // the names, collected in full so that an entry renamed during the run is never met again.
 void RenameSteps::prepare(RunHost& host)
 {
+    // Every entry a listing found before this moment was born before it.
+    const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
@@ -40,11 +44,20 @@ void RenameSteps::prepare(RunHost& host)
         // Where the directory read gives each entry's inode, the record knows the renamed
         // entries by what it collected, and no entry needs a look after its rename. The
         // fence starts once the folder has been read, so that its wait for the clock
-        // overlaps the sort.
+        // overlaps the sort; the names of a listing, read before the turn began, had all
+        // been born by then.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
+        std::optional<EntryNames> listed;
+        if (inodesAsRead && listedNames_)
+            listed = listedNames_(folder_.fd(), ext);
         std::optional<BirthFenceStart> fenceStart;
-        record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                              [&fenceStart] { fenceStart = startBirthFence(); }));
+        if (listed) {
+            fenceStart = fenceBeforeTheTurn;
+            record_->setNames(std::move(*listed));
+        } else {
+            record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
+                                                  [&fenceStart] { fenceStart = startBirthFence(); }));
+        }
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
     }

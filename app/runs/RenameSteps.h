@@ -27,10 +27,16 @@ struct NewNames {
 // is kept for an undo.
 class RenameSteps : public RunSteps {
 public:
+    // The names a listing of the open folder found for the extension, when they are proven
+    // to be what reading the folder now would give (RunSession::takeListedNames).
+    using ListedNamesOffer = std::function<std::optional<EntryNames>(int directoryFd, const QString& extension)>;
+
     // `folder` stays open from the checks to the last rename: whatever takes the folder's
     // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
-    // the record says the run was; `expectedCount` sizes the collection.
-    RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount);
+    // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
+    // where given, may spare reading the folder again.
+    RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+                ListedNamesOffer listedNames = {});
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -47,6 +53,7 @@ private:
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;
+    ListedNamesOffer listedNames_;
     // The new names' bytes, for the separator and extension they were last made with.
     std::optional<NumberedNames> series_;
     QString seriesSeparator_;

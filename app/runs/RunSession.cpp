@@ -1,7 +1,10 @@
 #include "app/runs/RunSession.h"
 
+#include "app/RenameRules.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSteps.h"
+#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FreedMemory.h"
 
@@ -38,33 +41,63 @@ RunSession::RunSession(RunHost& host) : host_(host)
 RunSession::~RunSession() = default;
 
 // The folder is read a run at a time with a yield after each run, so a large folder never
-// holds the window up before its first line.
+// holds the window up before its first line. The watch starts before the folder is read, so
+// that whatever changes its names from then on is reported.
 void RunSession::list(const QString& folder, const QString& extension)
 {
     const quint64 generation = ++listGeneration_;
     countLineOwed_ = true;
     letGoOfForesight();
     host_.clearList();
-    listing_ = std::make_unique<MatchingEntryListing>(folder, extension);
+    watchedListing_.reset();
+    FolderChangeWatch watch;
+    {
+        const DirectoryHandle handle = DirectoryHandle::open(folder);
+        watch = FolderChangeWatch::start(handle.fd());
+        listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, watch.watching());
+    }
     const auto superseded = [this, generation] { return generation != listGeneration_; };
     while (listing_->readRun()) {
         host_.yieldToEventLoop();
         if (superseded())
             return;
     }
-    qint64 count = 0;
+    const bool readToItsEnd = !listing_->readFailed();
+    const auto listed = std::make_shared<ListedNames>();
+    listed->names.reserve(listing_->namesRead(), listing_->bytesRead());
+    if (watch.watching())
+        listed->names.reserveInodes(listing_->namesRead());
     QByteArrayView name;
-    while (listing_->next(name)) {
+    std::uint64_t inode = 0;
+    while (watch.watching() ? listing_->next(name, inode) : listing_->next(name)) {
         host_.yieldToEventLoop();
         if (superseded())
             return;
-        ++count;
-        host_.addNameLine(name);
+        if (watch.watching())
+            listed->names.append(name, inode);
+        else
+            listed->names.append(name);
+        host_.addDrawnLine(listed, listed->names.size() - 1);
     }
     listing_.reset();
+    const auto count = static_cast<qint64>(listed->names.size());
     writeCountLine(count);
+    if (readToItsEnd && watch.watching())
+        watchedListing_ = WatchedListing{listed, extension, std::move(watch)};
     if (count > MatchingEntryListing::EntriesPerRun)
         returnFreedPages();
+}
+
+std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QString& extension)
+{
+    std::optional<WatchedListing> listed = std::exchange(watchedListing_, std::nullopt);
+    if (!listed || lowerAsciiLetters(listed->extension) != extension || !listed->watch.vouchesFor(directoryFd))
+        return std::nullopt;
+    // The list has been cleared for the run by now; should it still draw from these names,
+    // it keeps them.
+    if (listed->names.use_count() > 1)
+        return listed->names->names;
+    return std::move(listed->names->names);
 }
 
 quint64 RunSession::takeOverList()

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "app/RenameRecord.h"
+#include "platform/EntryNames.h"
+#include "platform/FolderChangeWatch.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
+class ListedNames;
 class MatchingEntryListing;
 class RunHost;
 class ForeseeingSteps;
@@ -54,6 +58,12 @@ public:
     // A listing still reading a large folder shows no line yet, however many matches the
     // folder holds: this finishes that reading and says whether it found any.
     bool listingFindsMatches();
+    // The names the last listing handed out, in order, when it listed `extension` (as the
+    // rename takes it, ASCII letters lowered) in the very folder `directoryFd` is open on,
+    // read to its end, and the kernel has reported no change of the folder's names since
+    // before it was read: what reading the folder again would give. Taken once; any listing
+    // started afterwards ends the offer.
+    std::optional<EntryNames> takeListedNames(int directoryFd, const QString& extension);
     // Bumped whenever the list is cleared for new content.
     quint64 listGeneration() const { return listGeneration_; }
 
@@ -68,6 +78,13 @@ private:
     RunHost& host_;
     quint64 listGeneration_ = 0; // bumped whenever the list is cleared for new content
     std::unique_ptr<MatchingEntryListing> listing_;
+    // The last listing that was read to its end, while its folder is watched.
+    struct WatchedListing {
+        std::shared_ptr<ListedNames> names;
+        QString extension;
+        FolderChangeWatch watch;
+    };
+    std::optional<WatchedListing> watchedListing_;
     ForeseeingSteps* foresight_ = nullptr; // the foresight under way, owned by its caller
     bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;

@@ -16,12 +16,15 @@
 //                      relative to a folder descriptor), wherever in a rename that falls
 //   save-over=NAME     before the first renameat or unlinkat of NAME, another program saves a
 //                      new NAME over it, as an editor does (a new file renamed onto it)
+//   getdents-eio       getdents64 called by the program fails with EIO (a folder whose reading
+//                      breaks off); glibc's readdir reaches the kernel without it, unchanged
 
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -117,6 +120,16 @@ extern "C" {
 int varnexFileSystemShimLoaded()
 {
     return 1;
+}
+
+ssize_t getdents64(int fd, void* buffer, size_t length)
+{
+    if (enabled("getdents-eio")) {
+        errno = EIO;
+        return -1;
+    }
+    using Getdents64 = ssize_t (*)(int, void*, size_t);
+    return real<Getdents64>("getdents64")(fd, buffer, length);
 }
 
 int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const char* newPath, unsigned flags)
