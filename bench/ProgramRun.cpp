@@ -191,32 +191,13 @@ ChildFigures runSession(const ChildTask& task)
     control<QLineEdit>(form, "Edit3")->setText(separator);
     control<QCheckBox>(form, "SeparatorCheck")->setChecked(true);
     settle();
-    releaseFreedMemory();
-    resetPeakResident();
-    settle();
-    const double residentBefore = residentMb();
 
-    InfoListBox* list = control<InfoListBox>(form, "InfoList");
-    EventLoopGapMeter meter;
+    // The two steps that used to make up most of the rename's wait before its first yield,
+    // timed alone, before the session's memory is measured: this collection is the
+    // benchmark's own, which a session does not hold beside its listing. The save changes a
+    // value, as a save that leaves the store as it is skips the replacement; the rename's own
+    // save puts it back.
     QElapsedTimer clock;
-    meter.start();
-    clock.start();
-    form.ExtChange();
-    figures["list_s"] = seconds(clock);
-    meter.stop();
-    figures["list_gap_ms"] = meter.maxGapMs();
-    figures["list_first_gap_ms"] = meter.firstGapMs();
-    check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
-    check(list->count() == task.count, "the list holds " + std::to_string(list->count()) + " lines");
-    // A hash of 0 skips the check of the lines, for a child run by hand under a profiler.
-    check(task.listingHash == 0 || listHash(*list, 0, task.count) == task.listingHash,
-          "the list's lines are not the folder's, in order");
-    check(control<QLineEdit>(form, "Edit4")->text() == countLine(task.count), "wrong count line");
-    settle();
-
-    // The two steps that make up most of the rename's wait before its first yield, timed
-    // alone. The save changes a value, as a save that leaves the store as it is skips the
-    // replacement; the rename's own save puts it back.
     control<QLineEdit>(form, "Edit3")->setText(QStringLiteral("-"));
     clock.start();
     form.SaveSettings();
@@ -230,6 +211,28 @@ ChildFigures runSession(const ChildTask& task)
         figures["collect_ms"] = seconds(clock) * 1e3;
         check(static_cast<int>(names.size()) == task.count, "the collection found " + std::to_string(names.size()));
     }
+    settle();
+
+    releaseFreedMemory();
+    resetPeakResident();
+    settle();
+    const double residentBefore = residentMb();
+
+    InfoListBox* list = control<InfoListBox>(form, "InfoList");
+    EventLoopGapMeter meter;
+    meter.start();
+    clock.start();
+    form.ExtChange();
+    figures["list_s"] = seconds(clock);
+    meter.stop();
+    figures["list_gap_ms"] = meter.maxGapMs();
+    figures["list_first_gap_ms"] = meter.firstGapMs();
+    check(dialogs.shown.isEmpty(), "the listing showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(list->count() == task.count, "the list holds " + std::to_string(list->count()) + " lines");
+    // A hash of 0 skips the check of the lines, for a child run by hand under a profiler.
+    check(task.listingHash == 0 || listHash(*list, 0, task.count) == task.listingHash,
+          "the list's lines are not the folder's, in order");
+    check(control<QLineEdit>(form, "Edit4")->text() == countLine(task.count), "wrong count line");
     settle();
 
     meter.start();

@@ -59,18 +59,22 @@ public:
     bool readFailed() const { return failed_; }
     // The next name in order, valid until the next call; false when every name has been handed out.
     bool next(QByteArrayView& name);
-    // The same, with the name's inode, for a listing made with its inodes.
-    bool next(QByteArrayView& name, std::uint64_t& inode);
+    // Keeps every run's names once they are handed out, so that runs() holds them all
+    // to the end; asked before the first next().
+    void keepNames() { keepNames_ = true; }
+    // The runs the names are handed out from, complete once the folder has been read.
+    std::shared_ptr<std::vector<EntryNames>> runs() const { return runs_; }
+    // Where the name handed out last lies in runs(), as EntryNames::gathered takes it.
+    std::uint32_t lastPlace() const;
 
     // What has been read so far, a run at a time, each run in order; valid until next() is
     // first called.
-    std::size_t runsRead() const { return runs_.size(); }
-    const EntryNames& runRead(std::size_t run) const { return runs_[run]; }
+    std::size_t runsRead() const { return runs_->size(); }
+    const EntryNames& runRead(std::size_t run) const { return (*runs_)[run]; }
     std::size_t namesRead() const;
-    // The bytes of the names read so far, without their NULs.
-    std::size_t bytesRead() const;
 
     static constexpr int EntriesPerRun = 4096;
+    static_assert(EntriesPerRun <= 1 << EntryNames::PlaceIndexBits);
 
 private:
     // Where a run stands in the merge; the key is built only for a name whose order its
@@ -82,7 +86,7 @@ private:
         bool keyBuilt = false;
         std::vector<char16_t> key;
     };
-    bool exhausted(std::uint32_t run) const { return cursors_[run].index >= runs_[run].size(); }
+    bool exhausted(std::uint32_t run) const { return cursors_[run].index >= (*runs_)[run].size(); }
     bool runLess(std::uint32_t a, std::uint32_t b);
     [[gnu::noinline]] bool namesLess(std::uint32_t a, std::uint32_t b);
     const std::vector<char16_t>& keyOf(std::uint32_t run);
@@ -94,7 +98,7 @@ private:
     DirectoryStream dir_;
     ExtensionPattern pattern_;
     NtfsNameSorter sorter_;
-    std::vector<EntryNames> runs_;
+    std::shared_ptr<std::vector<EntryNames>> runs_ = std::make_shared<std::vector<EntryNames>>();
     std::vector<Cursor> cursors_; // one per run
     // A tree of losers over the runs: each inner node keeps the run that lost the match
     // played there, the first place the run whose name comes next.
@@ -103,6 +107,7 @@ private:
     bool merging_ = false;
     bool handedOutLast_ = false;
     bool failed_ = false;
+    bool keepNames_ = false;
 };
 
 bool nameMatchesExtension(const QByteArray& name, const QString& extension);

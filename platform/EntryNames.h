@@ -66,32 +66,15 @@ public:
         std::size_t index_ = 0;
     };
 
+    // A name's place among runs of names: the run's number shifted left by this many bits,
+    // or'ed with the name's index in the run.
+    static constexpr int PlaceIndexBits = 12;
+
     EntryNames() = default;
     EntryNames(std::vector<char> bytes, std::vector<Span> order, std::vector<std::uint64_t> inodes = {})
         : bytes_(std::move(bytes)), order_(std::move(order)), inodes_(std::move(inodes))
     {
     }
-
-    // Room for `names` more names of `bytes` bytes in all, so that appending them moves
-    // nothing already appended.
-    void reserve(std::size_t names, std::size_t bytes)
-    {
-        order_.reserve(order_.size() + names);
-        bytes_.reserve(bytes_.size() + bytes + names);
-    }
-    void append(QByteArrayView name)
-    {
-        order_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(name.size())});
-        bytes_.insert(bytes_.end(), name.begin(), name.end());
-        bytes_.push_back('\0');
-    }
-    // For names kept with their inodes, each appended with its own.
-    void append(QByteArrayView name, std::uint64_t inode)
-    {
-        append(name);
-        inodes_.push_back(inode);
-    }
-    void reserveInodes(std::size_t names) { inodes_.reserve(inodes_.size() + names); }
 
     std::size_t size() const { return order_.size(); }
     // The bytes of all names together, without their NULs.
@@ -112,6 +95,11 @@ public:
     bool hasInodes() const { return !inodes_.empty() || order_.empty(); }
     std::uint64_t inode(std::size_t index) const { return inodes_[index]; }
     const_iterator begin() const { return {this, 0}; }
+
+    // The names at `places` in `runs`, in that order, in one buffer, with their inodes
+    // where every run has them. Each run is emptied once its bytes are copied, so that the
+    // names are never held twice over.
+    static EntryNames gathered(std::vector<EntryNames>& runs, const std::vector<std::uint32_t>& places);
     const_iterator end() const { return {this, size()}; }
 
 private:

@@ -2,17 +2,31 @@
 
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
-#include "platform/ShownNames.h"
 
-// The names a listing hands out, in order: the list draws its lines from them, and a
-// rename of the same folder and extension may take them over as its collection while the
-// folder is proven unchanged, instead of reading a large folder a second time.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The names a listing hands out, in order, as places in the runs it read them in: the list
+// draws its lines from them, and a rename of the same folder and extension may take them
+// over as its collection while the folder is proven unchanged, instead of reading a large
+// folder a second time.
 class ListedNames : public LineSource {
 public:
-    QString line(std::size_t index) const override
-    {
-        return index < names.size() ? shownName(names[index]) : QString();
-    }
+    explicit ListedNames(std::shared_ptr<std::vector<EntryNames>> runs) : runs_(std::move(runs)) {}
 
-    EntryNames names;
+    QString line(std::size_t index) const override;
+    void reserve(std::size_t names) { places_.reserve(names); }
+    void add(std::uint32_t place) { places_.push_back(place); }
+    std::size_t size() const { return places_.size(); }
+    // The names in their order in one buffer, with their inodes where they were read with
+    // them; the names are gone from here afterwards (as lines too), unless something else
+    // holds them.
+    EntryNames takeInOrder();
+    // The same, leaving the names here.
+    EntryNames copyInOrder() const;
+
+private:
+    std::shared_ptr<std::vector<EntryNames>> runs_;
+    std::vector<std::uint32_t> places_;
 };

@@ -55,6 +55,7 @@ void RunSession::list(const QString& folder, const QString& extension)
         const DirectoryHandle handle = DirectoryHandle::open(folder);
         watch = FolderChangeWatch::start(handle.fd());
         listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, watch.watching());
+        listing_->keepNames();
     }
     const auto superseded = [this, generation] { return generation != listGeneration_; };
     while (listing_->readRun()) {
@@ -63,24 +64,18 @@ void RunSession::list(const QString& folder, const QString& extension)
             return;
     }
     const bool readToItsEnd = !listing_->readFailed();
-    const auto listed = std::make_shared<ListedNames>();
-    listed->names.reserve(listing_->namesRead(), listing_->bytesRead());
-    if (watch.watching())
-        listed->names.reserveInodes(listing_->namesRead());
+    const auto listed = std::make_shared<ListedNames>(listing_->runs());
+    listed->reserve(listing_->namesRead());
     QByteArrayView name;
-    std::uint64_t inode = 0;
-    while (watch.watching() ? listing_->next(name, inode) : listing_->next(name)) {
+    while (listing_->next(name)) {
         host_.yieldToEventLoop();
         if (superseded())
             return;
-        if (watch.watching())
-            listed->names.append(name, inode);
-        else
-            listed->names.append(name);
-        host_.addDrawnLine(listed, listed->names.size() - 1);
+        listed->add(listing_->lastPlace());
+        host_.addDrawnLine(listed, listed->size() - 1);
     }
     listing_.reset();
-    const auto count = static_cast<qint64>(listed->names.size());
+    const auto count = static_cast<qint64>(listed->size());
     writeCountLine(count);
     if (readToItsEnd && watch.watching())
         watchedListing_ = WatchedListing{listed, extension, std::move(watch)};
@@ -96,8 +91,8 @@ std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QSt
     // The list has been cleared for the run by now; should it still draw from these names,
     // it keeps them.
     if (listed->names.use_count() > 1)
-        return listed->names->names;
-    return std::move(listed->names->names);
+        return listed->names->copyInOrder();
+    return listed->names->takeInOrder();
 }
 
 quint64 RunSession::takeOverList()
