@@ -85,6 +85,7 @@ private Q_SLOTS:
     void renamePressedBeforeTheListingsFirstLineRuns();
     void aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged_data();
     void aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged();
+    void aLargeListingsNamesAreNumberedAndUndoneAsAFreshReadWould();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -1097,6 +1098,46 @@ void RenameTest::aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged()
         QCOMPARE(s.window().lines(), (QStringList{u"0 file(s) were renamed, 0 skipped."_s}));
         QVERIFY(!s.env.entries().contains("n_001.jpg"));
     }
+}
+
+// Names from several runs of a listing, whose order their bytes alone do not tell, taken
+// over by the rename: numbered in the order a fresh read gives, each kept with its own
+// inode, so that the undo finds every entry.
+void RenameTest::aLargeListingsNamesAreNumberedAndUndoneAsAFreshReadWould()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    Session s;
+    const int entries = 2 * MatchingEntryListing::EntriesPerRun + 7;
+    const QList<QByteArray> stems{"a", "B", "\xC3\xA9", "\xD0\x96", "ab", "A_"};
+    QList<QByteArray> made;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = stems[i % stems.size()] + QByteArray::number(i * 7919 % entries) + (i % 2 ? ".jpg" : ".JPG");
+        s.env.createFile(name, name);
+        made.append(name);
+    }
+    const EntryNames fresh = listMatchingEntries(s.env.folder(), u"jpg"_s);
+    QCOMPARE(static_cast<int>(fresh.size()), entries);
+    s.openForRename("jpg");
+    s.setCommonName(u"n"_s);
+    QCOMPARE(s.window().infoList()->count(), entries);
+    {
+        const FileSystemShimMode secondReadingFails("getdents-eio");
+        s.rename();
+    }
+
+    QCOMPARE(s.window().infoList()->count(), entries + 1);
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray newName = "n_" + QByteArray::number(i + 1).rightJustified(3, '0') + ".jpg";
+        QCOMPARE(s.window().infoList()->line(i), QString::fromUtf8(fresh[static_cast<std::size_t>(i)]) + u"..."_s
+                                                      + QString::fromLatin1(newName) + u" - Ok"_s);
+        QCOMPARE(s.contents(newName), fresh[static_cast<std::size_t>(i)].toByteArray());
+    }
+
+    s.form->UndoRename();
+    QList<QByteArray> left = s.env.entries();
+    std::sort(left.begin(), left.end());
+    std::sort(made.begin(), made.end());
+    QCOMPARE(left, made);
 }
 
 QTEST_MAIN(RenameTest)
