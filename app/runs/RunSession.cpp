@@ -50,13 +50,16 @@ void RunSession::list(const QString& folder, const QString& extension)
     letGoOfForesight();
     host_.clearList();
     watchedListing_.reset();
-    FolderChangeWatch watch;
+    letGoOfListing();
     {
         const DirectoryHandle handle = DirectoryHandle::open(folder);
-        watch = FolderChangeWatch::start(handle.fd());
-        listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, watch.watching());
+        listingWatch_ = FolderChangeWatch::start(handle.fd());
+        listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, listingWatch_.watching());
         listing_->keepNames();
     }
+    // Whatever supersedes this listing lets go of its folder, its watch and its names at
+    // once, though it returns only when the newcomer, which runs inside its yield, has:
+    // nothing of them is held here across a yield.
     const auto superseded = [this, generation] { return generation != listGeneration_; };
     while (listing_->readRun()) {
         host_.yieldToEventLoop();
@@ -64,23 +67,30 @@ void RunSession::list(const QString& folder, const QString& extension)
             return;
     }
     const bool readToItsEnd = !listing_->readFailed();
-    const auto listed = std::make_shared<ListedNames>(listing_->runs());
-    listed->reserve(listing_->namesRead());
+    listedNames_ = std::make_shared<ListedNames>(listing_->runs());
+    listedNames_->reserve(listing_->namesRead());
     QByteArrayView name;
     while (listing_->next(name)) {
         host_.yieldToEventLoop();
         if (superseded())
             return;
-        listed->add(listing_->lastPlace());
-        host_.addDrawnLine(listed, listed->size() - 1);
+        listedNames_->add(listing_->lastPlace());
+        host_.addDrawnLine(listedNames_, listedNames_->size() - 1);
     }
-    listing_.reset();
-    const auto count = static_cast<qint64>(listed->size());
+    const auto count = static_cast<qint64>(listedNames_->size());
     writeCountLine(count);
-    if (readToItsEnd && watch.watching())
-        watchedListing_ = WatchedListing{listed, extension, std::move(watch)};
+    if (readToItsEnd && listingWatch_.watching())
+        watchedListing_ = WatchedListing{listedNames_, extension, std::exchange(listingWatch_, {})};
+    letGoOfListing();
     if (count > MatchingEntryListing::EntriesPerRun)
         returnFreedPages();
+}
+
+void RunSession::letGoOfListing()
+{
+    listing_.reset();
+    listedNames_.reset();
+    listingWatch_ = FolderChangeWatch();
 }
 
 std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QString& extension)
@@ -98,7 +108,7 @@ std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QSt
 quint64 RunSession::takeOverList()
 {
     const quint64 generation = ++listGeneration_;
-    listing_.reset(); // its folder closes now, not at the next listing
+    letGoOfListing(); // its folder closes now, not at the next listing
     letGoOfForesight();
     host_.clearList();
     return generation;

@@ -73,11 +73,15 @@ private:
     template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
     quint64 takeOverList();
     void letGoOfForesight();
+    void letGoOfListing();
     void writeCountLine(qint64 count);
 
     RunHost& host_;
     quint64 listGeneration_ = 0; // bumped whenever the list is cleared for new content
+    // The listing under way: what it reads, the watch on its folder, the names handed out.
     std::unique_ptr<MatchingEntryListing> listing_;
+    FolderChangeWatch listingWatch_;
+    std::shared_ptr<ListedNames> listedNames_;
     // The last listing that was read to its end, while its folder is watched.
     struct WatchedListing {
         std::shared_ptr<ListedNames> names;

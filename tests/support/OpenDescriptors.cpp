@@ -6,9 +6,10 @@
 #include <limits.h>
 #include <unistd.h>
 
-int descriptorsOn(const QString& folder)
+namespace {
+
+int descriptorsLinkingTo(const QByteArray& target)
 {
-    const QByteArray target = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
     DIR* fds = ::opendir("/proc/self/fd");
     if (!fds)
         return -1;
@@ -22,4 +23,16 @@ int descriptorsOn(const QString& folder)
     }
     ::closedir(fds);
     return count;
+}
+
+} // namespace
+
+int descriptorsOn(const QString& folder)
+{
+    return descriptorsLinkingTo(QFile::encodeName(QFileInfo(folder).canonicalFilePath()));
+}
+
+int folderWatches()
+{
+    return descriptorsLinkingTo("anon_inode:inotify");
 }
