@@ -246,7 +246,10 @@ int main(int argc, char* argv[])
         return EXIT_SUCCESS;
     }
 
-    std::map<int, std::pair<double, double>> perEntryUs; // count -> (listing, renaming)
+    struct PerEntry {
+        double list = 0, rename = 0, bareList = 0, bareRename = 0;
+    };
+    std::map<int, PerEntry> perEntryUs; // count -> µs per entry, the program's and the bare loop's
     int status = EXIT_SUCCESS;
     for (const int count : counts) {
         Summary summary;
@@ -290,14 +293,19 @@ int main(int argc, char* argv[])
             summary.of([](R r) { return r.bare.longestRenameMs; }), program("peak_growth_mb"),
             program("preview_gap_ms"), rounds);
         std::fflush(stdout);
-        perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count};
+        const double bareList = summary.of([](R r) { return r.bare.listSeconds; });
+        const double bareRename = summary.of([](R r) { return r.bare.renameSeconds; });
+        perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count, bareList * 1e6 / count,
+                             bareRename * 1e6 / count};
     }
     for (const int large : {100000, 1000000}) {
         if (perEntryUs.count(10000) && perEntryUs.count(large)) {
-            const auto [list10k, rename10k] = perEntryUs[10000];
-            const auto [listLarge, renameLarge] = perEntryUs[large];
-            std::printf("# per-entry time at %d over 10000: listing=%.2f renaming=%.2f\n", large, listLarge / list10k,
-                        renameLarge / rename10k);
+            const PerEntry& small = perEntryUs[10000];
+            const PerEntry& big = perEntryUs[large];
+            std::printf("# per-entry time at %d over 10000: listing=%.2f renaming=%.2f (bare loop: listing=%.2f "
+                        "renaming=%.2f)\n",
+                        large, big.list / small.list, big.rename / small.rename, big.bareList / small.bareList,
+                        big.bareRename / small.bareRename);
         }
     }
     try {
