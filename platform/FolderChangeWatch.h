@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/FileDescriptor.h"
-
 #include <QtGlobal>
 
 // Proof that a folder's names are still what a read of it gave: from the moment the watch
@@ -10,19 +8,28 @@
 // where the kernel sees every change (a local file system whose directory read also gives
 // the entries' own inodes: ext2/3/4, XFS, tmpfs); on layered, network and FUSE folders, or
 // when the kernel gives no watch, it vouches for nothing and the folder is read again.
+// For the interface thread only: all watches share one inotify instance, kept open for the
+// program's life, because closing one waits for the kernel (often 15 ms).
 class FolderChangeWatch {
 public:
     FolderChangeWatch() = default;
     static FolderChangeWatch start(int directoryFd);
-    // The kernel watches the folder (which may have changed already).
-    bool watching() const { return notifications_.valid(); }
+    ~FolderChangeWatch();
+    FolderChangeWatch(FolderChangeWatch&& other) noexcept;
+    FolderChangeWatch& operator=(FolderChangeWatch&& other) noexcept;
+    FolderChangeWatch(const FolderChangeWatch&) = delete;
+    FolderChangeWatch& operator=(const FolderChangeWatch&) = delete;
 
+    // The kernel watches the folder (which may have changed already).
+    bool watching() const { return watch_ >= 0; }
     // Is `directoryFd` the watched folder, with no change reported since the watch started?
     // Once a change is seen the watch is dropped, and it never vouches again.
     bool vouchesFor(int directoryFd);
 
 private:
-    FileDescriptor notifications_;
+    void release();
+
+    int watch_ = -1; // the inotify watch descriptor
     quint64 device_ = 0;
     quint64 inode_ = 0;
 };

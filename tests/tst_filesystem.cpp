@@ -5,6 +5,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderChangeWatch.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/NoReplaceRename.h"
@@ -13,6 +14,7 @@
 #include "platform/ShownNames.h"
 #include "tests/support/FileSystemShimMode.h"
 #include "tests/support/HeldByAnother.h"
+#include "tests/support/OpenDescriptors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -219,6 +221,7 @@ private Q_SLOTS:
     void aSaveOverTheOldNameIsNeverRemoved();
     void oneRunPerFolder();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
+    void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
 private:
     QTemporaryDir stateHome_; // the journals and locks of this suite
@@ -1204,4 +1207,40 @@ void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)
+// All watches share one kernel instance: a change reported for one folder says nothing of
+// another, a watch started after a change vouches from its own start, and a watch let go of
+// leaves no kernel watch behind.
+void FileSystemTest::folderWatchesVouchOnlyForTheirOwnUnchangedFolder()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const DirectoryHandle firstFolder = DirectoryHandle::open(first.path());
+    const DirectoryHandle secondFolder = DirectoryHandle::open(second.path());
+    const int watchesBefore = folderWatches();
+    FolderChangeWatch firstWatch = FolderChangeWatch::start(firstFolder.fd());
+    FolderChangeWatch secondWatch = FolderChangeWatch::start(secondFolder.fd());
+    QVERIFY(firstWatch.watching() && secondWatch.watching());
+    QCOMPARE(folderWatches(), watchesBefore + 2);
+    QVERIFY(firstWatch.vouchesFor(firstFolder.fd()));
+    QVERIFY(!firstWatch.vouchesFor(secondFolder.fd()));
+
+    QVERIFY(QDir(first.path()).mkdir(QStringLiteral("new")));
+    QVERIFY(!firstWatch.vouchesFor(firstFolder.fd()));
+    QVERIFY(!firstWatch.vouchesFor(firstFolder.fd())); // once changed, never again
+    QVERIFY(secondWatch.vouchesFor(secondFolder.fd()));
+    QCOMPARE(folderWatches(), watchesBefore + 1);
+
+    firstWatch = FolderChangeWatch::start(firstFolder.fd());
+    QVERIFY(firstWatch.vouchesFor(firstFolder.fd()));
+    QVERIFY(QFile::rename(first.path() + QStringLiteral("/new"), first.path() + QStringLiteral("/newer")));
+    QVERIFY(!firstWatch.vouchesFor(firstFolder.fd()));
+    secondWatch = FolderChangeWatch();
+    QCOMPARE(folderWatches(), watchesBefore);
+
+    // Where the kernel does not see every change, no watch is started at all.
+    const FileSystemShimMode network("no-noreplace");
+    QVERIFY(!FolderChangeWatch::start(secondFolder.fd()).watching());
+}
+
 #include "tst_filesystem.moc"

@@ -355,8 +355,8 @@ void ListingTest::windowAnswersWhileALargeFolderIsRead()
 }
 
 // Typing during a listing starts a listing of the new text inside it; the older one lets
-// go of its folder and its watch at once and adds nothing more, whether it was still reading
-// the folder or already handing out its lines.
+// go of its folder at once and adds nothing more, whether it was still reading the folder or
+// already handing out its lines.
 void ListingTest::typingDuringAListingSupersedesIt_data()
 {
     QTest::addColumn<int>("linesWhenTyped");
@@ -371,17 +371,13 @@ void ListingTest::typingDuringAListingSupersedesIt()
     createMixedNames(s.env, 2 * MatchingEntryListing::EntriesPerRun, 0);
     for (const char* name : {"a.bmp", "B.bmp", "c.BMP"})
         s.env.createFile(name);
-    const int watchesNotOurs = folderWatches();
     s.open("\"Ext\"=\"jpg\"\r\n");
     const WindowProbe window = s.window();
     int mostDescriptors = 0;
-    int mostWatches = 0;
     QTimer sample;
     sample.setInterval(0);
-    connect(&sample, &QTimer::timeout, this, [&] {
-        mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder()));
-        mostWatches = std::max(mostWatches, folderWatches());
-    });
+    connect(&sample, &QTimer::timeout, this,
+            [&] { mostDescriptors = std::max(mostDescriptors, descriptorsOn(s.env.folder())); });
     bool typed = false;
     s.whenTheListHolds(linesWhenTyped, [&] {
         if (typed)
@@ -398,9 +394,6 @@ void ListingTest::typingDuringAListingSupersedesIt()
     QCOMPARE(window.edit(4)->text(), QStringLiteral("3 files found"));
     QCOMPARE(mostDescriptors, 1); // the listing under way holds the folder, the superseded one no longer
     QCOMPARE(descriptorsOn(s.env.folder()), 0);
-    // One watch at a time, which the last listing keeps, and only on a local file system.
-    QVERIFY2(mostWatches <= watchesNotOurs + 1, qPrintable(QString::number(mostWatches)));
-    QVERIFY(folderWatches() <= watchesNotOurs + 1);
 }
 
 namespace {

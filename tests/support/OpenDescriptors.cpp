@@ -8,31 +8,39 @@
 
 namespace {
 
-int descriptorsLinkingTo(const QByteArray& target)
+// Each descriptor of this process whose link reads `target`, by its number.
+template <typename Visit> void forDescriptorsLinkingTo(const QByteArray& target, Visit visit)
 {
     DIR* fds = ::opendir("/proc/self/fd");
     if (!fds)
-        return -1;
-    int count = 0;
+        return;
     while (const dirent* entry = ::readdir(fds)) {
         char link[PATH_MAX];
         const QByteArray path = QByteArray("/proc/self/fd/") + entry->d_name;
         const ssize_t size = ::readlink(path.constData(), link, sizeof link);
         if (size > 0 && QByteArray(link, static_cast<qsizetype>(size)) == target)
-            ++count;
+            visit(QByteArray(entry->d_name));
     }
     ::closedir(fds);
-    return count;
 }
 
 } // namespace
 
 int descriptorsOn(const QString& folder)
 {
-    return descriptorsLinkingTo(QFile::encodeName(QFileInfo(folder).canonicalFilePath()));
+    int count = 0;
+    forDescriptorsLinkingTo(QFile::encodeName(QFileInfo(folder).canonicalFilePath()),
+                            [&count](const QByteArray&) { ++count; });
+    return count;
 }
 
 int folderWatches()
 {
-    return descriptorsLinkingTo("anon_inode:inotify");
+    int watches = 0;
+    forDescriptorsLinkingTo("anon_inode:inotify", [&watches](const QByteArray& fd) {
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + QString::fromLatin1(fd));
+        if (info.open(QIODevice::ReadOnly))
+            watches += static_cast<int>(info.readAll().count("inotify wd:"));
+    });
+    return watches;
 }

@@ -4,5 +4,5 @@
 
 // How many descriptors of this process are open on the folder (listings, handles).
 int descriptorsOn(const QString& folder);
-// How many inotify instances this process holds (folder watches).
+// How many inotify watches this process holds, over all its inotify instances.
 int folderWatches();
