@@ -386,10 +386,9 @@ void TForm1::RenFiles()
     NewNames names{inputs->commonName, Separator,
                    [this] { return ui->SeparatorCheck->isChecked() ? Separator : QString(); }, [] { return Ext; }};
     // The list most likely showed this folder's entries: enough to size the collection.
-    RenameSteps steps(std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()),
-                      [this](int directoryFd, const QString& extension) {
-                          return runs_.takeListedNames(directoryFd, extension);
-                      });
+    RenameSteps steps(
+        std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()),
+        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); });
     runs_.run(steps);
 }
 

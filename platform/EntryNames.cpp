@@ -2,7 +2,6 @@
 
 #include "platform/FreedMemory.h"
 
-
 EntryNames EntryNames::gathered(std::vector<EntryNames>& runs, const std::vector<std::uint32_t>& places)
 {
     std::vector<std::uint32_t> runStarts;

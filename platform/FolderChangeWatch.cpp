@@ -115,8 +115,8 @@ FolderChangeWatch FolderChangeWatch::start(int directoryFd)
     // Through the descriptor, not the folder's path: whatever the path names by now, the
     // watch is on the folder that is open.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(directoryFd);
-    constexpr std::uint32_t namesChange =
-        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    constexpr std::uint32_t namesChange = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
+                                          | IN_MOVE_SELF | IN_ONLYDIR;
     const int added = hub.add(self.constData(), namesChange);
     if (added < 0)
         return watch;

@@ -1111,7 +1111,8 @@ void RenameTest::aLargeListingsNamesAreNumberedAndUndoneAsAFreshReadWould()
     const QList<QByteArray> stems{"a", "B", "\xC3\xA9", "\xD0\x96", "ab", "A_"};
     QList<QByteArray> made;
     for (int i = 0; i < entries; ++i) {
-        const QByteArray name = stems[i % stems.size()] + QByteArray::number(i * 7919 % entries) + (i % 2 ? ".jpg" : ".JPG");
+        const QByteArray name = stems[i % stems.size()] + QByteArray::number(i * 7919 % entries)
+                                + (i % 2 ? ".jpg" : ".JPG");
         s.env.createFile(name, name);
         made.append(name);
     }
@@ -1129,7 +1130,7 @@ void RenameTest::aLargeListingsNamesAreNumberedAndUndoneAsAFreshReadWould()
     for (int i = 0; i < entries; ++i) {
         const QByteArray newName = "n_" + QByteArray::number(i + 1).rightJustified(3, '0') + ".jpg";
         QCOMPARE(s.window().infoList()->line(i), QString::fromUtf8(fresh[static_cast<std::size_t>(i)]) + u"..."_s
-                                                      + QString::fromLatin1(newName) + u" - Ok"_s);
+                                                     + QString::fromLatin1(newName) + u" - Ok"_s);
         QCOMPARE(s.contents(newName), fresh[static_cast<std::size_t>(i)].toByteArray());
     }
 
