@@ -28,9 +28,10 @@ void TForm1::RenumberFiles()
 
     SaveSettings();
 
-    RenumberSteps steps(std::move(folder), Dir, inputs->commonName,
-                        ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
-                        static_cast<std::size_t>(ui->InfoList->count()));
+    RenumberSteps steps(
+        std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
+        static_cast<std::size_t>(ui->InfoList->count()),
+        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); });
     runs_.run(steps);
 }
 

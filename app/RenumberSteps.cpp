@@ -13,13 +13,14 @@
 #include <vector>
 
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount)
+                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
       separator_(std::move(separator)),
       ext_(std::move(ext)),
-      expectedCount_(expectedCount)
+      expectedCount_(expectedCount),
+      listedNames_(std::move(listedNames))
 {
 }
 
@@ -41,7 +42,8 @@ void RenumberSteps::prepare(RunHost& host)
         turnTaken = !turn_.cancelled();
     }
     if (turnTaken) {
-        EntryNames names = listMatchingEntries(folder_.fd(), ext_, expectedCount_);
+        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
+        EntryNames names = listed ? std::move(*listed) : listMatchingEntries(folder_.fd(), ext_, expectedCount_);
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
             collected.push_back(name.toByteArray());

@@ -4,6 +4,7 @@
 #include "app/RenumberFolder.h"
 #include "app/RenumberPlan.h"
 #include "app/runs/FolderTurn.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 
@@ -18,8 +19,9 @@
 class RenumberSteps : public RunSteps {
 public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
+    // `listedNames`, where given, may spare reading the folder again (as for the rename).
     RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount);
+                  std::size_t expectedCount, ListedNamesOffer listedNames = {});
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
@@ -35,6 +37,7 @@ private:
     QString separator_;
     QString ext_;
     std::size_t expectedCount_;
+    ListedNamesOffer listedNames_;
     RunHost* host_ = nullptr;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end

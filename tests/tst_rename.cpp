@@ -86,6 +86,7 @@ private Q_SLOTS:
     void aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged_data();
     void aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged();
     void aLargeListingsNamesAreNumberedAndUndoneAsAFreshReadWould();
+    void aRenumberingTakesTheListingsNamesOnTheSameTerms();
 };
 
 void RenameTest::numbersHaveAtLeastThreeDigits_data()
@@ -1139,6 +1140,35 @@ void RenameTest::aLargeListingsNamesAreNumberedAndUndoneAsAFreshReadWould()
     std::sort(left.begin(), left.end());
     std::sort(made.begin(), made.end());
     QCOMPARE(left, made);
+}
+
+// The renumbering collects as the rename does: the listing's names while the folder is
+// unchanged, a fresh read (here made to fail) once anything has changed its names.
+void RenameTest::aRenumberingTakesTheListingsNamesOnTheSameTerms()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    for (const bool changed : {false, true}) {
+        Session s;
+        s.env.createFile("IMG_1.JPG", "one");
+        s.env.createFile("n_002.jpg", "two");
+        s.openForRename("jpg");
+        s.setCommonName(u"n"_s);
+        if (changed)
+            s.env.createFile("IMG_0.txt");
+        {
+            const FileSystemShimMode secondReadingFails("getdents-eio");
+            s.form->RenumberFiles();
+        }
+        if (changed) {
+            QCOMPARE(s.window().lines(), (QStringList{u"0 file(s) were renamed, 0 skipped."_s}));
+            QCOMPARE(s.contents("IMG_1.JPG"), QByteArray("one"));
+        } else {
+            QCOMPARE(s.window().lines(),
+                     (QStringList{u"IMG_1.JPG...n_001.jpg - Ok"_s, u"n_002.jpg...n_002.jpg - Skip"_s,
+                                  u"1 file(s) were renamed, 1 skipped."_s}));
+            QCOMPARE(s.contents("n_001.jpg"), QByteArray("one"));
+        }
+    }
 }
 
 QTEST_MAIN(RenameTest)

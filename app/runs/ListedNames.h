@@ -3,8 +3,11 @@
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The names a listing hands out, in order, as places in the runs it read them in: the list
@@ -30,3 +33,8 @@ private:
     std::shared_ptr<std::vector<EntryNames>> runs_;
     std::vector<std::uint32_t> places_;
 };
+
+// The names a listing of the open folder found for the extension, offered to a run that
+// would read the folder for them, when they are proven to be what reading it now would give
+// (RunSession::takeListedNames).
+using ListedNamesOffer = std::function<std::optional<EntryNames>(int directoryFd, const QString& extension)>;

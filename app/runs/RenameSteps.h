@@ -3,6 +3,7 @@
 #include "app/RenameRecord.h"
 #include "app/RenameRules.h"
 #include "app/runs/FolderTurn.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
@@ -27,10 +28,6 @@ struct NewNames {
 // is kept for an undo.
 class RenameSteps : public RunSteps {
 public:
-    // The names a listing of the open folder found for the extension, when they are proven
-    // to be what reading the folder now would give (RunSession::takeListedNames).
-    using ListedNamesOffer = std::function<std::optional<EntryNames>(int directoryFd, const QString& extension)>;
-
     // `folder` stays open from the checks to the last rename: whatever takes the folder's
     // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
     // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
