@@ -230,14 +230,6 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension)
     return listMatchingEntries(handle.fd(), extension);
 }
 
-MatchingEntryListing::MatchingEntryListing(const QString& folder, const QString& extension) : pattern_(extension)
-{
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
-    if (handle.isOpen())
-        dir_ = openDirectoryStream(handle.fd());
-    failed_ = !dir_;
-}
-
 MatchingEntryListing::MatchingEntryListing(int directoryFd, const QString& extension, bool withInodes)
     : dir_(openDirectoryStream(directoryFd)), pattern_(extension)
 {
@@ -251,7 +243,7 @@ MatchingEntryListing::~MatchingEntryListing() = default;
 std::size_t MatchingEntryListing::namesRead() const
 {
     std::size_t names = 0;
-    for (const EntryNames& run : (*runs_))
+    for (const EntryNames& run : runs_)
         names += run.size();
     return names;
 }
@@ -266,11 +258,11 @@ bool MatchingEntryListing::readRun()
         failed_ = true;
         dir_.reset();
         sorter_.takeSorted();
-        (*runs_).clear();
+        runs_.clear();
         return false;
     }
     if (sorter_.size() > 0)
-        (*runs_).push_back(inOrderInMemory(sorter_.takeSorted()));
+        runs_.push_back(inOrderInMemory(sorter_.takeSorted()));
     if (result == ReadResult::End) {
         dir_.reset();
         return false;
@@ -283,7 +275,7 @@ bool MatchingEntryListing::readToEnd()
     if (merging_)
         return handedOutLast_ || (!tree_.empty() && !exhausted(tree_[0]));
     while (readRun()) {}
-    return !(*runs_).empty();
+    return !runs_.empty();
 }
 
 const std::vector<char16_t>& MatchingEntryListing::keyOf(std::uint32_t run)
@@ -291,7 +283,7 @@ const std::vector<char16_t>& MatchingEntryListing::keyOf(std::uint32_t run)
     Cursor& cursor = cursors_[run];
     if (!cursor.keyBuilt) {
         cursor.key.clear();
-        appendNtfsKey((*runs_)[run][cursor.index], cursor.key);
+        appendNtfsKey(runs_[run][cursor.index], cursor.key);
         cursor.keyBuilt = true;
     }
     return cursor.key;
@@ -311,7 +303,7 @@ void MatchingEntryListing::setWindow(std::uint32_t run)
         cursor.hasWindow = true;
         return;
     }
-    const QByteArrayView name = (*runs_)[run][cursor.index];
+    const QByteArrayView name = runs_[run][cursor.index];
     const std::size_t length = static_cast<std::size_t>(name.size());
     const std::size_t end = std::min(length, sharedPrefix_ + 8);
     std::uint64_t seen = 0;
@@ -352,8 +344,8 @@ bool MatchingEntryListing::namesLess(std::uint32_t a, std::uint32_t b)
     const Cursor& y = cursors_[b];
     if (exhausted(a) || exhausted(b))
         return !exhausted(a) || (exhausted(b) && a < b);
-    const QByteArrayView first = (*runs_)[a][x.index];
-    const QByteArrayView second = (*runs_)[b][y.index];
+    const QByteArrayView first = runs_[a][x.index];
+    const QByteArrayView second = runs_[b][y.index];
     int order = asciiNtfsOrder(first, second);
     if (order == NotAscii) {
         const std::vector<char16_t>& firstKey = keyOf(a);
@@ -369,7 +361,7 @@ bool MatchingEntryListing::namesLess(std::uint32_t a, std::uint32_t b)
 // The winner of the matches below `node`, leaving each match's loser at its node.
 std::uint32_t MatchingEntryListing::playOff(std::size_t node)
 {
-    const std::size_t runs = (*runs_).size();
+    const std::size_t runs = runs_.size();
     if (node >= runs)
         return static_cast<std::uint32_t>(node - runs);
     const std::uint32_t left = playOff(2 * node);
@@ -385,18 +377,18 @@ void MatchingEntryListing::startMerge()
 {
     merging_ = true;
     dir_.reset();
-    if ((*runs_).empty())
+    if (runs_.empty())
         return;
-    const QByteArrayView anyName = (*runs_).front()[0];
+    const QByteArrayView anyName = runs_.front()[0];
     sharedPrefix_ = static_cast<std::size_t>(anyName.size());
-    for (const EntryNames& run : (*runs_)) {
+    for (const EntryNames& run : runs_) {
         sharedPrefix_ = std::min(sharedPrefix_, sharedUpcasedAscii(anyName, run[0]));
         sharedPrefix_ = std::min(sharedPrefix_, sharedUpcasedAscii(anyName, run[run.size() - 1]));
     }
-    cursors_.resize((*runs_).size());
-    for (std::uint32_t run = 0; run < (*runs_).size(); ++run)
+    cursors_.resize(runs_.size());
+    for (std::uint32_t run = 0; run < runs_.size(); ++run)
         setWindow(run);
-    tree_.assign((*runs_).size(), 0);
+    tree_.assign(runs_.size(), 0);
     tree_[0] = playOff(1);
 }
 
@@ -408,12 +400,12 @@ void MatchingEntryListing::advanceWinner()
     Cursor& cursor = cursors_[winner];
     ++cursor.index;
     if (exhausted(winner) && !keepNames_) {
-        (*runs_)[winner] = EntryNames(); // a finished run lets go of its names
+        runs_[winner] = EntryNames(); // a finished run lets go of its names
         cursor.index = 0;
         std::vector<char16_t>().swap(cursor.key);
     }
     setWindow(winner);
-    for (std::size_t node = (winner + (*runs_).size()) / 2; node > 0; node /= 2) {
+    for (std::size_t node = (winner + runs_.size()) / 2; node > 0; node /= 2) {
         const std::uint32_t loser = tree_[node];
         const bool loserWins = runLess(loser, winner);
         tree_[node] = loserWins ? winner : loser;
@@ -432,14 +424,14 @@ bool MatchingEntryListing::next(QByteArrayView& name)
     if (!handedOutLast_)
         return false;
     const std::uint32_t winner = tree_[0];
-    name = (*runs_)[winner][cursors_[winner].index];
+    name = runs_[winner][cursors_[winner].index];
     return true;
 }
 
 std::uint32_t MatchingEntryListing::lastPlace() const
 {
     const std::uint32_t winner = tree_[0];
-    return winner << EntryNames::PlaceIndexBits | static_cast<std::uint32_t>(cursors_[winner].index);
+    return EntryNames::place(winner, static_cast<std::uint32_t>(cursors_[winner].index));
 }
 
 bool nameMatchesExtension(const QByteArray& name, const QString& extension)

@@ -41,7 +41,6 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 // closed once it has been read, and destroying the listing stops it wherever it is.
 class MatchingEntryListing {
 public:
-    MatchingEntryListing(const QString& folder, const QString& extension);
     // Reads the open directory `directoryFd` (which the listing does not take over);
     // `withInodes` keeps the inode number the directory read gives for each name.
     MatchingEntryListing(int directoryFd, const QString& extension, bool withInodes = false);
@@ -63,14 +62,14 @@ public:
     // to the end; asked before the first next().
     void keepNames() { keepNames_ = true; }
     // The runs the names are handed out from, complete once the folder has been read.
-    std::shared_ptr<std::vector<EntryNames>> runs() const { return runs_; }
+    std::shared_ptr<std::vector<EntryNames>> runs() const { return sharedRuns_; }
     // Where the name handed out last lies in runs(), as EntryNames::gathered takes it.
     std::uint32_t lastPlace() const;
 
     // What has been read so far, a run at a time, each run in order; valid until next() is
     // first called.
-    std::size_t runsRead() const { return runs_->size(); }
-    const EntryNames& runRead(std::size_t run) const { return (*runs_)[run]; }
+    std::size_t runsRead() const { return runs_.size(); }
+    const EntryNames& runRead(std::size_t run) const { return runs_[run]; }
     std::size_t namesRead() const;
 
     static constexpr int EntriesPerRun = 4096;
@@ -86,7 +85,7 @@ private:
         bool keyBuilt = false;
         std::vector<char16_t> key;
     };
-    bool exhausted(std::uint32_t run) const { return cursors_[run].index >= (*runs_)[run].size(); }
+    bool exhausted(std::uint32_t run) const { return cursors_[run].index >= runs_[run].size(); }
     bool runLess(std::uint32_t a, std::uint32_t b);
     [[gnu::noinline]] bool namesLess(std::uint32_t a, std::uint32_t b);
     const std::vector<char16_t>& keyOf(std::uint32_t run);
@@ -98,7 +97,8 @@ private:
     DirectoryStream dir_;
     ExtensionPattern pattern_;
     NtfsNameSorter sorter_;
-    std::shared_ptr<std::vector<EntryNames>> runs_ = std::make_shared<std::vector<EntryNames>>();
+    std::shared_ptr<std::vector<EntryNames>> sharedRuns_ = std::make_shared<std::vector<EntryNames>>();
+    std::vector<EntryNames>& runs_ = *sharedRuns_;
     std::vector<Cursor> cursors_; // one per run
     // A tree of losers over the runs: each inner node keeps the run that lost the match
     // played there, the first place the run whose name comes next.

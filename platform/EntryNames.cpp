@@ -13,17 +13,16 @@ EntryNames EntryNames::gathered(std::vector<EntryNames>& runs, const std::vector
         bytesInAll += run.bytes_.size();
         withInodes = withInodes && (run.empty() || !run.inodes_.empty());
     }
-    constexpr std::uint32_t indexMask = (std::uint32_t(1) << PlaceIndexBits) - 1;
     std::vector<Span> order;
     order.reserve(places.size());
     std::vector<std::uint64_t> inodes;
     if (withInodes)
         inodes.reserve(places.size());
     for (const std::uint32_t place : places) {
-        const EntryNames& run = runs[place >> PlaceIndexBits];
-        const std::uint32_t index = place & indexMask;
+        const EntryNames& run = runs[runOf(place)];
+        const std::uint32_t index = indexOf(place);
         const Span span = run.order_[index];
-        order.push_back({runStarts[place >> PlaceIndexBits] + span.offset, span.length});
+        order.push_back({runStarts[runOf(place)] + span.offset, span.length});
         if (withInodes)
             inodes.push_back(run.inodes_[index]);
     }

@@ -66,9 +66,18 @@ public:
         std::size_t index_ = 0;
     };
 
-    // A name's place among runs of names: the run's number shifted left by this many bits,
-    // or'ed with the name's index in the run.
+    // A name's place among runs of names: the run's number and the name's index in the run
+    // (below 1 << PlaceIndexBits) in one word.
     static constexpr int PlaceIndexBits = 12;
+    static constexpr std::uint32_t place(std::uint32_t run, std::uint32_t index)
+    {
+        return run << PlaceIndexBits | index;
+    }
+    static constexpr std::uint32_t runOf(std::uint32_t place) { return place >> PlaceIndexBits; }
+    static constexpr std::uint32_t indexOf(std::uint32_t place)
+    {
+        return place & ((std::uint32_t(1) << PlaceIndexBits) - 1);
+    }
 
     EntryNames() = default;
     EntryNames(std::vector<char> bytes, std::vector<Span> order, std::vector<std::uint64_t> inodes = {})
@@ -95,12 +104,12 @@ public:
     bool hasInodes() const { return !inodes_.empty() || order_.empty(); }
     std::uint64_t inode(std::size_t index) const { return inodes_[index]; }
     const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
 
     // The names at `places` in `runs`, in that order, in one buffer, with their inodes
     // where every run has them. Each run is emptied once its bytes are copied, so that the
     // names are never held twice over.
     static EntryNames gathered(std::vector<EntryNames>& runs, const std::vector<std::uint32_t>& places);
-    const_iterator end() const { return {this, size()}; }
 
 private:
     std::vector<char> bytes_;

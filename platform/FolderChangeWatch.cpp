@@ -65,11 +65,11 @@ private:
         alignas(inotify_event) char reports[4096];
         for (;;) {
             const ssize_t got = ::read(fd_.get(), reports, sizeof reports);
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got <= 0) {
-                if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                     markAllChanged();
-                if (got < 0 && errno == EINTR)
-                    continue;
                 return;
             }
             for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(got);) {

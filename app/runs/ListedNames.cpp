@@ -2,26 +2,19 @@
 
 #include "platform/ShownNames.h"
 
-#include <utility>
-
 QString ListedNames::line(std::size_t index) const
 {
     if (index >= places_.size())
         return QString();
-    const std::uint32_t place = places_[index];
-    const EntryNames& run = (*runs_)[place >> EntryNames::PlaceIndexBits];
-    const std::size_t within = place & ((std::uint32_t(1) << EntryNames::PlaceIndexBits) - 1);
+    const EntryNames& run = (*runs_)[EntryNames::runOf(places_[index])];
+    const std::size_t within = EntryNames::indexOf(places_[index]);
     return within < run.size() ? shownName(run[within]) : QString();
 }
 
 EntryNames ListedNames::takeInOrder()
 {
-    const std::vector<std::uint32_t> places = std::exchange(places_, {});
-    if (runs_.use_count() > 1) {
-        std::vector<EntryNames> copy = *runs_;
-        return EntryNames::gathered(copy, places);
-    }
-    EntryNames names = EntryNames::gathered(*runs_, places);
+    EntryNames names = runs_.use_count() > 1 ? copyInOrder() : EntryNames::gathered(*runs_, places_);
+    std::vector<std::uint32_t>().swap(places_);
     runs_->clear();
     return names;
 }
