@@ -42,13 +42,18 @@ bool RenumberPreviewSteps::prepareMore()
     return false;
 }
 
-StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
+ForeseeingSteps::Foreseen RenumberPreviewSteps::foreseen(qsizetype index)
 {
     const auto i = static_cast<std::size_t>(index);
-    const PlannedStep planned = plan_->step(i);
+    return {plan_->oldNames()[i], plan_->step(i)};
+}
+
+StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
+{
+    const Foreseen entry = foreseen(index);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames,
-            previewLine(language, shownName(plan_->oldNames()[i]), shownName(planned.newBytes), planned.renames)};
+    return {entry.planned.renames && !entry.planned.mayFail,
+            previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

@@ -27,6 +27,7 @@ public:
     void letGo() override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
     StepOutcome step(qsizetype index, bool live) override;
+    Foreseen foreseen(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     qint64 owedCount() override { return count(); }
 

@@ -19,6 +19,8 @@ struct PlannedStep {
     QString newName;     // as the list shows it
     QByteArray newBytes; // as the file system will hold it
     bool renames = false;
+    // Renamed unless the file system refuses it, which only trying tells.
+    bool mayFail = false;
 };
 
 // Foresees the one-pass rename: position i (from 0) of the collected names gets the number

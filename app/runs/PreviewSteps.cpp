@@ -57,14 +57,22 @@ bool PreviewSteps::prepareMore()
     return true;
 }
 
-StepOutcome PreviewSteps::step(qsizetype, bool)
+ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype)
 {
     QByteArrayView name;
     if (!listing_ || !plan_ || !listing_->next(name))
         return {};
-    const PlannedStep planned = plan_->next(name);
+    return {name, plan_->next(name)};
+}
+
+StepOutcome PreviewSteps::step(qsizetype index, bool)
+{
+    const Foreseen entry = foreseen(index);
+    if (entry.planned.newBytes.isNull())
+        return {};
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames, previewLine(language, shownName(name), shownName(planned.newBytes), planned.renames)};
+    return {entry.planned.renames && !entry.planned.mayFail,
+            previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
@@ -75,6 +83,14 @@ QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) c
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
 {
     return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, shownNewName);
+}
+
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
+                    const PlannedStep& planned)
+{
+    if (planned.renames && planned.mayFail)
+        return localized(language, Texts::MaySkip, shownOldName, shownNewName);
+    return previewLine(language, shownOldName, shownNewName, planned.renames);
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)

@@ -32,6 +32,7 @@ public:
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
+    Foreseen foreseen(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     // The entries of the extension, as a listing counts them.
     qint64 owedCount() override { return static_cast<qint64>(total_); }
@@ -52,5 +53,9 @@ private:
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or
 // " - will skip" (Russian "будет переименован", "будет пропущен").
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames);
+// As above, or " - may skip" (Russian "может быть пропущен") where the file system alone
+// decides, when it is tried.
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
+                    const PlannedStep& planned);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
