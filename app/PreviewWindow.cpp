@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -67,6 +68,8 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     connect(onlySkipped_, &QCheckBox::toggled, this, [this](bool only) { model_->setOnlyNotRenamed(only); });
     connect(runButton_, &QPushButton::clicked, this, [this] { Q_EMIT runRequested(kind()); });
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this); // owned by the window
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     folderChangeOwed_.setSingleShot(true);
     folderChangeOwed_.setInterval(FolderStillMilliseconds);

@@ -9,6 +9,7 @@
 #include "ui_Unit1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLineEdit>
 
 namespace {
@@ -87,4 +88,10 @@ void TForm1::FollowInPreview()
     }
     previewWindow_->follow(
         {previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), inputs.extension});
+}
+
+void TForm1::ClosePreviewWith(const QCloseEvent* event)
+{
+    if (event->isAccepted() && previewWindow_ && previewWindow_->isVisible())
+        previewWindow_->close();
 }

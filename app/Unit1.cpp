@@ -250,6 +250,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     event->accept();
     CloseForm(event);
+    ClosePreviewWith(event);
 }
 
 void TForm1::CloseForm(QCloseEvent* event)

@@ -49,6 +49,8 @@ public:
     void OpenPreviewWindow(PreviewRequest::Kind kind);
     void FollowInPreview();
     void SavePreviewWindowSize(QSize size);
+    // The preview window closes with the main one.
+    void ClosePreviewWith(const QCloseEvent* event);
     PreviewWindow* previewWindow() const { return previewWindow_; }
     void AboutButtonClick();
     void CloseButtonClick();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +119,15 @@ void PreviewWindowTest::opensBesideTheListAndRunsTheRename()
     QVERIFY(s.rows() != rows);
 
     s.control<QPushButton>("PreviewCloseButton")->click();
+    QVERIFY(!s.preview()->isVisible());
+    QVERIFY(s.window().showActive());
+    QTest::keyClick(s.form.get(), Qt::Key_F2, Qt::ShiftModifier);
+    QVERIFY(s.preview()->isVisible());
+    // It belongs to the main window, so never keeps the program running on its own, and
+    // closes with it.
+    QVERIFY(s.preview()->windowHandle());
+    QCOMPARE(s.preview()->windowHandle()->transientParent(), s.form->windowHandle());
+    s.form->close();
     QVERIFY(!s.preview()->isVisible());
 }
 
@@ -306,6 +316,8 @@ void PreviewWindowTest::remembersItsSize()
     s.start();
     s.form->PreviewRename();
     QCOMPARE(s.preview()->size(), QSize(700, 333));
+    QTest::keyClick(s.preview(), Qt::Key_Escape);
+    QVERIFY(!s.preview()->isVisible());
     // The designed values are as they were.
     QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"jpg\""));
 }
