@@ -10,14 +10,16 @@ namespace {
 constexpr qint64 SliceNanoseconds = 8'000'000;
 constexpr qsizetype EntriesBetweenClockReads = 256;
 
-std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request)
+std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request, const SharedNamesOffer& sharedNames)
 {
     DirectoryHandle folder = DirectoryHandle::open(request.folder);
     if (request.kind == PreviewRequest::Kind::Renumbering)
         return std::make_unique<RenumberPreviewSteps>(std::move(folder), request.folder, request.commonName,
                                                       request.separatorInUse, request.ext);
+    std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder.fd(), request.ext)
+                                                                               : nullptr;
     return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,
-                                          request.ext);
+                                          request.ext, std::move(listed));
 }
 
 PreviewRows::Outcome outcomeOf(const PlannedStep& planned)
@@ -40,8 +42,10 @@ PreviewFill::~PreviewFill() = default;
 void PreviewFill::start(const PreviewRequest& request)
 {
     stop();
-    steps_ = stepsFor(request);
-    rows_ = std::make_shared<PreviewRows>(request.commonName, request.separatorInUse, request.ext);
+    steps_ = stepsFor(request, sharedNames_);
+    const auto* preview = dynamic_cast<const PreviewSteps*>(steps_.get());
+    rows_ = std::make_shared<PreviewRows>(request.commonName, request.separatorInUse, request.ext,
+                                          preview ? preview->listedNames() : nullptr);
     preparing_ = true;
     next_ = 0;
     count_ = 0;
@@ -71,6 +75,7 @@ void PreviewFill::workASlice()
             continue;
         }
         if (next_ >= count_) {
+            rows_->squeeze();
             std::shared_ptr<const PreviewRows> rows = std::move(rows_);
             stop();
             Q_EMIT settled(std::move(rows));

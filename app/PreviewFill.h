@@ -6,9 +6,14 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class ForeseeingSteps;
+class ListedNames;
+
+// The folder's names as the window's listing found them, proven current, when they are.
+using SharedNamesOffer = std::function<std::shared_ptr<const ListedNames>(int directoryFd, const QString& ext)>;
 
 // What a preview foresees: the rename or the renumbering, of which folder, under which names.
 struct PreviewRequest {
@@ -29,6 +34,8 @@ class PreviewFill : public QObject {
     Q_OBJECT
 public:
     explicit PreviewFill(QObject* parent = nullptr);
+    // A rename's preview plans from these names instead of reading the folder again.
+    void setSharedNames(SharedNamesOffer offer) { sharedNames_ = std::move(offer); }
     ~PreviewFill() override;
 
     void start(const PreviewRequest& request);
@@ -42,6 +49,7 @@ private:
     void workASlice();
 
     QTimer slices_;
+    SharedNamesOffer sharedNames_;
     std::unique_ptr<ForeseeingSteps> steps_;
     std::shared_ptr<PreviewRows> rows_;
     bool preparing_ = false;

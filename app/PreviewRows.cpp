@@ -1,21 +1,31 @@
 #include "app/PreviewRows.h"
 
-PreviewRows::PreviewRows(const QString& commonName, const QString& separatorInUse, const QString& ext)
-    : series_(commonName, separatorInUse, ext)
+PreviewRows::PreviewRows(const QString& commonName, const QString& separatorInUse, const QString& ext,
+                         std::shared_ptr<const ListedNames> listed)
+    : series_(commonName, separatorInUse, ext), listed_(std::move(listed))
 {
 }
 
 void PreviewRows::reserve(std::size_t count)
 {
-    ends_.reserve(count);
+    if (!listed_)
+        ends_.reserve(count);
     outcomes_.reserve(count);
+}
+
+void PreviewRows::squeeze()
+{
+    oldNames_.squeeze();
+    notRenamed_.shrink_to_fit();
 }
 
 void PreviewRows::append(QByteArrayView oldName, QByteArrayView newName, Outcome outcome)
 {
     const std::size_t row = outcomes_.size();
-    oldNames_.append(oldName);
-    ends_.push_back(static_cast<std::uint64_t>(oldNames_.size()));
+    if (!listed_) {
+        oldNames_.append(oldName);
+        ends_.push_back(static_cast<std::uint64_t>(oldNames_.size()));
+    }
     outcomes_.push_back(outcome);
     if (outcome != Outcome::WillRename)
         notRenamed_.push_back(static_cast<std::uint32_t>(row));
@@ -27,6 +37,8 @@ void PreviewRows::append(QByteArrayView oldName, QByteArrayView newName, Outcome
 
 QByteArrayView PreviewRows::oldName(std::size_t row) const
 {
+    if (listed_)
+        return listed_->name(row);
     const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
     return QByteArrayView(oldNames_).sliced(static_cast<qsizetype>(begin), static_cast<qsizetype>(ends_[row] - begin));
 }

@@ -24,6 +24,7 @@ public:
     ~PreviewWindow() override;
 
     void setLanguage(qint32 language);
+    void setSharedNames(SharedNamesOffer offer) { fill_.setSharedNames(std::move(offer)); }
     // Foresees `request` from now on; the same request again changes nothing.
     void follow(const PreviewRequest& request);
     // What the rename's checks refuse, said where the counts go; no rows.

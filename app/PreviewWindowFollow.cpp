@@ -37,6 +37,8 @@ void TForm1::OpenPreviewWindow(PreviewRequest::Kind kind)
 {
     if (!previewWindow_) {
         previewWindow_ = new PreviewWindow(this); // owned by the main window
+        previewWindow_->setSharedNames(
+            [this](int directoryFd, const QString& ext) { return runs_.sharedListedNames(directoryFd, ext); });
         connect(previewWindow_, &PreviewWindow::runRequested, this, [this](PreviewRequest::Kind asked) {
             guarded([this, asked] {
                 if (asked == PreviewRequest::Kind::Renumbering)

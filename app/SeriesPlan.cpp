@@ -47,7 +47,12 @@ SeriesPlan::SeriesPlan(const QString& commonName, const QString& separator, cons
       foldedSuffix_(folded(QLatin1Char('.') + ext)),
       prefixPairsSimply_(rules.foldsAsUnicode || casesPairSimply(commonName + separator + ext)),
       holders_(count + 1, 0),
-      mayHolders_(count + 1, 0)
+      // Only where the folder's rules leave an outcome open.
+      mayHolders_((rules.comparison == NameComparison::IgnoringCase && !rules.foldsAsUnicode)
+                          || rules.refused != RefusedNames::None
+                      ? count + 1
+                      : 0,
+                  0)
 {
 }
 

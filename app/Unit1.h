@@ -130,6 +130,7 @@ private:
     bool centred_ = false;
     StartupListing startupListing_ = StartupListing::BeforeReturning;
     bool startupListingOwed_ = false; // CreateForm reached its listing, which waits for the window to show
+
     PreviewWindow* previewWindow_ = nullptr; // owned by the window once made
     PreviewRequest::Kind previewKind_ = PreviewRequest::Kind::Rename;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SeriesPlan.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
@@ -19,8 +20,11 @@ public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
     // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
     // off; `ext` has its ASCII capitals lowered.
+    // `listed`, when given, are the folder's names as a listing of it found them, proven
+    // current: they are planned from instead of reading the folder again.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext);
+                 const QString& separatorInUse, const QString& ext,
+                 std::shared_ptr<const ListedNames> listed = nullptr);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -29,6 +33,8 @@ public:
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
     void letGo() override;
+    // The names the steps are planned from when they were given, else null.
+    std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
@@ -38,12 +44,16 @@ public:
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
+    bool prepareMoreFromListed();
+
     DirectoryHandle folder_;
     QString commonName_;
     QString separator_;
     QString ext_;
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
+    std::shared_ptr<const ListedNames> listed_;
+    std::size_t listedHeld_ = 0;
     std::optional<SeriesPlan> plan_;
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
