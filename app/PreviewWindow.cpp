@@ -1,5 +1,6 @@
 #include "app/PreviewWindow.h"
 
+#include "app/DesignedFont.h"
 #include "app/PreviewTableModel.h"
 #include "app/Texts.h"
 
@@ -37,6 +38,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     runButton_->setObjectName(QStringLiteral("PreviewRunButton"));
     closeButton_->setObjectName(QStringLiteral("PreviewCloseButton"));
 
+    setFont(designedFont()); // as the main window's
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(false);

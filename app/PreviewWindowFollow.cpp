@@ -49,14 +49,19 @@ void TForm1::OpenPreviewWindow(PreviewRequest::Kind kind)
         });
         connect(previewWindow_, &PreviewWindow::closing, this,
                 [this](QSize size) { guarded([this, size] { SavePreviewWindowSize(size); }); });
-        Registry registry;
-        if (registry.OpenKey(QString::fromLatin1(StoreKeyPath), false) && registry.ValueExists(PreviewWidthValue)
-            && registry.ValueExists(PreviewHeightValue)) {
-            const QSize stored(registry.ReadInteger(PreviewWidthValue), registry.ReadInteger(PreviewHeightValue));
-            if (stored.width() > 0 && stored.height() > 0)
-                previewWindow_->resize(stored.boundedTo(QSize(16384, 16384)));
+        // A size that cannot be read is no reason to keep the preview from opening.
+        try {
+            Registry registry;
+            if (registry.OpenKey(QString::fromLatin1(StoreKeyPath), false) && registry.ValueExists(PreviewWidthValue)
+                && registry.ValueExists(PreviewHeightValue)) {
+                const QSize stored(registry.ReadInteger(PreviewWidthValue), registry.ReadInteger(PreviewHeightValue));
+                if (stored.width() > 0 && stored.height() > 0)
+                    previewWindow_->resize(
+                        stored.boundedTo(QSize(16384, 16384)).expandedTo(previewWindow_->minimumSizeHint()));
+            }
+            registry.CloseKey();
+        } catch (const ERegistryException&) {
         }
-        registry.CloseKey();
     }
     previewKind_ = kind;
     previewWindow_->setKind(kind);

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void speaksBothLanguagesAndReadsCells();
     void remembersItsSize();
     void menuOpensIt();
+    void opensOverASizeItCannotRead();
 };
 
 // Shift+F2 opens the window; the list keeps its preview lines; the rows say what the lines
@@ -335,6 +336,19 @@ void PreviewWindowTest::menuOpensIt()
     QCOMPARE(s.preview()->kind(), PreviewRequest::Kind::Renumbering);
     QVERIFY(s.settled());
     QCOMPARE(s.rows(), QStringList{u"b.jpg...H_001.jpg - will rename"_s});
+}
+
+void PreviewWindowTest::opensOverASizeItCannotRead()
+{
+    Session s;
+    s.env.createFile("a.jpg");
+    s.openForRename("jpg", "_", "\"PreviewWidth\"=\"wide\"\r\n\"PreviewHeight\"=dword:00000001\r\n");
+    s.setCommonName(u"H"_s);
+    s.form->PreviewRename();
+    QVERIFY(s.preview() && s.preview()->isVisible());
+    QVERIFY(s.dialogs.shown.isEmpty());
+    QVERIFY(s.settled());
+    QCOMPARE(s.rows(), QStringList{u"a.jpg...H_001.jpg - will rename"_s});
 }
 
 QTEST_MAIN(PreviewWindowTest)
