@@ -39,4 +39,6 @@ private:
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
     std::optional<RenumberPlan> plan_;
+    FolderNameRules rules_;
+    bool holdsAMountPoint_ = false;
 };

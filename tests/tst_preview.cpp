@@ -467,24 +467,34 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides_data()
     QTest::addColumn<QList<QByteArray>>("entries");
     QTest::addColumn<QString>("commonName");
     QTest::addColumn<QStringList>("preview"); // the preview's lines, summary left out
+    QTest::addColumn<bool>("renumbering");    // Renumber without gaps, else the rename
 
     QTest::newRow("read-only bind mount")
         << u"read-only bind mount"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
-        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s};
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << false;
     QTest::newRow("an entry that is a mount point")
         << u"mount point"_s << QList<QByteArray>{"a.jpg/", "b.jpg"} << u"H"_s
-        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will rename"_s};
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will rename"_s} << false;
     QTest::newRow("names ntfs-3g's windows_names refuses")
         << u"ntfs windows_names"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"a:b"_s
-        << QStringList{u"a.jpg...a:b_001.jpg - may skip"_s, u"b.jpg...a:b_002.jpg - may skip"_s};
+        << QStringList{u"a.jpg...a:b_001.jpg - may skip"_s, u"b.jpg...a:b_002.jpg - may skip"_s} << false;
     QTest::newRow("NTFS: final sigma") << u"ntfs"_s << QList<QByteArray>{"ΔΙΑΚΟΠΈΣ_001.jpg"} << u"Διακοπές"_s
-                                       << QStringList{u"διακοπέσ_001.jpg...Διακοπές_001.jpg - may skip"_s};
+                                       << QStringList{u"διακοπέσ_001.jpg...Διακοπές_001.jpg - may skip"_s} << false;
     QTest::newRow("NTFS: titlecase digraph")
         << u"ntfs"_s << QList<QByteArray>{"a.jpg", "ǆx_002.jpg"} << u"ǅx"_s
-        << QStringList{u"a.jpg...ǅx_001.jpg - will rename"_s, u"ǆx_002.jpg...ǅx_002.jpg - may skip"_s};
+        << QStringList{u"a.jpg...ǅx_001.jpg - will rename"_s, u"ǆx_002.jpg...ǅx_002.jpg - may skip"_s} << false;
     QTest::newRow("NTFS: every entry has two names")
         << u"ntfs two links"_s << QList<QByteArray>{"a.jpg", "H_001.JPG"} << u"H"_s
-        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"h_001.jpg...H_002.jpg - will rename"_s};
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"h_001.jpg...H_002.jpg - will rename"_s} << false;
+    QTest::newRow("renumbering: read-only bind mount")
+        << u"read-only bind mount"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << true;
+    QTest::newRow("renumbering: an entry that is a mount point")
+        << u"mount point"_s << QList<QByteArray>{"a.jpg/", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - may skip"_s} << true;
+    QTest::newRow("renumbering: names ntfs-3g's windows_names refuses")
+        << u"ntfs windows_names"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"a:b"_s
+        << QStringList{u"a.jpg...a:b_001.jpg - may skip"_s, u"b.jpg...a:b_002.jpg - may skip"_s} << true;
 }
 
 // Where the file system alone decides, the preview says what the rename that follows does,
@@ -495,6 +505,7 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
     QFETCH(QList<QByteArray>, entries);
     QFETCH(QString, commonName);
     QFETCH(QStringList, preview);
+    QFETCH(bool, renumbering);
     if (::geteuid() != 0)
         QSKIP("mounting needs root");
     Session s;
@@ -528,12 +539,18 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
     s.openForRename("jpg", "_");
     s.setCommonName(commonName);
 
-    s.preview();
+    if (renumbering)
+        s.form->PreviewRenumbering();
+    else
+        s.preview();
     QStringList previewed = s.window().lines();
     QVERIFY(!previewed.isEmpty());
     previewed.removeLast();
     QCOMPARE(previewed, preview);
-    s.rename();
+    if (renumbering)
+        s.form->RenumberFiles();
+    else
+        s.rename();
     QStringList logged = s.window().lines();
     QVERIFY(!logged.isEmpty());
     logged.removeLast();
