@@ -2,6 +2,7 @@
 #include "app/PreviewWindow.h"
 #include "app/Settings.h"
 #include "platform/DirectoryListing.h"
+#include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void remembersItsSize();
     void menuOpensIt();
     void opensOverASizeItCannotRead();
+    void saysWhatOnlyTryingTells();
 };
 
 // Shift+F2 opens the window; the list keeps its preview lines; the rows say what the lines
@@ -349,6 +351,31 @@ void PreviewWindowTest::opensOverASizeItCannotRead()
     QVERIFY(s.dialogs.shown.isEmpty());
     QVERIFY(s.settled());
     QCOMPARE(s.rows(), QStringList{u"a.jpg...H_001.jpg - will rename"_s});
+}
+
+// A name NTFS may refuse, depending on how it was mounted, is neither promised nor given up:
+// its row says so, the counts say so, and the filter keeps it.
+void PreviewWindowTest::saysWhatOnlyTryingTells()
+{
+    Session s;
+    const CaseIgnoringMount mount(s.env.folder(), u"windows_names"_s);
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    s.openOn({"a.jpg", "b.jpg", "h_001.jpg"});
+    s.form->PreviewRename();
+    QVERIFY(s.settled());
+    QCOMPARE(s.rows(), (QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will rename"_s,
+                                    u"h_001.jpg...H_003.jpg - will rename"_s}));
+    s.window().edit(3)->setText(u":"_s);
+    QVERIFY(s.settled());
+    QCOMPARE(s.rows(), (QStringList{u"a.jpg...H:001.jpg - may skip"_s, u"b.jpg...H:002.jpg - may skip"_s,
+                                    u"h_001.jpg...H:003.jpg - may skip"_s}));
+    QCOMPARE(s.summary(), u"Preview: 0 file(s) will be renamed, 0 skipped, 3 may be skipped."_s);
+    s.control<QCheckBox>("PreviewOnlySkipped")->click();
+    QCOMPARE(s.rows().size(), 3);
+    s.window().clickPanel("RusPanel");
+    QCOMPARE(s.summary(), u"Предпросмотр: 0 файла(ов) будет переименовано, 0 пропущено, 3 может быть пропущено."_s);
+    QVERIFY(s.rows().first().endsWith(u" - может быть пропущен"_s));
 }
 
 QTEST_MAIN(PreviewWindowTest)
