@@ -3,6 +3,7 @@
 #include "app/DesignedFont.h"
 #include "app/PreviewTableModel.h"
 #include "app/Texts.h"
+#include "app/runs/PreviewSteps.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -173,11 +174,10 @@ void PreviewWindow::showSummary()
         summary_->setText(localized(language_, Texts::PreviewUpdating));
         return;
     }
-    const QString renamed = QString::number(rows->renamedCount());
-    const QString skipped = QString::number(rows->skippedCount());
-    summary_->setText(rows->maySkipCount() == 0 ? localized(language_, Texts::PreviewSummary, renamed, skipped)
-                                                : localized(language_, Texts::PreviewSummaryMaySkip, renamed, skipped,
-                                                            QString::number(rows->maySkipCount())));
+    const auto count = [](std::size_t n) { return static_cast<qint32>(std::min<std::size_t>(n, INT32_MAX)); };
+    summary_->setText(previewSummaryLine(language_, count(rows->renamedCount()),
+                                         count(rows->skippedCount() + rows->maySkipCount()),
+                                         count(rows->maySkipCount())));
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)

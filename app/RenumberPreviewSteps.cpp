@@ -68,11 +68,13 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 {
     const Foreseen entry = foreseen(index);
     const qint32 language = host_ ? host_->language() : 0;
+    if (entry.planned.renames && entry.planned.mayFail)
+        ++maySkip_;
     return {entry.planned.renames && !entry.planned.mayFail,
             previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return previewSummaryLine(language, renamed, skipped);
+    return previewSummaryLine(language, renamed, skipped, maySkip_);
 }

@@ -41,4 +41,5 @@ private:
     std::optional<RenumberPlan> plan_;
     FolderNameRules rules_;
     bool holdsAMountPoint_ = false;
+    qint32 maySkip_ = 0; // lines that say "may skip"
 };

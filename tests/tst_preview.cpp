@@ -545,8 +545,13 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
         s.preview();
     QStringList previewed = s.window().lines();
     QVERIFY(!previewed.isEmpty());
-    previewed.removeLast();
+    const QString summary = previewed.takeLast();
     QCOMPARE(previewed, preview);
+    const auto counted = [&](const QString& status) { return preview.filter(status).size(); };
+    const qsizetype maySkip = counted(u" - may skip"_s);
+    QCOMPARE(summary, u"Preview: %1 file(s) will be renamed, %2 skipped%3."_s.arg(counted(u" - will rename"_s))
+                          .arg(counted(u" - will skip"_s))
+                          .arg(maySkip ? u", %1 may be skipped"_s.arg(maySkip) : QString()));
     if (renumbering)
         s.form->RenumberFiles();
     else

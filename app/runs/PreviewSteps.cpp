@@ -103,13 +103,15 @@ StepOutcome PreviewSteps::step(qsizetype index, bool)
     if (entry.planned.newBytes.isNull())
         return {};
     const qint32 language = host_ ? host_->language() : 0;
+    if (entry.planned.renames && entry.planned.mayFail)
+        ++maySkip_;
     return {entry.planned.renames && !entry.planned.mayFail,
             previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return previewSummaryLine(language, renamed, skipped);
+    return previewSummaryLine(language, renamed, skipped, maySkip_);
 }
 
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
@@ -123,6 +125,14 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
     if (planned.renames && planned.mayFail)
         return localized(language, Texts::MaySkip, shownOldName, shownNewName);
     return previewLine(language, shownOldName, shownNewName, planned.renames);
+}
+
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip)
+{
+    if (maySkip == 0)
+        return previewSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::PreviewSummaryMaySkip, QString::number(renamed),
+                     QString::number(skipped - maySkip), QString::number(maySkip));
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)

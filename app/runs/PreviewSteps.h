@@ -58,6 +58,7 @@ private:
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
+    qint32 maySkip_ = 0; // lines that say "may skip"
 };
 
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or
@@ -69,3 +70,6 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
                     const PlannedStep& planned);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
+// The same where `maySkip` of the skipped ones may be renamed after all: "Preview: 5 file(s)
+// will be renamed, 1 skipped, 1 may be skipped." and its Russian form; as above when none.
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip);
