@@ -127,7 +127,7 @@ void waitUntil(const std::function<bool()>& done, const char* what)
 
 // Opens the preview window, then types a new common name a key every 30 ms, each key from a
 // timer of its own, so that each one supersedes the preview the keys before it started.
-Figures runPreview(int count)
+Figures runPreview(int count, PreviewRequest::Kind kind)
 {
     AnsweringDialogs dialogs;
     std::unique_ptr<TForm1> form = openedWindow(dialogs, count);
@@ -135,7 +135,7 @@ Figures runPreview(int count)
     figures["listing_rss_mb"] = residentMb();
     QElapsedTimer clock;
     clock.start();
-    form->OpenPreviewWindow(PreviewRequest::Kind::Rename);
+    form->OpenPreviewWindow(kind);
     PreviewWindow* preview = form->previewWindow();
     waitUntil([preview] { return preview->settled(); }, "the preview never settled");
     figures["preview_window_open_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -220,7 +220,9 @@ int previewWindowChildMain(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
     try {
-        Figures figures = mode == "preview" ? runPreview(count) : runListing(count);
+        Figures figures = mode == "preview"       ? runPreview(count, PreviewRequest::Kind::Rename)
+                          : mode == "renumbering" ? runPreview(count, PreviewRequest::Kind::Renumbering)
+                                                  : runListing(count);
         figures["peak_rss_mb"] = peakResidentMb();
         for (const auto& [key, value] : figures)
             std::printf("%s=%.3f\n", key.c_str(), value);
@@ -267,6 +269,10 @@ int previewWindowBench(int argc, char* argv[])
                         count, preview.at("preview_window_settle_ms"), preview.at("preview_window_max_gap_ms"),
                         preview.at("peak_rss_mb"), listingPeak, preview.at("peak_rss_mb") / listingPeak,
                         preview.at("preview_window_open_ms"));
+            const Figures renumbering = runChild("renumbering", folder, count);
+            std::printf("preview_window_renumbering entries=%d settle_ms=%.1f max_gap_ms=%.2f peak_rss_mb=%.1f\n",
+                        count, renumbering.at("preview_window_settle_ms"), renumbering.at("preview_window_max_gap_ms"),
+                        renumbering.at("peak_rss_mb"));
         } catch (const std::exception& error) {
             std::printf("preview_window entries=%d error=\"%s\"\n", count, error.what());
         }
