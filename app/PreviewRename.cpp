@@ -19,6 +19,7 @@ void TForm1::PreviewRename()
     const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
+    OpenPreviewWindow(PreviewRequest::Kind::Rename);
     PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
                        inputs->extension);
     runs_.foresee(steps);

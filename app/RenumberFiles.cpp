@@ -45,6 +45,7 @@ void TForm1::PreviewRenumbering()
     const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
+    OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
                                inputs->separatorOn ? inputs->separator : QString(), inputs->extension);
     runs_.foresee(steps);

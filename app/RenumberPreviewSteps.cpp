@@ -4,6 +4,7 @@
 #include "app/runs/RunHost.h"
 #include "platform/ShownNames.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -37,21 +38,43 @@ bool RenumberPreviewSteps::prepareMore()
     while (listing_->next(name))
         collected.push_back(name.toByteArray());
     listing_.reset();
-    const FolderNameRules rules = collectedFolderRules(folder_.fd(), collected);
-    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected));
+    rules_ = collectedFolderRules(folder_.fd(), collected);
+    for (const QByteArray& point : rules_.mountPoints)
+        holdsAMountPoint_ = holdsAMountPoint_
+                            || std::find(collected.begin(), collected.end(), point) != collected.end();
+    plan_.emplace(commonName_, separator_, ext_, rules_, std::move(collected));
     return false;
+}
+
+// The plan knows the names; what the file system refuses besides comes on top: nothing on a
+// read-only mount, never a mount point, and, since the members trade names, every member
+// perhaps not where one may be refused.
+ForeseeingSteps::Foreseen RenumberPreviewSteps::foreseen(qsizetype index)
+{
+    const auto i = static_cast<std::size_t>(index);
+    const QByteArray& oldName = plan_->oldNames()[i];
+    PlannedStep planned = plan_->step(i);
+    if (planned.renames) {
+        const NameRefusal refusal = nameRefusal(rules_, planned.newBytes);
+        const bool mountPoint = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), oldName)
+                                != rules_.mountPoints.end();
+        planned.renames = !rules_.readOnly && !mountPoint && refusal != NameRefusal::Refused;
+        planned.mayFail = holdsAMountPoint_ || refusal == NameRefusal::MaybeRefused;
+    }
+    return {oldName, planned};
 }
 
 StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 {
-    const auto i = static_cast<std::size_t>(index);
-    const PlannedStep planned = plan_->step(i);
+    const Foreseen entry = foreseen(index);
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames,
-            previewLine(language, shownName(plan_->oldNames()[i]), shownName(planned.newBytes), planned.renames)};
+    if (entry.planned.renames && entry.planned.mayFail)
+        ++maySkip_;
+    return {entry.planned.renames && !entry.planned.mayFail,
+            previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return previewSummaryLine(language, renamed, skipped);
+    return previewSummaryLine(language, renamed, skipped, maySkip_);
 }

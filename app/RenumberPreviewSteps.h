@@ -27,6 +27,7 @@ public:
     void letGo() override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
     StepOutcome step(qsizetype index, bool live) override;
+    Foreseen foreseen(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     qint64 owedCount() override { return count(); }
 
@@ -38,4 +39,7 @@ private:
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
     std::optional<RenumberPlan> plan_;
+    FolderNameRules rules_;
+    bool holdsAMountPoint_ = false;
+    qint32 maySkip_ = 0; // lines that say "may skip"
 };

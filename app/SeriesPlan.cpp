@@ -2,11 +2,31 @@
 
 #include "platform/DirectoryListing.h"
 
+#include <algorithm>
+
 namespace {
 
 QString folded(const QString& text)
 {
     return text.toCaseFolded();
+}
+
+// Whether every letter has one small and one capital form that map to each other and fold
+// to the small one: what every way of ignoring case agrees on. Not so: a final sigma, a
+// titlecase digraph, the dotless i, the long s, the Kelvin sign, and their like.
+bool casesPairSimply(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.category() == QChar::Letter_Titlecase)
+            return false;
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (upper.toLower() != lower || lower.toUpper() != upper || c.toCaseFolded() != lower)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -25,13 +45,21 @@ SeriesPlan::SeriesPlan(const QString& commonName, const QString& separator, cons
       exact_(commonName, separator, ext),
       foldedPrefix_(folded(commonName + separator)),
       foldedSuffix_(folded(QLatin1Char('.') + ext)),
-      holders_(count + 1, 0)
+      prefixPairsSimply_(rules.foldsAsUnicode || casesPairSimply(commonName + separator + ext)),
+      holders_(count + 1, 0),
+      // Only where the folder's rules leave an outcome open.
+      mayHolders_((rules.comparison == NameComparison::IgnoringCase && !rules.foldsAsUnicode)
+                          || rules.refused != RefusedNames::None
+                      ? count + 1
+                      : 0,
+                  0)
 {
 }
 
-std::optional<std::size_t> SeriesPlan::heldNumber(QByteArrayView name) const
+std::optional<SeriesPlan::Held> SeriesPlan::heldNumber(QByteArrayView name) const
 {
     std::optional<int> number;
+    bool surely = true;
     if (rules_.comparison == NameComparison::Exact) {
         number = exact_.numberOf(name);
     } else {
@@ -47,17 +75,21 @@ std::optional<std::size_t> SeriesPlan::heldNumber(QByteArrayView name) const
                     QStringView(key)
                         .sliced(foldedPrefix_.size(), key.size() - foldedPrefix_.size() - foldedSuffix_.size())
                         .toLatin1());
+            // Matched only by ignoring case, through letters whose cases do not simply pair.
+            if (number && !rules_.foldsAsUnicode && exact_.numberOf(name) != number
+                && (!prefixPairsSimply_ || !casesPairSimply(text)))
+                surely = false;
         }
     }
     if (!number || static_cast<std::size_t>(*number) >= holders_.size())
         return std::nullopt;
-    return static_cast<std::size_t>(*number);
+    return Held{static_cast<std::size_t>(*number), surely};
 }
 
 void SeriesPlan::hold(QByteArrayView name)
 {
-    if (const std::optional<std::size_t> number = heldNumber(name))
-        ++holders_[*number];
+    if (const std::optional<Held> held = heldNumber(name))
+        ++(held->surely ? holders_ : mayHolders_)[held->number];
 }
 
 bool SeriesPlan::tooLong(const PlannedStep& step) const
@@ -73,12 +105,24 @@ PlannedStep SeriesPlan::next(QByteArrayView oldName)
     step.newName = numberedName(commonName_, separator_, static_cast<int>(number), ext_);
     step.newBytes = fileSystemName(step.newName);
     const bool taken = number < holders_.size() && holders_[number] > 0;
-    step.renames = !keepsItsName(oldName, step.newBytes) && !tooLong(step) && !taken;
+    const bool mountPoint = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), oldName)
+                            != rules_.mountPoints.end();
+    const NameRefusal refusal = nameRefusal(rules_, step.newBytes);
+    step.renames = !keepsItsName(oldName, step.newBytes) && !tooLong(step) && !taken && !rules_.readOnly && !mountPoint
+                   && refusal != NameRefusal::Refused;
     if (step.renames) {
-        if (const std::optional<std::size_t> freed = heldNumber(oldName); freed && holders_[*freed] > 0)
-            --holders_[*freed];
+        step.mayFail = (number < mayHolders_.size() && mayHolders_[number] > 0) || refusal == NameRefusal::MaybeRefused;
+        // A rename that may fail leaves the old name and the new one each perhaps held.
+        if (const std::optional<Held> freed = heldNumber(oldName)) {
+            std::vector<std::uint32_t>& from = freed->surely ? holders_ : mayHolders_;
+            if (from[freed->number] > 0 && (freed->surely || !step.mayFail)) {
+                --from[freed->number];
+                if (step.mayFail)
+                    ++mayHolders_[freed->number];
+            }
+        }
         if (number < holders_.size())
-            ++holders_[number];
+            ++(step.mayFail ? mayHolders_ : holders_)[number];
     }
     return step;
 }

@@ -19,6 +19,8 @@ struct PlannedStep {
     QString newName;     // as the list shows it
     QByteArray newBytes; // as the file system will hold it
     bool renames = false;
+    // Renamed unless the file system refuses it, which only trying tells.
+    bool mayFail = false;
 };
 
 // Foresees the one-pass rename: position i (from 0) of the collected names gets the number
@@ -45,8 +47,13 @@ public:
     std::size_t position() const { return position_; }
 
 private:
-    // The number (1..count) of the new name that `name` is, as the folder compares names.
-    std::optional<std::size_t> heldNumber(QByteArrayView name) const;
+    // The number (1..count) of the new name that `name` is, as the folder compares names;
+    // `surely` false where the folder may as well not match the two.
+    struct Held {
+        std::size_t number = 0;
+        bool surely = true;
+    };
+    std::optional<Held> heldNumber(QByteArrayView name) const;
     bool tooLong(const PlannedStep& step) const;
 
     QString commonName_;
@@ -56,6 +63,8 @@ private:
     NumberedNames exact_;
     QString foldedPrefix_;
     QString foldedSuffix_;
-    std::vector<std::uint32_t> holders_; // by number: the entries under that name now
+    bool prefixPairsSimply_ = true;         // every letter of the common name's cases pairs simply
+    std::vector<std::uint32_t> holders_;    // by number: the entries under that name now
+    std::vector<std::uint32_t> mayHolders_; // by number: the entries the folder may take for that name
     std::size_t position_ = 0;
 };

@@ -61,8 +61,26 @@ inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left unde
 // Preview
 inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};
 inline constexpr Text WillSkip{"%1...%2 - will skip", "%1...%2 - будет пропущен"};
+inline constexpr Text MaySkip{"%1...%2 - may skip", "%1...%2 - может быть пропущен"};
 inline constexpr Text PreviewSummary{"Preview: %1 file(s) will be renamed, %2 skipped.",
                                      "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено."};
+
+// The preview window
+inline constexpr Text PreviewWindowTitle{"Preview", "Предпросмотр"};
+inline constexpr Text OldNameColumn{"Old name", "Старое имя"};
+inline constexpr Text NewNameColumn{"New name", "Новое имя"};
+inline constexpr Text ResultColumn{"Result", "Результат"};
+inline constexpr Text WillRenameResult{"will rename", "будет переименован"};
+inline constexpr Text WillSkipResult{"will skip", "будет пропущен"};
+inline constexpr Text MaySkipResult{"may skip", "может быть пропущен"};
+inline constexpr Text PreviewSummaryMaySkip{"Preview: %1 file(s) will be renamed, %2 skipped, %3 may be skipped.",
+                                            "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 может "
+                                            "быть пропущено."};
+inline constexpr Text PreviewUpdating{"Updating the preview...", "Предпросмотр обновляется..."};
+inline constexpr Text OnlySkippedFilter{"Only skipped", "Только пропущенные"};
+inline constexpr Text RunRenameButton{"Rename", "Переименовать"};
+inline constexpr Text RunRenumberButton{"Renumber", "Перенумеровать"};
+inline constexpr Text ClosePreviewButton{"Close", "Закрыть"};
 
 // The list's context menu
 inline constexpr Text CopyLine{"Copy line", "Копировать строку"};

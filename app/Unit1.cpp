@@ -43,6 +43,7 @@ TForm1::TForm1(Dialogs* externalDialogs, QWidget* parent, StartupListing listing
     applyDesignedLook();
     connectHandlers();
     connectShortcuts();
+    followInPreviewWindow();
     acceptFolderDrops();
     guarded([this] { CreateForm(); });
 }
@@ -199,6 +200,7 @@ void TForm1::setLanguageTexts()
     ui->SeparatorCheck->setText(localized(Texts::SeparatorLabel));
     setAccessibleTexts();
     speakQtTextsIn(Language);
+    FollowInPreview();
 }
 
 void TForm1::RusLanguage()
@@ -248,6 +250,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     event->accept();
     CloseForm(event);
+    ClosePreviewWith(event);
 }
 
 void TForm1::CloseForm(QCloseEvent* event)
@@ -345,6 +348,7 @@ void TForm1::saveAndShowFolder()
     showFolder();
     ui->Edit2->setText(LastPathComponent(Dir));
     ExtChange();
+    FollowInPreview();
 }
 
 void TForm1::AboutButtonClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PreviewFill.h"
 #include "app/Texts.h"
 #include "app/runs/RenameChecks.h"
 #include "app/runs/RunHost.h"
@@ -13,6 +14,7 @@ class Dialogs;
 class DirectoryHandle;
 class QCloseEvent;
 class QMimeData;
+class PreviewWindow;
 namespace Ui {
 class TForm1;
 }
@@ -43,6 +45,13 @@ public:
     void PreviewRename();
     // Shows what RenumberFiles would do, entry by entry, without doing it.
     void PreviewRenumbering();
+    // The preview in a window of its own, following the window's inputs while it is open.
+    void OpenPreviewWindow(PreviewRequest::Kind kind);
+    void FollowInPreview();
+    void SavePreviewWindowSize(QSize size);
+    // The preview window closes with the main one.
+    void ClosePreviewWith(const QCloseEvent* event);
+    PreviewWindow* previewWindow() const { return previewWindow_; }
     void AboutButtonClick();
     void CloseButtonClick();
     void RusLanguage();
@@ -76,6 +85,7 @@ private:
     void followPalette(); // the colours and pictures that a dark palette changes
     void connectHandlers();
     void connectShortcuts();
+    void followInPreviewWindow();
     void acceptFolderDrops();
     void setLanguageTexts();   // from Language
     void setAccessibleTexts(); // from Language, with the shortcut keys
@@ -120,4 +130,7 @@ private:
     bool centred_ = false;
     StartupListing startupListing_ = StartupListing::BeforeReturning;
     bool startupListingOwed_ = false; // CreateForm reached its listing, which waits for the window to show
+
+    PreviewWindow* previewWindow_ = nullptr; // owned by the window once made
+    PreviewRequest::Kind previewKind_ = PreviewRequest::Kind::Rename;
 };

@@ -14,6 +14,7 @@
 #include "bench/BareBaseline.h"
 #include "bench/LargeStore.h"
 #include "bench/ProcessMemory.h"
+#include "bench/PreviewWindowRun.h"
 #include "bench/ProgramRun.h"
 #include "bench/RenumberRun.h"
 #include "platform/EventLoopPollThrottle.h"
@@ -195,6 +196,8 @@ int main(int argc, char* argv[])
 {
     if (isChildInvocation(argc, argv))
         return childMain(argc, argv);
+    if (isPreviewWindowChild(argc, argv))
+        return previewWindowChildMain(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QTemporaryDir configFolder;
@@ -206,6 +209,8 @@ int main(int argc, char* argv[])
     const QTemporaryDir runtimeFolder;
     qputenv("XDG_STATE_HOME", stateFolder.path().toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", runtimeFolder.path().toLocal8Bit());
+    if (isPreviewWindowBench(argc, argv))
+        return previewWindowBench(argc, argv);
 
     std::string under = "/tmp";
     std::vector<int> counts;

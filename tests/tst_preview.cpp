@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void previewGivesWay();
     void previewTakesOverAListing();
     void menuRunsThePreview();
+    void predictionHoldsWhereTheFileSystemDecides_data();
+    void predictionHoldsWhereTheFileSystemDecides();
 };
 
 void PreviewTest::folderRulesFollowTheFileSystem()
@@ -456,6 +459,116 @@ void PreviewTest::menuRunsThePreview()
     QCOMPARE(s.window().lines(),
              (QStringList{u"b.jpg...H_001.jpg - будет пропущен"_s, u"H_001.jpg...H_002.jpg - будет переименован"_s,
                           u"Предпросмотр: 1 файла(ов) будет переименовано, 1 пропущено."_s}));
+}
+
+void PreviewTest::predictionHoldsWhereTheFileSystemDecides_data()
+{
+    QTest::addColumn<QString>("folder"); // what the folder is
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QStringList>("preview"); // the preview's lines, summary left out
+    QTest::addColumn<bool>("renumbering");    // Renumber without gaps, else the rename
+
+    QTest::newRow("read-only bind mount")
+        << u"read-only bind mount"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << false;
+    QTest::newRow("an entry that is a mount point")
+        << u"mount point"_s << QList<QByteArray>{"a.jpg/", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will rename"_s} << false;
+    QTest::newRow("names ntfs-3g's windows_names refuses")
+        << u"ntfs windows_names"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"a:b"_s
+        << QStringList{u"a.jpg...a:b_001.jpg - may skip"_s, u"b.jpg...a:b_002.jpg - may skip"_s} << false;
+    QTest::newRow("NTFS: final sigma") << u"ntfs"_s << QList<QByteArray>{"ΔΙΑΚΟΠΈΣ_001.jpg"} << u"Διακοπές"_s
+                                       << QStringList{u"διακοπέσ_001.jpg...Διακοπές_001.jpg - may skip"_s} << false;
+    QTest::newRow("NTFS: titlecase digraph")
+        << u"ntfs"_s << QList<QByteArray>{"a.jpg", "ǆx_002.jpg"} << u"ǅx"_s
+        << QStringList{u"a.jpg...ǅx_001.jpg - will rename"_s, u"ǆx_002.jpg...ǅx_002.jpg - may skip"_s} << false;
+    QTest::newRow("NTFS: every entry has two names")
+        << u"ntfs two links"_s << QList<QByteArray>{"a.jpg", "H_001.JPG"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"h_001.jpg...H_002.jpg - will rename"_s} << false;
+    QTest::newRow("renumbering: read-only bind mount")
+        << u"read-only bind mount"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << true;
+    QTest::newRow("renumbering: an entry that is a mount point")
+        << u"mount point"_s << QList<QByteArray>{"a.jpg/", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - may skip"_s} << true;
+    QTest::newRow("renumbering: names ntfs-3g's windows_names refuses")
+        << u"ntfs windows_names"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"a:b"_s
+        << QStringList{u"a.jpg...a:b_001.jpg - may skip"_s, u"b.jpg...a:b_002.jpg - may skip"_s} << true;
+}
+
+// Where the file system alone decides, the preview says what the rename that follows does,
+// or, where only trying tells, that it may skip.
+void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
+{
+    QFETCH(QString, folder);
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QString, commonName);
+    QFETCH(QStringList, preview);
+    QFETCH(bool, renumbering);
+    if (::geteuid() != 0)
+        QSKIP("mounting needs root");
+    Session s;
+    std::unique_ptr<CaseIgnoringMount> ntfs;
+    if (folder.startsWith(u"ntfs"_s)) {
+        ntfs = std::make_unique<CaseIgnoringMount>(s.env.folder(),
+                                                   folder == u"ntfs windows_names"_s ? u"windows_names"_s : QString());
+        if (!ntfs->whyNot().isEmpty())
+            QSKIP(qPrintable(ntfs->whyNot()));
+    }
+    for (const QByteArray& entry : entries)
+        s.create(entry);
+    QList<QByteArray> mounted;
+    const auto unmountAll = qScopeGuard([&] {
+        for (const QByteArray& on : mounted)
+            ::umount2(on.constData(), MNT_DETACH);
+    });
+    const QByteArray here = QFile::encodeName(s.env.folder());
+    if (folder == u"read-only bind mount"_s) {
+        QVERIFY(::mount(here.constData(), here.constData(), nullptr, MS_BIND, nullptr) == 0);
+        mounted << here;
+        QVERIFY(::mount(nullptr, here.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
+    } else if (folder == u"mount point"_s) {
+        const QByteArray point = here + "/a.jpg";
+        QVERIFY(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=1m") == 0);
+        mounted << point;
+    } else if (folder == u"ntfs two links"_s) {
+        for (const QByteArray& entry : entries)
+            QVERIFY(::link((here + '/' + entry).constData(), (here + '/' + entry + ".link").constData()) == 0);
+    }
+    s.openForRename("jpg", "_");
+    s.setCommonName(commonName);
+
+    if (renumbering)
+        s.form->PreviewRenumbering();
+    else
+        s.preview();
+    QStringList previewed = s.window().lines();
+    QVERIFY(!previewed.isEmpty());
+    const QString summary = previewed.takeLast();
+    QCOMPARE(previewed, preview);
+    const auto counted = [&](const QString& status) { return preview.filter(status).size(); };
+    const qsizetype maySkip = counted(u" - may skip"_s);
+    QCOMPARE(summary, u"Preview: %1 file(s) will be renamed, %2 skipped%3."_s.arg(counted(u" - will rename"_s))
+                          .arg(counted(u" - will skip"_s))
+                          .arg(maySkip ? u", %1 may be skipped"_s.arg(maySkip) : QString()));
+    if (renumbering)
+        s.form->RenumberFiles();
+    else
+        s.rename();
+    QStringList logged = s.window().lines();
+    QVERIFY(!logged.isEmpty());
+    logged.removeLast();
+    QCOMPARE(logged.size(), previewed.size());
+    for (qsizetype i = 0; i < logged.size(); ++i) {
+        const QString& line = previewed[i];
+        if (line.endsWith(u" - may skip"_s)) {
+            const QString names = line.chopped(int(std::strlen(" - may skip")));
+            QVERIFY2(logged[i] == names + u" - Ok"_s || logged[i] == names + u" - Skip"_s, qPrintable(logged[i]));
+        } else {
+            QCOMPARE(logged[i], asRenameLog({line, QString()}).constFirst());
+        }
+    }
 }
 
 QTEST_MAIN(PreviewTest)

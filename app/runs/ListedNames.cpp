@@ -11,6 +11,12 @@ QString ListedNames::line(std::size_t index) const
     return within < run.size() ? shownName(run[within]) : QString();
 }
 
+QByteArrayView ListedNames::name(std::size_t index) const
+{
+    const EntryNames& run = (*runs_)[EntryNames::runOf(places_[index])];
+    return run[EntryNames::indexOf(places_[index])];
+}
+
 EntryNames ListedNames::takeInOrder()
 {
     EntryNames names = runs_.use_count() > 1 ? copyInOrder() : EntryNames::gathered(*runs_, places_);

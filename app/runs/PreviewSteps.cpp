@@ -5,6 +5,7 @@
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -16,10 +17,14 @@ constexpr std::size_t NamesToTellCaseBy = 16;
 } // namespace
 
 PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                           const QString& separatorInUse, const QString& ext)
+                           const QString& separatorInUse, const QString& ext, std::shared_ptr<const ListedNames> listed)
     : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
 {
-    if (folder_.isOpen() && folder_.isNamedBy(folderPath))
+    if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
+        return;
+    if (listed)
+        listed_ = std::move(listed);
+    else
         listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
 }
 
@@ -28,12 +33,15 @@ PreviewSteps::~PreviewSteps() = default;
 void PreviewSteps::letGo()
 {
     listing_.reset();
+    listed_.reset();
     plan_.reset();
     folder_ = DirectoryHandle();
 }
 
 bool PreviewSteps::prepareMore()
 {
+    if (listed_)
+        return prepareMoreFromListed();
     if (!listing_)
         return false;
     if (reading_) {
@@ -57,24 +65,74 @@ bool PreviewSteps::prepareMore()
     return true;
 }
 
-StepOutcome PreviewSteps::step(qsizetype, bool)
+// As from the folder: the rules, then every name held, a run's worth at a time.
+bool PreviewSteps::prepareMoreFromListed()
 {
+    if (!plan_) {
+        total_ = listed_->size();
+        std::vector<QByteArrayView> existing;
+        for (std::size_t i = 0; i < total_ && existing.size() < NamesToTellCaseBy; ++i)
+            existing.push_back(listed_->name(i));
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        return true;
+    }
+    const std::size_t end = std::min(total_, listedHeld_ + MatchingEntryListing::EntriesPerRun);
+    for (; listedHeld_ < end; ++listedHeld_)
+        plan_->hold(listed_->name(listedHeld_));
+    return listedHeld_ < total_;
+}
+
+ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
+{
+    if (listed_) {
+        const auto i = static_cast<std::size_t>(index);
+        if (!plan_ || i >= total_)
+            return {};
+        const QByteArrayView name = listed_->name(i);
+        return {name, plan_->next(name)};
+    }
     QByteArrayView name;
     if (!listing_ || !plan_ || !listing_->next(name))
         return {};
-    const PlannedStep planned = plan_->next(name);
+    return {name, plan_->next(name)};
+}
+
+StepOutcome PreviewSteps::step(qsizetype index, bool)
+{
+    const Foreseen entry = foreseen(index);
+    if (entry.planned.newBytes.isNull())
+        return {};
     const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames, previewLine(language, shownName(name), shownName(planned.newBytes), planned.renames)};
+    if (entry.planned.renames && entry.planned.mayFail)
+        ++maySkip_;
+    return {entry.planned.renames && !entry.planned.mayFail,
+            previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return previewSummaryLine(language, renamed, skipped);
+    return previewSummaryLine(language, renamed, skipped, maySkip_);
 }
 
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
 {
     return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, shownNewName);
+}
+
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
+                    const PlannedStep& planned)
+{
+    if (planned.renames && planned.mayFail)
+        return localized(language, Texts::MaySkip, shownOldName, shownNewName);
+    return previewLine(language, shownOldName, shownNewName, planned.renames);
+}
+
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip)
+{
+    if (maySkip == 0)
+        return previewSummaryLine(language, renamed, skipped);
+    return localized(language, Texts::PreviewSummaryMaySkip, QString::number(renamed),
+                     QString::number(skipped - maySkip), QString::number(maySkip));
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SeriesPlan.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
@@ -19,8 +20,11 @@ public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
     // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
     // off; `ext` has its ASCII capitals lowered.
+    // `listed`, when given, are the folder's names as a listing of it found them, proven
+    // current: they are planned from instead of reading the folder again.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext);
+                 const QString& separatorInUse, const QString& ext,
+                 std::shared_ptr<const ListedNames> listed = nullptr);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -29,28 +33,43 @@ public:
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
     void letGo() override;
+    // The names the steps are planned from when they were given, else null.
+    std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
+    Foreseen foreseen(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     // The entries of the extension, as a listing counts them.
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
+    bool prepareMoreFromListed();
+
     DirectoryHandle folder_;
     QString commonName_;
     QString separator_;
     QString ext_;
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
+    std::shared_ptr<const ListedNames> listed_;
+    std::size_t listedHeld_ = 0;
     std::optional<SeriesPlan> plan_;
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
+    qint32 maySkip_ = 0; // lines that say "may skip"
 };
 
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or
 // " - will skip" (Russian "будет переименован", "будет пропущен").
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames);
+// As above, or " - may skip" (Russian "может быть пропущен") where the file system alone
+// decides, when it is tried.
+QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
+                    const PlannedStep& planned);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
+// The same where `maySkip` of the skipped ones may be renamed after all: "Preview: 5 file(s)
+// will be renamed, 1 skipped, 1 may be skipped." and its Russian form; as above when none.
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SeriesPlan.h"
 #include "app/runs/LineSource.h"
 
 #include <QString>
@@ -53,4 +54,11 @@ public:
     virtual bool prepareMore() = 0;
     // Superseded: lets go of the folder and of what was read, at once; nothing more is asked.
     virtual void letGo() = 0;
+    // Entry `index` as step() tells it, its old name (valid until the next call) and its plan
+    // instead of a line; asked in order, once each, instead of step(). Needs no host.
+    struct Foreseen {
+        QByteArrayView oldName;
+        PlannedStep planned;
+    };
+    virtual Foreseen foreseen(qsizetype index) = 0;
 };

@@ -10,10 +10,10 @@
 
 // A fresh NTFS image mounted over a folder by ntfs-3g with ignore_case, for as long as the
 // object lives: one entry answers to every case form of its name, and the folder lists
-// every name in small letters.
+// every name in small letters. `moreOptions` are added to the mount's (such as windows_names).
 class CaseIgnoringMount {
 public:
-    explicit CaseIgnoringMount(const QString& folder) : folder_(folder)
+    explicit CaseIgnoringMount(const QString& folder, const QString& moreOptions = {}) : folder_(folder)
     {
         const QString format = program("mkntfs");
         const QString mount = program("lowntfs-3g");
@@ -31,7 +31,10 @@ public:
         }
         file.close();
         if (!runQuietly(format, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-f"), image})
-            || !runQuietly(mount, {QStringLiteral("-o"), QStringLiteral("ignore_case"), image, folder})) {
+            || !runQuietly(mount, {QStringLiteral("-o"),
+                                   QStringLiteral("ignore_case")
+                                       + (moreOptions.isEmpty() ? QString() : QLatin1Char(',') + moreOptions),
+                                   image, folder})) {
             whyNot_ = QStringLiteral("the image could not be made or mounted");
             return;
         }

@@ -1,0 +1,89 @@
+#include "app/PreviewFill.h"
+
+#include "app/RenumberPreviewSteps.h"
+#include "app/runs/PreviewSteps.h"
+#include "platform/DirectoryHandle.h"
+
+namespace {
+
+// Well under a frame, so that a key pressed meanwhile is answered at once.
+constexpr qint64 SliceNanoseconds = 8'000'000;
+constexpr qsizetype EntriesBetweenClockReads = 256;
+
+std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request, const SharedNamesOffer& sharedNames)
+{
+    DirectoryHandle folder = DirectoryHandle::open(request.folder);
+    if (request.kind == PreviewRequest::Kind::Renumbering)
+        return std::make_unique<RenumberPreviewSteps>(std::move(folder), request.folder, request.commonName,
+                                                      request.separatorInUse, request.ext);
+    std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder.fd(), request.ext)
+                                                                               : nullptr;
+    return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,
+                                          request.ext, std::move(listed));
+}
+
+PreviewRows::Outcome outcomeOf(const PlannedStep& planned)
+{
+    if (!planned.renames)
+        return PreviewRows::Outcome::WillSkip;
+    return planned.mayFail ? PreviewRows::Outcome::MaySkip : PreviewRows::Outcome::WillRename;
+}
+
+} // namespace
+
+PreviewFill::PreviewFill(QObject* parent) : QObject(parent)
+{
+    slices_.setInterval(0);
+    connect(&slices_, &QTimer::timeout, this, &PreviewFill::workASlice);
+}
+
+PreviewFill::~PreviewFill() = default;
+
+void PreviewFill::start(const PreviewRequest& request)
+{
+    stop();
+    steps_ = stepsFor(request, sharedNames_);
+    const auto* preview = dynamic_cast<const PreviewSteps*>(steps_.get());
+    rows_ = std::make_shared<PreviewRows>(request.commonName, request.separatorInUse, request.ext,
+                                          preview ? preview->listedNames() : nullptr);
+    preparing_ = true;
+    next_ = 0;
+    count_ = 0;
+    slices_.start();
+}
+
+void PreviewFill::stop()
+{
+    slices_.stop();
+    if (steps_)
+        steps_->letGo();
+    steps_.reset();
+    rows_.reset();
+}
+
+void PreviewFill::workASlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (steps_ && clock.nsecsElapsed() < SliceNanoseconds) {
+        if (preparing_) {
+            if (steps_->prepareMore())
+                continue;
+            preparing_ = false;
+            count_ = steps_->count();
+            rows_->reserve(static_cast<std::size_t>(count_));
+            continue;
+        }
+        if (next_ >= count_) {
+            rows_->squeeze();
+            std::shared_ptr<const PreviewRows> rows = std::move(rows_);
+            stop();
+            Q_EMIT settled(std::move(rows));
+            return;
+        }
+        for (const qsizetype last = std::min(count_, next_ + EntriesBetweenClockReads); next_ < last; ++next_) {
+            const ForeseeingSteps::Foreseen entry = steps_->foreseen(next_);
+            rows_->append(entry.oldName, entry.planned.newBytes, outcomeOf(entry.planned));
+        }
+    }
+}

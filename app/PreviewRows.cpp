@@ -1,0 +1,51 @@
+#include "app/PreviewRows.h"
+
+PreviewRows::PreviewRows(const QString& commonName, const QString& separatorInUse, const QString& ext,
+                         std::shared_ptr<const ListedNames> listed)
+    : series_(commonName, separatorInUse, ext), listed_(std::move(listed))
+{
+}
+
+void PreviewRows::reserve(std::size_t count)
+{
+    if (!listed_)
+        ends_.reserve(count);
+    outcomes_.reserve(count);
+}
+
+void PreviewRows::squeeze()
+{
+    oldNames_.squeeze();
+    notRenamed_.shrink_to_fit();
+}
+
+void PreviewRows::append(QByteArrayView oldName, QByteArrayView newName, Outcome outcome)
+{
+    const std::size_t row = outcomes_.size();
+    if (!listed_) {
+        oldNames_.append(oldName);
+        ends_.push_back(static_cast<std::uint64_t>(oldNames_.size()));
+    }
+    outcomes_.push_back(outcome);
+    if (outcome != Outcome::WillRename)
+        notRenamed_.push_back(static_cast<std::uint32_t>(row));
+    if (outcome == Outcome::MaySkip)
+        ++maySkip_;
+    if (newName != series_.nameOf(static_cast<int>(row + 1)))
+        otherNewNames_.emplace(row, newName.toByteArray());
+}
+
+QByteArrayView PreviewRows::oldName(std::size_t row) const
+{
+    if (listed_)
+        return listed_->name(row);
+    const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
+    return QByteArrayView(oldNames_).sliced(static_cast<qsizetype>(begin), static_cast<qsizetype>(ends_[row] - begin));
+}
+
+QByteArray PreviewRows::newName(std::size_t row) const
+{
+    if (const auto other = otherNewNames_.find(row); other != otherNewNames_.end())
+        return other->second;
+    return series_.nameOf(static_cast<int>(row + 1));
+}
