@@ -3,6 +3,8 @@
 #include "platform/FileDescriptor.h"
 
 #include <QString>
+#include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -66,8 +68,10 @@ FolderNameRules folderNameRules(int directoryFd, const std::vector<QByteArrayVie
     FolderNameRules rules;
     struct statfs fileSystem {};
     if (::fstatfs(directoryFd, &fileSystem) == 0) {
+        // A file system may take longer names (FUSE does), but a name past NAME_MAX is one
+        // that the system's other calls and programs cannot be relied on to handle.
         if (fileSystem.f_namelen > 0)
-            rules.longestNameBytes = static_cast<qsizetype>(fileSystem.f_namelen);
+            rules.longestNameBytes = std::min<qsizetype>(fileSystem.f_namelen, NAME_MAX);
         if (fileSystem.f_type == FatMagic || fileSystem.f_type == ExfatMagic) {
             rules.comparison = NameComparison::IgnoringCase;
             rules.longestNameUnits = 255;

@@ -12,7 +12,7 @@ enum class NameComparison {
 
 struct FolderNameRules {
     NameComparison comparison = NameComparison::Exact;
-    qsizetype longestNameBytes = 255; // what the file system takes, in bytes
+    qsizetype longestNameBytes = 255; // what the file system takes, in bytes, and never above NAME_MAX
     qsizetype longestNameUnits = 0;   // in UTF-16 code units, where the file system counts so (FAT); 0: no such limit
 };
 

@@ -458,7 +458,7 @@ void FileSystemTest::showsWhatANameHolds_data()
     QTest::newRow("backslash at the end") << QByteArray("a\\") << QStringLiteral("a\\");
     QTest::newRow("leading U+FEFF") << QByteArray("\xef\xbb\xbf"
                                                   "a.jpg")
-                                    << QStringLiteral("\uFEFFa.jpg");
+                                    << QStringLiteral("\\uFEFFa.jpg");
     QTest::newRow("real U+FFFD") << QByteArray("a\xef\xbf\xbd") << QStringLiteral("a\uFFFD");
     // Bytes that are not UTF-8, each on its own.
     QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QStringLiteral("caf\\xE9");
