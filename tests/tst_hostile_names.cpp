@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "platform/ShownNames.h"
 #include "platform/Utf8Text.h"
 #include "tests/support/WindowSession.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void nameOrSeparatorNamingAPathMovesNothing();
     void hostileFolderNameShowsEscapedInTheFolderLine_data();
     void hostileFolderNameShowsEscapedInTheFolderLine();
+    void lookAlikeNamesShowApart_data();
+    void lookAlikeNamesShowApart();
     void commonNameThatHidesOrOverrunsIsRefused_data();
     void commonNameThatHidesOrOverrunsIsRefused();
 };
@@ -191,6 +195,11 @@ void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere_data()
     QTest::newRow("terminal title and clear screen")
         << QByteArray("\x1b]0;owned\x07\x1b[2J.jpg")
         << QStringLiteral("\\x1B]0;owned\\x07\\x1B[2J.jpg...Holiday_001.jpg - Ok");
+    QTest::newRow("leading U+FEFF") << QByteArray("\xef\xbb\xbf"
+                                                  "a.jpg")
+                                    << QStringLiteral("\\uFEFFa.jpg...Holiday_001.jpg - Ok");
+    QTest::newRow("NFD e acute") << QByteArray("cafe\xcc\x81.jpg")
+                                 << QStringLiteral("cafe\\u0301.jpg...Holiday_001.jpg - Ok");
     QTest::newRow("next line and line separator") << QByteArray("a\xc2\x85"
                                                                 "b\xe2\x80\xa8"
                                                                 "c.jpg")
@@ -230,6 +239,54 @@ void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere()
     QVERIFY(reader);
     QCOMPARE(reader->childCount(), 2);
     QCOMPARE(reader->child(0)->text(QAccessible::Name), shownLine);
+}
+
+void HostileNamesTest::lookAlikeNamesShowApart_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names"); // that would look the same, shown as they decode
+    const auto row = [](const char* what, const QList<QByteArray>& names) { QTest::newRow(what) << names; };
+    row("byte order mark and zero-width space", {"a.jpg", "\xef\xbb\xbf" "a.jpg", "a\xe2\x80\x8b.jpg"});
+    row("NFC and NFD", {"caf\xc3\xa9.jpg", "cafe\xcc\x81.jpg"});
+    row("NFC and NFD Cyrillic", {"\xd0\xb9.jpg", "\xd0\xb8\xcc\x86.jpg"});
+    row("NFC and NFD Hangul", {"\xed\x95\x9c.jpg", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab.jpg"});
+    row("Angstrom sign and A with ring", {"\xe2\x84\xab.jpg", "\xc3\x85.jpg"});
+    row("soft hyphen, word joiner, zero-width joiner",
+        {"ab.jpg", "a\xc2\xad" "b.jpg", "a\xe2\x81\xa0" "b.jpg", "a\xe2\x80\x8d" "b.jpg"});
+    row("variation selector and tag character", {"a.jpg", "a\xef\xb8\x8f.jpg", "a\xf3\xa0\x81\x81.jpg"});
+    row("spaces", {"a b.jpg", "a\xc2\xa0" "b.jpg", "a\xe2\x80\x82" "b.jpg", "a\xe3\x80\x80" "b.jpg"});
+    row("a space at the start", {"a.jpg", " a.jpg"});
+    row("a name spelling a log line", {"a.jpg...b.jpg - Ok.jpg", "a.jpg"});
+}
+
+// However alike they look as text, the names show apart in the listing and in the rename's
+// log (and so in its tooltip, copies and accessible text, which show the same lines), and no
+// line holds a character that cannot be seen; the first "..." of a log line ends the old name.
+void HostileNamesTest::lookAlikeNamesShowApart()
+{
+    QFETCH(QList<QByteArray>, names);
+    RenameSession s;
+    for (const QByteArray& name : names)
+        s.env.createFile(name, Contents);
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
+    const auto checkApartAndVisible = [&](const QStringList& lines) {
+        QCOMPARE(lines.size(), names.size());
+        QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), names.size());
+        for (const QString& line : lines) {
+            for (const QChar c : line)
+                QVERIFY2(!hidesOrMovesText(c.unicode()) && (c == QLatin1Char(' ') || c.category() != QChar::Separator_Space),
+                         qPrintable(line));
+        }
+    };
+    checkApartAndVisible(s.window().lines());
+    QStringList log = s.renameAndReadLog();
+    log.removeLast();
+    checkApartAndVisible(log);
+    QStringList oldNames;
+    for (const QString& line : std::as_const(log))
+        oldNames << line.left(line.indexOf(QStringLiteral("...")));
+    QCOMPARE(QSet<QString>(oldNames.begin(), oldNames.end()).size(), names.size());
+    for (const QString& line : std::as_const(log))
+        QVERIFY2(line.mid(line.indexOf(QStringLiteral("...")) + 3).startsWith(QStringLiteral("Holiday_")), qPrintable(line));
 }
 
 void HostileNamesTest::logLineReadsOldNameNewNameStatus_data()
