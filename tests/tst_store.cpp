@@ -560,6 +560,8 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
 
     QCOMPARE(errorsShown(dialogs),
              QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+        QCOMPARE(shown.detail, u"The settings file %1 may be read but not written."_s.arg(env.storePath()));
     QCOMPARE(env.storeText(), contents);
     struct stat after {};
     QVERIFY(::stat(path.constData(), &after) == 0);
