@@ -82,8 +82,8 @@ std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     // Decoded from the address's own bytes: a name that is not UTF-8 keeps them.
-    const QString folder =
-        QDir::cleanPath(losslessText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+    const QString folder = QDir::cleanPath(
+        losslessText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
     if (folder.isEmpty() || !isExistingDirectory(folder))
         return std::nullopt;
     return folder;

@@ -41,8 +41,9 @@ inline constexpr Text FolderNotFound{"Folder not found!", "Каталог зад
 inline constexpr Text InvalidMask{"Invalid mask!", "Недопустимая маска файлов!"};
 inline constexpr Text InvalidSeparator{"Invalid separator!", "Недопустимый разделитель в имени файла!"};
 inline constexpr Text InvalidName{"Invalid name!", "Недопустимое имя группы файлов!"};
-inline constexpr Text InvalidNameCharacter{"Invalid name: it holds a character that cannot be seen or that moves text (%1)!",
-                                           "Недопустимое имя группы файлов: в нём невидимый или управляющий символ (%1)!"};
+inline constexpr Text InvalidNameCharacter{
+    "Invalid name: it holds a character that cannot be seen or that moves text (%1)!",
+    "Недопустимое имя группы файлов: в нём невидимый или управляющий символ (%1)!"};
 inline constexpr Text NewNamesTooLong{"Invalid name: the new names would be longer than 255 bytes!",
                                       "Недопустимое имя группы файлов: новые имена длиннее 255 байт!"};
 inline constexpr Text NoMatchingFiles{"%1-file(s) in selected folder not found!",

@@ -101,7 +101,8 @@ std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& ti
 {
     // The browser takes names as Qt decodes them: a folder whose name is not UTF-8 is opened
     // on as that text (its bytes would reach Qt as lone surrogates, which name nothing).
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title, QFile::decodeName(losslessBytes(initialFolder)));
+    const QString chosen = QFileDialog::getExistingDirectory(owner, title,
+                                                             QFile::decodeName(losslessBytes(initialFolder)));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

@@ -89,14 +89,13 @@ struct Registry::Impl {
     std::optional<RegFile::StoreFile> unusable;
     std::optional<StoreFileFault> replaced;
 
-    void setFault(StoreFileFault::Kind kind)
-    {
-        fault = StoreFileFault{kind, filePath, {}};
-    }
+    void setFault(StoreFileFault::Kind kind) { fault = StoreFileFault{kind, filePath, {}}; }
     // The fault a failed write names: the file's own, else the file that could not be written.
     StoreFileFault writeFault() const
     {
-        return fault.kind != StoreFileFault::Kind::None ? fault : StoreFileFault{StoreFileFault::Kind::Unwritable, filePath, {}};
+        return fault.kind != StoreFileFault::Kind::None
+                   ? fault
+                   : StoreFileFault{StoreFileFault::Kind::Unwritable, filePath, {}};
     }
 
     const RegFile::Value& readable(const QString& name);

@@ -38,8 +38,8 @@ bool isNfc(QByteArrayView name)
     if (U_FAILURE(status))
         return true;
     const QString text = utf8Text(name);
-    const bool normalized = unorm2_isNormalized(nfc, reinterpret_cast<const UChar*>(text.utf16()),
-                                                int32_t(text.size()), &status);
+    const bool normalized = unorm2_isNormalized(nfc, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                                &status);
     return U_FAILURE(status) || normalized;
 }
 
@@ -184,19 +184,19 @@ QString shownName(QByteArrayView name)
 
     bool escaped = false;
     bool isolated = false;
-    bool nonAscii = false;
+    bool mayNotBeNfc = false; // only a character NFC may change makes a name not NFC
     // From the start: a dot or a space before the first other character may disguise too.
     for (qsizetype i = 0; i < name.size();) {
         const Utf8Character decoded = decodeUtf8Character(name, i);
         const char32_t c = decoded.codePoint;
-        nonAscii |= c >= 0x80;
+        mayNotBeNfc |= c >= 0x80 && c != NotUtf8 && changesUnderNfc(c);
         if (c == NotUtf8 || mustEscape(c) || (c == '\\' && readsAsEscape(name, i)) || (c < 0x80 && disguises(name, i)))
             escaped = true;
         else if (leansRightToLeft(c))
             isolated = true;
         i += decoded.length;
     }
-    const bool notNfc = nonAscii && !isNfc(name);
+    const bool notNfc = mayNotBeNfc && !isNfc(name);
     escaped |= notNfc;
 
     QString shown;

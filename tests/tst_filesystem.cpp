@@ -483,19 +483,33 @@ void FileSystemTest::showsWhatANameHolds_data()
     QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9") << QStringLiteral("a\\u2029");
     // What cannot be seen, or looks like another character, is escaped too.
     QTest::newRow("zero-width space") << QByteArray("a\xe2\x80\x8b.jpg") << QStringLiteral("a\\u200B.jpg");
-    QTest::newRow("zero-width joiner") << QByteArray("a\xe2\x80\x8d" "b") << QStringLiteral("a\\u200Db");
-    QTest::newRow("word joiner") << QByteArray("a\xe2\x81\xa0" "b") << QStringLiteral("a\\u2060b");
-    QTest::newRow("soft hyphen") << QByteArray("a\xc2\xad" "b") << QStringLiteral("a\\u00ADb");
-    QTest::newRow("U+FEFF inside") << QByteArray("a\xef\xbb\xbf" "b") << QStringLiteral("a\\uFEFFb");
+    QTest::newRow("zero-width joiner") << QByteArray("a\xe2\x80\x8d"
+                                                     "b")
+                                       << QStringLiteral("a\\u200Db");
+    QTest::newRow("word joiner") << QByteArray("a\xe2\x81\xa0"
+                                               "b")
+                                 << QStringLiteral("a\\u2060b");
+    QTest::newRow("soft hyphen") << QByteArray("a\xc2\xad"
+                                               "b")
+                                 << QStringLiteral("a\\u00ADb");
+    QTest::newRow("U+FEFF inside") << QByteArray("a\xef\xbb\xbf"
+                                                 "b")
+                                   << QStringLiteral("a\\uFEFFb");
     QTest::newRow("variation selector") << QByteArray("a\xef\xb8\x8f") << QStringLiteral("a\\uFE0F");
     QTest::newRow("variation selector beyond U+FFFF")
         << QByteArray("a\xf3\xa0\x84\x80") << QStringLiteral("a\\U000E0100");
     QTest::newRow("tag characters") << QByteArray("a\xf3\xa0\x81\x81\xf3\xa0\x81\xbf")
                                     << QStringLiteral("a\\U000E0041\\U000E007F");
     QTest::newRow("Hangul filler") << QByteArray("a\xe3\x85\xa4") << QStringLiteral("a\\u3164");
-    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0" "b") << QStringLiteral("a\\u00A0b");
-    QTest::newRow("ideographic space") << QByteArray("a\xe3\x80\x80" "b") << QStringLiteral("a\\u3000b");
-    QTest::newRow("thin space") << QByteArray("a\xe2\x80\x89" "b") << QStringLiteral("a\\u2009b");
+    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0"
+                                                  "b")
+                                    << QStringLiteral("a\\u00A0b");
+    QTest::newRow("ideographic space") << QByteArray("a\xe3\x80\x80"
+                                                     "b")
+                                       << QStringLiteral("a\\u3000b");
+    QTest::newRow("thin space") << QByteArray("a\xe2\x80\x89"
+                                              "b")
+                                << QStringLiteral("a\\u2009b");
     QTest::newRow("ASCII space inside") << QByteArray("a b.jpg") << QStringLiteral("a b.jpg");
     QTest::newRow("space at the end") << QByteArray("a.jpg ") << QStringLiteral("a.jpg\\u0020");
     QTest::newRow("spaces at the start") << QByteArray("  a.jpg") << QStringLiteral("\\u0020\\u0020a.jpg");
@@ -507,8 +521,8 @@ void FileSystemTest::showsWhatANameHolds_data()
     QTest::newRow("NFD short i") << QByteArray("\xd0\xb8\xcc\x86") << QStringLiteral("и\\u0306");
     QTest::newRow("mark that NFC keeps") << QByteArray("q\xcc\x81") << QStringLiteral("q\u0301");
     QTest::newRow("Angstrom sign") << QByteArray("\xe2\x84\xab") << QStringLiteral("\\u212B");
-    QTest::newRow("NFD Hangul syllable")
-        << QByteArray("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab") << QStringLiteral("\u1112\\u1161\\u11AB");
+    QTest::newRow("NFD Hangul syllable") << QByteArray("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab")
+                                         << QStringLiteral("\u1112\\u1161\\u11AB");
     QTest::newRow("NFC Hangul syllable") << QByteArray("\xed\x95\x9c") << QStringLiteral("\uD55C");
     // Dots that could pass for the "..." between the names of a log line.
     QTest::newRow("three dots") << QByteArray("a...b.jpg") << QStringLiteral("a\\u002E\\u002E\\u002Eb.jpg");
@@ -568,10 +582,23 @@ void FileSystemTest::onlyPlainAsciiNamesAreKeptAsTheirBytes()
 // reorders a line, but for the isolation marks around the whole name.
 void FileSystemTest::namesThatDifferNeverShowTheSame()
 {
-    const QList<QByteArray> pieces{"a",           "\\",           "x",       "u",           "E9",
-                                   "\xe9",        "\n",           "\xd7\xa9", "\xe2\x81\xa9", "\xef\xbf\xbd",
-                                   "\xef\xbb\xbf", "\xe2\x80\x8b",   ".",       " ",           "\xc3\xa9",
-                                   "e\xcc\x81",   "\xc2\xa0"};
+    const QList<QByteArray> pieces{"a",
+                                   "\\",
+                                   "x",
+                                   "u",
+                                   "E9",
+                                   "\xe9",
+                                   "\n",
+                                   "\xd7\xa9",
+                                   "\xe2\x81\xa9",
+                                   "\xef\xbf\xbd",
+                                   "\xef\xbb\xbf",
+                                   "\xe2\x80\x8b",
+                                   ".",
+                                   " ",
+                                   "\xc3\xa9",
+                                   "e\xcc\x81",
+                                   "\xc2\xa0"};
     QSet<QByteArray> names{QByteArray()};
     QList<QByteArray> shorter{QByteArray()};
     for (int length = 1; length <= 4; ++length) {

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
-#include "platform/ShownNames.h"
 #include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
 #include "platform/Utf8Text.h"
 #include "tests/support/WindowSession.h"
 
@@ -250,7 +250,8 @@ void FolderChooserTest::droppedFolderKeepsItsBytes()
     s.env.createFile("caf\xe9/latin1.jpg");
     s.env.createFile("caf\xef\xbf\xbd/replacement.jpg");
     s.open();
-    const QUrl url = QUrl::fromEncoded("file://" + QFile::encodeName(s.env.folder()).toPercentEncoding("/") + "/caf%E9");
+    const QUrl url = QUrl::fromEncoded("file://" + QFile::encodeName(s.env.folder()).toPercentEncoding("/")
+                                       + "/caf%E9");
     QVERIFY(dropOn(s.form.get(), {url}, Qt::CopyAction | Qt::LinkAction).taken);
     QCOMPARE(fileSystemName(Dir), QFile::encodeName(s.env.folder()) + "/caf\xe9");
     QCOMPARE(s.window().lines(), QStringList{u"latin1.jpg"_s});

@@ -245,15 +245,29 @@ void HostileNamesTest::lookAlikeNamesShowApart_data()
 {
     QTest::addColumn<QList<QByteArray>>("names"); // that would look the same, shown as they decode
     const auto row = [](const char* what, const QList<QByteArray>& names) { QTest::newRow(what) << names; };
-    row("byte order mark and zero-width space", {"a.jpg", "\xef\xbb\xbf" "a.jpg", "a\xe2\x80\x8b.jpg"});
+    row("byte order mark and zero-width space", {"a.jpg",
+                                                 "\xef\xbb\xbf"
+                                                 "a.jpg",
+                                                 "a\xe2\x80\x8b.jpg"});
     row("NFC and NFD", {"caf\xc3\xa9.jpg", "cafe\xcc\x81.jpg"});
     row("NFC and NFD Cyrillic", {"\xd0\xb9.jpg", "\xd0\xb8\xcc\x86.jpg"});
     row("NFC and NFD Hangul", {"\xed\x95\x9c.jpg", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab.jpg"});
     row("Angstrom sign and A with ring", {"\xe2\x84\xab.jpg", "\xc3\x85.jpg"});
-    row("soft hyphen, word joiner, zero-width joiner",
-        {"ab.jpg", "a\xc2\xad" "b.jpg", "a\xe2\x81\xa0" "b.jpg", "a\xe2\x80\x8d" "b.jpg"});
+    row("soft hyphen, word joiner, zero-width joiner", {"ab.jpg",
+                                                        "a\xc2\xad"
+                                                        "b.jpg",
+                                                        "a\xe2\x81\xa0"
+                                                        "b.jpg",
+                                                        "a\xe2\x80\x8d"
+                                                        "b.jpg"});
     row("variation selector and tag character", {"a.jpg", "a\xef\xb8\x8f.jpg", "a\xf3\xa0\x81\x81.jpg"});
-    row("spaces", {"a b.jpg", "a\xc2\xa0" "b.jpg", "a\xe2\x80\x82" "b.jpg", "a\xe3\x80\x80" "b.jpg"});
+    row("spaces", {"a b.jpg",
+                   "a\xc2\xa0"
+                   "b.jpg",
+                   "a\xe2\x80\x82"
+                   "b.jpg",
+                   "a\xe3\x80\x80"
+                   "b.jpg"});
     row("a space at the start", {"a.jpg", " a.jpg"});
     row("a name spelling a log line", {"a.jpg...b.jpg - Ok.jpg", "a.jpg"});
 }
@@ -273,7 +287,8 @@ void HostileNamesTest::lookAlikeNamesShowApart()
         QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), names.size());
         for (const QString& line : lines) {
             for (const QChar c : line)
-                QVERIFY2(!hidesOrMovesText(c.unicode()) && (c == QLatin1Char(' ') || c.category() != QChar::Separator_Space),
+                QVERIFY2(!hidesOrMovesText(c.unicode())
+                             && (c == QLatin1Char(' ') || c.category() != QChar::Separator_Space),
                          qPrintable(line));
         }
     };
@@ -286,7 +301,8 @@ void HostileNamesTest::lookAlikeNamesShowApart()
         oldNames << line.left(line.indexOf(QStringLiteral("...")));
     QCOMPARE(QSet<QString>(oldNames.begin(), oldNames.end()).size(), names.size());
     for (const QString& line : std::as_const(log))
-        QVERIFY2(line.mid(line.indexOf(QStringLiteral("...")) + 3).startsWith(QStringLiteral("Holiday_")), qPrintable(line));
+        QVERIFY2(line.mid(line.indexOf(QStringLiteral("...")) + 3).startsWith(QStringLiteral("Holiday_")),
+                 qPrintable(line));
 }
 
 void HostileNamesTest::logLineReadsOldNameNewNameStatus_data()
@@ -403,8 +419,8 @@ void HostileNamesTest::hostileFolderNameShowsEscapedInTheFolderLine_data()
     QTest::newRow("right-to-left override") << QByteArray("ab\xe2\x80\xae"
                                                           "dc")
                                             << QStringLiteral("ab\\u202Edc") << QStringLiteral("abdc");
-    QTest::newRow("line feed and escape") << QByteArray("two\nlines\x1b[2J") << QStringLiteral("two\\x0Alines\\x1B[2J")
-                                          << QStringLiteral("twolines[2J");
+    QTest::newRow("line feed and escape")
+        << QByteArray("two\nlines\x1b[2J") << QStringLiteral("two\\x0Alines\\x1B[2J") << QStringLiteral("twolines[2J");
     QTest::newRow("colour, line break and override")
         << QByteArray("H\x1b[31mred\nline\xe2\x80\xae") << QStringLiteral("H\\x1B[31mred\\x0Aline\\u202E")
         << QStringLiteral("H[31mredline");
@@ -412,7 +428,8 @@ void HostileNamesTest::hostileFolderNameShowsEscapedInTheFolderLine_data()
         << QByteArray("caf\xe9\xe2\x80\x8b") << QStringLiteral("caf\\xE9\\u200B") << QStringLiteral("caf");
     QTest::newRow("nothing but invisible characters")
         << QByteArray("\xe2\x80\x8b\xc2\xad") << QStringLiteral("\\u200B\\u00AD") << QString();
-    QTest::newRow("plain") << QByteArray("Holiday 2024") << QStringLiteral("Holiday 2024") << QStringLiteral("Holiday 2024");
+    QTest::newRow("plain") << QByteArray("Holiday 2024") << QStringLiteral("Holiday 2024")
+                           << QStringLiteral("Holiday 2024");
 }
 
 // The read-only folder line must not turn around or break what it shows, whether the folder

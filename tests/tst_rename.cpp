@@ -753,9 +753,9 @@ void RenameTest::noNameLongerThanTheSystemTakesOnAFileSystemThatWould()
     s.duringTheRun(1, [&] { s.window().separatorCheck()->setChecked(true); });
     s.rename();
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
-    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg..."_s + commonName + u"001.jpg - Ok"_s,
-                                              u"b.jpg..."_s + commonName + u"_002.jpg - Skip"_s,
-                                              u"1 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"a.jpg..."_s + commonName + u"001.jpg - Ok"_s,
+                          u"b.jpg..."_s + commonName + u"_002.jpg - Skip"_s, u"1 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"b.jpg", commonName.toLatin1() + "001.jpg"}));
 }
 

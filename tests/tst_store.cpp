@@ -441,10 +441,12 @@ void StoreTest::unusableStoreIsKeptByteForByte_data()
     QTest::newRow("deletion of a key") << header + "[-HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n" << true;
     QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(3 * 1024 * 1024, 'a') + "\r\n" << true;
     QTest::newRow("larger than the store may be")
-        << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n" << false;
+        << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n"
+        << false;
     QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE"
                                                                 "W\0\x00\xD8",
-                                                                6) << true;
+                                                                6)
+                                                  << true;
     const auto utf16 = [](const QString& text) {
         return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     };
@@ -484,8 +486,9 @@ void StoreTest::unusableStoreIsKeptByteForByte()
     }
     QCOMPARE(errorsShown(dialogs), QStringList());
     QCOMPARE(dialogs.count(ScriptedDialogs::Shown::Warning), 1);
-    const QString why = contents.isEmpty() ? u"The settings file %1 is empty."_s.arg(shownPath)
-                                           : u"The settings file %1 is not in the format the program reads."_s.arg(shownPath);
+    const QString why = contents.isEmpty()
+                            ? u"The settings file %1 is empty."_s.arg(shownPath)
+                            : u"The settings file %1 is not in the format the program reads."_s.arg(shownPath);
     QCOMPARE(dialogs.shown.front().kind, ScriptedDialogs::Shown::Warning);
     QCOMPARE(dialogs.shown.front().text,
              why + u" The settings were written to it afresh; what it held is kept in %1."_s.arg(copy));

@@ -9,8 +9,8 @@ namespace {
 // The first number's name, the shortest of the series.
 qsizetype shortestNewNameBytes(const RenameInputs& inputs)
 {
-    return fileSystemName(numberedName(inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), 1,
-                                       inputs.extension))
+    return fileSystemName(
+               numberedName(inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), 1, inputs.extension))
         .size();
 }
 
