@@ -562,8 +562,9 @@ void FileSystemTest::showsWhatANameHolds()
 // reads as no escape, whatever the byte that breaks it and wherever it stands.
 void FileSystemTest::onlyPlainAsciiNamesAreKeptAsTheirBytes()
 {
-    const QList<QByteArray> breakers{"\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\\x", "\\u", "\\\\"};
-    const QList<QByteArray> harmless{" ", "~", "\\a", "\\"};
+    const QList<QByteArray> breakers{"\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\\x", "\\u", "\\U", "\\\\"};
+    // Harmless inside a name; a space or a dot at its end, or three dots, break it too.
+    const QList<QByteArray> harmless{" ", "~", "\\a", "\\", ".", "..", "..."};
     for (const int length : {1, 7, 8, 9, 15, 16, 17, 24}) {
         const QByteArray plain(length, 'a');
         QVERIFY(showsAsItsBytes(plain));
