@@ -403,6 +403,10 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
 
     QCOMPARE(errorsShown(dialogs),
              QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    const QString why = storeIsAFolder ? u"The settings file %1 cannot be read."_s
+                                       : u"The settings file %1 cannot be written."_s;
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+        QCOMPARE(shown.detail, why.arg(Registry::defaultFilePath()));
     if (storeIsAFolder) {
         QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
@@ -1009,6 +1013,7 @@ void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
         QVERIFY2(waited.elapsed() >= 4900, QByteArray::number(waited.elapsed()).constData());
     }
     QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(dialogs.last().detail, u"Файл настроек %1 занят другим экземпляром программы."_s.arg(env.storePath()));
     QCOMPARE(env.storeText(), before);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
     QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
