@@ -15,20 +15,28 @@ constexpr char32_t NotUtf8 = Utf8Character::NotUtf8;
 constexpr QChar FirstStrongIsolate(0x2068);
 constexpr QChar PopDirectionalIsolate(0x2069);
 
+// Letters of the most common scripts past ASCII (Latin, Cyrillic, CJK ideographs): none of them
+// hides, is a space or is changed by NFC, so they need no look at Unicode's tables.
+bool isPlainLetter(char32_t c)
+{
+    return (c > 0xA0 && c < 0x300 && c != 0xAD) || (c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x52F)
+           || (c >= 0x4E00 && c <= 0x9FFF);
+}
+
 bool isOtherSpace(char32_t c)
 {
-    return c != ' ' && u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+    return c >= 0x80 && u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }
 
 bool mustEscape(char32_t c)
 {
-    return hidesOrMovesText(c) || isOtherSpace(c);
+    return !isPlainLetter(c) && (hidesOrMovesText(c) || isOtherSpace(c));
 }
 
 // A character that NFC may change, in a name that NFC does change.
 bool changesUnderNfc(char32_t c)
 {
-    return u_getIntPropertyValue(UChar32(c), UCHAR_NFC_QUICK_CHECK) != UNORM_YES;
+    return !isPlainLetter(c) && u_getIntPropertyValue(UChar32(c), UCHAR_NFC_QUICK_CHECK) != UNORM_YES;
 }
 
 bool isNfc(QByteArrayView name)
