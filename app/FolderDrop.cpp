@@ -3,6 +3,7 @@
 #include "app/GuardedHandler.h"
 #include "app/Settings.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/Utf8Text.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -80,7 +81,9 @@ std::optional<QString> TForm1::droppableFolder(const QMimeData* data) const
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const QString folder = QDir::cleanPath(host.isEmpty() ? url.toLocalFile() : url.path(QUrl::FullyDecoded));
+    // Decoded from the address's own bytes: a name that is not UTF-8 keeps them.
+    const QString folder = QDir::cleanPath(
+        losslessText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
     if (folder.isEmpty() || !isExistingDirectory(folder))
         return std::nullopt;
     return folder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Settings.h"
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -12,15 +13,21 @@
 template <typename Handler> void TForm1::guarded(Handler&& handler)
 {
     QString failure;
+    QString detail;
     try {
         handler();
     } catch (const ERegistryException& error) {
         failure = error.message();
+        detail = storeFaultText(Language, error.storeFault());
     } catch (const std::exception& error) {
         failure = QString::fromLocal8Bit(error.what());
     } catch (...) {
         failure = QStringLiteral("Unexpected error");
     }
-    if (!failure.isNull())
+    if (failure.isNull())
+        return;
+    if (detail.isEmpty())
         dialogs_.error(this, failure);
+    else
+        dialogs_.errorWithDetail(this, failure, detail);
 }

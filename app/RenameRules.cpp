@@ -1,6 +1,8 @@
 #include "app/RenameRules.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
+#include "platform/Utf8Text.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -79,4 +81,47 @@ QString renameLogLine(const QString& shownOldName, const QString& shownNewName, 
 {
     return shownOldName + QStringLiteral("...") + shownNewName
            + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
+}
+
+namespace {
+
+// Each character of the text with where it starts and how many code units it takes.
+template <typename Visit> void forEachCharacter(const QString& text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t codePoint = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+        const qsizetype length = pair ? 2 : 1;
+        visit(codePoint, i, length);
+        i += length;
+    }
+}
+
+// A lone surrogate is either a byte that is not UTF-8 or nothing a name can hold.
+bool refusedInNames(char32_t c)
+{
+    return (c >= 0xD800 && c <= 0xDFFF) || hidesOrMovesText(c);
+}
+
+} // namespace
+
+QString hiddenCharacterIn(const QString& commonName)
+{
+    QString found;
+    forEachCharacter(commonName, [&](char32_t c, qsizetype at, qsizetype length) {
+        if (found.isEmpty() && refusedInNames(c))
+            found = shownName(losslessBytes(QStringView(commonName).sliced(at, length)));
+    });
+    return found;
+}
+
+QString commonNameOfFolder(const QString& folderName)
+{
+    QString name;
+    forEachCharacter(folderName, [&](char32_t c, qsizetype at, qsizetype length) {
+        if (!refusedInNames(c))
+            name.append(QStringView(folderName).sliced(at, length));
+    });
+    return name;
 }

@@ -39,6 +39,17 @@ private:
 // The number a run of ASCII digits stands for when FormatFileNumber writes that number so.
 std::optional<int> formattedNumber(QByteArrayView digits);
 
+// The first character of a common name that no new name may hold, because it cannot be
+// seen, breaks a line or reorders what follows (see hidesOrMovesText), or stands for a byte
+// that is not UTF-8: as the list would show it escaped ("\\u200B"). Empty when there is none.
+QString hiddenCharacterIn(const QString& commonName);
+// The common name a folder's name presets: that name without such characters.
+QString commonNameOfFolder(const QString& folderName);
+
+// The longest name, in bytes, the program gives an entry: the system's limit for a name,
+// whatever more a file system would take, so that every name it makes can be taken back.
+inline constexpr qsizetype LongestNewNameBytes = 255;
+
 // The rename's log line for one entry: "old...new - Ok" when it was renamed, else " - Skip";
 // both names as shownName() gives them.
 QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed);

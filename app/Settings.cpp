@@ -1,7 +1,10 @@
 #include "app/Settings.h"
 
 #include "BuildInfo.h"
+#include "app/Texts.h"
+#include "platform/DirectoryListing.h"
 #include "platform/Registry.h"
+#include "platform/ShownNames.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -38,6 +41,7 @@ public:
 
     // Writes the missing values, closes the key and raises the first error of the load.
     void finish();
+    std::optional<StoreFileFault> replacedStore() const { return registry_.replacedStore(); }
 
 private:
     using Setting = std::variant<std::monostate, QString*, bool*, qint32*>; // none: a value only written
@@ -131,7 +135,7 @@ void SettingsLoad::finish()
 
 } // namespace
 
-void LoadSettings(qint32& language)
+void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
 {
     Dir = programFolder();
     Ext = QStringLiteral("Jpg");
@@ -148,7 +152,17 @@ void LoadSettings(qint32& language)
     load.read("SeparatorEnable", SeparatorEnable);
     load.read("Separator", Separator);
     load.read("Language", language);
-    load.finish();
+    const auto tellReplaced = [&] {
+        if (replaced)
+            *replaced = load.replacedStore();
+    };
+    try {
+        load.finish();
+    } catch (const ERegistryException&) {
+        tellReplaced();
+        throw;
+    }
+    tellReplaced();
 
     if (language < 0 || language > 1)
         language = 0;
@@ -157,4 +171,33 @@ void LoadSettings(qint32& language)
 QString LastPathComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString storeFaultText(qint32 language, const StoreFileFault& fault)
+{
+    using Kind = StoreFileFault::Kind;
+    const QString file = shownName(fileSystemName(fault.file));
+    switch (fault.kind) {
+    case Kind::None:
+        break;
+    case Kind::Empty:
+        return localized(language, Texts::StoreFileEmpty, file);
+    case Kind::NotParsed:
+        return localized(language, Texts::StoreFileNotParsed, file);
+    case Kind::Unreadable:
+        return localized(language, Texts::StoreFileUnreadable, file);
+    case Kind::ReadOnly:
+        return localized(language, Texts::StoreFileReadOnly, file);
+    case Kind::Busy:
+        return localized(language, Texts::StoreFileBusy, file);
+    case Kind::Unwritable:
+        return localized(language, Texts::StoreFileUnwritable, file);
+    }
+    return QString();
+}
+
+QString storeReplacedText(qint32 language, const StoreFileFault& replaced)
+{
+    return localized(language, Texts::StoreFileReplaced, storeFaultText(language, replaced),
+                     shownName(fileSystemName(replaced.keptCopy)));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+struct StoreFileFault;
 
 // The settings the program remembers per user, shared by the main window's handlers for
 // the whole process. Language is the main window's own field.
@@ -15,8 +18,14 @@ extern bool RenameInProgress;
 inline constexpr char StoreKeyPath[] = "\\SOFTWARE\\Corvale\\Varnex";
 
 // Fills the settings from the per-user store, writing the defaults of missing values.
-// Throws ERegistryException; writes made before the error stay.
-void LoadSettings(qint32& language);
+// Throws ERegistryException; writes made before the error stay. When the load replaced a
+// store file that could not be used, `replaced` (if given) says so.
+void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced = nullptr);
+
+// What the user is told of the store file at fault; empty when the fault is none.
+QString storeFaultText(qint32 language, const StoreFileFault& fault);
+// What the user is told of a store file a save replaced.
+QString storeReplacedText(qint32 language, const StoreFileFault& replaced);
 
 // The part of a path after its last '/': empty for a path ending in '/', such as the root.
 QString LastPathComponent(const QString& path);

@@ -30,6 +30,9 @@ inline constexpr Text MaskLabel{"Mask", "Шаблон"};
 inline constexpr Text SeparatorLabel{"Separator", "Разделитель"};
 inline constexpr Text CountLine{"%1 files found", "%1 файлов найдено"};
 inline constexpr Text FolderChooserTitle{"Choose folder", "Выберите папку"};
+inline constexpr Text FolderNameUndecodable{
+    "The folder browser cannot tell this folder's name from another one's: drop the folder on the window instead!",
+    "Окно выбора не отличает имя этой папки от имени другой: перетащите папку в окно программы!"};
 
 // Rename and undo
 inline constexpr Text Warning{"Warning", "Предупреждение"};
@@ -38,6 +41,11 @@ inline constexpr Text FolderNotFound{"Folder not found!", "Каталог зад
 inline constexpr Text InvalidMask{"Invalid mask!", "Недопустимая маска файлов!"};
 inline constexpr Text InvalidSeparator{"Invalid separator!", "Недопустимый разделитель в имени файла!"};
 inline constexpr Text InvalidName{"Invalid name!", "Недопустимое имя группы файлов!"};
+inline constexpr Text InvalidNameCharacter{
+    "Invalid name: it holds a character that cannot be seen or that moves text (%1)!",
+    "Недопустимое имя группы файлов: в нём невидимый или управляющий символ (%1)!"};
+inline constexpr Text NewNamesTooLong{"Invalid name: the new names would be longer than 255 bytes!",
+                                      "Недопустимое имя группы файлов: новые имена длиннее 255 байт!"};
 inline constexpr Text NoMatchingFiles{"%1-file(s) in selected folder not found!",
                                       "%1-файлы в выбранном каталоге не найдены!"};
 inline constexpr Text ConfirmRename{"Are you want to rename all %1-files?", "Переименовать все %1-файлы?"};
@@ -57,6 +65,21 @@ inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placehold
                                                         "%1 - Удалено: заготовка прерванного переименования"};
 inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
                                                             "%1...%2 - Оставлено под временным именем"};
+
+// The settings file, where it is the cause of a store error or was replaced
+inline constexpr Text StoreFileEmpty{"The settings file %1 is empty.", "Файл настроек %1 пуст."};
+inline constexpr Text StoreFileNotParsed{"The settings file %1 is not in the format the program reads.",
+                                         "Файл настроек %1 записан не в том формате, который читает программа."};
+inline constexpr Text StoreFileUnreadable{"The settings file %1 cannot be read.",
+                                          "Файл настроек %1 не удаётся прочитать."};
+inline constexpr Text StoreFileReadOnly{"The settings file %1 may be read but not written.",
+                                        "Файл настроек %1 можно читать, но нельзя изменять."};
+inline constexpr Text StoreFileBusy{"The settings file %1 is held by another instance of the program.",
+                                    "Файл настроек %1 занят другим экземпляром программы."};
+inline constexpr Text StoreFileUnwritable{"The settings file %1 cannot be written.",
+                                          "Файл настроек %1 не удаётся записать."};
+inline constexpr Text StoreFileReplaced{"%1 The settings were written to it afresh; what it held is kept in %2.",
+                                        "%1 Настройки записаны в него заново; прежнее содержимое сохранено в %2."};
 
 // Preview
 inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};

@@ -121,10 +121,13 @@ void TForm1::warn(const QString& message)
 
 void TForm1::CreateForm()
 {
-    LoadSettings(Language);
+    std::optional<StoreFileFault> replacedStore;
+    LoadSettings(Language, &replacedStore);
+    if (replacedStore)
+        warn(storeReplacedText(Language, *replacedStore));
 
     showFolder();
-    ui->Edit2->setText(LastPathComponent(Dir));
+    ui->Edit2->setText(commonNameOfFolder(LastPathComponent(Dir)));
     ui->Edit3->setText(Separator);
     ui->ExtBox->setProgramText(Ext);
 
@@ -186,6 +189,8 @@ void TForm1::SaveSettings()
     registry.WriteBool(QStringLiteral("SeparatorEnable"), ui->SeparatorCheck->isChecked());
     registry.WriteInteger(QStringLiteral("Language"), Language);
     registry.CloseKey();
+    if (const std::optional<StoreFileFault> replaced = registry.replacedStore())
+        warn(storeReplacedText(Language, *replaced));
 }
 
 void TForm1::setLanguageTexts()
@@ -330,8 +335,14 @@ void TForm1::writeCountLine(qint64 count)
 void TForm1::SelectDir()
 {
     const QString title = localized(Texts::FolderChooserTitle);
-    if (const std::optional<QString> chosen = dialogs_.chooseFolder(this, title, Dir))
-        Dir = *chosen;
+    if (const std::optional<QString> chosen = dialogs_.chooseFolder(this, title, Dir)) {
+        // The browser hands back names as text: one it could not decode may stand for more
+        // than one folder, and is then kept out like a choice without a path.
+        if (const std::optional<QString> folder = pathOfDecodedPath(*chosen))
+            Dir = *folder;
+        else
+            warn(localized(Texts::FolderNameUndecodable));
+    }
     saveAndShowFolder();
 }
 
@@ -346,7 +357,7 @@ void TForm1::saveAndShowFolder()
 {
     SaveSettings();
     showFolder();
-    ui->Edit2->setText(LastPathComponent(Dir));
+    ui->Edit2->setText(commonNameOfFolder(LastPathComponent(Dir)));
     ExtChange();
     FollowInPreview();
 }

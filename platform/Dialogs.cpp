@@ -1,7 +1,11 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Utf8Text.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <utility>
@@ -38,7 +42,8 @@ private:
 // A box is a window of its own and takes no font from its owner unless given it.
 QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
-                                const QIcon& errorPicture, const QIcon& questionPicture)
+                                const QIcon& errorPicture, const QIcon& questionPicture,
+                                const QString& detail = QString())
 {
     MessageBoxPictures pictures(errorPicture, questionPicture); // outlives the box that uses it
     QMessageBox box(icon, title, text, buttons, owner);
@@ -46,6 +51,11 @@ QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QS
     if (owner)
         box.setFont(owner->font());
     box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText); // it names a file, which may hold anything
+    }
     box.setDefaultButton(defaultButton);
     box.exec();
     return box.standardButton(box.clickedButton());
@@ -76,9 +86,23 @@ void QtDialogs::error(QWidget* owner, const QString& message)
         QMessageBox::Ok, errorPicture_, questionPicture_);
 }
 
+void Dialogs::errorWithDetail(QWidget* owner, const QString& message, const QString& detail)
+{
+    error(owner, detail.isEmpty() ? message : message + QStringLiteral("\n\n") + detail);
+}
+
+void QtDialogs::errorWithDetail(QWidget* owner, const QString& message, const QString& detail)
+{
+    ask(owner, QMessageBox::Critical, QApplication::applicationName(), errorDisplayText(message), QMessageBox::Ok,
+        QMessageBox::Ok, errorPicture_, questionPicture_, detail);
+}
+
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title, initialFolder);
+    // The browser takes names as Qt decodes them: a folder whose name is not UTF-8 is opened
+    // on as that text (its bytes would reach Qt as lone surrogates, which name nothing).
+    const QString chosen = QFileDialog::getExistingDirectory(owner, title,
+                                                             QFile::decodeName(losslessBytes(initialFolder)));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

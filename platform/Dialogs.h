@@ -18,6 +18,9 @@ public:
     virtual bool confirm(QWidget* owner, const QString& title, const QString& text) = 0;
     // The event loop's display of a platform error: titled with the application title.
     virtual void error(QWidget* owner, const QString& message) = 0;
+    // The same display with a second paragraph under the message saying more (which file is
+    // at fault), so that the message itself stays exactly as the program words it.
+    virtual void errorWithDetail(QWidget* owner, const QString& message, const QString& detail);
     // The chosen folder, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) = 0;
 };
@@ -32,6 +35,7 @@ public:
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     bool confirm(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& message) override;
+    void errorWithDetail(QWidget* owner, const QString& message, const QString& detail) override;
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
 
 private:

@@ -1,8 +1,11 @@
 #include "platform/DirectoryHandle.h"
 
 #include "platform/EntryIdentity.h"
+#include "platform/Utf8Text.h"
 
 #include <QFile>
+#include <QStringList>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -12,7 +15,7 @@ namespace {
 // A path with a NUL in it would silently name its own prefix: it names nothing.
 std::optional<QByteArray> encodedPath(const QString& path)
 {
-    QByteArray encoded = QFile::encodeName(path);
+    QByteArray encoded = losslessBytes(path);
     if (encoded.isEmpty() || encoded.contains('\0'))
         return std::nullopt;
     return encoded;
@@ -63,4 +66,45 @@ bool sameDirectory(const QString& a, const QString& b)
     const std::optional<struct stat> first = statDirectory(a);
     const std::optional<struct stat> second = statDirectory(b);
     return first && second && sameInode(*first, *second);
+}
+
+namespace {
+
+// The entries of `folder` whose names decode to `text`, by their bytes.
+QList<QByteArray> entriesDecodedAs(const QByteArray& folder, const QString& text)
+{
+    QList<QByteArray> found;
+    DIR* stream = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+    if (!stream)
+        return found;
+    while (const dirent* entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && QFile::decodeName(name) == text)
+            found.append(name);
+    }
+    ::closedir(stream);
+    return found;
+}
+
+} // namespace
+
+std::optional<QString> pathOfDecodedPath(const QString& decoded)
+{
+    constexpr QChar Replacement(0xFFFD);
+    if (!decoded.contains(Replacement))
+        return decoded;
+    QByteArray path;
+    const QStringList parts = decoded.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        QByteArray bytes = part.toUtf8();
+        if (part.contains(Replacement)) {
+            const QList<QByteArray> found = entriesDecodedAs(path, part);
+            if (found.size() != 1)
+                return std::nullopt;
+            bytes = found.front();
+        }
+        path += (i == 0 ? QByteArray() : QByteArray("/")) + bytes;
+    }
+    return losslessText(path);
 }

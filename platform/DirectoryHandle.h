@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <QString>
+#include <optional>
 
 // An open directory (O_PATH | O_DIRECTORY): listing and renames are relative to it, so a folder
 // renamed or replaced while we work cannot redirect them elsewhere.
@@ -28,3 +29,10 @@ bool isExistingDirectory(const QString& path);
 
 // Do both paths name the same directory (same device and inode)?
 bool sameDirectory(const QString& a, const QString& b);
+
+// The path, as losslessText() gives its bytes, that a path decoded the way Qt decodes file
+// names (each byte that is not UTF-8 made U+FFFD, as a folder browser hands it back) stands
+// for. A part holding U+FFFD is found among the entries of the folder before it: the one entry
+// that decodes to that text gives its very bytes. Nothing when no entry or more than one does,
+// so that the text cannot lead to another entry than the one it was decoded from.
+std::optional<QString> pathOfDecodedPath(const QString& decoded);

@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryHandle.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Utf8Text.h"
 
 #include <algorithm>
 #include <bit>
@@ -450,5 +451,5 @@ bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
 
 QByteArray fileSystemName(const QString& name)
 {
-    return name.toUtf8();
+    return losslessBytes(name);
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,8 +156,10 @@ FolderNameRules folderNameRules(int directoryFd, const std::vector<QByteArrayVie
     rules.mountPoints = mountPointsIn(directoryFd);
     struct statfs fileSystem {};
     if (::fstatfs(directoryFd, &fileSystem) == 0) {
+        // A file system may take longer names (FUSE does), but a name past NAME_MAX is one
+        // that the system's other calls and programs cannot be relied on to handle.
         if (fileSystem.f_namelen > 0)
-            rules.longestNameBytes = static_cast<qsizetype>(fileSystem.f_namelen);
+            rules.longestNameBytes = std::min<qsizetype>(fileSystem.f_namelen, NAME_MAX);
         if (fileSystem.f_type == FatMagic || fileSystem.f_type == ExfatMagic) {
             rules.comparison = NameComparison::IgnoringCase;
             rules.longestNameUnits = 255;

@@ -24,7 +24,7 @@ enum class RefusedNames {
 
 struct FolderNameRules {
     NameComparison comparison = NameComparison::Exact;
-    qsizetype longestNameBytes = 255; // what the file system takes, in bytes
+    qsizetype longestNameBytes = 255; // what the file system takes, in bytes, and never above NAME_MAX
     qsizetype longestNameUnits = 0;   // in UTF-16 code units, where the file system counts so (FAT); 0: no such limit
     // Where the folder ignores case: whether it compares as Unicode's case folding does (a
     // case-folded ext4 folder). Elsewhere (NTFS's upcase table, FAT's code page) letters whose

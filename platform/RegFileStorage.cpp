@@ -137,6 +137,35 @@ QByteArray canonicalPath(const QByteArray& file)
     return (folder == "/" ? QByteArray() : folder) + '/' + file.mid(slash + 1);
 }
 
+FileStamp stampOf(const struct stat& status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+bool stillStamped(const QByteArray& path, const FileStamp& stamp)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) && stampOf(status) == stamp;
+}
+
+constexpr int KeptCopyNames = 100;
+
+// A new file holding `bytes`, synced; false when the name is taken or anything fails.
+bool writeNewFile(const QByteArray& path, const QByteArray& bytes, bool& nameTaken)
+{
+    FileDescriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    nameTaken = !fd.valid() && errno == EEXIST;
+    if (!fd.valid())
+        return false;
+    const bool written = writeAll(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
+    if (!fd.close() || !written) {
+        ::unlink(path.constData());
+        return false;
+    }
+    return true;
+}
+
 void syncFolder(const QByteArray& folder)
 {
     const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -237,10 +266,10 @@ StoreFile readStoreFile(const QByteArray& file)
     // O_NONBLOCK: a FIFO put in the store's place must not hang the program.
     const FileDescriptor fd(::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
-        return {errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable, {}};
+        return {errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable, {}, {}};
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxFileSize)
-        return {StoreFile::Unreadable, {}};
+        return {StoreFile::Unreadable, {}, {}};
     QByteArray bytes(MaxFileSize + 1, Qt::Uninitialized);
     qsizetype total = 0;
     while (total < bytes.size()) {
@@ -248,15 +277,15 @@ StoreFile readStoreFile(const QByteArray& file)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return {StoreFile::Unreadable, {}};
+            return {StoreFile::Unreadable, {}, {}};
         if (got == 0)
             break;
         total += got;
     }
     if (total > MaxFileSize)
-        return {StoreFile::Unreadable, {}};
+        return {StoreFile::Unreadable, {}, {}};
     bytes.truncate(total);
-    return {StoreFile::Read, bytes};
+    return {StoreFile::Read, bytes, stampOf(status)};
 }
 
 bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes, StoreLock& lock)
@@ -279,6 +308,38 @@ bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes, StoreLo
     syncFolder(folderOf(target));
     lock.clearTemporary();
     return true;
+}
+
+QByteArray keepCopyOfStore(const QByteArray& file, const QByteArray& bytes, const FileStamp& stamp)
+{
+    if (!stillStamped(file, stamp))
+        return {};
+    for (int attempt = 1; attempt <= KeptCopyNames; ++attempt) {
+        const QByteArray copy = file + ".bak" + (attempt == 1 ? QByteArray() : '-' + QByteArray::number(attempt));
+        if (::link(file.constData(), copy.constData()) == 0) {
+            // The link is of whatever lies at `file` now: it must still be the file read.
+            if (stillStamped(copy, stamp)) {
+                syncFolder(folderOf(file));
+                return copy;
+            }
+            ::unlink(copy.constData());
+            return {};
+        }
+        if (errno == EEXIST)
+            continue;
+        bool nameTaken = false;
+        if (writeNewFile(copy, bytes, nameTaken)) {
+            if (stillStamped(file, stamp)) {
+                syncFolder(folderOf(file));
+                return copy;
+            }
+            ::unlink(copy.constData());
+            return {};
+        }
+        if (!nameTaken)
+            return {};
+    }
+    return {};
 }
 
 void removeRecordedTemporary(const QByteArray& target, StoreLock& lock)

@@ -48,9 +48,19 @@ QByteArray storeFileBehind(const QString& path);
 // Nothing is created for such a store, not even its lock. A missing file is no such entry.
 bool isNoStoreFile(const QByteArray& file);
 
+// Which file was read, and as it was then: a copy kept of it must be of that very file.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 struct StoreFile {
     enum Status { Read, Missing, Unreadable } status;
     QByteArray bytes;
+    FileStamp stamp; // of the file read
 };
 
 // Only a regular file of at most MaxFileSize bytes is read; anything else is Unreadable.
@@ -61,6 +71,13 @@ StoreFile readStoreFile(const QByteArray& file);
 // file is then untouched.
 // The temporary file is recorded in `lock` before it is created.
 bool replaceStoreFile(const QByteArray& file, const QByteArray& bytes, StoreLock& lock);
+
+// Keeps what a store file that cannot be used holds, before a save replaces it: beside it,
+// under the first free name of "<store>.bak", "<store>.bak-2", ... as a second link to the
+// very file (its bytes untouched), or where the file system has no links as a copy of
+// `bytes`. Only while the file is still the one `stamp` describes. The kept file's path, or
+// empty when nothing could be kept (nothing is left behind then).
+QByteArray keepCopyOfStore(const QByteArray& file, const QByteArray& bytes, const FileStamp& stamp);
 
 // The temporary file `lock` records, left by a save that was killed: removed when the record
 // is well formed and the entry is still a regular file of this user's. The record is cleared.

@@ -15,8 +15,8 @@
 
 using namespace std::chrono_literals;
 
-ERegistryException::ERegistryException(const QString& message, const QString& valueName)
-    : std::runtime_error(message.toStdString()), valueName_(valueName)
+ERegistryException::ERegistryException(const QString& message, const QString& valueName, StoreFileFault fault)
+    : std::runtime_error(message.toStdString()), valueName_(valueName), fault_(std::move(fault))
 {
 }
 
@@ -52,9 +52,14 @@ bool userMayWrite(const QString& path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
-[[noreturn]] void fail(const char* message, const QString& name)
+[[noreturn]] void fail(const char* message, const QString& name, const StoreFileFault& fault = {})
 {
-    throw ERegistryException(QString::fromLatin1(message).arg(name), name);
+    throw ERegistryException(QString::fromLatin1(message).arg(name), name, fault);
+}
+
+StoreFileFault::Kind faultOfUnparsed(const QByteArray& bytes)
+{
+    return bytes.isEmpty() ? StoreFileFault::Kind::Empty : StoreFileFault::Kind::NotParsed;
 }
 
 } // namespace
@@ -79,6 +84,19 @@ struct Registry::Impl {
     RegFile::Key keyBefore;       // the key as the file holds it, while writes are pending
     bool changed = false;         // a pending write changes what the file holds
     qsizetype documentBytes = -1; // serialize(*document).size(), when known
+    StoreFileFault fault;         // why the key could not be opened, or the file that was set aside
+    // A store file that could not be used, to be kept aside by the first save that replaces it.
+    std::optional<RegFile::StoreFile> unusable;
+    std::optional<StoreFileFault> replaced;
+
+    void setFault(StoreFileFault::Kind kind) { fault = StoreFileFault{kind, filePath, {}}; }
+    // The fault a failed write names: the file's own, else the file that could not be written.
+    StoreFileFault writeFault() const
+    {
+        return fault.kind != StoreFileFault::Kind::None
+                   ? fault
+                   : StoreFileFault{StoreFileFault::Kind::Unwritable, filePath, {}};
+    }
 
     const RegFile::Value& readable(const QString& name);
     const RegFile::Value* find(const QString& name) const
@@ -93,7 +111,21 @@ struct Registry::Impl {
     {
         // A file the reader would refuse must never be written: it would lock the user out.
         const QByteArray bytes = RegFile::serialize(next);
-        return bytes.size() <= RegFile::MaxFileSize && RegFile::replaceStoreFile(storeFile, bytes, *lock);
+        if (bytes.size() > RegFile::MaxFileSize)
+            return false;
+        if (!unusable)
+            return RegFile::replaceStoreFile(storeFile, bytes, *lock);
+        const QByteArray copy = RegFile::keepCopyOfStore(storeFile, unusable->bytes, unusable->stamp);
+        if (copy.isEmpty())
+            return false;
+        if (!RegFile::replaceStoreFile(storeFile, bytes, *lock)) {
+            ::unlink(copy.constData()); // made a moment ago, of the file that stays
+            return false;
+        }
+        unusable.reset();
+        replaced = StoreFileFault{fault.kind, filePath, QFile::decodeName(copy)};
+        fault = {};
+        return true;
     }
 
     static bool holds(const RegFile::Key& key, const RegFile::Value& value)
@@ -107,7 +139,7 @@ struct Registry::Impl {
         const QByteArray encodedName = name.toUtf8();
         if (!document || encodedName.contains('\n')) {
             flush();
-            fail("Failed to set data for '%1'", name);
+            fail("Failed to set data for '%1'", name, document ? StoreFileFault() : fault);
         }
         // In place, with the one key it touches kept to put back: a copy of the whole
         // document for every write would cost the file's size each time.
@@ -127,7 +159,7 @@ struct Registry::Impl {
             if (grown > RegFile::MaxFileSize) {
                 key = std::move(before);
                 flush();
-                fail("Failed to set data for '%1'", name);
+                fail("Failed to set data for '%1'", name, writeFault());
             }
             documentBytes = grown;
         }
@@ -152,6 +184,7 @@ struct Registry::Impl {
         if (writes.empty()) {
             // Only the key was to be created: as when it cannot be opened, nothing exists.
             keyPending = false;
+            fault = writeFault();
             document.reset();
             return;
         }
@@ -162,7 +195,7 @@ struct Registry::Impl {
             RegFile::setValue(key, write.value);
             if (!save(*document)) {
                 key = std::move(stored);
-                fail("Failed to set data for '%1'", write.name);
+                fail("Failed to set data for '%1'", write.name, writeFault());
             }
             keyPending = false;
         }
@@ -174,24 +207,44 @@ struct Registry::Impl {
         if (keyPath.isEmpty())
             return false;
         const QString folder = QFileInfo(filePath).path();
-        if (canCreate && !QDir().mkpath(folder))
+        if (canCreate && !QDir().mkpath(folder)) {
+            setFault(StoreFileFault::Kind::Unwritable);
             return false;
+        }
         storeFile = RegFile::storeFileBehind(filePath);
-        if (RegFile::isNoStoreFile(storeFile))
+        if (RegFile::isNoStoreFile(storeFile)) {
+            setFault(StoreFileFault::Kind::Unreadable);
             return false;
+        }
         lock = RegFile::StoreLock::acquire(filePath, LockPatience);
-        if (!lock)
+        if (!lock) {
+            setFault(StoreFileFault::Kind::Busy);
             return false;
+        }
         RegFile::removeRecordedTemporary(storeFile, *lock);
 
-        const RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
+        RegFile::StoreFile file = RegFile::readStoreFile(storeFile);
         std::optional<RegFile::Document> found;
-        if (file.status == RegFile::StoreFile::Read && userMayWrite(filePath))
-            found = RegFile::parse(file.bytes);
-        else if (file.status == RegFile::StoreFile::Missing)
-            found = RegFile::Document();
-        if (!found)
+        if (file.status == RegFile::StoreFile::Unreadable) {
+            setFault(StoreFileFault::Kind::Unreadable);
             return false;
+        }
+        if (file.status == RegFile::StoreFile::Read && !userMayWrite(filePath)) {
+            setFault(StoreFileFault::Kind::ReadOnly);
+            return false;
+        }
+        if (file.status == RegFile::StoreFile::Read)
+            found = RegFile::parse(file.bytes);
+        else
+            found = RegFile::Document();
+        if (!found) {
+            setFault(faultOfUnparsed(file.bytes));
+            // Only a save may replace it, and only once it has kept what the file holds.
+            if (!canCreate)
+                return false;
+            found = RegFile::Document();
+            unusable = std::move(file);
+        }
         if (!found->findKey(keyPath)) {
             if (!canCreate)
                 return false;
@@ -205,6 +258,7 @@ struct Registry::Impl {
 
     void close()
     {
+        unusable.reset();
         pending.clear();
         keyPending = false;
         changed = false;
@@ -242,6 +296,7 @@ QString Registry::defaultFilePath()
 bool Registry::OpenKey(const QString& keyPath, bool canCreate)
 {
     CloseKey();
+    d->fault = {};
     if (d->open(keyPath, canCreate))
         return true;
     CloseKey();
@@ -280,7 +335,7 @@ QString Registry::ReadString(const QString& name)
         return QString();
     if (value.type != RegFile::RegSz && value.type != RegFile::RegExpandSz)
         fail("Invalid data type for '%1'", name);
-    return utf8Text(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
+    return losslessText(data.first(qsizetype(qstrnlen(data.constData(), size_t(data.size())))));
 }
 
 // A REG_DWORD shorter than 4 bytes reads with its missing high bytes as 0.
@@ -302,7 +357,7 @@ bool Registry::ReadBool(const QString& name)
 
 void Registry::WriteString(const QString& name, const QString& value)
 {
-    d->write(name, RegFile::RegSz, value.toUtf8() + '\0');
+    d->write(name, RegFile::RegSz, losslessBytes(value) + '\0');
 }
 
 void Registry::WriteInteger(const QString& name, int value)
@@ -313,4 +368,9 @@ void Registry::WriteInteger(const QString& name, int value)
 void Registry::WriteBool(const QString& name, bool value)
 {
     WriteInteger(name, value ? 1 : 0);
+}
+
+std::optional<StoreFileFault> Registry::replacedStore() const
+{
+    return d->replaced;
 }

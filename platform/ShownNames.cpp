@@ -6,61 +6,49 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 namespace {
 
-constexpr char32_t NotUtf8 = 0xFFFFFFFF;
+constexpr char32_t NotUtf8 = Utf8Character::NotUtf8;
 constexpr QChar FirstStrongIsolate(0x2068);
 constexpr QChar PopDirectionalIsolate(0x2069);
 
-struct Decoded {
-    char32_t codePoint; // NotUtf8 when the first byte does not begin a valid character
-    qsizetype length;
-};
-
-// One character of strict UTF-8 at `at`: no overlong forms, no surrogates, nothing past
-// U+10FFFF. A byte that begins no valid character stands alone.
-Decoded decodeOne(QByteArrayView bytes, qsizetype at)
+// Letters of the most common scripts past ASCII (Latin, Cyrillic, CJK ideographs): none of them
+// hides, is a space or is changed by NFC, so they need no look at Unicode's tables.
+bool isPlainLetter(char32_t c)
 {
-    const auto byte = [&](qsizetype i) { return uchar(bytes[at + i]); };
-    const uchar lead = byte(0);
-    if (lead < 0x80)
-        return {lead, 1};
-    qsizetype length = 0;
-    char32_t codePoint = 0;
-    uchar lowest = 0x80;
-    uchar highest = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        lowest = lead == 0xE0 ? 0xA0 : 0x80;
-        highest = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        lowest = lead == 0xF0 ? 0x90 : 0x80;
-        highest = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {NotUtf8, 1};
-    }
-    if (bytes.size() - at < length || byte(1) < lowest || byte(1) > highest)
-        return {NotUtf8, 1};
-    for (qsizetype i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return {NotUtf8, 1};
-        codePoint = codePoint << 6 | (byte(i) & 0x3F);
-    }
-    return {codePoint, length};
+    return (c > 0xA0 && c < 0x300 && c != 0xAD) || (c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x52F)
+           || (c >= 0x4E00 && c <= 0x9FFF);
 }
 
-// Characters that would break a line, hide what follows or reorder it.
+bool isOtherSpace(char32_t c)
+{
+    return c >= 0x80 && u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+
 bool mustEscape(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-           || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+    return !isPlainLetter(c) && (hidesOrMovesText(c) || isOtherSpace(c));
+}
+
+// A character that NFC may change, in a name that NFC does change.
+bool changesUnderNfc(char32_t c)
+{
+    return !isPlainLetter(c) && u_getIntPropertyValue(UChar32(c), UCHAR_NFC_QUICK_CHECK) != UNORM_YES;
+}
+
+bool isNfc(QByteArrayView name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status))
+        return true;
+    const QString text = utf8Text(name);
+    const bool normalized = unorm2_isNormalized(nfc, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                                &status);
+    return U_FAILURE(status) || normalized;
 }
 
 bool leansRightToLeft(char32_t c)
@@ -75,7 +63,28 @@ bool readsAsEscape(QByteArrayView bytes, qsizetype at)
     if (at + 1 >= bytes.size())
         return false;
     const char next = bytes[at + 1];
-    return next == '\\' || next == 'x' || next == 'u';
+    return next == '\\' || next == 'x' || next == 'u' || next == 'U';
+}
+
+// Dots and spaces that would let a name pass for another, or for part of a log line: a
+// space at either end, a dot of a run of three or more or of a run that ends the name.
+bool disguises(QByteArrayView name, qsizetype at)
+{
+    const char c = name[at];
+    if (c == ' ') {
+        const auto isSpace = [](char b) { return b == ' '; };
+        return std::all_of(name.begin(), name.begin() + at, isSpace)
+               || std::all_of(name.begin() + at, name.end(), isSpace);
+    }
+    if (c != '.')
+        return false;
+    qsizetype first = at;
+    while (first > 0 && name[first - 1] == '.')
+        --first;
+    qsizetype end = at + 1;
+    while (end < name.size() && name[end] == '.')
+        ++end;
+    return end - first >= 3 || end == name.size();
 }
 
 void appendEscape(QString& out, char kind, uint value, int digits)
@@ -85,15 +94,23 @@ void appendEscape(QString& out, char kind, uint value, int digits)
     out.append(QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0')));
 }
 
-void appendEscaped(QString& out, QByteArrayView name)
+void appendCharacterEscape(QString& out, char32_t c)
+{
+    if (c > 0xFFFF)
+        appendEscape(out, 'U', c, 8);
+    else
+        appendEscape(out, 'u', c, 4);
+}
+
+void appendEscaped(QString& out, QByteArrayView name, bool notNfc)
 {
     for (qsizetype i = 0; i < name.size();) {
-        const Decoded decoded = decodeOne(name, i);
+        const Utf8Character decoded = decodeUtf8Character(name, i);
         const char32_t c = decoded.codePoint;
-        if (c == NotUtf8 || (c < 0x80 && mustEscape(c)))
+        if (c == NotUtf8 || (c < 0x80 && hidesOrMovesText(c)))
             appendEscape(out, 'x', uchar(name[i]), 2);
-        else if (mustEscape(c))
-            appendEscape(out, 'u', c, 4);
+        else if (mustEscape(c) || (c < 0x80 && disguises(name, i)) || (notNfc && changesUnderNfc(c)))
+            appendCharacterEscape(out, c);
         else if (c == '\\')
             out.append(QLatin1String("\\\\"));
         else
@@ -102,22 +119,46 @@ void appendEscaped(QString& out, QByteArrayView name)
     }
 }
 
+bool isPrintableAscii(uchar c)
+{
+    // One test for both ends of the printable range: below 0x20 wraps round to the top.
+    return uchar(c - 0x20) <= 0x7E - 0x20;
+}
+
+// A name of printable ASCII may still disguise itself by its ends or a run of dots.
+bool plainAsciiDisguises(QByteArrayView name)
+{
+    return !name.isEmpty() && (name.front() == ' ' || name.back() == ' ' || name.back() == '.' || name.contains("..."));
+}
+
 // Where the name stops being printable ASCII that shows as it is; its size when it never does.
 qsizetype firstNotPlain(QByteArrayView name)
 {
     qsizetype at = 0;
     for (; at < name.size(); ++at) {
         const uchar c = uchar(name[at]);
-        // One test for both ends of the printable range: below 0x20 wraps round to the top.
-        if (uchar(c - 0x20) > 0x7E - 0x20 || c == '\\') {
+        if (!isPrintableAscii(c) || c == '\\') {
             if (c != '\\' || readsAsEscape(name, at))
                 break;
         }
     }
+    if (at == name.size() && plainAsciiDisguises(name))
+        return 0;
     return at;
 }
 
 } // namespace
+
+bool hidesOrMovesText(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return true;
+    if (c < 0xA0)
+        return false;
+    const int8_t type = u_charType(UChar32(c));
+    return type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR
+           || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
 
 bool showsAsItsBytes(QByteArrayView name)
 {
@@ -136,7 +177,7 @@ bool showsAsItsBytes(QByteArrayView name)
                 != 0)
                 break;
             if (at + 8 == name.size())
-                return true;
+                return !plainAsciiDisguises(name);
         }
     }
     return firstNotPlain(name) == name.size();
@@ -151,22 +192,27 @@ QString shownName(QByteArrayView name)
 
     bool escaped = false;
     bool isolated = false;
-    for (qsizetype i = firstOther; i < name.size();) {
-        const Decoded decoded = decodeOne(name, i);
+    bool mayNotBeNfc = false; // only a character NFC may change makes a name not NFC
+    // From the start: a dot or a space before the first other character may disguise too.
+    for (qsizetype i = 0; i < name.size();) {
+        const Utf8Character decoded = decodeUtf8Character(name, i);
         const char32_t c = decoded.codePoint;
-        if (c == NotUtf8 || mustEscape(c) || (c == '\\' && readsAsEscape(name, i)))
+        mayNotBeNfc |= c >= 0x80 && c != NotUtf8 && changesUnderNfc(c);
+        if (c == NotUtf8 || mustEscape(c) || (c == '\\' && readsAsEscape(name, i)) || (c < 0x80 && disguises(name, i)))
             escaped = true;
         else if (leansRightToLeft(c))
             isolated = true;
         i += decoded.length;
     }
+    const bool notNfc = mayNotBeNfc && !isNfc(name);
+    escaped |= notNfc;
 
     QString shown;
     shown.reserve(name.size() + 2);
     if (isolated)
         shown.append(FirstStrongIsolate);
     if (escaped)
-        appendEscaped(shown, name);
+        appendEscaped(shown, name, notNfc);
     else
         shown.append(utf8Text(name));
     if (isolated)

@@ -458,7 +458,7 @@ void FileSystemTest::showsWhatANameHolds_data()
     QTest::newRow("backslash at the end") << QByteArray("a\\") << QStringLiteral("a\\");
     QTest::newRow("leading U+FEFF") << QByteArray("\xef\xbb\xbf"
                                                   "a.jpg")
-                                    << QStringLiteral("\uFEFFa.jpg");
+                                    << QStringLiteral("\\uFEFFa.jpg");
     QTest::newRow("real U+FFFD") << QByteArray("a\xef\xbf\xbd") << QStringLiteral("a\uFFFD");
     // Bytes that are not UTF-8, each on its own.
     QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QStringLiteral("caf\\xE9");
@@ -481,6 +481,57 @@ void FileSystemTest::showsWhatANameHolds_data()
     QTest::newRow("Arabic letter mark") << QByteArray("a\xd8\x9c") << QStringLiteral("a\\u061C");
     QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8") << QStringLiteral("a\\u2028");
     QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9") << QStringLiteral("a\\u2029");
+    // What cannot be seen, or looks like another character, is escaped too.
+    QTest::newRow("zero-width space") << QByteArray("a\xe2\x80\x8b.jpg") << QStringLiteral("a\\u200B.jpg");
+    QTest::newRow("zero-width joiner") << QByteArray("a\xe2\x80\x8d"
+                                                     "b")
+                                       << QStringLiteral("a\\u200Db");
+    QTest::newRow("word joiner") << QByteArray("a\xe2\x81\xa0"
+                                               "b")
+                                 << QStringLiteral("a\\u2060b");
+    QTest::newRow("soft hyphen") << QByteArray("a\xc2\xad"
+                                               "b")
+                                 << QStringLiteral("a\\u00ADb");
+    QTest::newRow("U+FEFF inside") << QByteArray("a\xef\xbb\xbf"
+                                                 "b")
+                                   << QStringLiteral("a\\uFEFFb");
+    QTest::newRow("variation selector") << QByteArray("a\xef\xb8\x8f") << QStringLiteral("a\\uFE0F");
+    QTest::newRow("variation selector beyond U+FFFF")
+        << QByteArray("a\xf3\xa0\x84\x80") << QStringLiteral("a\\U000E0100");
+    QTest::newRow("tag characters") << QByteArray("a\xf3\xa0\x81\x81\xf3\xa0\x81\xbf")
+                                    << QStringLiteral("a\\U000E0041\\U000E007F");
+    QTest::newRow("Hangul filler") << QByteArray("a\xe3\x85\xa4") << QStringLiteral("a\\u3164");
+    QTest::newRow("no-break space") << QByteArray("a\xc2\xa0"
+                                                  "b")
+                                    << QStringLiteral("a\\u00A0b");
+    QTest::newRow("ideographic space") << QByteArray("a\xe3\x80\x80"
+                                                     "b")
+                                       << QStringLiteral("a\\u3000b");
+    QTest::newRow("thin space") << QByteArray("a\xe2\x80\x89"
+                                              "b")
+                                << QStringLiteral("a\\u2009b");
+    QTest::newRow("ASCII space inside") << QByteArray("a b.jpg") << QStringLiteral("a b.jpg");
+    QTest::newRow("space at the end") << QByteArray("a.jpg ") << QStringLiteral("a.jpg\\u0020");
+    QTest::newRow("spaces at the start") << QByteArray("  a.jpg") << QStringLiteral("\\u0020\\u0020a.jpg");
+    QTest::newRow("only a space") << QByteArray(" ") << QStringLiteral("\\u0020");
+    QTest::newRow("space at the end of a Cyrillic name") << QByteArray("Фото ") << QStringLiteral("Фото\\u0020");
+    // NFC and NFD forms of one name: the one that is not NFC shows what NFC would change.
+    QTest::newRow("NFC e acute") << QByteArray("caf\xc3\xa9") << QStringLiteral("café");
+    QTest::newRow("NFD e acute") << QByteArray("cafe\xcc\x81") << QStringLiteral("cafe\\u0301");
+    QTest::newRow("NFD short i") << QByteArray("\xd0\xb8\xcc\x86") << QStringLiteral("и\\u0306");
+    QTest::newRow("mark that NFC keeps") << QByteArray("q\xcc\x81") << QStringLiteral("q\u0301");
+    QTest::newRow("Angstrom sign") << QByteArray("\xe2\x84\xab") << QStringLiteral("\\u212B");
+    QTest::newRow("NFD Hangul syllable") << QByteArray("\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab")
+                                         << QStringLiteral("\u1112\\u1161\\u11AB");
+    QTest::newRow("NFC Hangul syllable") << QByteArray("\xed\x95\x9c") << QStringLiteral("\uD55C");
+    // Dots that could pass for the "..." between the names of a log line.
+    QTest::newRow("three dots") << QByteArray("a...b.jpg") << QStringLiteral("a\\u002E\\u002E\\u002Eb.jpg");
+    QTest::newRow("two dots") << QByteArray("a..b.jpg") << QStringLiteral("a..b.jpg");
+    QTest::newRow("dot at the end") << QByteArray("a.") << QStringLiteral("a\\u002E");
+    QTest::newRow("two dots at the end") << QByteArray("a.jpg..") << QStringLiteral("a.jpg\\u002E\\u002E");
+    QTest::newRow("leading dot") << QByteArray(".hidden") << QStringLiteral(".hidden");
+    QTest::newRow("plain name spelling a character beyond U+FFFF")
+        << QByteArray("a\\U000E0041") << QStringLiteral("a\\\\U000E0041");
     // In an escaped name a backslash is escaped too; a plain name that reads like an escaped
     // one is escaped, so that it cannot pass for another name.
     QTest::newRow("backslash in an escaped name") << QByteArray("a\\b\n") << QStringLiteral("a\\\\b\\x0A");
@@ -511,8 +562,9 @@ void FileSystemTest::showsWhatANameHolds()
 // reads as no escape, whatever the byte that breaks it and wherever it stands.
 void FileSystemTest::onlyPlainAsciiNamesAreKeptAsTheirBytes()
 {
-    const QList<QByteArray> breakers{"\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\\x", "\\u", "\\\\"};
-    const QList<QByteArray> harmless{" ", "~", "\\a", "\\"};
+    const QList<QByteArray> breakers{"\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\\x", "\\u", "\\U", "\\\\"};
+    // Harmless inside a name; a space or a dot at its end, or three dots, break it too.
+    const QList<QByteArray> harmless{" ", "~", "\\a", "\\", ".", "..", "..."};
     for (const int length : {1, 7, 8, 9, 15, 16, 17, 24}) {
         const QByteArray plain(length, 'a');
         QVERIFY(showsAsItsBytes(plain));
@@ -531,8 +583,23 @@ void FileSystemTest::onlyPlainAsciiNamesAreKeptAsTheirBytes()
 // reorders a line, but for the isolation marks around the whole name.
 void FileSystemTest::namesThatDifferNeverShowTheSame()
 {
-    const QList<QByteArray> pieces{
-        "a", "\\", "x", "u", "E9", "\xe9", "\n", "\xd7\xa9", "\xe2\x81\xa9", "\xef\xbf\xbd", "\xef\xbb\xbf"};
+    const QList<QByteArray> pieces{"a",
+                                   "\\",
+                                   "x",
+                                   "u",
+                                   "E9",
+                                   "\xe9",
+                                   "\n",
+                                   "\xd7\xa9",
+                                   "\xe2\x81\xa9",
+                                   "\xef\xbf\xbd",
+                                   "\xef\xbb\xbf",
+                                   "\xe2\x80\x8b",
+                                   ".",
+                                   " ",
+                                   "\xc3\xa9",
+                                   "e\xcc\x81",
+                                   "\xc2\xa0"};
     QSet<QByteArray> names{QByteArray()};
     QList<QByteArray> shorter{QByteArray()};
     for (int length = 1; length <= 4; ++length) {
@@ -559,9 +626,12 @@ void FileSystemTest::namesThatDifferNeverShowTheSame()
         for (const QChar c : std::as_const(shown)) {
             const char16_t unit = c.unicode();
             QVERIFY2(unit >= 0x20 && (unit < 0x7F || unit > 0x9F) && !(unit >= 0x2066 && unit <= 0x2069)
-                         && unit != 0x2028 && unit != 0x2029 && !(unit >= 0x202A && unit <= 0x202E),
+                         && unit != 0x2028 && unit != 0x2029 && !(unit >= 0x202A && unit <= 0x202E)
+                         && !hidesOrMovesText(unit) && (unit == ' ' || c.category() != QChar::Separator_Space),
                      qPrintable(QString::fromLatin1(name.toHex(' '))));
         }
+        // The first "..." of a log line ends its first name.
+        QCOMPARE((shown + QStringLiteral("...b")).indexOf(QStringLiteral("...")), shown.size());
     }
 }
 

@@ -1,4 +1,7 @@
 #include "app/Settings.h"
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
+#include "platform/Utf8Text.h"
 #include "tests/support/WindowSession.h"
 
 #include <QDir>
@@ -60,6 +63,11 @@ private Q_SLOTS:
     void rootGivesAnEmptyNameAndIsRefusedByTheRename();
     void titleFollowsTheLanguage_data();
     void titleFollowsTheLanguage();
+
+    void undecodedChoiceOpensOnlyTheFolderItCanBe_data();
+    void undecodedChoiceOpensOnlyTheFolderItCanBe();
+    void droppedFolderKeepsItsBytes();
+    void storedFolderKeepsItsBytes();
 
     void droppedFolderIsTakenAsAChosenOne_data();
     void droppedFolderIsTakenAsAChosenOne();
@@ -182,6 +190,101 @@ void FolderChooserTest::titleFollowsTheLanguage()
     s.open("\"Language\"=dword:0000000" + language + "\r\n");
     s.chooseFolder();
     QCOMPARE(s.dialogs.last().title, title);
+}
+
+void FolderChooserTest::undecodedChoiceOpensOnlyTheFolderItCanBe_data()
+{
+    QTest::addColumn<QList<QByteArray>>("folders"); // each holding a file named after it
+    QTest::addColumn<QByteArray>("taken");          // empty when the choice is refused
+    QTest::newRow("a name that is not UTF-8, alone") << QList<QByteArray>{"caf\xe9"} << QByteArray("caf\xe9");
+    QTest::newRow("beside a folder named with U+FFFD")
+        << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << QByteArray();
+    QTest::newRow("beside another that decodes alike") << QList<QByteArray>{"caf\xe9", "caf\xe8"} << QByteArray();
+    QTest::newRow("U+FFFD itself, alone") << QList<QByteArray>{"caf\xef\xbf\xbd"} << QByteArray("caf\xef\xbf\xbd");
+    QTest::newRow("below a parent that is not UTF-8")
+        << QList<QByteArray>{"caf\xe9", "caf\xe9/in"} << QByteArray("caf\xe9/in");
+}
+
+// The browser hands back "caf\uFFFD" for any of them: the folder used is the one chosen, by
+// its bytes, or none with a warning where the text could be either.
+void FolderChooserTest::undecodedChoiceOpensOnlyTheFolderItCanBe()
+{
+    QFETCH(QList<QByteArray>, folders);
+    QFETCH(QByteArray, taken);
+    Session s;
+    s.env.createFile("here.jpg");
+    for (const QByteArray& folder : folders) {
+        s.env.createFolder(folder);
+        s.env.createFile(folder + "/" + folder.mid(folder.lastIndexOf('/') + 1).toHex() + ".jpg");
+    }
+    s.open();
+    const QByteArray chosen = taken.isEmpty() ? folders.front() : taken;
+    s.dialogs.answerNextFolderChoice(s.env.path(QFile::decodeName(chosen)));
+
+    s.chooseFolder();
+
+    const QByteArray scratch = QFile::encodeName(s.env.folder());
+    if (taken.isEmpty()) {
+        QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 1);
+        QCOMPARE(s.dialogs.last().text,
+                 u"The folder browser cannot tell this folder's name from another one's: drop the folder on the "
+                 "window instead!"_s);
+        QCOMPARE(Dir, s.env.folder());
+        QCOMPARE(s.window().lines(), QStringList{u"here.jpg"_s});
+        return;
+    }
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
+    QCOMPARE(fileSystemName(Dir), scratch + "/" + taken);
+    const QByteArray leaf = taken.mid(taken.lastIndexOf('/') + 1);
+    QCOMPARE(s.window().lines(), QStringList{QString::fromLatin1(leaf.toHex() + ".jpg")});
+    QCOMPARE(s.window().edit(1)->text(), shownName(scratch + "/" + taken));
+    QCOMPARE(storedValue(s.env.storeText(), "Dir").startsWith(taken.startsWith("caf\xe9") ? "hex(1):" : "\""), true);
+}
+
+void FolderChooserTest::droppedFolderKeepsItsBytes()
+{
+    Session s;
+    s.env.createFile("here.jpg");
+    s.env.createFolder("caf\xe9");
+    s.env.createFolder("caf\xef\xbf\xbd");
+    s.env.createFile("caf\xe9/latin1.jpg");
+    s.env.createFile("caf\xef\xbf\xbd/replacement.jpg");
+    s.open();
+    const QUrl url = QUrl::fromEncoded("file://" + QFile::encodeName(s.env.folder()).toPercentEncoding("/")
+                                       + "/caf%E9");
+    QVERIFY(dropOn(s.form.get(), {url}, Qt::CopyAction | Qt::LinkAction).taken);
+    QCOMPARE(fileSystemName(Dir), QFile::encodeName(s.env.folder()) + "/caf\xe9");
+    QCOMPARE(s.window().lines(), QStringList{u"latin1.jpg"_s});
+}
+
+// A folder stored by its bytes is listed, renamed in and stored again by them.
+void FolderChooserTest::storedFolderKeepsItsBytes()
+{
+    Session s;
+    s.env.createFolder("caf\xe9");
+    s.env.createFolder("caf\xef\xbf\xbd");
+    s.env.createFile("caf\xe9/a.jpg");
+    s.env.createFile("caf\xef\xbf\xbd/b.jpg");
+    const QByteArray folder = QFile::encodeName(s.env.folder()) + "/caf\xe9";
+    QByteArray hex;
+    for (const char byte : folder + '\0')
+        hex += (hex.isEmpty() ? "" : ",") + QByteArray(1, byte).toHex();
+    s.env.writeStoreValues("\"Dir\"=hex(1):" + hex + "\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n");
+    s.start();
+
+    QCOMPARE(s.shownAtStart.size(), 0);
+    QCOMPARE(s.window().lines(), QStringList{u"a.jpg"_s});
+    QCOMPARE(s.window().edit(4)->text(), u"1 files found"_s);
+    QCOMPARE(s.window().edit(1)->text(), shownName(folder));
+    QCOMPARE(s.window().edit(2)->text(), u"caf"_s);
+    s.window().clickPanel("EngPanel");
+    QCOMPARE(storedValue(s.env.storeText(), "Dir"), "hex(1):" + hex);
+
+    s.window().edit(2)->setText(u"n"_s);
+    s.rename();
+    QCOMPARE(s.window().lines(), (QStringList{u"a.jpg...n_001.jpg - Ok"_s, u"1 file(s) were renamed, 0 skipped."_s}));
+    QVERIFY(QFile::exists(QFile::decodeName(QFile::encodeName(s.env.folder()) + "/caf\xef\xbf\xbd/b.jpg")));
+    QCOMPARE(storedValue(s.env.storeText(), "Dir"), "hex(1):" + hex);
 }
 
 void FolderChooserTest::droppedFolderIsTakenAsAChosenOne_data()

@@ -1,4 +1,6 @@
 #include "app/Settings.h"
+#include "platform/ShownNames.h"
+#include "platform/Utf8Text.h"
 #include "tests/support/WindowSession.h"
 
 #include <QAccessible>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
@@ -32,6 +35,10 @@ private Q_SLOTS:
     void nameOrSeparatorNamingAPathMovesNothing();
     void hostileFolderNameShowsEscapedInTheFolderLine_data();
     void hostileFolderNameShowsEscapedInTheFolderLine();
+    void lookAlikeNamesShowApart_data();
+    void lookAlikeNamesShowApart();
+    void commonNameThatHidesOrOverrunsIsRefused_data();
+    void commonNameThatHidesOrOverrunsIsRefused();
 };
 
 namespace {
@@ -97,20 +104,13 @@ void HostileNamesTest::entryIsRenamedOrSkippedByItsBytes_data()
         << QByteArray("photo\xe2\x80\xaegpj.jpg") << text("photo\\u202Egpj.jpg") << holiday << true;
     QTest::newRow("Hebrew") << QByteArray("\xd7\xa9.jpg") << text("\xe2\x81\xa8\xd7\xa9.jpg\xe2\x81\xa9") << holiday
                             << true;
-    QTest::newRow("only spaces before the extension") << QByteArray("   .jpg") << text("   .jpg") << holiday << true;
+    QTest::newRow("only spaces before the extension")
+        << QByteArray("   .jpg") << QStringLiteral("\\u0020\\u0020\\u0020.jpg") << holiday << true;
     const QByteArray longest = QByteArray(251, 'a') + ".jpg";
     QTest::newRow("255-byte name") << longest << QString::fromLatin1(longest) << holiday << true;
     // "_001.jpg" is 8 bytes.
     QTest::newRow("new name of 255 bytes")
         << QByteArray("short.jpg") << text("short.jpg") << QString(247, QLatin1Char('x')) << true;
-    QTest::newRow("new name of 256 bytes")
-        << QByteArray("short.jpg") << text("short.jpg") << QString(248, QLatin1Char('x')) << false;
-    QTest::newRow("new name of 256 bytes in 132 characters")
-        << QByteArray("short.jpg") << text("short.jpg") << QString(124, QChar(0x044F)) << false;
-    // A NUL would cut the new name short where the file system reads it.
-    QTest::newRow("NUL in the common name")
-        << QByteArray("short.jpg") << text("short.jpg")
-        << QString(QStringLiteral("Holi") + QChar(0) + QStringLiteral("day")) << false;
     QTest::newRow("already its new name")
         << QByteArray("Holiday_001.jpg") << text("Holiday_001.jpg") << holiday << false;
 }
@@ -190,11 +190,16 @@ void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere_data()
     QTest::addColumn<QString>("shownLine");
     QTest::newRow("a fake log line, summary and command")
         << QByteArray("a.jpg...Holiday_001.jpg - Ok\n3 file(s) were renamed, 0 skipped.\nrm -rf ~ #.jpg")
-        << QStringLiteral("a.jpg...Holiday_001.jpg - Ok\\x0A3 file(s) were renamed, 0 skipped.\\x0Arm -rf ~ "
-                          "#.jpg...Holiday_001.jpg - Ok");
+        << QStringLiteral("a.jpg\\u002E\\u002E\\u002EHoliday_001.jpg - Ok\\x0A3 file(s) were renamed, 0 skipped."
+                          "\\x0Arm -rf ~ #.jpg...Holiday_001.jpg - Ok");
     QTest::newRow("terminal title and clear screen")
         << QByteArray("\x1b]0;owned\x07\x1b[2J.jpg")
         << QStringLiteral("\\x1B]0;owned\\x07\\x1B[2J.jpg...Holiday_001.jpg - Ok");
+    QTest::newRow("leading U+FEFF") << QByteArray("\xef\xbb\xbf"
+                                                  "a.jpg")
+                                    << QStringLiteral("\\uFEFFa.jpg...Holiday_001.jpg - Ok");
+    QTest::newRow("NFD e acute") << QByteArray("cafe\xcc\x81.jpg")
+                                 << QStringLiteral("cafe\\u0301.jpg...Holiday_001.jpg - Ok");
     QTest::newRow("next line and line separator") << QByteArray("a\xc2\x85"
                                                                 "b\xe2\x80\xa8"
                                                                 "c.jpg")
@@ -234,6 +239,70 @@ void HostileNamesTest::hostileNameShowsTheSameEscapedEverywhere()
     QVERIFY(reader);
     QCOMPARE(reader->childCount(), 2);
     QCOMPARE(reader->child(0)->text(QAccessible::Name), shownLine);
+}
+
+void HostileNamesTest::lookAlikeNamesShowApart_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names"); // that would look the same, shown as they decode
+    const auto row = [](const char* what, const QList<QByteArray>& names) { QTest::newRow(what) << names; };
+    row("byte order mark and zero-width space", {"a.jpg",
+                                                 "\xef\xbb\xbf"
+                                                 "a.jpg",
+                                                 "a\xe2\x80\x8b.jpg"});
+    row("NFC and NFD", {"caf\xc3\xa9.jpg", "cafe\xcc\x81.jpg"});
+    row("NFC and NFD Cyrillic", {"\xd0\xb9.jpg", "\xd0\xb8\xcc\x86.jpg"});
+    row("NFC and NFD Hangul", {"\xed\x95\x9c.jpg", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab.jpg"});
+    row("Angstrom sign and A with ring", {"\xe2\x84\xab.jpg", "\xc3\x85.jpg"});
+    row("soft hyphen, word joiner, zero-width joiner", {"ab.jpg",
+                                                        "a\xc2\xad"
+                                                        "b.jpg",
+                                                        "a\xe2\x81\xa0"
+                                                        "b.jpg",
+                                                        "a\xe2\x80\x8d"
+                                                        "b.jpg"});
+    row("variation selector and tag character", {"a.jpg", "a\xef\xb8\x8f.jpg", "a\xf3\xa0\x81\x81.jpg"});
+    row("spaces", {"a b.jpg",
+                   "a\xc2\xa0"
+                   "b.jpg",
+                   "a\xe2\x80\x82"
+                   "b.jpg",
+                   "a\xe3\x80\x80"
+                   "b.jpg"});
+    row("a space at the start", {"a.jpg", " a.jpg"});
+    row("a name spelling a log line", {"a.jpg...b.jpg - Ok.jpg", "a.jpg"});
+}
+
+// However alike they look as text, the names show apart in the listing and in the rename's
+// log (and so in its tooltip, copies and accessible text, which show the same lines), and no
+// line holds a character that cannot be seen; the first "..." of a log line ends the old name.
+void HostileNamesTest::lookAlikeNamesShowApart()
+{
+    QFETCH(QList<QByteArray>, names);
+    RenameSession s;
+    for (const QByteArray& name : names)
+        s.env.createFile(name, Contents);
+    s.openForSeries(QStringLiteral("Holiday"), QStringLiteral("_"));
+    const auto checkApartAndVisible = [&](const QStringList& lines) {
+        QCOMPARE(lines.size(), names.size());
+        QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), names.size());
+        for (const QString& line : lines) {
+            for (const QChar c : line)
+                QVERIFY2(!hidesOrMovesText(c.unicode())
+                             && (c == QLatin1Char(' ') || c.category() != QChar::Separator_Space),
+                         qPrintable(line));
+        }
+    };
+    checkApartAndVisible(s.window().lines());
+    QStringList log = s.renameAndReadLog();
+    log.removeLast();
+    checkApartAndVisible(log);
+    QStringList oldNames;
+    for (const QString& line : std::as_const(log))
+        oldNames << line.left(line.indexOf(QStringLiteral("...")));
+    QCOMPARE(QSet<QString>(oldNames.begin(), oldNames.end()).size(), names.size());
+    for (const QString& line : std::as_const(log))
+        QVERIFY2(line.mid(line.indexOf(QStringLiteral("...")) + 3).startsWith(QStringLiteral("Holiday_")),
+                 qPrintable(line));
 }
 
 void HostileNamesTest::logLineReadsOldNameNewNameStatus_data()
@@ -346,33 +415,111 @@ void HostileNamesTest::hostileFolderNameShowsEscapedInTheFolderLine_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("commonName");
     QTest::newRow("right-to-left override") << QByteArray("ab\xe2\x80\xae"
                                                           "dc")
-                                            << QStringLiteral("ab\\u202Edc");
-    QTest::newRow("line feed and escape") << QByteArray("two\nlines\x1b[2J") << QStringLiteral("two\\x0Alines\\x1B[2J");
-    QTest::newRow("plain") << QByteArray("Holiday 2024") << QStringLiteral("Holiday 2024");
+                                            << QStringLiteral("ab\\u202Edc") << QStringLiteral("abdc");
+    QTest::newRow("line feed and escape")
+        << QByteArray("two\nlines\x1b[2J") << QStringLiteral("two\\x0Alines\\x1B[2J") << QStringLiteral("twolines[2J");
+    QTest::newRow("colour, line break and override")
+        << QByteArray("H\x1b[31mred\nline\xe2\x80\xae") << QStringLiteral("H\\x1B[31mred\\x0Aline\\u202E")
+        << QStringLiteral("H[31mredline");
+    QTest::newRow("zero-width space and a byte that is not UTF-8")
+        << QByteArray("caf\xe9\xe2\x80\x8b") << QStringLiteral("caf\\xE9\\u200B") << QStringLiteral("caf");
+    QTest::newRow("nothing but invisible characters")
+        << QByteArray("\xe2\x80\x8b\xc2\xad") << QStringLiteral("\\u200B\\u00AD") << QString();
+    QTest::newRow("plain") << QByteArray("Holiday 2024") << QStringLiteral("Holiday 2024")
+                           << QStringLiteral("Holiday 2024");
 }
 
 // The read-only folder line must not turn around or break what it shows, whether the folder
-// was just chosen or comes from the store at start-up; the common name keeps the folder's
-// real name, since the new names are made from it.
+// was just chosen or comes from the store at start-up; the common name it presets is the
+// folder's name without what no new name may hold.
 void HostileNamesTest::hostileFolderNameShowsEscapedInTheFolderLine()
 {
     QFETCH(QByteArray, name);
     QFETCH(QString, shownName);
+    QFETCH(QString, commonName);
     RenameSession s;
     s.env.createFolder(name);
-    const QString folder = s.env.path(QFile::decodeName(name));
+    s.env.createFile(name + "/a.jpg");
+    const QString folder = s.env.path(losslessText(name));
     s.open();
     s.dialogs.answerNextFolderChoice(folder);
     s.window().button("FolderButton")->click();
     const QString expected = s.env.path(shownName);
     QCOMPARE(s.window().edit(1)->text(), expected);
-    QCOMPARE(s.window().edit(2)->text(), QFile::decodeName(name));
+    QCOMPARE(s.window().edit(2)->text(), commonName);
+    QCOMPARE(s.window().lines(), QStringList{QStringLiteral("a.jpg")});
 
     s.start();
     QCOMPARE(s.window().edit(1)->text(), expected);
-    QCOMPARE(s.window().edit(2)->text(), QFile::decodeName(name));
+    QCOMPARE(s.window().edit(2)->text(), commonName);
+    QCOMPARE(s.window().lines(), QStringList{QStringLiteral("a.jpg")});
+}
+
+void HostileNamesTest::commonNameThatHidesOrOverrunsIsRefused_data()
+{
+    QTest::addColumn<QString>("commonName");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("russian");
+    const auto hidden = [](const char* shown) {
+        return QStringList{
+            QStringLiteral("Invalid name: it holds a character that cannot be seen or that moves text (%1)!")
+                .arg(QLatin1String(shown)),
+            QStringLiteral("Недопустимое имя группы файлов: в нём невидимый или управляющий символ (%1)!")
+                .arg(QLatin1String(shown))};
+    };
+    const QStringList tooLong{QStringLiteral("Invalid name: the new names would be longer than 255 bytes!"),
+                              QStringLiteral("Недопустимое имя группы файлов: новые имена длиннее 255 байт!")};
+    const auto row = [](const char* name, const QString& commonName, const QStringList& warning) {
+        QTest::newRow(name) << commonName << warning[0] << warning[1];
+    };
+    // A NUL would cut the new name short where the file system reads it.
+    row("NUL", QStringLiteral("Holi") + QChar(0) + QStringLiteral("day"), hidden("\\x00"));
+    row("escape", QStringLiteral("H\x1b[31mred"), hidden("\\x1B"));
+    row("line feed", QStringLiteral("two\nlines"), hidden("\\x0A"));
+    row("C1 control", QStringLiteral("a\u0085"), hidden("\\u0085"));
+    row("right-to-left override", QStringLiteral("photo\u202Egpj"), hidden("\\u202E"));
+    row("left-to-right mark", QStringLiteral("a\u200E"), hidden("\\u200E"));
+    row("zero-width space", QStringLiteral("a\u200B"), hidden("\\u200B"));
+    row("zero-width joiner", QStringLiteral("a\u200Db"), hidden("\\u200D"));
+    row("word joiner", QStringLiteral("a\u2060b"), hidden("\\u2060"));
+    row("leading U+FEFF", QStringLiteral("\uFEFFHoliday"), hidden("\\uFEFF"));
+    row("soft hyphen", QStringLiteral("Holi\u00ADday"), hidden("\\u00AD"));
+    row("variation selector", QStringLiteral("a\uFE0F"), hidden("\\uFE0F"));
+    row("tag character", QStringLiteral("a") + QString::fromUcs4(U"\U000E0041"), hidden("\\U000E0041"));
+    row("line separator", QStringLiteral("a\u2028b"), hidden("\\u2028"));
+    row("Hangul filler", QStringLiteral("a\u3164"), hidden("\\u3164"));
+    // "_001.jpg" is 8 bytes.
+    row("new names of 256 bytes", QString(248, QLatin1Char('x')), tooLong);
+    row("new names of 256 bytes in 132 characters", QString(124, QChar(0x0416)), tooLong);
+}
+
+// Refused as a path separator is: the warning in the language in force, the focus on Edit2,
+// and nothing renamed or stored.
+void HostileNamesTest::commonNameThatHidesOrOverrunsIsRefused()
+{
+    QFETCH(QString, commonName);
+    QFETCH(QString, english);
+    QFETCH(QString, russian);
+    for (const char* language : {"EngPanel", "RusPanel"}) {
+        RenameSession s;
+        s.env.createFile("short.jpg", Contents);
+        s.openForSeries(commonName, QStringLiteral("_"));
+        s.window().clickPanel(language);
+        s.window().edit(1)->setFocus();
+        const QByteArray stored = s.env.storeText();
+        const QStringList lines = s.window().lines();
+        s.rename();
+        QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 1);
+        QCOMPARE(s.dialogs.last().text, qstrcmp(language, "EngPanel") == 0 ? english : russian);
+        QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 0);
+        QCOMPARE(s.window().designedControl(s.form->focusWidget()), s.window().edit(2));
+        QCOMPARE(s.window().lines(), lines);
+        QCOMPARE(s.env.entries(), QList<QByteArray>({"short.jpg"}));
+        QCOMPARE(s.env.storeText(), stored);
+    }
 }
 
 QTEST_MAIN(HostileNamesTest)

@@ -184,10 +184,9 @@ void PreviewTest::previewMatchesTheRenameThatFollows_data()
     // 247 + "_001.jpg" is 255 bytes, the longest name ext4 takes.
     QTest::newRow("name of 255 bytes") << false << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(247, u'x') << u"_"_s
                                        << true << u"jpg"_s;
-    QTest::newRow("name of 256 bytes") << false << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(248, u'x') << u"_"_s
-                                       << true << u"jpg"_s;
-    QTest::newRow("over 255 bytes in fewer characters")
-        << false << QList<QByteArray>{"a.jpg"} << QString(124, u'ж') << u"_"_s << true << u"jpg"_s;
+    // The thousandth name is one byte longer than the limit: skipped, on any file system.
+    QTest::newRow("name of 256 bytes at the thousandth")
+        << false << numberedFiles(1001) << QString(247, u'x') << u"_"_s << true << u"txt"_s;
     QList<QByteArray> pastThreeDigits = numberedFiles(1000);
     pastThreeDigits << "n_1001.txt"
                     << "n_0999.txt"
@@ -206,8 +205,8 @@ void PreviewTest::previewMatchesTheRenameThatFollows_data()
         << u"jpg"_s;
     QTest::newRow("ignoring case: Cyrillic")
         << true << QList<QByteArray>{"ЖУК_002.TXT", "b.txt", "жук_003.txt"} << u"Жук"_s << u"_"_s << true << u"txt"_s;
-    QTest::newRow("ignoring case: over 255 bytes in fewer characters")
-        << true << QList<QByteArray>{"a.jpg", "b.jpg"} << QString(124, u'ж') << u"_"_s << true << u"jpg"_s;
+    QTest::newRow("ignoring case: over 255 bytes at the thousandth in fewer characters")
+        << true << numberedFiles(1000) << QString(123, u'ж') + u'x' << u"_"_s << true << u"txt"_s;
     QTest::newRow("ignoring case: separator off")
         << true << QList<QByteArray>{"A.jpg", "h002.jpg", "H_001.jpg"} << u"H"_s << u"_"_s << false << u"jpg"_s;
 }
@@ -324,6 +323,15 @@ void PreviewTest::refusalsWarnAsTheRenameDoes_data()
         << QByteArray("0") << u"jpg"_s << u"_"_s << u"../H"_s << QString() << u"Invalid name!"_s << u"Edit2"_s;
     QTest::newRow("nothing listed") << QByteArray("0") << u"txt"_s << u"_"_s << u"H"_s << QString()
                                     << u"txt-file(s) in selected folder not found!"_s << u"ExtBox"_s;
+    QTest::newRow("name of 256 bytes") << QByteArray("0") << u"jpg"_s << u"_"_s << QString(248, u'x') << QString()
+                                       << u"Invalid name: the new names would be longer than 255 bytes!"_s
+                                       << u"Edit2"_s;
+    QTest::newRow("over 255 bytes in fewer characters")
+        << QByteArray("1") << u"jpg"_s << u"_"_s << QString(124, u'ж') << QString()
+        << u"Недопустимое имя группы файлов: новые имена длиннее 255 байт!"_s << u"Edit2"_s;
+    QTest::newRow("name holding a zero-width space")
+        << QByteArray("0") << u"jpg"_s << u"_"_s << u"H\u200B"_s << QString()
+        << u"Invalid name: it holds a character that cannot be seen or that moves text (\\u200B)!"_s << u"Edit2"_s;
     QTest::newRow("Russian: missing folder")
         << QByteArray("1") << u"jpg"_s << u"_"_s << u"H"_s << u"gone"_s << u"Каталог задан неверно!"_s << u"Edit1"_s;
     QTest::newRow("Russian: refused extension") << QByteArray("1") << u"exe"_s << u"_"_s << u"H"_s << QString()

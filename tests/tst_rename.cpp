@@ -72,6 +72,7 @@ private Q_SLOTS:
     void shapesTheUserMadeAreLeftAlone();
     void shapesTheUserMadeAreLeftAloneOnRealMounts_data();
     void shapesTheUserMadeAreLeftAloneOnRealMounts();
+    void noNameLongerThanTheSystemTakesOnAFileSystemThatWould();
     void whatTheRecoveryFinishesHasALine_data();
     void whatTheRecoveryFinishesHasALine();
     void aRunWaitsForAnotherOnTheSameFolder_data();
@@ -723,6 +724,39 @@ void RenameTest::shapesTheUserMadeAreLeftAloneOnRealMounts()
         QSKIP(mount.whyNot().constData());
     makeShape(s.env, shape);
     renameAndVerifyOnlyTheRunsRenames(s, {});
+}
+
+// ntfs-3g takes a name of 256 bytes (132 UTF-16 units), which nothing can rename back: the
+// rename warns before it starts, and a name that grows past the limit during the run (the
+// separator switched on) is skipped without being tried.
+void RenameTest::noNameLongerThanTheSystemTakesOnAFileSystemThatWould()
+{
+    Session s;
+    const ScratchMount mount("ntfs-3g", s.env.folder());
+    if (!mount.mounted())
+        QSKIP(mount.whyNot().constData());
+    for (const char* name : {"a.jpg", "b.jpg"})
+        s.env.createFile(name);
+    s.openForRename("jpg", "_");
+    s.window().separatorCheck()->setChecked(true);
+    s.setCommonName(QString(124, QChar(0x0416)));
+    s.rename();
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 1);
+    QCOMPARE(s.dialogs.last().text, u"Invalid name: the new names would be longer than 255 bytes!"_s);
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"a.jpg", "b.jpg"}));
+
+    // 248 bytes and "001.jpg" make 255: the first fits; with the separator, the second would not.
+    const QString commonName(248, QLatin1Char('x'));
+    s.window().separatorCheck()->setChecked(false);
+    s.setCommonName(commonName);
+    s.dialogs.clear();
+    s.duringTheRun(1, [&] { s.window().separatorCheck()->setChecked(true); });
+    s.rename();
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Warning), 0);
+    QCOMPARE(s.window().lines(),
+             (QStringList{u"a.jpg..."_s + commonName + u"001.jpg - Ok"_s,
+                          u"b.jpg..."_s + commonName + u"_002.jpg - Skip"_s, u"1 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"b.jpg", commonName.toLatin1() + "001.jpg"}));
 }
 
 namespace {

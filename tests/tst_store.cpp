@@ -155,8 +155,9 @@ private Q_SLOTS:
     void wrongTypeOrSizeStopsTheLoad();
     void storeInAnUnwritablePlaceFailsAndWritesNothing_data();
     void storeInAnUnwritablePlaceFailsAndWritesNothing();
-    void unreadableStoreIsLeftByteForByte_data();
-    void unreadableStoreIsLeftByteForByte();
+    void unusableStoreIsKeptByteForByte_data();
+    void unusableStoreIsKeptByteForByte();
+    void keptCopiesOfUnusableStoresNeverReplaceEachOther();
     void storeTheUserCannotWriteIsNotOpened();
     void otherKeysAndValuesSurviveSavesUntouched();
     void symbolicLinkToTheStoreStaysALink();
@@ -402,6 +403,10 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
 
     QCOMPARE(errorsShown(dialogs),
              QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    const QString why = storeIsAFolder ? u"The settings file %1 cannot be read."_s
+                                       : u"The settings file %1 cannot be written."_s;
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+        QCOMPARE(shown.detail, why.arg(Registry::defaultFilePath()));
     if (storeIsAFolder) {
         QCOMPARE(QDir(env.storePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
@@ -416,58 +421,108 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
     }
 }
 
-void StoreTest::unreadableStoreIsLeftByteForByte_data()
+void StoreTest::unusableStoreIsKeptByteForByte_data()
 {
     const QByteArray header = "Windows Registry Editor Version 5.00\r\n\r\n";
     const QByteArray key = "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
     QTest::addColumn<QByteArray>("contents");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("zeros") << QByteArray(4096, '\0');
-    QTest::newRow("missing header") << key + "\"Ext\"=\"Jpg\"\r\n";
-    QTest::newRow("older format") << "REGEDIT4\r\n\r\n" + key;
-    QTest::newRow("truncated in a text") << header + key + "\"Dir\"=\"/home/us";
-    QTest::newRow("truncated after a continuation") << header + key + "\"Dir\"=hex(2):2f,00,\\\r\n";
-    QTest::newRow("truncated in a section") << header + "[HKEY_CURRENT_USER\\SOFT";
-    QTest::newRow("unknown escape") << header + key + "\"Dir\"=\"C:\\Photos\"\r\n";
-    QTest::newRow("quote inside a text") << header + key + "\"Dir\"=\"a\"b\"\r\n";
-    QTest::newRow("nine dword digits") << header + key + "\"Language\"=dword:000000001\r\n";
-    QTest::newRow("odd hex digits") << header + key + "\"Ext\"=hex:4,a\r\n";
-    QTest::newRow("value outside a section") << header + "\"Ext\"=\"Jpg\"\r\n" + key;
-    QTest::newRow("duplicate value") << header + key + "\"Ext\"=\"Jpg\"\r\n\"EXT\"=\"Png\"\r\n";
-    QTest::newRow("duplicate section") << header + key + key;
-    QTest::newRow("deletion of a value") << header + key + "\"Ext\"=-\r\n";
-    QTest::newRow("deletion of a key") << header + "[-HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n";
-    QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(3 * 1024 * 1024, 'a') + "\r\n";
+    QTest::addColumn<bool>("replaced"); // false: a file that cannot be read in full, left as it is
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("zeros") << QByteArray(4096, '\0') << true;
+    QTest::newRow("missing header") << key + "\"Ext\"=\"Jpg\"\r\n" << true;
+    QTest::newRow("older format") << "REGEDIT4\r\n\r\n" + key << true;
+    QTest::newRow("truncated in a text") << header + key + "\"Dir\"=\"/home/us" << true;
+    QTest::newRow("truncated after a continuation") << header + key + "\"Dir\"=hex(2):2f,00,\\\r\n" << true;
+    QTest::newRow("truncated in a section") << header + "[HKEY_CURRENT_USER\\SOFT" << true;
+    QTest::newRow("unknown escape") << header + key + "\"Dir\"=\"C:\\Photos\"\r\n" << true;
+    QTest::newRow("quote inside a text") << header + key + "\"Dir\"=\"a\"b\"\r\n" << true;
+    QTest::newRow("nine dword digits") << header + key + "\"Language\"=dword:000000001\r\n" << true;
+    QTest::newRow("odd hex digits") << header + key + "\"Ext\"=hex:4,a\r\n" << true;
+    QTest::newRow("value outside a section") << header + "\"Ext\"=\"Jpg\"\r\n" + key << true;
+    QTest::newRow("duplicate value") << header + key + "\"Ext\"=\"Jpg\"\r\n\"EXT\"=\"Png\"\r\n" << true;
+    QTest::newRow("duplicate section") << header + key + key << true;
+    QTest::newRow("deletion of a value") << header + key + "\"Ext\"=-\r\n" << true;
+    QTest::newRow("deletion of a key") << header + "[-HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n" << true;
+    QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(3 * 1024 * 1024, 'a') + "\r\n" << true;
     QTest::newRow("larger than the store may be")
-        << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n";
+        << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n"
+        << false;
     QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE"
                                                                 "W\0\x00\xD8",
-                                                                6);
+                                                                6)
+                                                  << true;
     const auto utf16 = [](const QString& text) {
         return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     };
     const QString utf16Header = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
                                                "[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n");
     QTest::newRow("UTF-16 with a lone surrogate in a value")
-        << utf16(utf16Header + QStringLiteral("\"Other\"=\"a") + QChar(0xD800) + QStringLiteral("b\"\r\n"));
+        << utf16(utf16Header + QStringLiteral("\"Other\"=\"a") + QChar(0xD800) + QStringLiteral("b\"\r\n")) << true;
     QTest::newRow("UTF-16 with a lone low surrogate in a comment")
-        << utf16(utf16Header + QStringLiteral(";") + QChar(0xDC00) + QStringLiteral("\r\n\"Ext\"=\"Png\"\r\n"));
+        << utf16(utf16Header + QStringLiteral(";") + QChar(0xDC00) + QStringLiteral("\r\n\"Ext\"=\"Png\"\r\n")) << true;
 }
 
-void StoreTest::unreadableStoreIsLeftByteForByte()
+// A file that cannot be used is reported by its name. One the program may replace is, by the
+// first save, once what it held is kept beside it byte for byte; the settings then work.
+void StoreTest::unusableStoreIsKeptByteForByte()
 {
     QFETCH(QByteArray, contents);
+    QFETCH(bool, replaced);
     ScriptedDialogs dialogs;
     TestEnvironment env;
     env.writeStore(contents);
     QVERIFY(!RegFile::parse(contents));
-    TForm1 form(&dialogs);
-    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    const QString copy = env.storePath() + u".bak"_s;
+    {
+        TForm1 form(&dialogs);
+        QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
+    }
+    const QString shownPath = env.storePath();
+    if (!replaced) {
+        QCOMPARE(errorsShown(dialogs),
+                 QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+        // In the language in force: English until the switch to Russian.
+        QCOMPARE(dialogs.shown.front().detail, u"The settings file %1 cannot be read."_s.arg(shownPath));
+        QCOMPARE(dialogs.shown.back().detail, u"Файл настроек %1 не удаётся прочитать."_s.arg(shownPath));
+        QCOMPARE(env.storeText(), contents);
+        QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+        return;
+    }
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(dialogs.count(ScriptedDialogs::Shown::Warning), 1);
+    const QString why = contents.isEmpty()
+                            ? u"The settings file %1 is empty."_s.arg(shownPath)
+                            : u"The settings file %1 is not in the format the program reads."_s.arg(shownPath);
+    QCOMPARE(dialogs.shown.front().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(dialogs.shown.front().text,
+             why + u" The settings were written to it afresh; what it held is kept in %1."_s.arg(copy));
+    QCOMPARE(fileText(copy), contents);
+    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s, u"Varnex.reg.bak"_s}));
+    QCOMPARE(storedValue(env, "DisplayName"), value("DisplayName", RegFile::RegSz, text("Varnex")));
+    QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(1)));
 
-    QCOMPARE(errorsShown(dialogs),
-             QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
-    QCOMPARE(env.storeText(), contents);
-    QCOMPARE(filesBeside(env.storePath()), QStringList({u"Varnex.reg"_s}));
+    // The next start finds its settings, and tells of nothing.
+    dialogs.clear();
+    TForm1 again(&dialogs);
+    QCOMPARE(again.Language, 1);
+    QCOMPARE(dialogs.shown.size(), 0);
+    QCOMPARE(fileText(copy), contents);
+}
+
+// A copy kept before is never written over: the next free name takes the new one.
+void StoreTest::keptCopiesOfUnusableStoresNeverReplaceEachOther()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    const QString first = env.storePath() + u".bak"_s;
+    env.writeStore("not a store");
+    QVERIFY(writeFile(first, "kept before"));
+    TForm1 form(&dialogs);
+    QCOMPARE(errorsShown(dialogs), QStringList());
+    QCOMPARE(fileText(first), QByteArray("kept before"));
+    QCOMPARE(fileText(env.storePath() + u".bak-2"_s), QByteArray("not a store"));
+    QVERIFY(dialogs.last().text.endsWith(u"is kept in %1.bak-2."_s.arg(env.storePath())));
+    QVERIFY(storedKey(env));
 }
 
 void StoreTest::storeTheUserCannotWriteIsNotOpened()
@@ -512,6 +567,8 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
 
     QCOMPARE(errorsShown(dialogs),
              QStringList({u"Failed to set data for 'DisplayName'"_s, u"Failed to set data for 'Dir'"_s}));
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+        QCOMPARE(shown.detail, u"The settings file %1 may be read but not written."_s.arg(env.storePath()));
     QCOMPARE(env.storeText(), contents);
     struct stat after {};
     QVERIFY(::stat(path.constData(), &after) == 0);
@@ -956,6 +1013,7 @@ void StoreTest::storeHeldByAnotherInstanceFailsAfterTheWait()
         QVERIFY2(waited.elapsed() >= 4900, QByteArray::number(waited.elapsed()).constData());
     }
     QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));
+    QCOMPARE(dialogs.last().detail, u"Файл настроек %1 занят другим экземпляром программы."_s.arg(env.storePath()));
     QCOMPARE(env.storeText(), before);
     QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("RusPanel")), Qt::LeftButton);
     QCOMPARE(errorsShown(dialogs), QStringList({u"Failed to set data for 'Dir'"_s}));

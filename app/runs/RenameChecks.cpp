@@ -2,6 +2,19 @@
 
 #include "app/RenameRules.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+
+namespace {
+
+// The first number's name, the shortest of the series.
+qsizetype shortestNewNameBytes(const RenameInputs& inputs)
+{
+    return fileSystemName(
+               numberedName(inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), 1, inputs.extension))
+        .size();
+}
+
+} // namespace
 
 std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RenameInputs& inputs)
 {
@@ -14,6 +27,10 @@ std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const 
         return RenameRefusal{Texts::InvalidSeparator, Control::Edit3, {}};
     if (inputs.commonName.contains(QLatin1Char('/')))
         return RenameRefusal{Texts::InvalidName, Control::Edit2, {}};
+    if (const QString hidden = hiddenCharacterIn(inputs.commonName); !hidden.isEmpty())
+        return RenameRefusal{Texts::InvalidNameCharacter, Control::Edit2, {}, hidden};
+    if (shortestNewNameBytes(inputs) > LongestNewNameBytes)
+        return RenameRefusal{Texts::NewNamesTooLong, Control::Edit2, {}};
     if (inputs.listLines == 0)
         return RenameRefusal{Texts::NoMatchingFiles, Control::ExtBox, inputs.extension};
     return std::nullopt;
@@ -21,5 +38,7 @@ std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const 
 
 QString RenameRefusal::message(qint32 language) const
 {
+    if (!character.isEmpty())
+        return localized(language, warning, character);
     return extension.isNull() ? localized(language, warning) : localized(language, warning, extension);
 }

@@ -21,7 +21,8 @@ struct RenameRefusal {
     enum class Control { None, ExtBox, Edit3, Edit2 };
     Text warning;
     Control control = Control::None;
-    QString extension; // named by the warning of an empty list; null for the others
+    QString extension;   // named by the warning of an empty list; null for the others
+    QString character{}; // named by the warning of a name holding one it may not
     // A refused folder stops the rename before it takes its inputs: the settings keep
     // their separator and extension. Every other refusal comes after.
     bool inputsTaken() const { return control != Control::None; }

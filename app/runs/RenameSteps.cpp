@@ -76,7 +76,9 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         seriesExtension_ = extension;
     }
     const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
-    const bool renamed = live && !keepsItsName(oldName, newBytes)
+    // A longer name than the system's limit could be made on some file systems, but never
+    // taken back: it is not even tried.
+    const bool renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
                          && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
     record_->addOutcome(separator, extension, renamed);
     // Kept for an undo: what the entry is, as collected or looked up under its new name

@@ -16,12 +16,14 @@ public:
     struct Shown {
         enum Kind { Warning, Confirmation, Error, FolderChoice } kind;
         QString title;
-        QString text; // the message, or the initial folder of a folder choice
+        QString text;   // the message, or the initial folder of a folder choice
+        QString detail; // of an error: the paragraph under the message
     };
 
     void warning(QWidget* owner, const QString& title, const QString& text) override;
     bool confirm(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& message) override;
+    void errorWithDetail(QWidget* owner, const QString& message, const QString& detail) override;
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
 
     void answerNextConfirmation(bool yes) { confirmations_.push_back(yes); }
