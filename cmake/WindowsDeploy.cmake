@@ -22,8 +22,8 @@ function(varnex_windows_deploy target)
     set(commands
         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:${target}> ${runtime}
                 $<TARGET_FILE_DIR:${target}>)
-    foreach(plugin_dir_and_target platforms:Qt6::QWindowsIntegrationPlugin styles:Qt6::QWindowsVistaStylePlugin)
-        string(REPLACE ":" ";" parts "${plugin_dir_and_target}")
+    foreach(plugin_dir_and_target platforms=Qt6::QWindowsIntegrationPlugin styles=Qt6::QWindowsVistaStylePlugin)
+        string(REPLACE "=" ";" parts "${plugin_dir_and_target}")
         list(GET parts 0 plugin_dir)
         list(GET parts 1 plugin)
         if(TARGET ${plugin})
