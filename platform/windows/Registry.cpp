@@ -41,6 +41,19 @@ struct StoredValue {
     QByteArray data;
 };
 
+// The size the registry's 8-bit calls would give: a text counts its bytes in the system's code
+// page there. A text read as a number is told apart by that size, so that it fails with the
+// same message as it does for every 8-bit program ("1" is of the wrong type; "1234", larger
+// than a number, cannot be read as one).
+qsizetype eightBitSize(const StoredValue& value)
+{
+    const int units = int(value.data.size() / 2);
+    if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ && value.type != REG_MULTI_SZ) || units == 0)
+        return value.data.size();
+    return WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(value.data.constData()), units, nullptr, 0,
+                               nullptr, nullptr);
+}
+
 } // namespace
 
 struct Registry::Impl {
@@ -158,7 +171,7 @@ QString Registry::ReadString(const QString& name)
 int Registry::ReadInteger(const QString& name)
 {
     const StoredValue value = d->read(name);
-    if (value.data.size() > 4)
+    if (eightBitSize(value) > 4)
         fail("Failed to get data for '%1'", name);
     if (value.type != REG_DWORD)
         fail("Invalid data type for '%1'", name);

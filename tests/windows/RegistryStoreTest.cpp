@@ -125,13 +125,19 @@ private Q_SLOTS:
 
         const QString invalid = QStringLiteral("Invalid data type for 'Value'");
         const QString noData = QStringLiteral("Failed to get data for 'Value'");
-        QTest::newRow("REG_SZ") << int(REG_SZ) << utf16(QStringLiteral("Jpg")) << "Jpg" << noData;
-        QTest::newRow("REG_SZ of one character, four bytes")
-            << int(REG_SZ) << utf16(QStringLiteral("1")) << "1" << invalid;
+        QTest::newRow("REG_SZ") << int(REG_SZ) << utf16(QStringLiteral("Jpg")) << "Jpg" << invalid;
+        // A text read as a number: told apart by its size in 8-bit text, with its NUL.
+        QTest::newRow("REG_SZ of one character") << int(REG_SZ) << utf16(QStringLiteral("1")) << "1" << invalid;
+        QTest::newRow("REG_SZ of three characters")
+            << int(REG_SZ) << utf16(QStringLiteral("123")) << "123" << invalid;
+        QTest::newRow("REG_SZ of four characters")
+            << int(REG_SZ) << utf16(QStringLiteral("1234")) << "1234" << noData;
+        QTest::newRow("REG_EXPAND_SZ of three characters")
+            << int(REG_EXPAND_SZ) << utf16(QStringLiteral("%A%"), false) << "%A%" << invalid;
         QTest::newRow("REG_SZ ends at its first NUL")
             << int(REG_SZ) << utf16(QStringLiteral(u"ab\u0000cd")) << "ab" << noData;
         QTest::newRow("REG_SZ without its NUL")
-            << int(REG_SZ) << utf16(QStringLiteral("Bmp"), false) << "Bmp" << noData;
+            << int(REG_SZ) << utf16(QStringLiteral("Bmp"), false) << "Bmp" << invalid;
         QTest::newRow("REG_EXPAND_SZ, not expanded")
             << int(REG_EXPAND_SZ) << utf16(QStringLiteral("%TEMP%\\x")) << "%TEMP%\\x" << noData;
         QTest::newRow("REG_SZ of no bytes") << int(REG_SZ) << QByteArray() << "" << invalid;
