@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "platform/Registry.h"
+#include "platform/SystemFolders.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -17,9 +18,9 @@ bool RenameInProgress = false;
 
 namespace {
 
-QString programFolder()
+QString defaultFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return firstStartFolder(QCoreApplication::applicationDirPath());
 }
 
 // One load of the settings, value by value in the order of the calls: a value present is
@@ -133,7 +134,7 @@ void SettingsLoad::finish()
 
 void LoadSettings(qint32& language)
 {
-    Dir = programFolder();
+    Dir = defaultFolder();
     Ext = QStringLiteral("Jpg");
     language = 0;
     SeparatorEnable = true;

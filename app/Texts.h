@@ -35,6 +35,8 @@ inline constexpr Text FolderChooserTitle{"Choose folder", "Выберите па
 inline constexpr Text Warning{"Warning", "Предупреждение"};
 inline constexpr Text Confirmation{"Confirmation", "Подтверждение"};
 inline constexpr Text FolderNotFound{"Folder not found!", "Каталог задан неверно!"};
+inline constexpr Text SystemFolder{"System folder: its files are never renamed!",
+                                   "Системный каталог: файлы в нём не переименовываются!"};
 inline constexpr Text InvalidMask{"Invalid mask!", "Недопустимая маска файлов!"};
 inline constexpr Text InvalidSeparator{"Invalid separator!", "Недопустимый разделитель в имени файла!"};
 inline constexpr Text InvalidName{"Invalid name!", "Недопустимое имя группы файлов!"};

@@ -417,6 +417,8 @@ QWidget* TForm1::controlAtFault(RenameRefusal::Control control) const
         return ui->Edit3;
     case RenameRefusal::Control::Edit2:
         return ui->Edit2;
+    case RenameRefusal::Control::Edit1:
+        return ui->Edit1;
     case RenameRefusal::Control::None:
         break;
     }

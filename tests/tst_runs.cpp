@@ -6,10 +6,13 @@
 #include "app/runs/UndoSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/SystemFolders.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void runThatCutsAListingShortLetsGoOfItsFolder();
     void firstFaultRefusesTheRename_data();
     void firstFaultRefusesTheRename();
+    void systemFoldersRefuseTheRenameWhateverNamesThem_data();
+    void systemFoldersRefuseTheRenameWhateverNamesThem();
     void foresightIsNoRunAndGivesWay_data();
     void foresightIsNoRunAndGivesWay();
     void foresightCutShortLetsGoOfItsFolder_data();
@@ -381,6 +386,54 @@ void RunsTest::firstFaultRefusesTheRename()
     QCOMPARE(refusal->message(1), russian);
     QCOMPARE(int(refusal->control), control);
     QCOMPARE(refusal->inputsTaken(), folderUsable);
+}
+
+void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem_data()
+{
+    QTest::addColumn<QString>("folder"); // absolute, or "link:" + where a link in the scratch folder leads
+    QTest::addColumn<bool>("refused");
+    const QStringList libraries = QDir(u"/usr/lib"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(!libraries.isEmpty());
+    QTest::newRow("/usr/bin") << u"/usr/bin"_s << true;
+    QTest::newRow("/bin") << u"/bin"_s << true;
+    QTest::newRow("/etc") << u"/etc"_s << true;
+    QTest::newRow("/boot") << u"/boot"_s << true;
+    QTest::newRow("a folder inside /usr/lib") << u"/usr/lib/"_s + libraries.constFirst() << true;
+    QTest::newRow("spelt with a dot-dot") << u"/usr/share/../bin/."_s << true;
+    QTest::newRow("a link to /usr/lib") << u"link:/usr/lib"_s << true;
+    QTest::newRow("/usr/share") << u"/usr/share"_s << false;
+    QTest::newRow("/tmp") << u"/tmp"_s << false;
+    QTest::newRow("the scratch folder") << QString() << false;
+    QTest::newRow("a link to the scratch folder") << u"link:."_s << false;
+}
+
+// The open folder is compared with the system's folders by identity, up to the root.
+void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, refused);
+    TestEnvironment env;
+    QString path = folder.isEmpty() ? env.folder() : folder;
+    if (folder.startsWith(u"link:"_s)) {
+        path = env.path(u"link"_s);
+        const QString target = folder.mid(5) == u"."_s ? env.folder() : folder.mid(5);
+        QVERIFY(QFile::link(target, path));
+    }
+    if (!QFileInfo(path).isDir())
+        QSKIP(qPrintable(path + u" is no folder here"_s));
+    QCOMPARE(isSystemFolder(path), refused);
+    const DirectoryHandle handle = DirectoryHandle::open(path);
+    QVERIFY(handle.isOpen());
+    const std::optional<RenameRefusal> refusal = renameRefusal(handle, RenameInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
+    QVERIFY(refusal);
+    if (!refused) {
+        QCOMPARE(refusal->message(0), u"Invalid mask!"_s);
+        return;
+    }
+    QCOMPARE(refusal->message(0), u"System folder: its files are never renamed!"_s);
+    QCOMPARE(refusal->message(1), u"Системный каталог: файлы в нём не переименовываются!"_s);
+    QCOMPARE(int(refusal->control), int(RenameRefusal::Control::Edit1));
+    QVERIFY(!refusal->inputsTaken());
 }
 
 void RunsTest::foresightIsNoRunAndGivesWay_data()
