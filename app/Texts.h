@@ -30,6 +30,8 @@ inline constexpr Text MaskLabel{"Mask", "Шаблон"};
 inline constexpr Text SeparatorLabel{"Separator", "Разделитель"};
 inline constexpr Text CountLine{"%1 files found", "%1 файлов найдено"};
 inline constexpr Text FolderChooserTitle{"Choose folder", "Выберите папку"};
+inline constexpr Text SeveralFoldersDropped{"The files come from several folders: only %1 is open.",
+                                            "Файлы из нескольких каталогов: открыт только %1."};
 
 // Rename and undo
 inline constexpr Text Warning{"Warning", "Предупреждение"};
