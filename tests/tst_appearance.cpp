@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -196,6 +198,9 @@ private Q_SLOTS:
 
     void keyboardFocusShowsOnTheList_data();
     void keyboardFocusShowsOnTheList();
+
+    void focusStandsOutThreeToOne_data();
+    void focusStandsOutThreeToOne();
 
     void messageBoxesAreSharpAndInTheWindowsFont_data();
     void messageBoxesAreSharpAndInTheWindowsFont();
@@ -385,6 +390,79 @@ void AppearanceTest::keyboardFocusShowsOnTheList()
     QCOMPARE(list->currentLine(), current);
     if (way == "Tab" || way == "Backtab")
         QVERIFY2(focused != unfocused, "no focus frame shown");
+}
+
+void AppearanceTest::focusStandsOutThreeToOne_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QByteArray>("control");
+    for (const char* scheme : {"light", "dark", "near-black"})
+        for (const char* control : {"InfoList by Tab", "InfoList by a click", "Button1"})
+            QTest::addRow("%s, %s", scheme, control) << QString::fromLatin1(scheme) << QByteArray(control);
+}
+
+// The pixels that show the focus change by at least 3:1 from the control's look without
+// it, and enough of them to go round the control (a ring at least one pixel wide); the
+// list stays white as designed (or the dark palette's base) with the focus.
+void AppearanceTest::focusStandsOutThreeToOne()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QByteArray, control);
+    const PaletteScope palette(paletteNamed(scheme));
+    WindowSession s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    QVERIFY(s.window().showActive());
+    QWidget* shown = nullptr;
+    std::function<void()> focus;
+    std::function<void()> unfocus;
+    std::unique_ptr<TForm2> about;
+    if (control == "Button1") {
+        about = std::make_unique<TForm2>(0, s.form.get());
+        about->show();
+        QApplication::setActiveWindow(about.get());
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        shown = about->findChild<QPushButton*>(u"Button1"_s);
+        focus = [&] { about->ActivateForm(); };
+        unfocus = [&] { shown->clearFocus(); };
+    } else {
+        InfoListBox* list = s.window().infoList();
+        shown = list->viewport();
+        if (control == "InfoList by Tab")
+            focus = [&] {
+                s.window().separatorCheck()->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            };
+        else
+            focus = [list] {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 4 * list->lineHeight()));
+            };
+        unfocus = [&] { s.window().edit(2)->setFocus(Qt::TabFocusReason); };
+    }
+    QVERIFY(shown);
+    unfocus();
+    const QImage without = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    focus();
+    QVERIFY(shown->hasFocus() || shown->parentWidget()->hasFocus());
+    const QImage with = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    keepForLooking(with, u"focused"_s);
+    keepForLooking(without, u"unfocused"_s);
+    QCOMPARE(with.size(), without.size());
+    QCOMPARE(with.devicePixelRatio(), scale_);
+
+    int standingOut = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)) >= FocusContrast)
+                ++standingOut;
+    const int ring = 2 * (with.width() + with.height()) - 4;
+    QVERIFY2(standingOut >= ring * scale_ * 0.9,
+             qPrintable(u"%1 pixels stand out 3:1, a ring takes %2"_s.arg(standingOut).arg(ring)));
+    if (control != "Button1") {
+        const QColor base = scheme == u"light"_s ? QColor(Qt::white) : paletteNamed(scheme).color(QPalette::Base);
+        QCOMPARE(QColor(mostCommonColour(with)), base);
+    }
 }
 
 void AppearanceTest::messageBoxesAreSharpAndInTheWindowsFont_data()

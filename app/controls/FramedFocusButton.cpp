@@ -1,0 +1,52 @@
+#include "app/controls/FramedFocusButton.h"
+
+#include "app/PaletteColours.h"
+#include "app/controls/FocusFrame.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace {
+constexpr int frameInset = 3;
+
+double luminanceOf(const QColor& colour)
+{
+    return contrastRatio(colour, Qt::black); // grows with the luminance
+}
+} // namespace
+
+void FramedFocusButton::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    paintFocusFrame(painter, rect().adjusted(frameInset, frameInset, -frameInset, -frameInset), frameColour());
+}
+
+// Styles shade a button's face (Fusion's is a gradient, and lighter than the palette's
+// button colour on a dark palette), so the frame is made to stand out from the face as the
+// style paints it where the frame lies, at its least favourable point.
+QColor FramedFocusButton::frameColour() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    QImage face(size(), QImage::Format_RGB32);
+    face.fill(palette().color(QPalette::Window));
+    {
+        QPainter facePainter(&face);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &facePainter, this);
+    }
+    const QColor middle = face.pixelColor(frameInset, height() / 2);
+    const bool dark = luminanceOf(middle) < luminanceOf(QColor(118, 118, 118)); // lightened towards white
+    QColor least = middle;
+    for (int y = frameInset; y < height() - frameInset; ++y) {
+        const QColor pixel = face.pixelColor(frameInset, y);
+        if (dark ? luminanceOf(pixel) > luminanceOf(least) : luminanceOf(pixel) < luminanceOf(least))
+            least = pixel;
+    }
+    return focusFrameColour(palette(), least);
+}
