@@ -20,6 +20,7 @@
 #include "platform/ShownNames.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLocale>
@@ -52,6 +53,9 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
+    // Menus, boxes, tips and any other window of the program take no font from this one
+    // (a window inherits none from another): they share it as the program's own.
+    QApplication::setFont(designedFont());
     ui->Label1->adjustSize(); // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);

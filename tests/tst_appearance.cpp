@@ -2,6 +2,7 @@
 #include "app/Pictures.h"
 #include "app/Unit2.h"
 #include "platform/Dialogs.h"
+#include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -202,6 +204,7 @@ private Q_SLOTS:
     void focusStandsOutThreeToOne_data();
     void focusStandsOutThreeToOne();
 
+    void menuTipsAndOtherWindowsAreInTheWindowsFont();
     void messageBoxesAreSharpAndInTheWindowsFont_data();
     void messageBoxesAreSharpAndInTheWindowsFont();
 
@@ -462,6 +465,29 @@ void AppearanceTest::focusStandsOutThreeToOne()
     if (control != "Button1") {
         const QColor base = scheme == u"light"_s ? QColor(Qt::white) : paletteNamed(scheme).color(QPalette::Base);
         QCOMPARE(QColor(mostCommonColour(with)), base);
+    }
+}
+
+// What the window opens beside itself is a window of its own, which takes no font from it:
+// the list's menu, the tips and any other window (a preview's, the folder browser) draw
+// their texts in the window's font all the same, as the font machinery resolves it.
+void AppearanceTest::menuTipsAndOtherWindowsAreInTheWindowsFont()
+{
+    QApplication::setFont(QFont()); // as a fresh program starts, before its window
+    WindowSession s;
+    s.env.createFile("a.jpg");
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    QVERIFY(s.window().showActive());
+    const QFontInfo designed(s.form->font());
+    QCOMPARE(designed.pixelSize(), 11);
+
+    const MenuSeen menu = useContextMenu([&] { openListMenu(s.window().infoList(), MenuOpening::MenuKey); });
+    QVERIFY(menu.shown);
+    QWidget otherWindow;
+    for (const QFont& font : {menu.font, QToolTip::font(), otherWindow.font()}) {
+        const QFontInfo shown(font);
+        QCOMPARE(shown.family(), designed.family());
+        QCOMPARE(shown.pixelSize(), designed.pixelSize());
     }
 }
 
