@@ -2,6 +2,7 @@
 #include "platform/WaylandTitleBars.h"
 #include "tests/support/BuildTools.h"
 #include "tests/support/DesktopFiles.h"
+#include "tests/support/FirstStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <wayland-server-core.h>
 
 namespace {
@@ -387,6 +389,22 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
     const QString root = destination.path() + prefix;
     const QFileInfo program(root + QStringLiteral("/bin/Varnex"));
     QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+    // The command as typed on this system, and its manual page, lead to the same files.
+    for (const auto& [link, target] :
+         {std::pair{QStringLiteral("/bin/varnex"), QStringLiteral("Varnex")},
+          std::pair{QStringLiteral("/share/man/man1/varnex.1.gz"), QStringLiteral("Varnex.1.gz")}}) {
+        const QFileInfo command(root + link);
+        QVERIFY2(command.isSymLink(), qPrintable(command.filePath()));
+        QCOMPARE(QFile::symLinkTarget(command.filePath()), QFileInfo(command.path() + u'/' + target).filePath());
+        QVERIFY(command.exists());
+    }
+    // Started by the lower-case command from an install in a temporary prefix, a folder of
+    // the user's, the first start shows the program's own folder, as designed.
+    FirstStart start(FirstStart::User::Root);
+    start.setPicturesFolder(QStringLiteral("Pictures"));
+    const QString firstFolder = start.storedFolder({root + QStringLiteral("/bin/varnex")});
+    QVERIFY2(!firstFolder.isEmpty(), qPrintable(start.failure));
+    QCOMPARE(firstFolder, root + QStringLiteral("/bin"));
 
     const QString entryPath = root + QStringLiteral("/share/applications/") + appId + QStringLiteral(".desktop");
     const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {entryPath});
