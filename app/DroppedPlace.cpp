@@ -27,7 +27,7 @@ QString extensionOf(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString(QLatin1String("")) : name.mid(dot + 1);
+    return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include <QMetaObject>
 #include <QMimeData>
 
-// The whole window takes a dropped folder or dropped files, the edits that would otherwise take its path
-// as text included.
+// The whole window takes a dropped folder or dropped files, the edits that would otherwise
+// take their paths as text included.
 void TForm1::acceptFolderDrops()
 {
     setAcceptDrops(true);

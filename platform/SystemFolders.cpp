@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
@@ -15,17 +16,9 @@
 
 namespace {
 
+// The folders of the system's programs and libraries, and of its settings.
 QStringList systemFolderPaths()
 {
-#ifdef Q_OS_WIN
-    QStringList folders;
-    for (const char* variable : {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        const QString folder = qEnvironmentVariable(variable);
-        if (!folder.isEmpty())
-            folders.append(QDir::cleanPath(folder));
-    }
-    return folders;
-#else
     return {QStringLiteral("/bin"),
             QStringLiteral("/sbin"),
             QStringLiteral("/lib"),
@@ -47,7 +40,6 @@ QStringList systemFolderPaths()
             QStringLiteral("/usr/local/games"),
             QStringLiteral("/boot"),
             QStringLiteral("/etc")};
-#endif
 }
 
 struct Identity {
@@ -70,6 +62,33 @@ std::vector<Identity> systemFolderIdentities()
 
 } // namespace
 
+QStringList windowsSystemFolders(const QProcessEnvironment& environment)
+{
+    QStringList folders;
+    for (const char* variable : {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        QString folder = environment.value(QLatin1String(variable));
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        while (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        if (!folder.isEmpty() && !folders.contains(folder, Qt::CaseInsensitive))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+bool liesInWindowsFolder(const QString& path, const QStringList& folders)
+{
+    QString shown = path;
+    shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString& folder : folders) {
+        if (shown.compare(folder, Qt::CaseInsensitive) == 0
+            || shown.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+#ifndef Q_OS_WIN
 bool isSystemFolder(int directoryFd)
 {
     const std::vector<Identity> system = systemFolderIdentities();
@@ -92,13 +111,21 @@ bool isSystemFolder(int directoryFd)
     return false;
 }
 
+#endif
+
 bool isSystemFolder(const QString& path)
 {
+#ifdef Q_OS_WIN
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty()
+           && liesInWindowsFolder(canonical, windowsSystemFolders(QProcessEnvironment::systemEnvironment()));
+#else
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty() || encoded.contains('\0'))
         return false;
     const FileDescriptor folder(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.valid() && isSystemFolder(folder.get());
+#endif
 }
 
 QString firstStartFolder(const QString& programFolder)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class QProcessEnvironment;
 
 // The folders that hold the system's own programs, libraries and settings. Their entries
 // have no extension for the rename's refusal of program files to catch ("ls", "libc.so.6"),
@@ -12,6 +15,13 @@
 bool isSystemFolder(int directoryFd);
 // The same for a path (following links); a path that does not open names none.
 bool isSystemFolder(const QString& path);
+
+// Windows' own: its Windows folder and its Program Files folders, as its environment names
+// them, with '/' for '\'.
+QStringList windowsSystemFolders(const QProcessEnvironment& environment);
+// Does the canonical `path` lie in one of `folders`, compared as Windows compares paths
+// (either slash, without regard to case)?
+bool liesInWindowsFolder(const QString& path, const QStringList& folders);
 
 // The working folder of a first start: the program's own folder, as the program was
 // designed (a folder its user placed it in); but where that is a system folder or one the

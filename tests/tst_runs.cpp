@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void firstFaultRefusesTheRename();
     void systemFoldersRefuseTheRenameWhateverNamesThem_data();
     void systemFoldersRefuseTheRenameWhateverNamesThem();
+    void windowsSystemFoldersAreItsOwnAndProgramFiles_data();
+    void windowsSystemFoldersAreItsOwnAndProgramFiles();
     void foresightIsNoRunAndGivesWay_data();
     void foresightIsNoRunAndGivesWay();
     void foresightCutShortLetsGoOfItsFolder_data();
@@ -434,6 +437,35 @@ void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
     QCOMPARE(refusal->message(1), u"Системный каталог: файлы в нём не переименовываются!"_s);
     QCOMPARE(int(refusal->control), int(RenameRefusal::Control::Edit1));
     QVERIFY(!refusal->inputsTaken());
+}
+
+void RunsTest::windowsSystemFoldersAreItsOwnAndProgramFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("the Windows folder") << u"C:/Windows"_s << true;
+    QTest::newRow("inside it, other case") << u"c:/WINDOWS/System32"_s << true;
+    QTest::newRow("with backslashes") << u"C:\\Program Files\\Vendor"_s << true;
+    QTest::newRow("Program Files (x86)") << u"C:/Program Files (x86)/Varnex"_s << true;
+    QTest::newRow("a name that only begins alike") << u"C:/WindowsPhotos"_s << false;
+    QTest::newRow("the user's pictures") << u"C:/Users/Ann/Pictures"_s << false;
+    QTest::newRow("another drive") << u"D:/Windows"_s << false;
+}
+
+// On Windows the system's folders are those its environment names, compared as it
+// compares paths.
+void RunsTest::windowsSystemFoldersAreItsOwnAndProgramFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, system);
+    QProcessEnvironment windows;
+    windows.insert(u"SystemRoot"_s, u"C:\\WINDOWS"_s);
+    windows.insert(u"windir"_s, u"C:\\Windows"_s);
+    windows.insert(u"ProgramFiles"_s, u"C:\\Program Files\\"_s);
+    windows.insert(u"ProgramFiles(x86)"_s, u"C:\\Program Files (x86)"_s);
+    const QStringList folders = windowsSystemFolders(windows);
+    QCOMPARE(folders, (QStringList{u"C:/WINDOWS"_s, u"C:/Program Files"_s, u"C:/Program Files (x86)"_s}));
+    QCOMPARE(liesInWindowsFolder(path, folders), system);
 }
 
 void RunsTest::foresightIsNoRunAndGivesWay_data()
