@@ -52,6 +52,7 @@ public:
     {
         stopping_ = true;
         answering_.join();
+        wl_display_destroy_clients(display_); // those it has not yet seen hang up
         wl_display_destroy(display_);
     }
     SmallCompositor(const SmallCompositor&) = delete;
