@@ -129,25 +129,9 @@ void EntryTest::firstStartOpensAFolderOfTheUsers()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QVERIFY(QFile::copy(programPath, folder + u"/Varnex"_s));
-    QStringList command = start.asUser();
-    if (placed == u"/usr/bin"_s) {
-        // In a mount namespace of its own, /usr/bin holds the program (and setpriv) alone.
-        QVERIFY(QFile::copy(u"/usr/bin/setpriv"_s, folder + u"/setpriv"_s));
-        command = QStringList{u"unshare"_s,
-                              u"--mount"_s,
-                              u"--propagation"_s,
-                              u"private"_s,
-                              u"/bin/sh"_s,
-                              u"-c"_s,
-                              u"mount --bind \"$0\" /usr/bin && exec \"$@\""_s,
-                              folder}
-                  + command + QStringList{u"/usr/bin/Varnex"_s};
-    } else {
-        command.append(folder + u"/Varnex"_s);
-    }
-    if (command.constFirst() == u"setpriv"_s)
-        command.first() = u"/usr/bin/setpriv"_s;
-
+    // In a mount namespace of its own, /usr/bin holds the program alone.
+    const QStringList command = placed == u"/usr/bin"_s ? start.inUsrBin(folder, u"/usr/bin/Varnex"_s)
+                                                        : start.asUser() + QStringList{folder + u"/Varnex"_s};
     const QString stored = start.storedFolder(command);
     QVERIFY2(!stored.isEmpty(), qPrintable(start.failure));
     if (expected == u"placed"_s)

@@ -379,24 +379,7 @@ void PackageTest::installedCommandFirstStartsInThePicturesFolder()
         QSKIP("needs root: to bind the package's /usr/bin over /usr/bin, and to run as another user");
     FirstStart start(asNobody ? FirstStart::User::Nobody : FirstStart::User::Root);
     start.setPicturesFolder(QStringLiteral("Bilder"));
-    QTemporaryDir tools; // setpriv, which the bound /usr/bin no longer holds
-    QVERIFY(tools.isValid());
-    QFile::setPermissions(tools.path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    QStringList asUser = start.asUser();
-    if (!asUser.isEmpty()) {
-        asUser.first() = tools.filePath(QStringLiteral("setpriv"));
-        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/setpriv"), asUser.first()));
-    }
-    const QStringList command = QStringList{QStringLiteral("unshare"),
-                                            QStringLiteral("--mount"),
-                                            QStringLiteral("--propagation"),
-                                            QStringLiteral("private"),
-                                            QStringLiteral("/bin/sh"),
-                                            QStringLiteral("-c"),
-                                            QStringLiteral("mount --bind \"$0\" /usr/bin && exec \"$@\""),
-                                            root_ + QStringLiteral("/usr/bin")}
-                                + asUser + QStringList{QStringLiteral("/usr/bin/varnex")};
+    const QStringList command = start.inUsrBin(root_ + QStringLiteral("/usr/bin"), QStringLiteral("/usr/bin/varnex"));
     const QString stored = start.storedFolder(command);
     QVERIFY2(!stored.isEmpty(), qPrintable(start.failure));
     QCOMPARE(stored, start.home() + QStringLiteral("/Bilder"));

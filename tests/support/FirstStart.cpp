@@ -51,8 +51,30 @@ QStringList FirstStart::asUser() const
 {
     if (user_ == User::Root)
         return {};
-    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+    return {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
             QStringLiteral("--clear-groups")};
+}
+
+QStringList FirstStart::inUsrBin(const QString& folder, const QString& program)
+{
+    QStringList user = asUser();
+    if (!user.isEmpty()) {
+        QFile::setPermissions(tools_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                 | QFile::ExeOther);
+        const QString setpriv = tools_.filePath(QStringLiteral("setpriv"));
+        if (!QFile::exists(setpriv))
+            QFile::copy(user.constFirst(), setpriv);
+        user.first() = setpriv;
+    }
+    return QStringList{QStringLiteral("unshare"),
+                       QStringLiteral("--mount"),
+                       QStringLiteral("--propagation"),
+                       QStringLiteral("private"),
+                       QStringLiteral("/bin/sh"),
+                       QStringLiteral("-c"),
+                       QStringLiteral("mount --bind \"$0\" /usr/bin && exec \"$@\""),
+                       folder}
+           + user + QStringList{program};
 }
 
 QString FirstStart::storedFolder(const QStringList& command)

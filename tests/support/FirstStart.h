@@ -26,10 +26,14 @@ public:
 
     // What `command` must be prefixed with to run as the user.
     QStringList asUser() const;
+    // The command that runs `program` (a path in /usr/bin) as the user, in a mount namespace
+    // of its own where `folder` is bound over /usr/bin (so root only).
+    QStringList inUsrBin(const QString& folder, const QString& program);
 
 private:
     void handOver(const QString& path) const;
 
     User user_;
     QTemporaryDir home_;
+    QTemporaryDir tools_; // setpriv, which a bound /usr/bin no longer holds
 };
