@@ -3,6 +3,7 @@
 #include "app/GuardedHandler.h"
 
 #include "app/DesignedFont.h"
+#include "app/FocusFrameStyle.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/Pictures.h"
 #include "app/QtTranslations.h"
@@ -56,6 +57,7 @@ void TForm1::applyDesignedLook()
     // Menus, boxes, tips and any other window of the program take no font from this one
     // (a window inherits none from another): they share it as the program's own.
     QApplication::setFont(designedFont());
+    useFocusFrameStyle();
     ui->Label1->adjustSize(); // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);

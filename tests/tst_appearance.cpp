@@ -6,6 +6,7 @@
 #include "tests/support/WindowSession.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHash>
 #include <QLabel>
@@ -400,13 +401,14 @@ void AppearanceTest::focusStandsOutThreeToOne_data()
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QByteArray>("control");
     for (const char* scheme : {"light", "dark", "near-black"})
-        for (const char* control : {"InfoList by Tab", "InfoList by a click", "Button1"})
+        for (const char* control : {"InfoList by Tab", "InfoList by a click", "Button1", "SeparatorCheck by Tab"})
             QTest::addRow("%s, %s", scheme, control) << QString::fromLatin1(scheme) << QByteArray(control);
 }
 
 // The pixels that show the focus change by at least 3:1 from the control's look without
-// it, and enough of them to go round the control (a ring at least one pixel wide); the
-// list stays white as designed (or the dark palette's base) with the focus.
+// it, and enough of them to go round the control (a ring at least one pixel wide; round
+// its text for the check box); the list stays white as designed (or the dark palette's
+// base) with the focus.
 void AppearanceTest::focusStandsOutThreeToOne()
 {
     QFETCH(QString, scheme);
@@ -429,6 +431,14 @@ void AppearanceTest::focusStandsOutThreeToOne()
         shown = about->findChild<QPushButton*>(u"Button1"_s);
         focus = [&] { about->ActivateForm(); };
         unfocus = [&] { shown->clearFocus(); };
+    } else if (control == "SeparatorCheck by Tab") {
+        QCheckBox* check = s.window().separatorCheck();
+        shown = check;
+        focus = [&] {
+            s.window().edit(3)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        unfocus = [&] { s.window().edit(2)->setFocus(Qt::TabFocusReason); };
     } else {
         InfoListBox* list = s.window().infoList();
         shown = list->viewport();
@@ -459,10 +469,13 @@ void AppearanceTest::focusStandsOutThreeToOne()
         for (int x = 0; x < with.width(); ++x)
             if (contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)) >= FocusContrast)
                 ++standingOut;
-    const int ring = 2 * (with.width() + with.height()) - 4;
+    QSize around = shown->size();
+    if (auto* check = qobject_cast<QCheckBox*>(shown))
+        around = QSize(check->fontMetrics().horizontalAdvance(check->text()), check->fontMetrics().ascent());
+    const int ring = qRound((2 * (around.width() + around.height()) - 4) * scale_);
     QVERIFY2(standingOut >= ring * scale_ * 0.9,
              qPrintable(u"%1 pixels stand out 3:1, a ring takes %2"_s.arg(standingOut).arg(ring)));
-    if (control != "Button1") {
+    if (control.startsWith("InfoList")) {
         const QColor base = scheme == u"light"_s ? QColor(Qt::white) : paletteNamed(scheme).color(QPalette::Base);
         QCOMPARE(QColor(mostCommonColour(with)), base);
     }
