@@ -401,7 +401,8 @@ void AppearanceTest::focusStandsOutThreeToOne_data()
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QByteArray>("control");
     for (const char* scheme : {"light", "dark", "near-black"})
-        for (const char* control : {"InfoList by Tab", "InfoList by a click", "Button1", "SeparatorCheck by Tab"})
+        for (const char* control : {"InfoList by Tab", "InfoList by a click", "Button1", "SeparatorCheck by Tab",
+                                    "Edit2 by Tab", "ExtBox by Shift+Tab"})
             QTest::addRow("%s, %s", scheme, control) << QString::fromLatin1(scheme) << QByteArray(control);
 }
 
@@ -439,6 +440,22 @@ void AppearanceTest::focusStandsOutThreeToOne()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         };
         unfocus = [&] { s.window().edit(2)->setFocus(Qt::TabFocusReason); };
+    } else if (control == "Edit2 by Tab") {
+        shown = s.window().edit(2);
+        focus = [&] {
+            s.window().extBox()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            s.window().edit(2)->deselect(); // the selection of a Tab is no focus mark
+        };
+        unfocus = [&] { s.window().edit(3)->setFocus(Qt::TabFocusReason); };
+    } else if (control == "ExtBox by Shift+Tab") {
+        shown = s.window().extBox();
+        focus = [&] {
+            s.window().edit(2)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            s.window().extBox()->lineEdit()->deselect();
+        };
+        unfocus = [&] { s.window().edit(3)->setFocus(Qt::TabFocusReason); };
     } else {
         InfoListBox* list = s.window().infoList();
         shown = list->viewport();

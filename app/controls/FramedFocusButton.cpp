@@ -10,11 +10,7 @@
 
 namespace {
 constexpr int frameInset = 3;
-
-double luminanceOf(const QColor& colour)
-{
-    return contrastRatio(colour, Qt::black); // grows with the luminance
-}
+constexpr int frameWidth = 2;
 } // namespace
 
 void FramedFocusButton::paintEvent(QPaintEvent* event)
@@ -23,7 +19,7 @@ void FramedFocusButton::paintEvent(QPaintEvent* event)
     if (!hasFocus())
         return;
     QPainter painter(this);
-    paintFocusFrame(painter, rect().adjusted(frameInset, frameInset, -frameInset, -frameInset), frameColour());
+    paintFocusFrame(painter, frameRect(), frameColour(), frameWidth);
 }
 
 // Styles shade a button's face (Fusion's is a gradient, and lighter than the palette's
@@ -40,13 +36,10 @@ QColor FramedFocusButton::frameColour() const
         QPainter facePainter(&face);
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &facePainter, this);
     }
-    const QColor middle = face.pixelColor(frameInset, height() / 2);
-    const bool dark = luminanceOf(middle) < luminanceOf(QColor(118, 118, 118)); // lightened towards white
-    QColor least = middle;
-    for (int y = frameInset; y < height() - frameInset; ++y) {
-        const QColor pixel = face.pixelColor(frameInset, y);
-        if (dark ? luminanceOf(pixel) > luminanceOf(least) : luminanceOf(pixel) < luminanceOf(least))
-            least = pixel;
-    }
-    return focusFrameColour(palette(), least);
+    return focusFrameColourOver(face, frameRect(), frameWidth, palette());
+}
+
+QRect FramedFocusButton::frameRect() const
+{
+    return rect().adjusted(frameInset, frameInset, -frameInset, -frameInset);
 }

@@ -16,4 +16,5 @@ protected:
 
 private:
     QColor frameColour() const;
+    QRect frameRect() const;
 };
