@@ -274,10 +274,10 @@ void FolderChooserTest::droppedFilesOpenTheirFolderWithTheirMask_data()
     QTest::addColumn<QStringList>("files"); // below the scratch folder
     QTest::addColumn<QString>("target");    // the window, or one of its controls
     QTest::addColumn<bool>("russian");
-    QTest::addColumn<QString>("taken");      // the folder that becomes Dir
-    QTest::addColumn<QString>("mask");       // what ExtBox shows then
-    QTest::addColumn<QStringList>("listed"); // its listing
-    QTest::addColumn<QString>("warning");    // "" when none; %1 is the folder taken
+    QTest::addColumn<QString>("taken");                       // the folder that becomes Dir
+    QTest::addColumn<QString>("mask");                        // what ExtBox shows then
+    QTest::addColumn<QStringList>("listed");                  // its listing
+    QTest::addColumn<QString>("warning");                     // "" when none; %1 is the folder taken
     const QStringList photos{u"IMG_1.JPG"_s, u"IMG_2.JPG"_s}; // in the order NTFS gives
     QTest::newRow("one file") << QStringList{u"Photos/IMG_2.JPG"_s} << QString() << false << u"Photos"_s << u"JPG"_s
                               << photos << QString();
