@@ -72,6 +72,11 @@ QColor hoveredLinkColour(const QPalette& palette)
     return readableOn(highlight, palette.color(QPalette::Window));
 }
 
+QColor focusFrameColour(const QPalette& palette, const QColor& background, double aim)
+{
+    return readableOn(palette.color(QPalette::Active, QPalette::Highlight), background, aim);
+}
+
 ListColours listColours(const QPalette& palette)
 {
     if (!isDarkPalette(palette))

@@ -28,6 +28,12 @@ QColor designedLinkColour(const QPalette& palette);
 // The link under the mouse: the palette's highlight colour, kept readable on a dark window.
 QColor hoveredLinkColour(const QPalette& palette);
 
+// What a focus frame keeps against the look it replaces.
+inline constexpr double FocusContrast = 3.0;
+// A focus frame over `background`: the palette's highlight, made to reach `aim` against it
+// where it falls short. Over a face a style shades, aim higher than over a plain colour.
+QColor focusFrameColour(const QPalette& palette, const QColor& background, double aim = 3.5);
+
 // The result list: black on white, or the palette's text on its base.
 struct ListColours {
     QColor base;

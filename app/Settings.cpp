@@ -5,6 +5,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/Registry.h"
 #include "platform/ShownNames.h"
+#include "platform/SystemFolders.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -20,9 +21,9 @@ bool RenameInProgress = false;
 
 namespace {
 
-QString programFolder()
+QString defaultFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return firstStartFolder(QCoreApplication::applicationDirPath());
 }
 
 // One load of the settings, value by value in the order of the calls: a value present is
@@ -137,7 +138,7 @@ void SettingsLoad::finish()
 
 void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
 {
-    Dir = programFolder();
+    Dir = defaultFolder();
     Ext = QStringLiteral("Jpg");
     language = 0;
     SeparatorEnable = true;

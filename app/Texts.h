@@ -33,11 +33,15 @@ inline constexpr Text FolderChooserTitle{"Choose folder", "Выберите па
 inline constexpr Text FolderNameUndecodable{
     "The folder browser cannot tell this folder's name from another one's: drop the folder on the window instead!",
     "Окно выбора не отличает имя этой папки от имени другой: перетащите папку в окно программы!"};
+inline constexpr Text SeveralFoldersDropped{"The files come from several folders: only %1 is open.",
+                                            "Файлы из нескольких каталогов: открыт только %1."};
 
 // Rename and undo
 inline constexpr Text Warning{"Warning", "Предупреждение"};
 inline constexpr Text Confirmation{"Confirmation", "Подтверждение"};
 inline constexpr Text FolderNotFound{"Folder not found!", "Каталог задан неверно!"};
+inline constexpr Text SystemFolder{"System folder: its files are never renamed!",
+                                   "Системный каталог: файлы в нём не переименовываются!"};
 inline constexpr Text InvalidMask{"Invalid mask!", "Недопустимая маска файлов!"};
 inline constexpr Text InvalidSeparator{"Invalid separator!", "Недопустимый разделитель в имени файла!"};
 inline constexpr Text InvalidName{"Invalid name!", "Недопустимое имя группы файлов!"};

@@ -3,6 +3,7 @@
 #include "app/GuardedHandler.h"
 
 #include "app/DesignedFont.h"
+#include "app/FocusFrameStyle.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/Pictures.h"
 #include "app/QtTranslations.h"
@@ -20,6 +21,7 @@
 #include "platform/ShownNames.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLocale>
@@ -53,6 +55,10 @@ TForm1::~TForm1() = default;
 void TForm1::applyDesignedLook()
 {
     setFont(designedFont());
+    // Menus, boxes, tips and any other window of the program take no font from this one
+    // (a window inherits none from another): they share it as the program's own.
+    QApplication::setFont(designedFont());
+    useFocusFrameStyle();
     ui->Label1->adjustSize(); // sized to its text, whatever the start-up gets to set
 
     setFixedSize(238, 368);
@@ -432,6 +438,8 @@ QWidget* TForm1::controlAtFault(RenameRefusal::Control control) const
         return ui->Edit3;
     case RenameRefusal::Control::Edit2:
         return ui->Edit2;
+    case RenameRefusal::Control::Edit1:
+        return ui->Edit1;
     case RenameRefusal::Control::None:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DroppedPlace.h"
 #include "app/PreviewFill.h"
 #include "app/Texts.h"
 #include "app/runs/RenameChecks.h"
@@ -69,6 +70,8 @@ public:
     void OpenFolder();
     // A folder dropped on the window, taken as SelectDir takes a chosen one.
     void FolderDrop(const QString& folder);
+    // Files dropped on the window: their folder, with the first file's extension in ExtBox.
+    void FilesDrop(const QString& folder, const QString& extension, bool severalFolders);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,8 +123,8 @@ private:
     enum class Inputs { Taken, LeftAlone };
     std::optional<RenameInputs> checkedInputs(const DirectoryHandle& folder, Inputs taking = Inputs::Taken);
     void refuse(const RenameRefusal& refusal);
-    std::optional<QString> droppableFolder(const QMimeData* data) const;
-    std::optional<QString> takeDrag(QDropEvent* event); // the folder, when it is taken
+    std::optional<DroppedPlace> droppablePlace(const QMimeData* data) const;
+    std::optional<DroppedPlace> takeDrag(QDropEvent* event); // the place, when it is taken
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<Dialogs> ownDialogs_;

@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "platform/EventLoopPollThrottle.h"
 #include "platform/FreedMemory.h"
+#include "platform/WaylandTitleBars.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -65,11 +66,22 @@ private:
 int main(int argc, char* argv[])
 {
     // The program takes no command line, and Qt's own options (-style, -reverse,
-    // -qwindowtitle, …) must not alter the designed window: Qt sees only the program's name.
+    // -qwindowtitle, …) must not alter the designed window: Qt sees only the program's name
+    // (and the platform that gives the window its whole title).
     // The platform stays selectable through Qt's environment variables.
     static char fallbackName[] = "Varnex";
-    char* qtArguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    char* qtArguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr, nullptr, nullptr};
     int qtArgumentCount = 1;
+
+    // Given as Qt's own option rather than through the environment, so that programs started
+    // from here (the browser, the file manager) make their own choice.
+    static char platformOption[] = "-platform";
+    QByteArray platform = platformForAWholeTitle();
+    if (!platform.isEmpty()) {
+        qtArguments[qtArgumentCount++] = platformOption;
+        qtArguments[qtArgumentCount++] = platform.data();
+        qtArguments[qtArgumentCount] = nullptr;
+    }
 
     returnLargeBlocksWhenFreed();
     std::optional<HeldStartupMessages> startup(std::in_place);

@@ -30,7 +30,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
               ${VARNEX_PACKAGE_FILES_DIR}/copyright
               ${VARNEX_PACKAGE_FILES_DIR}/changelog.gz
         DESTINATION ${VARNEX_DOC_DIR})
-install(FILES ${VARNEX_PACKAGE_FILES_DIR}/Varnex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# `man varnex` reads the same page as `man Varnex`.
+file(CREATE_LINK Varnex.1.gz ${VARNEX_PACKAGE_FILES_DIR}/varnex.1.gz SYMBOLIC)
+install(FILES ${VARNEX_PACKAGE_FILES_DIR}/Varnex.1.gz ${VARNEX_PACKAGE_FILES_DIR}/varnex.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The program's version record as Debian reads it: the version, the company as vendor (and
 # in the default maintainer), the description as synopsis. Its Russian form is the desktop

@@ -2,9 +2,11 @@
 #include "app/Pictures.h"
 #include "app/Unit2.h"
 #include "platform/Dialogs.h"
+#include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHash>
 #include <QLabel>
@@ -13,7 +15,10 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -197,6 +202,10 @@ private Q_SLOTS:
     void keyboardFocusShowsOnTheList_data();
     void keyboardFocusShowsOnTheList();
 
+    void focusStandsOutThreeToOne_data();
+    void focusStandsOutThreeToOne();
+
+    void menuTipsAndOtherWindowsAreInTheWindowsFont();
     void messageBoxesAreSharpAndInTheWindowsFont_data();
     void messageBoxesAreSharpAndInTheWindowsFont();
 
@@ -385,6 +394,131 @@ void AppearanceTest::keyboardFocusShowsOnTheList()
     QCOMPARE(list->currentLine(), current);
     if (way == "Tab" || way == "Backtab")
         QVERIFY2(focused != unfocused, "no focus frame shown");
+}
+
+void AppearanceTest::focusStandsOutThreeToOne_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QByteArray>("control");
+    for (const char* scheme : {"light", "dark", "near-black"})
+        for (const char* control : {"InfoList by Tab", "InfoList by a click", "Button1", "SeparatorCheck by Tab",
+                                    "Edit2 by Tab", "ExtBox by Shift+Tab"})
+            QTest::addRow("%s, %s", scheme, control) << QString::fromLatin1(scheme) << QByteArray(control);
+}
+
+// The pixels that show the focus change by at least 3:1 from the control's look without
+// it, and enough of them to go round the control (a ring at least one pixel wide; round
+// its text for the check box); the list stays white as designed (or the dark palette's
+// base) with the focus.
+void AppearanceTest::focusStandsOutThreeToOne()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QByteArray, control);
+    const PaletteScope palette(paletteNamed(scheme));
+    WindowSession s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    QVERIFY(s.window().showActive());
+    QWidget* shown = nullptr;
+    std::function<void()> focus;
+    std::function<void()> unfocus;
+    std::unique_ptr<TForm2> about;
+    if (control == "Button1") {
+        about = std::make_unique<TForm2>(0, s.form.get());
+        about->show();
+        QApplication::setActiveWindow(about.get());
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        shown = about->findChild<QPushButton*>(u"Button1"_s);
+        focus = [&] { about->ActivateForm(); };
+        unfocus = [&] { shown->clearFocus(); };
+    } else if (control == "SeparatorCheck by Tab") {
+        QCheckBox* check = s.window().separatorCheck();
+        shown = check;
+        focus = [&] {
+            s.window().edit(3)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        unfocus = [&] { s.window().edit(2)->setFocus(Qt::TabFocusReason); };
+    } else if (control == "Edit2 by Tab") {
+        shown = s.window().edit(2);
+        focus = [&] {
+            s.window().extBox()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            s.window().edit(2)->deselect(); // the selection of a Tab is no focus mark
+        };
+        unfocus = [&] { s.window().edit(3)->setFocus(Qt::TabFocusReason); };
+    } else if (control == "ExtBox by Shift+Tab") {
+        shown = s.window().extBox();
+        focus = [&] {
+            s.window().edit(2)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            s.window().extBox()->lineEdit()->deselect();
+        };
+        unfocus = [&] { s.window().edit(3)->setFocus(Qt::TabFocusReason); };
+    } else {
+        InfoListBox* list = s.window().infoList();
+        shown = list->viewport();
+        if (control == "InfoList by Tab")
+            focus = [&] {
+                s.window().separatorCheck()->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            };
+        else
+            focus = [list] {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 4 * list->lineHeight()));
+            };
+        unfocus = [&] { s.window().edit(2)->setFocus(Qt::TabFocusReason); };
+    }
+    QVERIFY(shown);
+    unfocus();
+    const QImage without = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    focus();
+    QVERIFY(shown->hasFocus() || shown->parentWidget()->hasFocus());
+    const QImage with = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    keepForLooking(with, u"focused"_s);
+    keepForLooking(without, u"unfocused"_s);
+    QCOMPARE(with.size(), without.size());
+    QCOMPARE(with.devicePixelRatio(), scale_);
+
+    int standingOut = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)) >= FocusContrast)
+                ++standingOut;
+    QSize around = shown->size();
+    if (auto* check = qobject_cast<QCheckBox*>(shown))
+        around = QSize(check->fontMetrics().horizontalAdvance(check->text()), check->fontMetrics().ascent());
+    const int ring = qRound((2 * (around.width() + around.height()) - 4) * scale_);
+    QVERIFY2(standingOut >= ring * scale_ * 0.9,
+             qPrintable(u"%1 pixels stand out 3:1, a ring takes %2"_s.arg(standingOut).arg(ring)));
+    if (control.startsWith("InfoList")) {
+        const QColor base = scheme == u"light"_s ? QColor(Qt::white) : paletteNamed(scheme).color(QPalette::Base);
+        QCOMPARE(QColor(mostCommonColour(with)), base);
+    }
+}
+
+// What the window opens beside itself is a window of its own, which takes no font from it:
+// the list's menu, the tips and any other window (a preview's, the folder browser) draw
+// their texts in the window's font all the same, as the font machinery resolves it.
+void AppearanceTest::menuTipsAndOtherWindowsAreInTheWindowsFont()
+{
+    QApplication::setFont(QFont()); // as a fresh program starts, before its window
+    WindowSession s;
+    s.env.createFile("a.jpg");
+    s.open("\"Ext\"=\"jpg\"\r\n");
+    QVERIFY(s.window().showActive());
+    const QFontInfo designed(s.form->font());
+    QCOMPARE(designed.pixelSize(), 11);
+
+    const MenuSeen menu = useContextMenu([&] { openListMenu(s.window().infoList(), MenuOpening::MenuKey); });
+    QVERIFY(menu.shown);
+    QWidget otherWindow;
+    for (const QFont& font : {menu.font, QToolTip::font(), otherWindow.font()}) {
+        const QFontInfo shown(font);
+        QCOMPARE(shown.family(), designed.family());
+        QCOMPARE(shown.pixelSize(), designed.pixelSize());
+    }
 }
 
 void AppearanceTest::messageBoxesAreSharpAndInTheWindowsFont_data()

@@ -1,6 +1,8 @@
 #include "BuildInfo.h"
+#include "platform/WaylandTitleBars.h"
 #include "tests/support/BuildTools.h"
 #include "tests/support/DesktopFiles.h"
+#include "tests/support/FirstStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +16,85 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <wayland-server-core.h>
 
 namespace {
+
+// A Wayland compositor that offers a few globals, the decoration manager among them or not,
+// and answers clients from a thread of its own.
+class SmallCompositor {
+public:
+    explicit SmallCompositor(bool drawsTitleBars) : display_(wl_display_create())
+    {
+        socket_ = QByteArray(wl_display_add_socket_auto(display_));
+        static const wl_interface compositor{"wl_compositor", 4, 0, nullptr, 0, nullptr};
+        static const wl_interface shell{"xdg_wm_base", 3, 0, nullptr, 0, nullptr};
+        static const wl_interface decorations{"zxdg_decoration_manager_v1", 1, 0, nullptr, 0, nullptr};
+        wl_global_create(display_, &compositor, 4, nullptr, &bind);
+        wl_global_create(display_, &shell, 3, nullptr, &bind);
+        if (drawsTitleBars)
+            wl_global_create(display_, &decorations, 1, nullptr, &bind);
+        answering_ = std::thread([this] {
+            wl_event_loop* loop = wl_display_get_event_loop(display_);
+            while (!stopping_) {
+                wl_event_loop_dispatch(loop, 20);
+                wl_display_flush_clients(display_);
+            }
+        });
+    }
+    ~SmallCompositor()
+    {
+        stopping_ = true;
+        answering_.join();
+        wl_display_destroy_clients(display_); // those it has not yet seen hang up
+        wl_display_destroy(display_);
+    }
+    SmallCompositor(const SmallCompositor&) = delete;
+    SmallCompositor& operator=(const SmallCompositor&) = delete;
+
+    QByteArray socket() const { return socket_; }
+
+private:
+    static void bind(wl_client*, void*, uint32_t, uint32_t) {}
+
+    wl_display* display_;
+    QByteArray socket_;
+    std::atomic<bool> stopping_{false};
+    std::thread answering_;
+};
+
+// Sets (or, for a null value, removes) a variable for the life of the object.
+class VariableScope {
+public:
+    VariableScope(const char* name, const QByteArray& value)
+        : name_(name), saved_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~VariableScope()
+    {
+        if (wasSet_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+    VariableScope(const VariableScope&) = delete;
+    VariableScope& operator=(const VariableScope&) = delete;
+
+private:
+    const char* name_;
+    QByteArray saved_;
+    bool wasSet_;
+};
 
 const QString sourceDir = QStringLiteral(VARNEX_SOURCE_DIR);
 const QString binaryDir = QStringLiteral(VARNEX_BINARY_DIR);
@@ -142,6 +219,8 @@ private Q_SLOTS:
     void installPutsEverythingInPlace();
     void runningProgramShowsItsTitles_data();
     void runningProgramShowsItsTitles();
+    void waylandWithoutTitleBarsStartsOnXWayland_data();
+    void waylandWithoutTitleBarsStartsOnXWayland();
 
 private:
     QTemporaryDir freshIcons_; // the icons rendered again from their drawings
@@ -311,6 +390,22 @@ void DesktopIntegrationTest::installPutsEverythingInPlace()
     const QString root = destination.path() + prefix;
     const QFileInfo program(root + QStringLiteral("/bin/Varnex"));
     QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+    // The command as typed on this system, and its manual page, lead to the same files.
+    for (const auto& [link, target] :
+         {std::pair{QStringLiteral("/bin/varnex"), QStringLiteral("Varnex")},
+          std::pair{QStringLiteral("/share/man/man1/varnex.1.gz"), QStringLiteral("Varnex.1.gz")}}) {
+        const QFileInfo command(root + link);
+        QVERIFY2(command.isSymLink(), qPrintable(command.filePath()));
+        QCOMPARE(QFile::symLinkTarget(command.filePath()), QFileInfo(command.path() + u'/' + target).filePath());
+        QVERIFY(command.exists());
+    }
+    // Started by the lower-case command from an install in a temporary prefix, a folder of
+    // the user's, the first start shows the program's own folder, as designed.
+    FirstStart start(FirstStart::User::Root);
+    start.setPicturesFolder(QStringLiteral("Pictures"));
+    const QString firstFolder = start.storedFolder({root + QStringLiteral("/bin/varnex")});
+    QVERIFY2(!firstFolder.isEmpty(), qPrintable(start.failure));
+    QCOMPARE(firstFolder, root + QStringLiteral("/bin"));
 
     const QString entryPath = root + QStringLiteral("/share/applications/") + appId + QStringLiteral(".desktop");
     const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {entryPath});
@@ -422,6 +517,56 @@ void DesktopIntegrationTest::runningProgramShowsItsTitles()
         properties.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
         (QStringList{QStringLiteral("_NET_WM_NAME = \"%1\"").arg(title), QStringLiteral("WM_NAME = \"%1\"").arg(title),
                      QStringLiteral("WM_CLASS = \"varnex-under-test\", \"Varnex\"")}));
+}
+
+void DesktopIntegrationTest::waylandWithoutTitleBarsStartsOnXWayland_data()
+{
+    QTest::addColumn<QByteArray>("compositor"); // "plain", "drawing title bars", or "none" (nothing listens)
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("display");  // X, null for none
+    QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM, null for none
+    QTest::addColumn<QByteArray>("chosen");
+    const QByteArray none;
+    QTest::newRow("GNOME-like: no title bars, XWayland")
+        << QByteArray("plain") << QByteArray("wayland") << QByteArray(":0") << none << QByteArray("xcb");
+    QTest::newRow("no session type, WAYLAND_DISPLAY alone")
+        << QByteArray("plain") << none << QByteArray(":0") << none << QByteArray("xcb");
+    QTest::newRow("KDE-like: title bars drawn")
+        << QByteArray("drawing title bars") << QByteArray("wayland") << QByteArray(":0") << none << none;
+    QTest::newRow("no XWayland") << QByteArray("plain") << QByteArray("wayland") << none << none << none;
+    QTest::newRow("a platform the user chose")
+        << QByteArray("plain") << QByteArray("wayland") << QByteArray(":0") << QByteArray("wayland") << none;
+    QTest::newRow("no compositor answers")
+        << QByteArray("none") << QByteArray("wayland") << QByteArray(":0") << none << none;
+    QTest::newRow("an X session") << QByteArray("x11") << QByteArray("x11") << QByteArray(":0") << none << none;
+}
+
+// Where the compositor draws no title bars, Qt would draw its own and cut the caption at
+// the designed width: the program starts on the X server beside it instead.
+void DesktopIntegrationTest::waylandWithoutTitleBarsStartsOnXWayland()
+{
+    QFETCH(QByteArray, compositor);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, chosen);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const VariableScope runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    std::optional<SmallCompositor> running;
+    QByteArray socket;
+    if (compositor == "plain" || compositor == "drawing title bars") {
+        running.emplace(compositor == "drawing title bars");
+        socket = running->socket();
+        QCOMPARE(waylandCompositorDrawsTitleBars(), std::optional<bool>(compositor == "drawing title bars"));
+    } else if (compositor == "none") {
+        socket = "wayland-gone";
+    }
+    const VariableScope waylandDisplay("WAYLAND_DISPLAY", socket.isEmpty() ? QByteArray() : socket);
+    const VariableScope session("XDG_SESSION_TYPE", sessionType);
+    const VariableScope xDisplay("DISPLAY", display);
+    const VariableScope qtPlatform("QT_QPA_PLATFORM", platform);
+    QCOMPARE(platformForAWholeTitle(), chosen.isNull() ? QByteArray() : chosen);
 }
 
 QTEST_MAIN(DesktopIntegrationTest)

@@ -71,6 +71,8 @@ private Q_SLOTS:
 
     void droppedFolderIsTakenAsAChosenOne_data();
     void droppedFolderIsTakenAsAChosenOne();
+    void droppedFilesOpenTheirFolderWithTheirMask_data();
+    void droppedFilesOpenTheirFolderWithTheirMask();
     void dropsAreRefusedDuringARun();
 };
 
@@ -311,9 +313,11 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne_data()
         << QStringList{u"file://@/Music"_s} << u"Edit2"_s << all << u"Music"_s << link;
     QTest::newRow("a folder over the list")
         << QStringList{u"file://@/Music"_s} << u"InfoList"_s << all << u"Music"_s << link;
-    QTest::newRow("a file") << QStringList{u"file://@/Music/track.jpg"_s} << QString() << all << QString() << 0;
-    QTest::newRow("a file over the common name")
-        << QStringList{u"file://@/Music/track.jpg"_s} << u"Edit2"_s << all << "" << 0;
+    QTest::newRow("a file and a folder") << QStringList{u"file://@/Music/track.jpg"_s, u"file://@/Photos"_s}
+                                         << QString() << all << QString() << 0;
+    QTest::newRow("a missing file") << QStringList{u"file://@/Music/gone.jpg"_s} << QString() << all << QString() << 0;
+    QTest::newRow("a file of another machine")
+        << QStringList{u"file://server@/Music/track.jpg"_s} << QString() << all << QString() << 0;
     QTest::newRow("two folders") << QStringList{u"file://@/Music"_s, u"file://@/Photos"_s} << QString() << all
                                  << QString() << 0;
     QTest::newRow("a missing folder") << QStringList{u"file://@/Gone"_s} << QString() << all << QString() << 0;
@@ -366,6 +370,84 @@ void FolderChooserTest::droppedFolderIsTakenAsAChosenOne()
     QCOMPARE(s.window().lines(), QStringList{u"track.jpg"_s});
     QCOMPARE(s.window().edit(4)->text(), QStringLiteral("1 files found"));
     QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(folder) + "\"");
+}
+
+void FolderChooserTest::droppedFilesOpenTheirFolderWithTheirMask_data()
+{
+    QTest::addColumn<QStringList>("files"); // below the scratch folder
+    QTest::addColumn<QString>("target");    // the window, or one of its controls
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("taken");                       // the folder that becomes Dir
+    QTest::addColumn<QString>("mask");                        // what ExtBox shows then
+    QTest::addColumn<QStringList>("listed");                  // its listing
+    QTest::addColumn<QString>("warning");                     // "" when none; %1 is the folder taken
+    const QStringList photos{u"IMG_1.JPG"_s, u"IMG_2.JPG"_s}; // in the order NTFS gives
+    QTest::newRow("one file") << QStringList{u"Photos/IMG_2.JPG"_s} << QString() << false << u"Photos"_s << u"JPG"_s
+                              << photos << QString();
+    QTest::newRow("one file over the common name")
+        << QStringList{u"Photos/IMG_2.JPG"_s} << u"Edit2"_s << false << u"Photos"_s << u"JPG"_s << photos << QString();
+    QTest::newRow("one file over the list") << QStringList{u"Photos/IMG_2.JPG"_s} << u"InfoList"_s << false
+                                            << u"Photos"_s << u"JPG"_s << photos << QString();
+    QTest::newRow("several files: the first one's mask")
+        << QStringList{u"Music/track.mp3"_s, u"Music/cover.jpg"_s} << QString() << false << u"Music"_s << u"mp3"_s
+        << QStringList{u"track.mp3"_s} << QString();
+    QTest::newRow("a file without an extension") << QStringList{u"Music/notes"_s} << QString() << false << u"Music"_s
+                                                 << QString() << QStringList{u"notes"_s} << QString();
+    QTest::newRow("files from two folders")
+        << QStringList{u"Music/cover.jpg"_s, u"Photos/IMG_1.JPG"_s} << QString() << false << u"Music"_s << u"jpg"_s
+        << QStringList{u"cover.jpg"_s} << u"The files come from several folders: only %1 is open."_s;
+    QTest::newRow("files from two folders, Russian")
+        << QStringList{u"Photos/IMG_1.JPG"_s, u"Music/cover.jpg"_s, u"Photos/IMG_2.JPG"_s} << QString() << true
+        << u"Photos"_s << u"JPG"_s << photos << u"Файлы из нескольких каталогов: открыт только %1."_s;
+}
+
+// Photos dragged from a file manager open their folder as the folder itself would, and the
+// mask becomes the first one's extension (as spelt, the listing ignores case).
+void FolderChooserTest::droppedFilesOpenTheirFolderWithTheirMask()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, target);
+    QFETCH(bool, russian);
+    QFETCH(QString, taken);
+    QFETCH(QString, mask);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, warning);
+    Session s;
+    s.env.createFile("a.jpg");
+    s.env.createFolder("Music");
+    s.env.createFolder("Photos");
+    for (const char* name :
+         {"Music/track.mp3", "Music/cover.jpg", "Music/notes", "Photos/IMG_2.JPG", "Photos/IMG_1.JPG"})
+        s.env.createFile(name);
+    s.open(russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.window().edit(2)->setText(QStringLiteral("typed"));
+    QList<QUrl> dragged;
+    for (const QString& file : files)
+        dragged << QUrl::fromLocalFile(s.env.path(file));
+    QWidget* over = target.isEmpty() ? static_cast<QWidget*>(s.form.get())
+                                     : s.window().control<QWidget>(qPrintable(target));
+
+    const Dropped dropped = dropOn(over, dragged, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+
+    QVERIFY(dropped.taken);
+    QCOMPARE(int(dropped.action), int(Qt::LinkAction));
+    const QString folder = s.env.path(taken);
+    QCOMPARE(Dir, folder);
+    QCOMPARE(s.window().edit(1)->text(), folder);
+    QCOMPARE(s.window().edit(2)->text(), taken);
+    QCOMPARE(s.window().extBox()->currentText(), mask);
+    QCOMPARE(s.window().lines(), listed);
+    QCOMPARE(storedValue(s.env.storeText(), "Dir"), "\"" + QFile::encodeName(folder) + "\"");
+    // The mask reaches the store only by a rename, as a mask chosen in the box does.
+    QCOMPARE(storedValue(s.env.storeText(), "Ext"), QByteArray("\"Jpg\""));
+    if (warning.isEmpty()) {
+        QCOMPARE(s.dialogs.shown.size(), 0);
+        return;
+    }
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, russian ? u"Предупреждение"_s : u"Warning"_s);
+    QCOMPARE(s.dialogs.last().text, warning.arg(folder));
 }
 
 // A drop that arrives at one of the rename's yields, and one while a cancelled run is

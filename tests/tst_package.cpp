@@ -1,6 +1,9 @@
 #include "BuildInfo.h"
+#include "app/KeyboardShortcuts.h"
+#include "app/Texts.h"
 #include "tests/support/BuildTools.h"
 #include "tests/support/DesktopFiles.h"
+#include "tests/support/FirstStart.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +28,11 @@ struct PackageEntry {
     QString mode;
     QString owner;
     qint64 size = 0;
+    QString linkTarget; // for a symbolic link
 };
 
-// What the package must hold, and nothing else: the regular files with their modes.
+// What the package must hold, and nothing else: the regular files with their modes, and the
+// links ("lrwxrwxrwx") beside them.
 QMap<QString, QString> expectedFiles()
 {
     const QString readable = QStringLiteral("-rw-r--r--");
@@ -39,6 +45,8 @@ QMap<QString, QString> expectedFiles()
         {QStringLiteral("/usr/share/doc/varnex/copyright"), readable},
         {QStringLiteral("/usr/share/doc/varnex/changelog.gz"), readable},
         {QStringLiteral("/usr/share/man/man1/Varnex.1.gz"), readable},
+        {QStringLiteral("/usr/bin/varnex"), QStringLiteral("lrwxrwxrwx")},
+        {QStringLiteral("/usr/share/man/man1/varnex.1.gz"), QStringLiteral("lrwxrwxrwx")},
     };
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files.insert(QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + appId + QStringLiteral(".png"),
@@ -93,6 +101,9 @@ private Q_SLOTS:
     void installsWithDpkg();
     void installedMenuEntryStartsTheProgram();
     void installedMetainfoFindsItsEntryAndIcons();
+    void installedCommandFirstStartsInThePicturesFolder_data();
+    void installedCommandFirstStartsInThePicturesFolder();
+    void manualPageCoversWhatTheProgramDoes();
     void lintianFindsNoError();
 
 private:
@@ -132,14 +143,16 @@ void PackageTest::initTestCase()
 
     const ToolRun contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), package_});
     QVERIFY2(contents.exitCode == 0, qPrintable(contents.output));
-    static const QRegularExpression entryLine(QStringLiteral("^(\\S+) (\\S+) +(\\d+) \\S+ \\S+ \\.(/\\S*)$"));
+    static const QRegularExpression entryLine(
+        QStringLiteral("^(\\S+) (\\S+) +(\\d+) \\S+ \\S+ \\.(/\\S*)(?: -> (\\S+))?$"));
     for (const QString& line : contents.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = entryLine.match(line);
         QVERIFY2(match.hasMatch(), qPrintable(QStringLiteral("unexpected line: ") + line));
         QString path = match.captured(4);
         if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        contents_.insert(path, {match.captured(1), match.captured(2), match.captured(3).toLongLong()});
+        contents_.insert(path,
+                         {match.captured(1), match.captured(2), match.captured(3).toLongLong(), match.captured(5)});
     }
 
     // dpkg installs into a scratch root of its own (--instdir, --admindir), also without
@@ -286,6 +299,12 @@ void PackageTest::installsWithDpkg()
         if (file->mode.startsWith(QLatin1Char('d')))
             continue;
         const QFileInfo installed(root_ + file.key());
+        if (file->mode.startsWith(QLatin1Char('l'))) {
+            QVERIFY2(installed.isSymLink() && installed.exists(), qPrintable(installed.filePath()));
+            QCOMPARE(QFile::symLinkTarget(installed.filePath()),
+                     installed.path() + QLatin1Char('/') + file->linkTarget);
+            continue;
+        }
         QVERIFY2(installed.isFile() && installed.size() == file->size, qPrintable(installed.filePath()));
     }
 }
@@ -340,6 +359,70 @@ void PackageTest::installedMetainfoFindsItsEntryAndIcons()
                              + QStringLiteral(".png");
         QVERIFY2(QImage(path).size() == QSize(size, size), qPrintable(path));
     }
+}
+
+void PackageTest::installedCommandFirstStartsInThePicturesFolder_data()
+{
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("root") << false;
+    QTest::newRow("a user") << true;
+}
+
+// The package's `varnex` in /usr/bin (the installed tree bound over /usr/bin in a mount
+// namespace of its own) opens first in the user's pictures folder, not among the programs.
+void PackageTest::installedCommandFirstStartsInThePicturesFolder()
+{
+    QFETCH(bool, asNobody);
+    if (!installSkip_.isEmpty())
+        QSKIP(qPrintable(installSkip_));
+    if (::geteuid() != 0)
+        QSKIP("needs root: to bind the package's /usr/bin over /usr/bin, and to run as another user");
+    FirstStart start(asNobody ? FirstStart::User::Nobody : FirstStart::User::Root);
+    start.setPicturesFolder(QStringLiteral("Bilder"));
+    const QStringList command = start.inUsrBin(root_ + QStringLiteral("/usr/bin"), QStringLiteral("/usr/bin/varnex"));
+    const QString stored = start.storedFolder(command);
+    QVERIFY2(!stored.isEmpty(), qPrintable(start.failure));
+    QCOMPARE(stored, start.home() + QStringLiteral("/Bilder"));
+}
+
+// `man varnex` shows the page of the program, which names every key, every item of the
+// list's menu as the program writes it, and the files the program keeps, and renders
+// without a warning.
+void PackageTest::manualPageCoversWhatTheProgramDoes()
+{
+    const QString page = work_.filePath(QStringLiteral("unpacked-man"));
+    const ToolRun unpack = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), package_, page});
+    QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.output));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("1000"));
+    environment.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    const ToolRun man = runTool(
+        QStringLiteral("man"),
+        {QStringLiteral("--warnings"), QStringLiteral("-l"), page + QStringLiteral("/usr/share/man/man1/varnex.1.gz")},
+        environment);
+    QVERIFY2(man.exitCode == 0, qPrintable(man.output));
+    QVERIFY2(!man.output.contains(QLatin1String("warning:")), qPrintable(man.output));
+    QString shown = man.output;
+    shown.remove(QRegularExpression(QStringLiteral(".\x08"))); // bold and underline as overstrikes
+
+    QStringList wanted{QStringLiteral("NAME"), QStringLiteral("Varnex, varnex"), QStringLiteral("Holiday 001.jpg")};
+    using namespace KeyboardShortcuts;
+    for (const QKeySequence& keys : {chooseFolder(), renameFiles(), previewRename(), previewRenumbering(),
+                                     renumberFiles(), about(), close(), cancelRename(), russian(), english()})
+        wanted << KeyboardShortcuts::shown(keys);
+    for (const Text& item : {Texts::CopyLine, Texts::CopyAll, Texts::PreviewRename, Texts::PreviewRenumbering,
+                             Texts::RenumberWithoutGaps, Texts::UndoLastRename, Texts::OpenFolder})
+        wanted << QString::fromUtf8(item.english);
+    wanted << QStringLiteral("Shift+F10") << QStringLiteral("${XDG_CONFIG_HOME:-~/.config}/Corvale/Varnex.reg")
+           << QStringLiteral("${XDG_STATE_HOME:-~/.local/state}/Corvale/renames-*.journal")
+           << QStringLiteral("$XDG_RUNTIME_DIR/Corvale/folder-*.lock") << QStringLiteral("xdg-user-dir PICTURES")
+           << QStringLiteral("/usr/bin");
+    QStringList missing;
+    for (const QString& text : wanted)
+        if (!shown.contains(text))
+            missing << text;
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(" | ")) + QStringLiteral("\n") + shown));
 }
 
 void PackageTest::lintianFindsNoError()

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void renamesIntoTheNumberedSeries();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
+    void systemFolderRefusesEveryRun_data();
+    void systemFolderRefusesEveryRun();
     void answeringNoChangesNothing();
     void confirmedRunStoresTheLoweredExtension();
     void storeErrorBeforeTheRunRenamesNothing();
@@ -314,6 +316,71 @@ void RenameTest::refusalsChangeNothing()
     QVERIFY(focused);
     QCOMPARE(focused->objectName(), focus.isEmpty() ? QStringLiteral("Edit1") : focus);
     Q_UNUSED(listed);
+}
+
+void RenameTest::systemFolderRefusesEveryRun_data()
+{
+    QTest::addColumn<QByteArray>("run");
+    QTest::addColumn<bool>("russian");
+    for (const char* run : {"rename", "renumbering", "preview", "renumbering's preview", "undo"})
+        for (const bool russian : {false, true})
+            QTest::addRow("%s, %s", run, russian ? "Russian" : "English") << QByteArray(run) << russian;
+}
+
+// The system's own files have no extension for the mask's refusal to catch ("ls"), so the
+// folder protects them: every run refuses there as a wrong mask is refused, before the
+// confirmation, saving nothing, with the focus on the folder line. Should the refusal fail,
+// the mask matches nothing and a confirmation is answered No, so nothing is renamed.
+void RenameTest::systemFolderRefusesEveryRun()
+{
+    QFETCH(QByteArray, run);
+    QFETCH(bool, russian);
+    Session s;
+    const QString photos = s.env.path(u"photos"_s);
+    s.env.createFolder("photos");
+    for (const char* name : {"a.jpg", "b.jpg"})
+        QVERIFY(QFile(photos + u'/' + QLatin1String(name)).open(QIODevice::WriteOnly));
+    s.openForRename(run == "undo" ? "jpg" : "varnex-none", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    WindowProbe window = s.window();
+    Dir = u"/usr/bin"_s;
+    if (run == "undo") {
+        // A run's folder that a link to /usr/bin has taken the place of since.
+        Dir = photos;
+        s.form->ExtChange();
+        s.setCommonName(u"H"_s);
+        s.rename();
+        QVERIFY(QFile::exists(photos + u"/H_002.jpg"_s));
+        QVERIFY(QFile::rename(photos, photos + u".moved"_s));
+        QVERIFY(QFile::link(u"/usr/bin"_s, photos));
+    }
+    window.edit(2)->setFocus();
+    const QByteArray storedBefore = s.env.storeText();
+    s.dialogs.clear();
+    for (int answer = 0; answer < 2; ++answer)
+        s.dialogs.answerNextConfirmation(false);
+
+    if (run == "rename")
+        s.rename();
+    else if (run == "renumbering")
+        s.form->RenumberFiles();
+    else if (run == "preview")
+        s.form->PreviewRename();
+    else if (run == "renumbering's preview")
+        s.form->PreviewRenumbering();
+    else
+        s.form->UndoRename();
+
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().title, russian ? u"Предупреждение"_s : u"Warning"_s);
+    QCOMPARE(s.dialogs.last().text, russian ? u"Системный каталог: файлы в нём не переименовываются!"_s
+                                            : u"System folder: its files are never renamed!"_s);
+    QCOMPARE(s.env.storeText(), storedBefore);
+    QCOMPARE(window.designedControl(s.form->focusWidget()), window.edit(1));
+    if (run == "undo") {
+        QVERIFY(QFile::remove(photos));
+        QCOMPARE(QDir(photos + u".moved"_s).entryList(QDir::Files), (QStringList{u"H_001.jpg"_s, u"H_002.jpg"_s}));
+    }
 }
 
 void RenameTest::answeringNoChangesNothing()

@@ -6,10 +6,14 @@
 #include "app/runs/UndoSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/SystemFolders.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -104,6 +108,10 @@ private Q_SLOTS:
     void runThatCutsAListingShortLetsGoOfItsFolder();
     void firstFaultRefusesTheRename_data();
     void firstFaultRefusesTheRename();
+    void systemFoldersRefuseTheRenameWhateverNamesThem_data();
+    void systemFoldersRefuseTheRenameWhateverNamesThem();
+    void windowsSystemFoldersAreItsOwnAndProgramFiles_data();
+    void windowsSystemFoldersAreItsOwnAndProgramFiles();
     void foresightIsNoRunAndGivesWay_data();
     void foresightIsNoRunAndGivesWay();
     void foresightCutShortLetsGoOfItsFolder_data();
@@ -381,6 +389,83 @@ void RunsTest::firstFaultRefusesTheRename()
     QCOMPARE(refusal->message(1), russian);
     QCOMPARE(int(refusal->control), control);
     QCOMPARE(refusal->inputsTaken(), folderUsable);
+}
+
+void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem_data()
+{
+    QTest::addColumn<QString>("folder"); // absolute, or "link:" + where a link in the scratch folder leads
+    QTest::addColumn<bool>("refused");
+    const QStringList libraries = QDir(u"/usr/lib"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(!libraries.isEmpty());
+    QTest::newRow("/usr/bin") << u"/usr/bin"_s << true;
+    QTest::newRow("/bin") << u"/bin"_s << true;
+    QTest::newRow("/etc") << u"/etc"_s << true;
+    QTest::newRow("/boot") << u"/boot"_s << true;
+    QTest::newRow("a folder inside /usr/lib") << u"/usr/lib/"_s + libraries.constFirst() << true;
+    QTest::newRow("spelt with a dot-dot") << u"/usr/share/../bin/."_s << true;
+    QTest::newRow("a link to /usr/lib") << u"link:/usr/lib"_s << true;
+    QTest::newRow("/usr/share") << u"/usr/share"_s << false;
+    QTest::newRow("/tmp") << u"/tmp"_s << false;
+    QTest::newRow("the scratch folder") << QString() << false;
+    QTest::newRow("a link to the scratch folder") << u"link:."_s << false;
+}
+
+// The open folder is compared with the system's folders by identity, up to the root.
+void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, refused);
+    TestEnvironment env;
+    QString path = folder.isEmpty() ? env.folder() : folder;
+    if (folder.startsWith(u"link:"_s)) {
+        path = env.path(u"link"_s);
+        const QString target = folder.mid(5) == u"."_s ? env.folder() : folder.mid(5);
+        QVERIFY(QFile::link(target, path));
+    }
+    if (!QFileInfo(path).isDir())
+        QSKIP(qPrintable(path + u" is no folder here"_s));
+    QCOMPARE(isSystemFolder(path), refused);
+    const DirectoryHandle handle = DirectoryHandle::open(path);
+    QVERIFY(handle.isOpen());
+    const std::optional<RenameRefusal> refusal = renameRefusal(handle, RenameInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
+    QVERIFY(refusal);
+    if (!refused) {
+        QCOMPARE(refusal->message(0), u"Invalid mask!"_s);
+        return;
+    }
+    QCOMPARE(refusal->message(0), u"System folder: its files are never renamed!"_s);
+    QCOMPARE(refusal->message(1), u"Системный каталог: файлы в нём не переименовываются!"_s);
+    QCOMPARE(int(refusal->control), int(RenameRefusal::Control::Edit1));
+    QVERIFY(!refusal->inputsTaken());
+}
+
+void RunsTest::windowsSystemFoldersAreItsOwnAndProgramFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("the Windows folder") << u"C:/Windows"_s << true;
+    QTest::newRow("inside it, other case") << u"c:/WINDOWS/System32"_s << true;
+    QTest::newRow("with backslashes") << u"C:\\Program Files\\Vendor"_s << true;
+    QTest::newRow("Program Files (x86)") << u"C:/Program Files (x86)/Varnex"_s << true;
+    QTest::newRow("a name that only begins alike") << u"C:/WindowsPhotos"_s << false;
+    QTest::newRow("the user's pictures") << u"C:/Users/Ann/Pictures"_s << false;
+    QTest::newRow("another drive") << u"D:/Windows"_s << false;
+}
+
+// On Windows the system's folders are those its environment names, compared as it
+// compares paths.
+void RunsTest::windowsSystemFoldersAreItsOwnAndProgramFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, system);
+    QProcessEnvironment windows;
+    windows.insert(u"SystemRoot"_s, u"C:\\WINDOWS"_s);
+    windows.insert(u"windir"_s, u"C:\\Windows"_s);
+    windows.insert(u"ProgramFiles"_s, u"C:\\Program Files\\"_s);
+    windows.insert(u"ProgramFiles(x86)"_s, u"C:\\Program Files (x86)"_s);
+    const QStringList folders = windowsSystemFolders(windows);
+    QCOMPARE(folders, (QStringList{u"C:/WINDOWS"_s, u"C:/Program Files"_s, u"C:/Program Files (x86)"_s}));
+    QCOMPARE(liesInWindowsFolder(path, folders), system);
 }
 
 void RunsTest::foresightIsNoRunAndGivesWay_data()

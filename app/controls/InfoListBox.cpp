@@ -1,6 +1,7 @@
 #include "app/controls/InfoListBox.h"
 
 #include "app/PaletteColours.h"
+#include "app/controls/FocusFrame.h"
 #include "platform/ShownNames.h"
 
 #include <QContextMenuEvent>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 namespace {
@@ -257,17 +257,14 @@ void InfoListBox::paintEvent(QPaintEvent*)
         paintFocusFrame(painter);
 }
 
-// The style's own focus frame, around the lines: on the current line it would be lost in the
-// highlight. Styles that show it only after keyboard navigation (Fusion) leave a click
-// unmarked, as they do for their own lists.
+// A frame in the palette's highlight inside the list's edge, however the focus came: the
+// list itself stays white (a style's focus frame may tint all of it, as Fusion's does), and
+// on the current line the frame would be lost in the highlight.
 void InfoListBox::paintFocusFrame(QPainter& painter) const
 {
     painter.setClipping(false);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = viewport()->rect();
-    option.backgroundColor = viewport()->palette().color(QPalette::Base);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    ::paintFocusFrame(painter, viewport()->rect(),
+                      focusFrameColour(palette(), viewport()->palette().color(QPalette::Base)));
 }
 
 void InfoListBox::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "app/RenameRules.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/SystemFolders.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const 
     using Control = RenameRefusal::Control;
     if (!folder.isOpen() || folder.isRoot())
         return RenameRefusal{Texts::FolderNotFound, Control::None, {}};
+    if (isSystemFolder(folder.fd()))
+        return RenameRefusal{Texts::SystemFolder, Control::Edit1, {}};
     if (isRefusedExtension(inputs.extension))
         return RenameRefusal{Texts::InvalidMask, Control::ExtBox, {}};
     if (inputs.separatorOn && (inputs.separator == QLatin1String("*") || inputs.separator.contains(QLatin1Char('/'))))

@@ -18,17 +18,17 @@ struct RenameInputs {
 
 // Why a rename will not start: the warning, and the control the focus moves to.
 struct RenameRefusal {
-    enum class Control { None, ExtBox, Edit3, Edit2 };
+    enum class Control { None, ExtBox, Edit3, Edit2, Edit1 };
     Text warning;
     Control control = Control::None;
     QString extension;   // named by the warning of an empty list; null for the others
     QString character{}; // named by the warning of a name holding one it may not
-    // A refused folder stops the rename before it takes its inputs: the settings keep
-    // their separator and extension. Every other refusal comes after.
-    bool inputsTaken() const { return control != Control::None; }
+    // A refused folder (missing, or a system folder) stops the rename before it takes its
+    // inputs: the settings keep their separator and extension. Every other refusal comes after.
+    bool inputsTaken() const { return control != Control::None && control != Control::Edit1; }
     QString message(qint32 language) const;
 };
 
-// The rename's checks in their order: the folder (open, and not the root), the extension,
+// The rename's checks in their order: the folder (open, not the root, no system folder), the extension,
 // the separator while the switch is on, the common name, and a list with at least a line.
 std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RenameInputs& inputs);

@@ -19,6 +19,7 @@ MenuSeen useContextMenu(const std::function<void()>& open, const QString& choose
             return;
         poll.stop();
         seen.shown = true;
+        seen.font = menu->font();
         QAction* picked = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())

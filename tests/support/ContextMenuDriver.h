@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -14,6 +15,7 @@ struct MenuSeen {
     bool shown = false;
     QStringList texts;
     QList<bool> enabled;
+    QFont font; // the items' font
 };
 
 // Runs `open`, which should open a context menu; once the menu shows, records it and
