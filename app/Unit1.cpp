@@ -123,6 +123,7 @@ void TForm1::CreateForm()
     LoadSettings(Language);
 
     showFolder();
+    runs_.offerSavedUndo(Dir);
     ui->Edit2->setText(LastPathComponent(Dir));
     ui->Edit3->setText(Separator);
     ui->ExtBox->setProgramText(Ext);
@@ -343,6 +344,7 @@ void TForm1::saveAndShowFolder()
 {
     SaveSettings();
     showFolder();
+    runs_.offerSavedUndo(Dir);
     ui->Edit2->setText(LastPathComponent(Dir));
     ExtChange();
 }

@@ -1,12 +1,15 @@
 #include "app/runs/RunSession.h"
 
 #include "app/RenameRules.h"
+#include "app/UndoRest.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
 #include "platform/FreedMemory.h"
+#include "platform/UndoRecordFile.h"
 
 #include <QScopeGuard>
 #include <utility>
@@ -125,7 +128,9 @@ void RunSession::letGoOfForesight()
 // The loop every kind of run shares: for each entry a yield, then the step with its line;
 // then the summary. After each yield `afterYield` says whether the run goes on live,
 // cancelled (the steps change nothing more) or not at all; false when it stopped.
-template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, AfterYield afterYield)
+// `beforeSummary` runs between the last entry and the summary.
+template <typename AfterYield, typename BeforeSummary>
+bool RunSession::stepThrough(RunSteps& steps, AfterYield afterYield, BeforeSummary beforeSummary)
 {
     qint32 done = 0;
     qint32 skipped = 0;
@@ -143,6 +148,7 @@ template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, Aft
         else
             host_.addLine(outcome.line);
     }
+    beforeSummary();
     host_.addLine(steps.summary(host_.language(), done, skipped));
     return true;
 }
@@ -153,8 +159,10 @@ void RunSession::run(RunSteps& steps)
     const ActiveRun active(*this);
     const quint64 runNumber = ++runsStarted_;
     steps.prepare(host_);
-    stepThrough(steps, [this] { return host_.runInProgress() ? Continuation::Live : Continuation::Cancelled; });
-    steps.finish(*this, runNumber);
+    // What the run keeps for an undo is on disk before its summary says it is over.
+    stepThrough(
+        steps, [this] { return host_.runInProgress() ? Continuation::Live : Continuation::Cancelled; },
+        [&steps, this, runNumber] { steps.finish(*this, runNumber); });
     if (countLineOwed_ && generation == listGeneration_)
         writeCountLine(steps.owedCount());
 }
@@ -174,7 +182,8 @@ void RunSession::foresee(ForeseeingSteps& steps)
         if (superseded())
             return;
     }
-    if (!stepThrough(steps, [&superseded] { return superseded() ? Continuation::Stop : Continuation::Live; }))
+    if (!stepThrough(
+            steps, [&superseded] { return superseded() ? Continuation::Stop : Continuation::Live; }, [] {}))
         return;
     steps.finish(*this, 0);
     if (countLineOwed_)
@@ -197,7 +206,7 @@ bool RunSession::canUndo() const
     return kept_ && !kept_->isEmpty() && !runActive();
 }
 
-std::shared_ptr<const RenameRecord> RunSession::takeKeptRecord()
+std::shared_ptr<const UndoSource> RunSession::takeKeptRecord()
 {
     return std::exchange(kept_, nullptr);
 }
@@ -207,10 +216,38 @@ bool RunSession::listingFindsMatches()
     return listing_ && listing_->readToEnd();
 }
 
-void RunSession::keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber)
+void RunSession::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber, Kept kept)
 {
     if (!record || record->isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;
+    // Not kept on disk, the undo still holds for the session.
+    if (kept == Kept::ToBeWritten && kept_->folder().inode != 0)
+        saveUndo(savedUndoOf(*kept_));
+}
+
+void RunSession::forgetUndone(const EntryIdentity& folder, quint64 runNumber)
+{
+    if (kept_ && kept_->folder() == folder && keptNumber_ > runNumber)
+        return;
+    forgetUndo(folder);
+}
+
+void RunSession::offerSavedUndo(const QString& folderPath)
+{
+    if (runActive())
+        return;
+    const DirectoryHandle folder = DirectoryHandle::open(folderPath);
+    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder.fd()) : std::nullopt;
+    if (!identity || (kept_ && kept_->folder() == *identity))
+        return;
+    QString note;
+    std::optional<SavedUndo> saved = loadUndo(*identity, &note);
+    if (!note.isEmpty())
+        qWarning("%s", qPrintable(note));
+    if (!saved || saved->entries.empty())
+        return;
+    kept_ = std::make_shared<const UndoRest>(std::move(*saved), folderPath);
+    keptNumber_ = runsStarted_;
 }

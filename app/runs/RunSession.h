@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RenameRecord.h"
+#include "app/UndoSource.h"
 #include "platform/EntryNames.h"
 #include "platform/FolderChangeWatch.h"
 
@@ -47,13 +47,22 @@ public:
     bool runActive() const;
     bool canUndo() const;
     // Only while canUndo().
-    const RenameRecord& keptRecord() const { return *kept_; }
+    const UndoSource& keptRecord() const { return *kept_; }
     // The kept record, gone from here: an undo is not a redo.
-    std::shared_ptr<const RenameRecord> takeKeptRecord();
+    std::shared_ptr<const UndoSource> takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
     // during another one) has finished first. A run that renamed nothing has nothing to undo
     // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
-    void keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber);
+    // What is kept is also written to the state folder, to be offered again after a restart.
+    enum class Kept { ToBeWritten, AlreadyOnDisk };
+    void keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber, Kept kept = Kept::ToBeWritten);
+    // An undo put back or skipped all it had: the folder's record in the state folder goes,
+    // unless a run on the folder started after the undo has kept a newer one.
+    void forgetUndone(const EntryIdentity& folder, quint64 runNumber);
+    // The folder at `folderPath` was opened: the record the state folder keeps of its last
+    // run becomes the one to undo, unless the session keeps one of that folder already or a
+    // run is under way. A record that cannot be trusted is ignored, with a note on stderr.
+    void offerSavedUndo(const QString& folderPath);
 
     // A listing still reading a large folder shows no line yet, however many matches the
     // folder holds: this finishes that reading and says whether it found any.
@@ -70,7 +79,8 @@ public:
 private:
     class ActiveRun;
     enum class Continuation { Live, Cancelled, Stop };
-    template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
+    template <typename AfterYield, typename BeforeSummary>
+    bool stepThrough(RunSteps& steps, AfterYield afterYield, BeforeSummary beforeSummary);
     quint64 takeOverList();
     void letGoOfForesight();
     void letGoOfListing();
@@ -93,6 +103,6 @@ private:
     bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;
-    std::shared_ptr<const RenameRecord> kept_;
+    std::shared_ptr<const UndoSource> kept_;
     quint64 keptNumber_ = 0;
 };

@@ -1,0 +1,226 @@
+#include "platform/UndoRecordFile.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/ProgramFolders.h"
+#include "platform/RenameJournal.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 Magic = 0x31555856; // "VXU1"
+constexpr quint32 FormatVersion = 1;
+constexpr qint64 LongestFile = qint64(1) << 30;
+constexpr qsizetype LongestName = 255;
+constexpr qsizetype ChecksumSize = 32;
+constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
+
+// Every field of an identity, in the order the file keeps them: written and read by the same
+// list, so that a field the identity gains is one line here.
+template <typename Identity, typename Field> void forEachIdentityField(Identity& identity, Field&& field)
+{
+    field(identity.device);
+    field(identity.inode);
+    field(identity.bornSeconds);
+    field(identity.bornNanoseconds);
+}
+
+void writeIdentity(QDataStream& out, const EntryIdentity& identity)
+{
+    forEachIdentityField(identity, [&out](const auto& value) { out << value; });
+}
+
+void readIdentity(QDataStream& in, EntryIdentity& identity)
+{
+    forEachIdentityField(identity, [&in](auto& value) { in >> value; });
+}
+
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".." && !name.contains('/')
+           && !name.contains('\0');
+}
+
+QByteArray checksum(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/'));
+}
+
+void syncFolder(const QByteArray& path)
+{
+    const FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
+}
+
+QByteArray serialised(const SavedUndo& undo)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(StreamVersion);
+        out << Magic << FormatVersion << undo.folderPath;
+        writeIdentity(out, undo.folder);
+        out << quint8(undo.movedTogether ? 1 : 0) << quint8(undo.fence ? 1 : 0);
+        const BirthFence fence = undo.fence.value_or(BirthFence());
+        out << fence.seconds << fence.nanoseconds << quint64(undo.entries.size());
+        for (const SavedUndoEntry& entry : undo.entries) {
+            out << entry.oldName << entry.newName;
+            writeIdentity(out, entry.identity);
+        }
+    }
+    return bytes + checksum(bytes);
+}
+
+// Why the bytes are not a record of this folder's, or empty when they are one.
+QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& undo)
+{
+    if (bytes.size() < ChecksumSize
+        || checksum(QByteArrayView(bytes).chopped(ChecksumSize)) != bytes.right(ChecksumSize))
+        return QStringLiteral("torn or corrupted");
+    const QByteArray body = bytes.chopped(ChecksumSize);
+    QDataStream in(body);
+    in.setVersion(StreamVersion);
+    quint32 magic = 0;
+    quint32 version = 0;
+    in >> magic >> version;
+    if (magic != Magic || version != FormatVersion)
+        return QStringLiteral("not a record of this program's");
+    in >> undo.folderPath;
+    readIdentity(in, undo.folder);
+    if (in.status() != QDataStream::Ok || !(undo.folder == folder))
+        return QStringLiteral("of another folder");
+    quint8 movedTogether = 0;
+    quint8 fenced = 0;
+    BirthFence fence;
+    quint64 count = 0;
+    in >> movedTogether >> fenced >> fence.seconds >> fence.nanoseconds >> count;
+    undo.movedTogether = movedTogether != 0;
+    if (fenced != 0)
+        undo.fence = fence;
+    // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
+    if (in.status() != QDataStream::Ok || count > quint64(body.size()) / 12)
+        return QStringLiteral("torn or corrupted");
+    undo.entries.reserve(count);
+    for (quint64 i = 0; i < count; ++i) {
+        SavedUndoEntry entry;
+        in >> entry.oldName >> entry.newName;
+        readIdentity(in, entry.identity);
+        if (in.status() != QDataStream::Ok)
+            return QStringLiteral("torn or corrupted");
+        if (!isPlainName(entry.oldName) || !isPlainName(entry.newName))
+            return QStringLiteral("names an entry outside the folder");
+        undo.entries.push_back(std::move(entry));
+    }
+    if (!in.atEnd())
+        return QStringLiteral("torn or corrupted");
+    return {};
+}
+
+} // namespace
+
+QByteArray savedUndoPath(const EntryIdentity& folder)
+{
+    // Named as the folder's journal is, so that the two are always found by the same key.
+    QByteArray path = RenameJournal::pathFor(folder.device, folder.inode);
+    if (path.isEmpty())
+        return {};
+    if (path.endsWith(".journal"))
+        path.chop(qsizetype(sizeof(".journal") - 1));
+    return path + ".undo";
+}
+
+bool saveUndo(const SavedUndo& undo)
+{
+    const QByteArray path = savedUndoPath(undo.folder);
+    if (path.isEmpty() || !makeOwnFolder(folderOf(path)))
+        return false;
+    const QByteArray temporary = path + ".new";
+    ::unlink(temporary.constData()); // left by a run killed as it wrote
+    const FileDescriptor file(
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid() || !writeAll(file.get(), serialised(undo)) || ::fdatasync(file.get()) != 0
+        || ::rename(temporary.constData(), path.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
+{
+    const QByteArray path = savedUndoPath(folder);
+    if (path.isEmpty())
+        return std::nullopt;
+    const auto ignored = [&](const QString& why) -> std::optional<SavedUndo> {
+        if (note)
+            *note = QStringLiteral("%1: %2, ignored").arg(QFile::decodeName(path), why);
+        return std::nullopt;
+    };
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid())
+        return errno == ENOENT ? std::nullopt : ignored(QString::fromLocal8Bit(::strerror(errno)));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 077) != 0)
+        return ignored(QStringLiteral("not a private file of this user's"));
+    if (info.st_size > LongestFile)
+        return ignored(QStringLiteral("too large"));
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    SavedUndo undo;
+    const QString why = parse(bytes, folder, undo);
+    if (!why.isEmpty())
+        return ignored(why);
+    return undo;
+}
+
+void forgetUndo(const EntryIdentity& folder)
+{
+    const QByteArray path = savedUndoPath(folder);
+    if (!path.isEmpty() && ::unlink(path.constData()) == 0)
+        syncFolder(folderOf(path));
+}
+
+void removeUnfinishedUndoWrite(const EntryIdentity& folder)
+{
+    const QByteArray path = savedUndoPath(folder);
+    if (!path.isEmpty())
+        ::unlink((path + ".new").constData());
+}

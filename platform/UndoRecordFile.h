@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/EntryIdentity.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The last rename or renumbering of a folder, kept in the state folder beside the folder's
+// rename journal so that it can still be undone after the program has ended: for each
+// entry still to undo, its name before and after the run and what it was right after its
+// rename. The file is read as untrusted: it must be this user's regular file (no symbolic
+// link is followed), checksummed, of this folder, with plain entry names; anything else is
+// ignored. Loading it proves nothing about the entries: every entry is looked at again,
+// the same way as an undo within the session, before anything is renamed.
+struct SavedUndoEntry {
+    QByteArray oldName;
+    QByteArray newName;
+    EntryIdentity identity;
+};
+
+struct SavedUndo {
+    QByteArray folderPath;
+    EntryIdentity folder;
+    bool movedTogether = false;
+    // Entries known by their inode as the folder's read gave it, born before this moment.
+    std::optional<BirthFence> fence;
+    std::vector<SavedUndoEntry> entries; // in the order they were renamed
+};
+
+// Where the record of the folder with this identity lies; empty when there is no state folder.
+QByteArray savedUndoPath(const EntryIdentity& folder);
+
+// Written whole to a new file, synced, and put in place of the old one in one rename.
+bool saveUndo(const SavedUndo& undo);
+// The folder's record, or nothing: none kept, or one that cannot be trusted (then `note`,
+// when given, says why, naming the file).
+std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note = nullptr);
+// The folder has nothing left to undo.
+void forgetUndo(const EntryIdentity& folder);
+// Removes what a run killed while it wrote the folder's record left. Only for the holder of
+// the folder's run lock: whoever writes a folder's record holds it.
+void removeUnfinishedUndoWrite(const EntryIdentity& folder);
