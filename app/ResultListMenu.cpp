@@ -11,48 +11,44 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QUrl>
+#include <memory>
+#include <utility>
+#include <vector>
 
 void TForm1::InfoListContextMenu(const QPoint& globalPos)
 {
     const InfoListBox* list = ui->InfoList;
-    QMenu menu(this);
-    QAction* copyLine = menu.addAction(localized(Texts::CopyLine));
-    copyLine->setEnabled(list->currentLine() >= 0);
-    QAction* copyAll = menu.addAction(localized(Texts::CopyAll));
-    copyAll->setEnabled(list->count() > 0);
-    menu.addSeparator();
-    QAction* preview = menu.addAction(localized(Texts::PreviewRename));
-    preview->setShortcut(KeyboardShortcuts::previewRename());
-    preview->setEnabled(!runs_.runActive());
-    QAction* previewRenumbering = menu.addAction(localized(Texts::PreviewRenumbering));
-    previewRenumbering->setShortcut(KeyboardShortcuts::previewRenumbering());
-    previewRenumbering->setEnabled(!runs_.runActive());
-    QAction* renumber = menu.addAction(localized(Texts::RenumberWithoutGaps));
-    renumber->setShortcut(KeyboardShortcuts::renumberFiles());
-    renumber->setEnabled(!runs_.runActive());
-    QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
-    undo->setEnabled(runs_.canUndo());
-    menu.addSeparator();
-    QAction* openFolder = menu.addAction(localized(Texts::OpenFolder));
-    openFolder->setEnabled(isExistingDirectory(Dir));
+    auto menu = std::make_unique<QMenu>(this);
+    using Handler = void (TForm1::*)();
+    std::vector<std::pair<const QAction*, Handler>> handlers;
+    const auto add = [&](const Text& text, Handler handler, bool enabled, const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(localized(text));
+        action->setShortcut(keys);
+        action->setEnabled(enabled);
+        handlers.emplace_back(action, handler);
+    };
+    add(Texts::CopyLine, &TForm1::CopyLine, list->currentLine() >= 0);
+    add(Texts::CopyAll, &TForm1::CopyAll, list->count() > 0);
+    menu->addSeparator();
+    add(Texts::PreviewRename, &TForm1::PreviewRename, !runs_.runActive(), KeyboardShortcuts::previewRename());
+    add(Texts::PreviewRenumbering, &TForm1::PreviewRenumbering, !runs_.runActive(),
+        KeyboardShortcuts::previewRenumbering());
+    add(Texts::RenumberWithoutGaps, &TForm1::RenumberFiles, !runs_.runActive(), KeyboardShortcuts::renumberFiles());
+    add(Texts::UndoLastRename, &TForm1::UndoRename, runs_.canUndo());
+    menu->addSeparator();
+    add(Texts::OpenFolder, &TForm1::OpenFolder, isExistingDirectory(Dir));
 
-    // The chosen action runs once the menu has closed, so that an undo's yields do not run
-    // inside the menu's own event loop.
-    const QAction* chosen = menu.exec(globalPos);
-    if (chosen == copyLine)
-        CopyLine();
-    else if (chosen == copyAll)
-        CopyAll();
-    else if (chosen == preview)
-        PreviewRename();
-    else if (chosen == previewRenumbering)
-        PreviewRenumbering();
-    else if (chosen == renumber)
-        RenumberFiles();
-    else if (chosen == undo)
-        UndoRename();
-    else if (chosen == openFolder)
-        OpenFolder();
+    // The chosen action runs once the menu has closed and is gone, so that an undo's yields
+    // do not run inside the menu's own event loop, and the keys pressed during them (Esc to
+    // cancel) reach the window rather than a hidden menu that would still count as active.
+    const QAction* chosen = menu->exec(globalPos);
+    Handler handler = nullptr;
+    for (const auto& [action, itsHandler] : handlers)
+        if (action == chosen)
+            handler = itsHandler;
+    menu.reset();
+    if (handler)
+        (this->*handler)();
 }
 
 void TForm1::CopyLine()
