@@ -15,28 +15,47 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Where the letter that picks an item with the keyboard while the menu is open stands in its
+// text, in each language: one letter per item, marked without changing the item's words.
+struct AccessLetter {
+    qsizetype english;
+    qsizetype russian;
+};
+
+QString withAccessLetter(const QString& text, qint32 language, AccessLetter letter)
+{
+    const qsizetype at = language == 1 ? letter.russian : letter.english;
+    return text.left(at) + QLatin1Char('&') + text.mid(at);
+}
+
+} // namespace
+
 void TForm1::InfoListContextMenu(const QPoint& globalPos)
 {
     const InfoListBox* list = ui->InfoList;
     auto menu = std::make_unique<QMenu>(this);
     using Handler = void (TForm1::*)();
     std::vector<std::pair<const QAction*, Handler>> handlers;
-    const auto add = [&](const Text& text, Handler handler, bool enabled, const QKeySequence& keys = {}) {
-        QAction* action = menu->addAction(localized(text));
+    const auto add = [&](const Text& text, AccessLetter letter, Handler handler, bool enabled,
+                         const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(withAccessLetter(localized(text), Language, letter));
         action->setShortcut(keys);
         action->setEnabled(enabled);
         handlers.emplace_back(action, handler);
     };
-    add(Texts::CopyLine, &TForm1::CopyLine, list->currentLine() >= 0);
-    add(Texts::CopyAll, &TForm1::CopyAll, list->count() > 0);
+    add(Texts::CopyLine, {0, 0}, &TForm1::CopyLine, list->currentLine() >= 0);
+    add(Texts::CopyAll, {5, 11}, &TForm1::CopyAll, list->count() > 0);
     menu->addSeparator();
-    add(Texts::PreviewRename, &TForm1::PreviewRename, !runs_.runActive(), KeyboardShortcuts::previewRename());
-    add(Texts::PreviewRenumbering, &TForm1::PreviewRenumbering, !runs_.runActive(),
+    add(Texts::PreviewRename, {0, 17}, &TForm1::PreviewRename, !runs_.runActive(), KeyboardShortcuts::previewRename());
+    add(Texts::PreviewRenumbering, {10, 17}, &TForm1::PreviewRenumbering, !runs_.runActive(),
         KeyboardShortcuts::previewRenumbering());
-    add(Texts::RenumberWithoutGaps, &TForm1::RenumberFiles, !runs_.runActive(), KeyboardShortcuts::renumberFiles());
-    add(Texts::UndoLastRename, &TForm1::UndoRename, runs_.canUndo());
+    add(Texts::RenumberWithoutGaps, {0, 15}, &TForm1::RenumberFiles, !runs_.runActive(),
+        KeyboardShortcuts::renumberFiles());
+    add(Texts::UndoLastRename, {0, 0}, &TForm1::UndoRename, runs_.canUndo(), KeyboardShortcuts::undoRename());
     menu->addSeparator();
-    add(Texts::OpenFolder, &TForm1::OpenFolder, isExistingDirectory(Dir));
+    add(Texts::OpenFolder, {0, 8}, &TForm1::OpenFolder, isExistingDirectory(Dir));
 
     // The chosen action runs once the menu has closed and is gone, so that an undo's yields
     // do not run inside the menu's own event loop, and the keys pressed during them (Esc to

@@ -100,6 +100,7 @@ void TForm1::connectShortcuts()
     bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
     bind(KeyboardShortcuts::previewRenumbering(), &TForm1::PreviewRenumbering);
     bind(KeyboardShortcuts::renumberFiles(), &TForm1::RenumberFiles);
+    bind(KeyboardShortcuts::undoRename(), &TForm1::UndoRename);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);

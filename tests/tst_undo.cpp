@@ -8,8 +8,10 @@
 #include "tests/support/WindowSession.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -150,6 +152,8 @@ private Q_SLOTS:
     void undoAfterARestartSkipsWhatNoLongerMatches();
     void recordThatCannotBeTrustedIsIgnored_data();
     void recordThatCannotBeTrustedIsIgnored();
+    void ctrlZUndoesUnlessAnEditTakesIt_data();
+    void ctrlZUndoesUnlessAnEditTakesIt();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -602,6 +606,59 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored()
     s.restart();
     QVERIFY(!s.undoOffered());
     QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+}
+
+void UndoTest::ctrlZUndoesUnlessAnEditTakesIt_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("undoes");
+    QTest::newRow("the list") << u"InfoList"_s << true;
+    QTest::newRow("the rename button") << u"RenameButton"_s << true;
+    QTest::newRow("the separator switch") << u"SeparatorCheck"_s << true;
+    QTest::newRow("the folder line, which is only read") << u"Edit1"_s << true;
+    QTest::newRow("the common name, typed in") << u"Edit2"_s << false;
+    QTest::newRow("the separator, typed in") << u"Edit3"_s << false;
+    QTest::newRow("the extension box, typed in") << u"ExtBox"_s << false;
+}
+
+// Ctrl+Z undoes the last rename, after the same confirmation, wherever the focus is but in
+// an edit that takes typing, which keeps Ctrl+Z for its own undo.
+void UndoTest::ctrlZUndoesUnlessAnEditTakesIt()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, undoes);
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg"});
+    QVERIFY(s.window().showActive());
+    s.dialogs.clear();
+    QTest::keyClick(s.form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.dialogs.shown.size(), 0); // nothing to undo yet
+
+    s.rename();
+    auto* widget = s.form->findChild<QWidget*>(focus);
+    QVERIFY(widget);
+    widget->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QWidget* typedIn = QApplication::focusWidget();
+    auto* edit = qobject_cast<QLineEdit*>(typedIn);
+    if (auto* box = qobject_cast<QComboBox*>(typedIn))
+        edit = box->lineEdit();
+    const QString before = edit ? edit->text() : QString();
+    QCOMPARE(edit && !edit->isReadOnly(), !undoes);
+    if (!undoes)
+        QTest::keyClicks(typedIn, u"x"_s);
+    s.dialogs.clear();
+    QTest::keyClick(typedIn, Qt::Key_Z, Qt::ControlModifier);
+
+    if (undoes) {
+        QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+        QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
+    } else {
+        QCOMPARE(s.dialogs.shown.size(), 0);
+        QCOMPARE(edit->text(), before);
+        QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+        QVERIFY(s.undoOffered());
+    }
 }
 
 QTEST_MAIN(UndoTest)
