@@ -4,6 +4,8 @@
 #include "app/Settings.h"
 #include "app/controls/InfoListBox.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
 #include "ui_Unit1.h"
 
 #include <QClipboard>
@@ -83,8 +85,9 @@ void TForm1::CopyAll()
         QGuiApplication::clipboard()->setText(ui->InfoList->lines().join(QLatin1Char('\n')));
 }
 
+// Where no file manager is set up (no xdg-open, no desktop), Qt only says so on stderr.
 void TForm1::OpenFolder()
 {
-    if (isExistingDirectory(Dir))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Dir));
+    if (isExistingDirectory(Dir) && !QDesktopServices::openUrl(QUrl::fromLocalFile(Dir)))
+        warn(localized(Texts::NothingOpensTheFolder, shownName(fileSystemName(Dir))));
 }

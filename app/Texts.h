@@ -72,6 +72,10 @@ inline constexpr Text PreviewRenumbering{"Preview renumbering", "Предпро�
 inline constexpr Text RenumberWithoutGaps{"Renumber without gaps", "Перенумеровать без пропусков"};
 inline constexpr Text UndoLastRename{"Undo last rename", "Отменить последнее переименование"};
 inline constexpr Text OpenFolder{"Open folder", "Открыть папку"};
+inline constexpr Text NothingOpensTheFolder{"No program could open the folder %1.",
+                                            "Ни одна программа не смогла открыть папку %1."};
+inline constexpr Text NothingOpensTheLink{"No program could open the page %1.",
+                                          "Ни одна программа не смогла открыть страницу %1."};
 
 // What a screen reader says about the main window's controls
 inline constexpr Text FolderButtonTold{"Opens the folder browser", "Открывает выбор каталога"};

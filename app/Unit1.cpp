@@ -353,6 +353,7 @@ void TForm1::saveAndShowFolder()
 void TForm1::AboutButtonClick()
 {
     auto about = std::make_unique<TForm2>(Language, this);
+    about->setDialogs(&dialogs_);
     Form2 = about.get();
     about->exec();
     Form2 = nullptr;

@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "tests/support/BrokenDesktopOpener.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void opensTheWorkingFolderInTheFileManager();
     void eachItemHasALetterOfItsOwn_data();
     void eachItemHasALetterOfItsOwn();
+    void aFolderNoProgramOpensIsReportedInAMessageBox_data();
+    void aFolderNoProgramOpensIsReportedInAMessageBox();
 };
 
 void ResultMenuTest::opensByMouseAndKeys_data()
@@ -234,6 +238,7 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
     s.openWithTheListFocused();
     s.menu(English.last());
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
+    QCOMPARE(s.dialogs.shown.size(), 0);
 
     Dir = s.env.path(QStringLiteral("missing"));
     s.menu(English.last());
@@ -303,6 +308,33 @@ void ResultMenuTest::eachItemHasALetterOfItsOwn()
     QVERIFY(shownMenu);
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
     QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
+}
+
+void ResultMenuTest::aFolderNoProgramOpensIsReportedInAMessageBox_data()
+{
+    QTest::addColumn<BrokenDesktopOpener::Kind>("opener");
+    QTest::addColumn<QByteArray>("language");
+    QTest::newRow("no opener on the path") << BrokenDesktopOpener::Kind::NoneOnThePath << QByteArray("0");
+    QTest::newRow("an opener that cannot start, Russian") << BrokenDesktopOpener::Kind::CannotStart << QByteArray("1");
+}
+
+// Where no program can open the folder, a message box says so, naming the folder as the
+// folder line shows it, rather than a line on stderr that nobody sees.
+void ResultMenuTest::aFolderNoProgramOpensIsReportedInAMessageBox()
+{
+    QFETCH(BrokenDesktopOpener::Kind, opener);
+    QFETCH(QByteArray, language);
+    const BrokenDesktopOpener broken(opener);
+    QVERIFY(broken.ready());
+    Session s;
+    s.openWithTheListFocused(language);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"does not support|Unable to detect|Launch failed"_s));
+    s.menu(language == "1" ? Russian.last() : English.last());
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().text, language == "1"
+                                        ? u"Ни одна программа не смогла открыть папку %1."_s.arg(s.env.folder())
+                                        : u"No program could open the folder %1."_s.arg(s.env.folder()));
 }
 
 QTEST_MAIN(ResultMenuTest)
