@@ -7,24 +7,36 @@ UndoRest::UndoRest(SavedUndo saved, QString folderPath) : saved_(std::move(saved
 {
 }
 
-SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>* indices)
+namespace {
+
+SavedUndoFolder folderOf(const UndoSource& source)
+{
+    return {QFile::encodeName(source.folderPath()), source.folder(), source.movedTogether(), source.fence()};
+}
+
+void fill(const UndoSource& source, qsizetype index, SavedUndoEntry& entry)
+{
+    const QByteArrayView oldName = source.oldName(index);
+    entry.oldName.truncate(0); // keeps its room for the next one
+    entry.oldName.append(oldName.data(), oldName.size());
+    entry.newName = source.newName(index);
+    entry.identity = source.identity(index);
+}
+
+} // namespace
+
+SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& indices)
 {
     SavedUndo saved;
-    saved.folderPath = QFile::encodeName(source.folderPath());
-    saved.folder = source.folder();
-    saved.movedTogether = source.movedTogether();
-    saved.fence = source.fence();
-    const auto add = [&](qsizetype index) {
-        saved.entries.push_back({source.oldName(index).toByteArray(), source.newName(index), source.identity(index)});
-    };
-    if (indices) {
-        saved.entries.reserve(indices->size());
-        for (const qsizetype index : *indices)
-            add(index);
-    } else {
-        saved.entries.reserve(std::size_t(source.size()));
-        for (qsizetype index = 0; index < source.size(); ++index)
-            add(index);
-    }
+    static_cast<SavedUndoFolder&>(saved) = folderOf(source);
+    saved.entries.resize(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        fill(source, indices[i], saved.entries[i]);
     return saved;
+}
+
+bool saveUndoOf(const UndoSource& source)
+{
+    return saveUndo(folderOf(source), std::size_t(source.size()),
+                    [&source](std::size_t i, SavedUndoEntry& entry) { fill(source, qsizetype(i), entry); });
 }

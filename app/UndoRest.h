@@ -27,6 +27,7 @@ private:
     QString folderPath_;
 };
 
-// The entries of `source` at `indices` (in the source's order), or all of them, as the state
-// folder keeps them.
-SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>* indices = nullptr);
+// The entries of `source` at `indices` (in the source's order), as the state folder keeps them.
+SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& indices);
+// Writes all of `source` to the state folder, entry by entry.
+bool saveUndoOf(const UndoSource& source);

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -30,11 +31,6 @@ template <typename Identity, typename Field> void forEachIdentityField(Identity&
     field(identity.inode);
     field(identity.bornSeconds);
     field(identity.bornNanoseconds);
-}
-
-void writeIdentity(QDataStream& out, const EntryIdentity& identity)
-{
-    forEachIdentityField(identity, [&out](const auto& value) { out << value; });
 }
 
 void readIdentity(QDataStream& in, EntryIdentity& identity)
@@ -79,23 +75,76 @@ void syncFolder(const QByteArray& path)
         ::fsync(folder.get());
 }
 
-QByteArray serialised(const SavedUndo& undo)
-{
-    QByteArray bytes;
+// Writes the record's fields as QDataStream reads them back (big-endian; a byte array as its
+// length and its bytes) to the file, a chunk at a time, keeping the checksum of all of them.
+class RecordWriter {
+public:
+    explicit RecordWriter(int fd) : fd_(fd) {}
+    template <typename Number> void put(Number value)
     {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
-        out << Magic << FormatVersion << undo.folderPath;
-        writeIdentity(out, undo.folder);
-        out << quint8(undo.movedTogether ? 1 : 0) << quint8(undo.fence ? 1 : 0);
-        const BirthFence fence = undo.fence.value_or(BirthFence());
-        out << fence.seconds << fence.nanoseconds << quint64(undo.entries.size());
-        for (const SavedUndoEntry& entry : undo.entries) {
-            out << entry.oldName << entry.newName;
-            writeIdentity(out, entry.identity);
-        }
+        char raw[sizeof(Number)];
+        qToBigEndian(value, raw);
+        chunk_.append(raw, sizeof(Number));
+        flushWhenFull();
     }
-    return bytes + checksum(bytes);
+    void put(bool value) { put(quint8(value ? 1 : 0)); }
+    void put(QByteArrayView bytes)
+    {
+        put(quint32(bytes.size()));
+        chunk_.append(bytes.data(), bytes.size());
+        flushWhenFull();
+    }
+    void identity(const EntryIdentity& identity)
+    {
+        forEachIdentityField(identity, [this](auto value) { put(value); });
+    }
+    // Flushes what is left and adds the checksum; false when anything failed to be written.
+    bool finish()
+    {
+        flush();
+        return ok_ && writeAll(fd_, hash_.result());
+    }
+
+private:
+    void flushWhenFull()
+    {
+        if (chunk_.size() >= (qsizetype(1) << 20))
+            flush();
+    }
+    void flush()
+    {
+        hash_.addData(chunk_);
+        ok_ = ok_ && writeAll(fd_, chunk_);
+        chunk_.clear();
+    }
+    int fd_;
+    QByteArray chunk_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    bool ok_ = true;
+};
+
+bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
+                 const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt)
+{
+    RecordWriter out(fd);
+    out.put(Magic);
+    out.put(FormatVersion);
+    out.put(QByteArrayView(folder.folderPath));
+    out.identity(folder.folder);
+    out.put(folder.movedTogether);
+    out.put(folder.fence.has_value());
+    const BirthFence fence = folder.fence.value_or(BirthFence());
+    out.put(fence.seconds);
+    out.put(fence.nanoseconds);
+    out.put(quint64(count));
+    SavedUndoEntry entry;
+    for (std::size_t i = 0; i < count; ++i) {
+        entryAt(i, entry);
+        out.put(QByteArrayView(entry.oldName));
+        out.put(QByteArrayView(entry.newName));
+        out.identity(entry.identity);
+    }
+    return out.finish();
 }
 
 // Why the bytes are not a record of this folder's, or empty when they are one.
@@ -158,14 +207,21 @@ QByteArray savedUndoPath(const EntryIdentity& folder)
 
 bool saveUndo(const SavedUndo& undo)
 {
-    const QByteArray path = savedUndoPath(undo.folder);
+    return saveUndo(undo, undo.entries.size(),
+                    [&undo](std::size_t i, SavedUndoEntry& entry) { entry = undo.entries[i]; });
+}
+
+bool saveUndo(const SavedUndoFolder& folder, std::size_t count,
+              const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt)
+{
+    const QByteArray path = savedUndoPath(folder.folder);
     if (path.isEmpty() || !makeOwnFolder(folderOf(path)))
         return false;
     const QByteArray temporary = path + ".new";
     ::unlink(temporary.constData()); // left by a run killed as it wrote
     const FileDescriptor file(
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.valid() || !writeAll(file.get(), serialised(undo)) || ::fdatasync(file.get()) != 0
+    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt) || ::fdatasync(file.get()) != 0
         || ::rename(temporary.constData(), path.constData()) != 0) {
         ::unlink(temporary.constData());
         return false;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,12 +21,15 @@ struct SavedUndoEntry {
     EntryIdentity identity;
 };
 
-struct SavedUndo {
+struct SavedUndoFolder {
     QByteArray folderPath;
     EntryIdentity folder;
     bool movedTogether = false;
     // Entries known by their inode as the folder's read gave it, born before this moment.
     std::optional<BirthFence> fence;
+};
+
+struct SavedUndo : SavedUndoFolder {
     std::vector<SavedUndoEntry> entries; // in the order they were renamed
 };
 
@@ -34,6 +38,10 @@ QByteArray savedUndoPath(const EntryIdentity& folder);
 
 // Written whole to a new file, synced, and put in place of the old one in one rename.
 bool saveUndo(const SavedUndo& undo);
+// The same for `count` entries that `entryAt` fills one at a time, in order: a run's many
+// entries are written as they come, never all copied at once.
+bool saveUndo(const SavedUndoFolder& folder, std::size_t count,
+              const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt);
 // The folder's record, or nothing: none kept, or one that cannot be trusted (then `note`,
 // when given, says why, naming the file).
 std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note = nullptr);

@@ -224,7 +224,7 @@ void RunSession::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNu
     keptNumber_ = runNumber;
     // Not kept on disk, the undo still holds for the session.
     if (kept == Kept::ToBeWritten && kept_->folder().inode != 0)
-        saveUndo(savedUndoOf(*kept_));
+        saveUndoOf(*kept_);
 }
 
 void RunSession::forgetUndone(const EntryIdentity& folder, quint64 runNumber)

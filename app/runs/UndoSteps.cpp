@@ -93,6 +93,5 @@ void UndoSteps::finish(RunSession& session, quint64 runNumber)
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
-    session.keepRun(std::make_shared<const UndoRest>(savedUndoOf(*record_, &inOrder), record_->folderPath()),
-                    runNumber);
+    session.keepRun(std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()), runNumber);
 }
