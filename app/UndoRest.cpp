@@ -29,9 +29,9 @@ SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& in
 {
     SavedUndo saved;
     static_cast<SavedUndoFolder&>(saved) = folderOf(source);
-    saved.entries.resize(indices.size());
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        fill(source, indices[i], saved.entries[i]);
+    saved.reserve(indices.size());
+    for (const qsizetype index : indices)
+        saved.add(source.oldName(index), source.newName(index), source.identity(index));
     return saved;
 }
 

@@ -13,10 +13,10 @@ public:
     // `folderPath` is where the folder is now (the record's folder, found by its identity).
     UndoRest(SavedUndo saved, QString folderPath);
 
-    qsizetype size() const override { return qsizetype(saved_.entries.size()); }
-    QByteArrayView oldName(qsizetype index) const override { return saved_.entries[std::size_t(index)].oldName; }
-    QByteArray newName(qsizetype index) const override { return saved_.entries[std::size_t(index)].newName; }
-    EntryIdentity identity(qsizetype index) const override { return saved_.entries[std::size_t(index)].identity; }
+    qsizetype size() const override { return qsizetype(saved_.size()); }
+    QByteArrayView oldName(qsizetype index) const override { return saved_.oldName(std::size_t(index)); }
+    QByteArray newName(qsizetype index) const override { return saved_.newName(std::size_t(index)).toByteArray(); }
+    EntryIdentity identity(qsizetype index) const override { return saved_.identity(std::size_t(index)); }
     std::optional<BirthFence> fence() const override { return saved_.fence; }
     bool movedTogether() const override { return saved_.movedTogether; }
     QString folderPath() const override { return folderPath_; }

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QIODevice>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
@@ -38,10 +39,11 @@ void readIdentity(QDataStream& in, EntryIdentity& identity)
     forEachIdentityField(identity, [&in](auto& value) { in >> value; });
 }
 
-bool isPlainName(const QByteArray& name)
+bool isPlainName(QByteArrayView name)
 {
-    return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".." && !name.contains('/')
-           && !name.contains('\0');
+    return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".."
+           && std::memchr(name.data(), '/', size_t(name.size())) == nullptr
+           && std::memchr(name.data(), '\0', size_t(name.size())) == nullptr;
 }
 
 QByteArray checksum(QByteArrayView bytes)
@@ -147,14 +149,45 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
     return out.finish();
 }
 
+} // namespace
+
+// Each name is read straight into the record's one buffer.
+QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo)
+{
+    undo.entries_.reserve(count);
+    for (quint64 i = 0; i < count; ++i) {
+        SavedUndo::Entry entry{undo.names_.size(), 0, 0, {}};
+        for (quint16* size : {&entry.oldSize, &entry.newSize}) {
+            quint32 length = 0;
+            in >> length;
+            if (in.status() != QDataStream::Ok || length == 0 || length > LongestName)
+                return QStringLiteral("torn or corrupted, or a name that is no entry's");
+            const qsizetype at = undo.names_.size();
+            undo.names_.resize(at + length);
+            if (in.readRawData(undo.names_.data() + at, int(length)) != int(length))
+                return QStringLiteral("torn or corrupted");
+            *size = quint16(length);
+        }
+        readIdentity(in, entry.identity);
+        if (in.status() != QDataStream::Ok)
+            return QStringLiteral("torn or corrupted");
+        undo.entries_.push_back(entry);
+        if (!isPlainName(undo.oldName(i)) || !isPlainName(undo.newName(i)))
+            return QStringLiteral("names an entry outside the folder");
+    }
+    return {};
+}
+
+namespace {
+
 // Why the bytes are not a record of this folder's, or empty when they are one.
 QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& undo)
 {
     if (bytes.size() < ChecksumSize
         || checksum(QByteArrayView(bytes).chopped(ChecksumSize)) != bytes.right(ChecksumSize))
         return QStringLiteral("torn or corrupted");
-    const QByteArray body = bytes.chopped(ChecksumSize);
-    QDataStream in(body);
+    const qsizetype bodySize = bytes.size() - ChecksumSize;
+    QDataStream in(bytes);
     in.setVersion(StreamVersion);
     quint32 magic = 0;
     quint32 version = 0;
@@ -174,22 +207,13 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     if (fenced != 0)
         undo.fence = fence;
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
-    if (in.status() != QDataStream::Ok || count > quint64(body.size()) / 12)
+    if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
         return QStringLiteral("torn or corrupted");
-    undo.entries.reserve(count);
-    for (quint64 i = 0; i < count; ++i) {
-        SavedUndoEntry entry;
-        in >> entry.oldName >> entry.newName;
-        readIdentity(in, entry.identity);
-        if (in.status() != QDataStream::Ok)
-            return QStringLiteral("torn or corrupted");
-        if (!isPlainName(entry.oldName) || !isPlainName(entry.newName))
-            return QStringLiteral("names an entry outside the folder");
-        undo.entries.push_back(std::move(entry));
-    }
-    if (!in.atEnd())
-        return QStringLiteral("torn or corrupted");
-    return {};
+    const QString why = readEntries(in, count, undo);
+    if (!why.isEmpty())
+        return why;
+    // Nothing between the last entry and the checksum.
+    return in.device()->pos() == bodySize ? QString() : QStringLiteral("torn or corrupted");
 }
 
 } // namespace
@@ -207,8 +231,11 @@ QByteArray savedUndoPath(const EntryIdentity& folder)
 
 bool saveUndo(const SavedUndo& undo)
 {
-    return saveUndo(undo, undo.entries.size(),
-                    [&undo](std::size_t i, SavedUndoEntry& entry) { entry = undo.entries[i]; });
+    return saveUndo(undo, undo.size(), [&undo](std::size_t i, SavedUndoEntry& entry) {
+        entry.oldName = undo.oldName(i).toByteArray();
+        entry.newName = undo.newName(i).toByteArray();
+        entry.identity = undo.identity(i);
+    });
 }
 
 bool saveUndo(const SavedUndoFolder& folder, std::size_t count,
@@ -272,6 +299,13 @@ void forgetUndo(const EntryIdentity& folder)
     const QByteArray path = savedUndoPath(folder);
     if (!path.isEmpty() && ::unlink(path.constData()) == 0)
         syncFolder(folderOf(path));
+}
+
+void SavedUndo::add(QByteArrayView oldName, QByteArrayView newName, const EntryIdentity& identity)
+{
+    entries_.push_back({names_.size(), quint16(oldName.size()), quint16(newName.size()), identity});
+    names_.append(oldName.data(), oldName.size());
+    names_.append(newName.data(), newName.size());
 }
 
 void removeUnfinishedUndoWrite(const EntryIdentity& folder)

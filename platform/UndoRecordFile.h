@@ -3,6 +3,7 @@
 #include "platform/EntryIdentity.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,8 +30,35 @@ struct SavedUndoFolder {
     std::optional<BirthFence> fence;
 };
 
-struct SavedUndo : SavedUndoFolder {
-    std::vector<SavedUndoEntry> entries; // in the order they were renamed
+// The entries in the order they were renamed, their names kept together in one buffer (a
+// record may hold a great many).
+class QDataStream;
+
+class SavedUndo : public SavedUndoFolder {
+public:
+    std::size_t size() const { return entries_.size(); }
+    QByteArrayView oldName(std::size_t i) const
+    {
+        return QByteArrayView(names_).sliced(entries_[i].oldAt, entries_[i].oldSize);
+    }
+    QByteArrayView newName(std::size_t i) const
+    {
+        return QByteArrayView(names_).sliced(entries_[i].oldAt + entries_[i].oldSize, entries_[i].newSize);
+    }
+    const EntryIdentity& identity(std::size_t i) const { return entries_[i].identity; }
+    void reserve(std::size_t count) { entries_.reserve(count); }
+    void add(QByteArrayView oldName, QByteArrayView newName, const EntryIdentity& identity);
+
+private:
+    friend QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo);
+    struct Entry {
+        qsizetype oldAt;
+        quint16 oldSize;
+        quint16 newSize;
+        EntryIdentity identity;
+    };
+    QByteArray names_;
+    std::vector<Entry> entries_;
 };
 
 // Where the record of the folder with this identity lies; empty when there is no state folder.

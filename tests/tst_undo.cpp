@@ -583,7 +583,7 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored()
         if (tampering == Tampering::NameOutsideTheFolder)
             other.folder = folderIdentity(s.folder).value();
         const QByteArray newName = tampering == Tampering::NameOutsideTheFolder ? "../H_001.jpg" : "H_001.jpg";
-        other.entries.push_back({"a.jpg", newName, {}});
+        other.add("a.jpg", newName, {});
         QVERIFY(saveUndo(other));
         if (tampering == Tampering::OfAnotherFolder)
             QVERIFY(::rename(savedUndoPath(other.folder).constData(), record.constData()) == 0);

@@ -246,7 +246,7 @@ void RunSession::offerSavedUndo(const QString& folderPath)
     std::optional<SavedUndo> saved = loadUndo(*identity, &note);
     if (!note.isEmpty())
         qWarning("%s", qPrintable(note));
-    if (!saved || saved->entries.empty())
+    if (!saved || saved->size() == 0)
         return;
     kept_ = std::make_shared<const UndoRest>(std::move(*saved), folderPath);
     keptNumber_ = runsStarted_;
