@@ -34,6 +34,16 @@ template <typename Identity, typename Field> void forEachIdentityField(Identity&
     field(identity.bornNanoseconds);
 }
 
+// The identity's fields as the file lays them out (their number and sizes), kept in the
+// header: a record written with other fields is told apart from a damaged one.
+quint32 identityLayout()
+{
+    EntryIdentity identity;
+    quint32 layout = 0;
+    forEachIdentityField(identity, [&layout](auto value) { layout = layout * 31 + quint32(sizeof(value)); });
+    return layout;
+}
+
 void readIdentity(QDataStream& in, EntryIdentity& identity)
 {
     forEachIdentityField(identity, [&in](auto& value) { in >> value; });
@@ -131,6 +141,7 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
     RecordWriter out(fd);
     out.put(Magic);
     out.put(FormatVersion);
+    out.put(identityLayout());
     out.put(QByteArrayView(folder.folderPath));
     out.identity(folder.folder);
     out.put(folder.movedTogether);
@@ -191,9 +202,12 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     in.setVersion(StreamVersion);
     quint32 magic = 0;
     quint32 version = 0;
-    in >> magic >> version;
-    if (magic != Magic || version != FormatVersion)
+    quint32 layout = 0;
+    in >> magic >> version >> layout;
+    if (magic != Magic)
         return QStringLiteral("not a record of this program's");
+    if (version != FormatVersion || layout != identityLayout())
+        return QStringLiteral("written by another version of the program");
     in >> undo.folderPath;
     readIdentity(in, undo.folder);
     if (in.status() != QDataStream::Ok || !(undo.folder == folder))

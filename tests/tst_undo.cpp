@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -526,6 +529,7 @@ void UndoTest::undoAfterARestartSkipsWhatNoLongerMatches()
 namespace {
 enum class Tampering {
     Corrupted,
+    OtherVersion,
     Truncated,
     OfAnotherFolder,
     NameOutsideTheFolder,
@@ -539,13 +543,18 @@ Q_DECLARE_METATYPE(Tampering)
 void UndoTest::recordThatCannotBeTrustedIsIgnored_data()
 {
     QTest::addColumn<Tampering>("tampering");
-    QTest::newRow("a byte changed") << Tampering::Corrupted;
-    QTest::newRow("cut short") << Tampering::Truncated;
-    QTest::newRow("another folder's record") << Tampering::OfAnotherFolder;
-    QTest::newRow("a name that leaves the folder") << Tampering::NameOutsideTheFolder;
-    QTest::newRow("a symbolic link to a good record") << Tampering::SymbolicLink;
-    QTest::newRow("readable by others") << Tampering::ReadableByOthers;
-    QTest::newRow("owned by another user") << Tampering::OwnedByAnother;
+    QTest::addColumn<QString>("why"); // as the note says it
+    QTest::newRow("a byte changed") << Tampering::Corrupted << u"torn or corrupted"_s;
+    QTest::newRow("written by another version")
+        << Tampering::OtherVersion << u"written by another version of the program"_s;
+    QTest::newRow("cut short") << Tampering::Truncated << u"torn or corrupted"_s;
+    QTest::newRow("another folder's record") << Tampering::OfAnotherFolder << u"of another folder"_s;
+    QTest::newRow("a name that leaves the folder")
+        << Tampering::NameOutsideTheFolder << u"names an entry outside the folder"_s;
+    QTest::newRow("a symbolic link to a good record")
+        << Tampering::SymbolicLink << QString::fromLocal8Bit(std::strerror(ELOOP));
+    QTest::newRow("readable by others") << Tampering::ReadableByOthers << u"not a private file of this user's"_s;
+    QTest::newRow("owned by another user") << Tampering::OwnedByAnother << u"not a private file of this user's"_s;
 }
 
 // Whatever lies under the record's name is read as untrusted: anything not exactly this
@@ -553,6 +562,7 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored_data()
 void UndoTest::recordThatCannotBeTrustedIsIgnored()
 {
     QFETCH(Tampering, tampering);
+    QFETCH(QString, why);
     if (tampering == Tampering::OwnedByAnother && ::geteuid() != 0)
         QSKIP("giving a file to another user takes root");
     Session s;
@@ -572,6 +582,15 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
         file.close();
         break;
+    case Tampering::OtherVersion: {
+        // Well formed, its checksum made anew: only the version after the magic differs.
+        QByteArray body = bytes.chopped(32);
+        body[7] = char(body[7] + 1);
+        body += QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(body) == body.size());
+        file.close();
+        break;
+    }
     case Tampering::Truncated:
         QVERIFY(::truncate(record.constData(), bytes.size() - 40) == 0);
         break;
