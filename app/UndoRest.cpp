@@ -35,8 +35,9 @@ SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& in
     return saved;
 }
 
-bool saveUndoOf(const UndoSource& source)
+UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing)
 {
-    return saveUndo(folderOf(source), std::size_t(source.size()),
-                    [&source](std::size_t i, SavedUndoEntry& entry) { fill(source, qsizetype(i), entry); });
+    return saveUndo(
+        folderOf(source), std::size_t(source.size()),
+        [&source](std::size_t i, SavedUndoEntry& entry) { fill(source, qsizetype(i), entry); }, replacing);
 }

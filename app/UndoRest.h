@@ -12,6 +12,7 @@ class UndoRest final : public UndoSource {
 public:
     // `folderPath` is where the folder is now (the record's folder, found by its identity).
     UndoRest(SavedUndo saved, QString folderPath);
+    UndoFile file() const { return saved_.file; }
 
     qsizetype size() const override { return qsizetype(saved_.size()); }
     QByteArrayView oldName(qsizetype index) const override { return saved_.oldName(std::size_t(index)); }
@@ -29,5 +30,5 @@ private:
 
 // The entries of `source` at `indices` (in the source's order), as the state folder keeps them.
 SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& indices);
-// Writes all of `source` to the state folder, entry by entry.
-bool saveUndoOf(const UndoSource& source);
+// Writes all of `source` to the state folder, entry by entry, in place of `replacing`.
+UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing = {});

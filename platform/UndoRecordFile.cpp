@@ -75,6 +75,22 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// A file by its inode and the time its contents were written (which a rename keeps): a
+// new file given a freed inode number is written at another moment.
+UndoFile fileOf(const struct stat& info)
+{
+    const UndoFile file = (quint64(info.st_ino) * 1000003u) ^ (quint64(info.st_mtim.tv_sec) * 1000000007u)
+                          ^ quint64(info.st_mtim.tv_nsec);
+    return file == 0 ? 1 : file;
+}
+
+// The record file at `path`, 0 when there is none.
+UndoFile fileAt(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 ? fileOf(info) : 0;
+}
+
 QByteArray folderOf(const QByteArray& path)
 {
     return path.left(path.lastIndexOf('/'));
@@ -243,7 +259,7 @@ QByteArray savedUndoPath(const EntryIdentity& folder)
     return path + ".undo";
 }
 
-bool saveUndo(const SavedUndo& undo)
+UndoFile saveUndo(const SavedUndo& undo)
 {
     return saveUndo(undo, undo.size(), [&undo](std::size_t i, SavedUndoEntry& entry) {
         entry.oldName = undo.oldName(i).toByteArray();
@@ -252,23 +268,28 @@ bool saveUndo(const SavedUndo& undo)
     });
 }
 
-bool saveUndo(const SavedUndoFolder& folder, std::size_t count,
-              const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt)
+UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
+                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing)
 {
     const QByteArray path = savedUndoPath(folder.folder);
     if (path.isEmpty() || !makeOwnFolder(folderOf(path)))
-        return false;
+        return 0;
+    // Whoever writes a folder's record holds the folder's run lock, so nothing replaces the
+    // file between this look and the rename.
+    if (!replacing.any && fileAt(path) != replacing.onlyOver)
+        return 0;
     const QByteArray temporary = path + ".new";
     ::unlink(temporary.constData()); // left by a run killed as it wrote
     const FileDescriptor file(
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat written {};
     if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt) || ::fdatasync(file.get()) != 0
-        || ::rename(temporary.constData(), path.constData()) != 0) {
+        || ::fstat(file.get(), &written) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
         ::unlink(temporary.constData());
-        return false;
+        return 0;
     }
     syncFolder(folderOf(path));
-    return true;
+    return fileOf(written);
 }
 
 std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
@@ -302,16 +323,17 @@ std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
     }
     bytes.truncate(done);
     SavedUndo undo;
+    undo.file = fileOf(info);
     const QString why = parse(bytes, folder, undo);
     if (!why.isEmpty())
         return ignored(why);
     return undo;
 }
 
-void forgetUndo(const EntryIdentity& folder)
+void forgetUndo(const EntryIdentity& folder, UndoFile file)
 {
     const QByteArray path = savedUndoPath(folder);
-    if (!path.isEmpty() && ::unlink(path.constData()) == 0)
+    if (!path.isEmpty() && file != 0 && fileAt(path) == file && ::unlink(path.constData()) == 0)
         syncFolder(folderOf(path));
 }
 

@@ -36,6 +36,9 @@ class QDataStream;
 
 class SavedUndo : public SavedUndoFolder {
 public:
+    // Which file it was read from (see UndoFile).
+    quint64 file = 0;
+
     std::size_t size() const { return entries_.size(); }
     QByteArrayView oldName(std::size_t i) const
     {
@@ -64,17 +67,30 @@ private:
 // Where the record of the folder with this identity lies; empty when there is no state folder.
 QByteArray savedUndoPath(const EntryIdentity& folder);
 
-// Written whole to a new file, synced, and put in place of the old one in one rename.
-bool saveUndo(const SavedUndo& undo);
+// Tells one written record file from the next (each is a new file put in place by a
+// rename): so that a program that holds a record in memory replaces or removes only the
+// record it wrote or read, never a newer one another copy of the program has written since.
+// 0 for none.
+using UndoFile = quint64;
+// Replaces whatever record the folder has, or only `onlyOver` (or none at all).
+struct UndoFileToReplace {
+    bool any = true;
+    UndoFile onlyOver = 0;
+};
+
+// Written whole to a new file, synced, and put in place of the old one in one rename: the
+// new file, or 0 when it could not be written (or another file than the one to replace
+// was there).
+UndoFile saveUndo(const SavedUndo& undo);
 // The same for `count` entries that `entryAt` fills one at a time, in order: a run's many
 // entries are written as they come, never all copied at once.
-bool saveUndo(const SavedUndoFolder& folder, std::size_t count,
-              const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt);
+UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
+                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing = {});
 // The folder's record, or nothing: none kept, or one that cannot be trusted (then `note`,
 // when given, says why, naming the file).
 std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note = nullptr);
-// The folder has nothing left to undo.
-void forgetUndo(const EntryIdentity& folder);
+// The folder has nothing left to undo: its record goes if it is still `file`.
+void forgetUndo(const EntryIdentity& folder, UndoFile file);
 // Removes what a run killed while it wrote the folder's record left. Only for the holder of
 // the folder's run lock: whoever writes a folder's record holds it.
 void removeUnfinishedUndoWrite(const EntryIdentity& folder);

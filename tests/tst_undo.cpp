@@ -155,6 +155,8 @@ private Q_SLOTS:
     void undoAfterARestartSkipsWhatNoLongerMatches();
     void recordThatCannotBeTrustedIsIgnored_data();
     void recordThatCannotBeTrustedIsIgnored();
+    void aRecordAnotherCopyWroteSinceIsLeftAlone_data();
+    void aRecordAnotherCopyWroteSinceIsLeftAlone();
     void ctrlZUndoesUnlessAnEditTakesIt_data();
     void ctrlZUndoesUnlessAnEditTakesIt();
 };
@@ -625,6 +627,40 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored()
     s.restart();
     QVERIFY(!s.undoOffered());
     QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+}
+
+void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("cutShort");
+    QTest::newRow("undo finished") << false;
+    QTest::newRow("undo cut short") << true;
+}
+
+// Another copy of the program renamed in the folder after this one did and kept its own
+// record: this copy's undo, finished or cut short, neither removes nor overwrites it.
+void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone()
+{
+    QFETCH(bool, cutShort);
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    s.rename();
+    SavedUndo other;
+    other.folder = folderIdentity(s.folder).value();
+    other.folderPath = QFile::encodeName(s.folder);
+    other.add("x.jpg", "H_001.jpg", {});
+    QVERIFY(saveUndo(other));
+
+    if (cutShort)
+        s.whenTheListHolds(2, [&s] { s.window().button("CloseButton")->click(); });
+    QVERIFY(s.undo().shown);
+    QCOMPARE(linesEndingWith(s.window().lines(), u" - Ok"_s), cutShort ? 2 : 4);
+
+    s.restart();
+    QVERIFY(s.undoOffered());
+    s.dialogs.clear();
+    s.dialogs.answerNextConfirmation(false);
+    s.undo();
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of 1 file(s)?"_s);
 }
 
 void UndoTest::ctrlZUndoesUnlessAnEditTakesIt_data()

@@ -206,9 +206,9 @@ bool RunSession::canUndo() const
     return kept_ && !kept_->isEmpty() && !runActive();
 }
 
-std::shared_ptr<const UndoSource> RunSession::takeKeptRecord()
+RunSession::KeptUndo RunSession::takeKeptRecord()
 {
-    return std::exchange(kept_, nullptr);
+    return {std::exchange(kept_, nullptr), std::exchange(keptFile_, 0)};
 }
 
 bool RunSession::listingFindsMatches()
@@ -216,22 +216,29 @@ bool RunSession::listingFindsMatches()
     return listing_ && listing_->readToEnd();
 }
 
-void RunSession::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber, Kept kept)
+void RunSession::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber)
 {
     if (!record || record->isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;
     // Not kept on disk, the undo still holds for the session.
-    if (kept == Kept::ToBeWritten && kept_->folder().inode != 0)
-        saveUndoOf(*kept_);
+    keptFile_ = kept_->folder().inode != 0 ? saveUndoOf(*kept_) : 0;
 }
 
-void RunSession::forgetUndone(const EntryIdentity& folder, quint64 runNumber)
+void RunSession::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber)
 {
-    if (kept_ && kept_->folder() == folder && keptNumber_ > runNumber)
+    if (!rest || rest->isEmpty() || runNumber < keptNumber_)
         return;
-    forgetUndo(folder);
+    const bool whole = rest == undone.record;
+    kept_ = std::move(rest);
+    keptNumber_ = runNumber;
+    keptFile_ = whole ? undone.file : saveUndoOf(*kept_, {false, undone.file});
+}
+
+void RunSession::forgetUndone(const KeptUndo& undone)
+{
+    forgetUndo(undone.record->folder(), undone.file);
 }
 
 void RunSession::offerSavedUndo(const QString& folderPath)
@@ -248,6 +255,7 @@ void RunSession::offerSavedUndo(const QString& folderPath)
         qWarning("%s", qPrintable(note));
     if (!saved || saved->size() == 0)
         return;
+    keptFile_ = saved->file;
     kept_ = std::make_shared<const UndoRest>(std::move(*saved), folderPath);
     keptNumber_ = runsStarted_;
 }

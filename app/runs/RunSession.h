@@ -3,6 +3,7 @@
 #include "app/UndoSource.h"
 #include "platform/EntryNames.h"
 #include "platform/FolderChangeWatch.h"
+#include "platform/UndoRecordFile.h"
 
 #include <QString>
 #include <memory>
@@ -48,17 +49,24 @@ public:
     bool canUndo() const;
     // Only while canUndo().
     const UndoSource& keptRecord() const { return *kept_; }
+    // The kept record and the file in the state folder that holds it (0 when none).
+    struct KeptUndo {
+        std::shared_ptr<const UndoSource> record;
+        UndoFile file = 0;
+    };
     // The kept record, gone from here: an undo is not a redo.
-    std::shared_ptr<const UndoSource> takeKeptRecord();
+    KeptUndo takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
     // during another one) has finished first. A run that renamed nothing has nothing to undo
     // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
     // What is kept is also written to the state folder, to be offered again after a restart.
-    enum class Kept { ToBeWritten, AlreadyOnDisk };
-    void keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber, Kept kept = Kept::ToBeWritten);
+    void keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber);
+    // What an undo cut short left of `undone`: kept as a run is, but written only in place of
+    // undone's own file, and not at all when it is all of it (the file holds it already).
+    void keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber);
     // An undo put back or skipped all it had: the folder's record in the state folder goes,
-    // unless a run on the folder started after the undo has kept a newer one.
-    void forgetUndone(const EntryIdentity& folder, quint64 runNumber);
+    // as long as it is still the one undone.
+    void forgetUndone(const KeptUndo& undone);
     // The folder at `folderPath` was opened: the record the state folder keeps of its last
     // run becomes the one to undo, unless the session keeps one of that folder already or a
     // run is under way. A record that cannot be trusted is ignored, with a note on stderr.
@@ -104,5 +112,6 @@ private:
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;
     std::shared_ptr<const UndoSource> kept_;
+    UndoFile keptFile_ = 0;
     quint64 keptNumber_ = 0;
 };

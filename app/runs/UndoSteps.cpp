@@ -12,8 +12,8 @@
 
 #include <utility>
 
-UndoSteps::UndoSteps(std::shared_ptr<const UndoSource> record, std::function<qint64()> countNow)
-    : record_(std::move(record)), countNow_(std::move(countNow))
+UndoSteps::UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow)
+    : undone_(std::move(undone)), record_(undone_.record), countNow_(std::move(countNow))
 {
 }
 
@@ -83,15 +83,16 @@ QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) con
 void UndoSteps::finish(RunSession& session, quint64 runNumber)
 {
     if (notReached_.empty()) {
-        session.forgetUndone(record_->folder(), runNumber);
+        session.forgetUndone(undone_);
         return;
     }
     // Cancelled before it began, it leaves the record as it was kept, on disk too (and it
     // never held the folder, whose record only the folder's holder writes).
     if (notReached_.size() == std::size_t(record_->size())) {
-        session.keepRun(record_, runNumber, RunSession::Kept::AlreadyOnDisk);
+        session.keepRest(undone_, record_, runNumber);
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
-    session.keepRun(std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()), runNumber);
+    session.keepRest(undone_, std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()),
+                     runNumber);
 }

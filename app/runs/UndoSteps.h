@@ -3,6 +3,7 @@
 #include "app/RenumberFolder.h"
 #include "app/UndoSource.h"
 #include "app/runs/FolderTurn.h"
+#include "app/runs/RunSession.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 
@@ -20,7 +21,7 @@
 class UndoSteps : public RunSteps {
 public:
     // `countNow` counts what the list would show now, for a count line the undo owes.
-    UndoSteps(std::shared_ptr<const UndoSource> record, std::function<qint64()> countNow);
+    UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return record_->size(); }
@@ -32,7 +33,8 @@ public:
     qint64 owedCount() override { return countNow_(); }
 
 private:
-    std::shared_ptr<const UndoSource> record_;
+    RunSession::KeptUndo undone_;
+    std::shared_ptr<const UndoSource> record_; // undone_'s
     std::function<qint64()> countNow_;
     StepOutcome stepTogether(qsizetype entry, bool live);
 
