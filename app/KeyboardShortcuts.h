@@ -4,7 +4,9 @@
 #include <QString>
 
 // The keys of the main window's actions, the same in both languages. None of them is a key
-// the edits use for themselves (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and the like).
+// the edits use for themselves (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X and the like), but for Ctrl+Z,
+// which an edit that can be typed in keeps for its own undo while it has the focus (it claims
+// the key before the window's shortcut sees it); anywhere else it undoes the last rename.
 namespace KeyboardShortcuts {
 
 inline QKeySequence chooseFolder()
@@ -27,6 +29,11 @@ inline QKeySequence previewRenumbering()
 inline QKeySequence renumberFiles()
 {
     return QKeySequence(Qt::CTRL | Qt::Key_F2);
+}
+// Undoes the last rename or renumbering, as the list's menu item does.
+inline QKeySequence undoRename()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Z);
 }
 inline QKeySequence about()
 {

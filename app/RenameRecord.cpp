@@ -61,17 +61,6 @@ std::size_t RenameRecord::positionOf(qsizetype index) const
     return fence_ ? renamedAsCollected_[at] : renamed_[at].position;
 }
 
-bool RenameRecord::isStill(qsizetype index, const std::optional<EntryIdentity>& now) const
-{
-    if (!now)
-        return false;
-    const EntryIdentity then = identity(index);
-    if (!fence_)
-        return *now == then;
-    return now->device == then.device && now->inode == then.inode && clockPastFence(*fence_)
-           && bornBeforeOrUnknown(*now, *fence_);
-}
-
 void RenameRecord::addRenamed(EntryIdentity entry)
 {
     if (entry.device != folder_.device)

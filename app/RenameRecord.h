@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/UndoSource.h"
 #include "app/runs/LineSource.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
@@ -19,7 +20,7 @@
 // A run may rename a great many entries, so the collected names are kept as collected (one
 // buffer) and each new name is worked out again from its number when asked for; a position
 // costs two bytes, a renamed entry a few words more.
-class RenameRecord {
+class RenameRecord final : public UndoSource {
 public:
     RenameRecord() = default;
     RenameRecord(QString folderPath, EntryIdentity folder, QString commonName);
@@ -49,23 +50,20 @@ public:
     bool wasRenamed(std::size_t position) const { return outcomes_[position] & Renamed; }
 
     // The renamed entries, in the order they were renamed.
-    bool isEmpty() const { return size() == 0; }
-    qsizetype size() const;
-    QByteArrayView oldName(qsizetype index) const;
-    QByteArray newName(qsizetype index) const;
-    EntryIdentity identity(qsizetype index) const;
-    // Whether `now`, what the renamed entry's new name names now, is still that entry: same
-    // device and inode, and the same birth, or, for entries known as collected, a birth
-    // before the run (a new entry given the number of a deleted one is born later).
-    bool isStill(qsizetype index, const std::optional<EntryIdentity>& now) const;
+    qsizetype size() const override;
+    QByteArrayView oldName(qsizetype index) const override;
+    QByteArray newName(qsizetype index) const override;
+    EntryIdentity identity(qsizetype index) const override;
+    // For entries known as collected: the run's start, before which they were all born.
+    std::optional<BirthFence> fence() const override { return fence_; }
 
     // A renumbering: its members took each other's names, so they go back together, as
     // the renumbering moved them.
     void setMovedTogether() { movedTogether_ = true; }
-    bool movedTogether() const { return movedTogether_; }
+    bool movedTogether() const override { return movedTogether_; }
 
-    const QString& folderPath() const { return folderPath_; }
-    EntryIdentity folder() const { return folder_; }
+    QString folderPath() const override { return folderPath_; }
+    EntryIdentity folder() const override { return folder_; }
 
 private:
     // A position's outcome: bit 0 says renamed, the bits above which of the name forms its

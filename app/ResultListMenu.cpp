@@ -4,6 +4,8 @@
 #include "app/Settings.h"
 #include "app/controls/InfoListBox.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
 #include "ui_Unit1.h"
 
 #include <QClipboard>
@@ -11,48 +13,63 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QUrl>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Where the letter that picks an item with the keyboard while the menu is open stands in its
+// text, in each language: one letter per item, marked without changing the item's words.
+struct AccessLetter {
+    qsizetype english;
+    qsizetype russian;
+};
+
+QString withAccessLetter(const QString& text, qint32 language, AccessLetter letter)
+{
+    const qsizetype at = language == 1 ? letter.russian : letter.english;
+    return text.left(at) + QLatin1Char('&') + text.mid(at);
+}
+
+} // namespace
 
 void TForm1::InfoListContextMenu(const QPoint& globalPos)
 {
     const InfoListBox* list = ui->InfoList;
-    QMenu menu(this);
-    QAction* copyLine = menu.addAction(localized(Texts::CopyLine));
-    copyLine->setEnabled(list->currentLine() >= 0);
-    QAction* copyAll = menu.addAction(localized(Texts::CopyAll));
-    copyAll->setEnabled(list->count() > 0);
-    menu.addSeparator();
-    QAction* preview = menu.addAction(localized(Texts::PreviewRename));
-    preview->setShortcut(KeyboardShortcuts::previewRename());
-    preview->setEnabled(!runs_.runActive());
-    QAction* previewRenumbering = menu.addAction(localized(Texts::PreviewRenumbering));
-    previewRenumbering->setShortcut(KeyboardShortcuts::previewRenumbering());
-    previewRenumbering->setEnabled(!runs_.runActive());
-    QAction* renumber = menu.addAction(localized(Texts::RenumberWithoutGaps));
-    renumber->setShortcut(KeyboardShortcuts::renumberFiles());
-    renumber->setEnabled(!runs_.runActive());
-    QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
-    undo->setEnabled(runs_.canUndo());
-    menu.addSeparator();
-    QAction* openFolder = menu.addAction(localized(Texts::OpenFolder));
-    openFolder->setEnabled(isExistingDirectory(Dir));
+    auto menu = std::make_unique<QMenu>(this);
+    using Handler = void (TForm1::*)();
+    std::vector<std::pair<const QAction*, Handler>> handlers;
+    const auto add = [&](const Text& text, AccessLetter letter, Handler handler, bool enabled,
+                         const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(withAccessLetter(localized(text), Language, letter));
+        action->setShortcut(keys);
+        action->setEnabled(enabled);
+        handlers.emplace_back(action, handler);
+    };
+    add(Texts::CopyLine, {0, 0}, &TForm1::CopyLine, list->currentLine() >= 0);
+    add(Texts::CopyAll, {5, 11}, &TForm1::CopyAll, list->count() > 0);
+    menu->addSeparator();
+    add(Texts::PreviewRename, {0, 17}, &TForm1::PreviewRename, !runs_.runActive(), KeyboardShortcuts::previewRename());
+    add(Texts::PreviewRenumbering, {10, 17}, &TForm1::PreviewRenumbering, !runs_.runActive(),
+        KeyboardShortcuts::previewRenumbering());
+    add(Texts::RenumberWithoutGaps, {0, 15}, &TForm1::RenumberFiles, !runs_.runActive(),
+        KeyboardShortcuts::renumberFiles());
+    add(Texts::UndoLastRename, {0, 0}, &TForm1::UndoRename, runs_.canUndo(), KeyboardShortcuts::undoRename());
+    menu->addSeparator();
+    add(Texts::OpenFolder, {0, 8}, &TForm1::OpenFolder, isExistingDirectory(Dir));
 
-    // The chosen action runs once the menu has closed, so that an undo's yields do not run
-    // inside the menu's own event loop.
-    const QAction* chosen = menu.exec(globalPos);
-    if (chosen == copyLine)
-        CopyLine();
-    else if (chosen == copyAll)
-        CopyAll();
-    else if (chosen == preview)
-        PreviewRename();
-    else if (chosen == previewRenumbering)
-        PreviewRenumbering();
-    else if (chosen == renumber)
-        RenumberFiles();
-    else if (chosen == undo)
-        UndoRename();
-    else if (chosen == openFolder)
-        OpenFolder();
+    // The chosen action runs once the menu has closed and is gone, so that an undo's yields
+    // do not run inside the menu's own event loop, and the keys pressed during them (Esc to
+    // cancel) reach the window rather than a hidden menu that would still count as active.
+    const QAction* chosen = menu->exec(globalPos);
+    Handler handler = nullptr;
+    for (const auto& [action, itsHandler] : handlers)
+        if (action == chosen)
+            handler = itsHandler;
+    menu.reset();
+    if (handler)
+        (this->*handler)();
 }
 
 void TForm1::CopyLine()
@@ -68,8 +85,9 @@ void TForm1::CopyAll()
         QGuiApplication::clipboard()->setText(ui->InfoList->lines().join(QLatin1Char('\n')));
 }
 
+// Where no file manager is set up (no xdg-open, no desktop), Qt only says so on stderr.
 void TForm1::OpenFolder()
 {
-    if (isExistingDirectory(Dir))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Dir));
+    if (isExistingDirectory(Dir) && !QDesktopServices::openUrl(QUrl::fromLocalFile(Dir)))
+        warn(localized(Texts::NothingOpensTheFolder, shownName(fileSystemName(Dir))));
 }

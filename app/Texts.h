@@ -117,6 +117,10 @@ inline constexpr Text PreviewRenumbering{"Preview renumbering", "Предпро�
 inline constexpr Text RenumberWithoutGaps{"Renumber without gaps", "Перенумеровать без пропусков"};
 inline constexpr Text UndoLastRename{"Undo last rename", "Отменить последнее переименование"};
 inline constexpr Text OpenFolder{"Open folder", "Открыть папку"};
+inline constexpr Text NothingOpensTheFolder{"No program could open the folder %1.",
+                                            "Ни одна программа не смогла открыть папку %1."};
+inline constexpr Text NothingOpensTheLink{"No program could open the page %1.",
+                                          "Ни одна программа не смогла открыть страницу %1."};
 
 // What a screen reader says about the main window's controls
 inline constexpr Text FolderButtonTold{"Opens the folder browser", "Открывает выбор каталога"};
@@ -144,10 +148,10 @@ inline constexpr Text Edit4Told{"How many files the list holds", "Сколько
 inline constexpr Text InfoListName{"Files and rename log", "Файлы и журнал переименования"};
 inline constexpr Text InfoListTold{
     "The arrow keys, Home, End and the page keys move through the lines; %1 previews the "
-    "rename, %2 renumbers the files without gaps, %3 previews that",
+    "rename, %2 renumbers the files without gaps, %3 previews that, %4 undoes the last rename",
     "Стрелки, Home, End и клавиши страниц перемещают по строкам; %1 показывает, что "
     "сделает переименование, %2 перенумеровывает файлы без пропусков, %3 показывает, "
-    "что сделает перенумерация"};
+    "что сделает перенумерация, %4 отменяет последнее переименование"};
 
 // About box
 inline constexpr Text AboutTitle{" About", " О программе"};

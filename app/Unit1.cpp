@@ -107,6 +107,7 @@ void TForm1::connectShortcuts()
     bind(KeyboardShortcuts::previewRename(), &TForm1::PreviewRename);
     bind(KeyboardShortcuts::previewRenumbering(), &TForm1::PreviewRenumbering);
     bind(KeyboardShortcuts::renumberFiles(), &TForm1::RenumberFiles);
+    bind(KeyboardShortcuts::undoRename(), &TForm1::UndoRename);
     bind(KeyboardShortcuts::about(), &TForm1::AboutButtonClick);
     bind(KeyboardShortcuts::close(), &TForm1::CloseButtonClick);
     bind(KeyboardShortcuts::russian(), &TForm1::RusLanguage);
@@ -133,6 +134,7 @@ void TForm1::CreateForm()
         warn(storeReplacedText(Language, *replacedStore));
 
     showFolder();
+    runs_.offerSavedUndo(Dir);
     ui->Edit2->setText(commonNameOfFolder(LastPathComponent(Dir)));
     ui->Edit3->setText(Separator);
     ui->ExtBox->setProgramText(Ext);
@@ -363,6 +365,7 @@ void TForm1::saveAndShowFolder()
 {
     SaveSettings();
     showFolder();
+    runs_.offerSavedUndo(Dir);
     ui->Edit2->setText(commonNameOfFolder(LastPathComponent(Dir)));
     ExtChange();
     FollowInPreview();
@@ -371,6 +374,7 @@ void TForm1::saveAndShowFolder()
 void TForm1::AboutButtonClick()
 {
     auto about = std::make_unique<TForm2>(Language, this);
+    about->setDialogs(&dialogs_);
     Form2 = about.get();
     about->exec();
     Form2 = nullptr;

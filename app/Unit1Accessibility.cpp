@@ -36,7 +36,7 @@ void TForm1::setAccessibleTexts()
     say(ui->SeparatorCheck, ui->SeparatorCheck->text(), Texts::SeparatorCheckTold);
     say(ui->Edit4, localized(Texts::Edit4Name), Texts::Edit4Told);
     ui->InfoList->setAccessibleName(localized(Texts::InfoListName));
-    ui->InfoList->setAccessibleDescription(localized(Texts::InfoListTold, shown(KeyboardShortcuts::previewRename()),
-                                                     shown(KeyboardShortcuts::renumberFiles()),
-                                                     shown(KeyboardShortcuts::previewRenumbering())));
+    ui->InfoList->setAccessibleDescription(localized(
+        Texts::InfoListTold, shown(KeyboardShortcuts::previewRename()), shown(KeyboardShortcuts::renumberFiles()),
+        shown(KeyboardShortcuts::previewRenumbering()), shown(KeyboardShortcuts::undoRename())));
 }

@@ -7,6 +7,7 @@
 #include "app/Texts.h"
 #include "app/controls/ControlAccessibility.h"
 #include "app/controls/LinkLabel.h"
+#include "platform/Dialogs.h"
 #include "platform/JpegDecoder.h"
 #include "ui_Unit2.h"
 
@@ -205,9 +206,18 @@ void TForm2::ChangeColor2()
     setTextColour(ui->Label7, designedLinkColour(palette()));
 }
 
+// Where no browser is set up (no xdg-open, no desktop), Qt only says so on stderr.
 void TForm2::HomePage()
 {
-    QDesktopServices::openUrl(QUrl(homePageAddress()));
+    if (QDesktopServices::openUrl(QUrl(homePageAddress())))
+        return;
+    const QString text = localized(language_, Texts::NothingOpensTheLink, homePageAddress());
+    if (dialogs_) {
+        dialogs_->warning(this, localized(language_, Texts::Warning), text);
+        return;
+    }
+    QtDialogs own(messageErrorPicture(), messageQuestionPicture());
+    own.warning(this, localized(language_, Texts::Warning), text);
 }
 
 void TForm2::CloseForm()

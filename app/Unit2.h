@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class Dialogs;
 class QLabel;
 class QTimer;
 namespace Ui {
@@ -21,6 +22,8 @@ public:
     // As above, with the photograph read from `picturePath` instead of the built-in one.
     TForm2(qint32 language, QWidget* centreOver, const QString& picturePath);
     ~TForm2() override;
+    // Where the box's message boxes go (the main window's); real ones when none is given.
+    void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 
     void ActivateForm();
     void MoveText();
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<Ui::TForm2> ui;
     QTimer* Timer1;
     qint32 language_;
+    Dialogs* dialogs_ = nullptr;
     QPointer<QWidget> centreOver_;
     bool centred_ = false;
 };

@@ -61,10 +61,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links come from dpkg-shlibdeps; the fonts stand in for the font
 # the windows were designed with (see app/DesignedFont.cpp). Qt's own translations give the
 # standard buttons and the folder browser the program's language, and Qt's Wayland plugin
-# lets the program run as a native Wayland client instead of through Xwayland.
+# lets the program run as a native Wayland client instead of through Xwayland; xdg-open
+# (xdg-utils) is how "Open folder" and the about box's link reach the desktop's programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation | fonts-croscore")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 # Directories as Debian expects them, whatever the umask of the machine that builds.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

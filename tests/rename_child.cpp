@@ -1,7 +1,8 @@
 // Runs one batch rename in the real main window, offscreen, and reports every line the
 // window logs on stdout as it appears, so that a parent can kill it at a chosen point.
 //
-// usage: rename_child [--undo|--renumber] <folder> <extension> <common name> <separator> [<stop after>]
+// usage: rename_child [--undo|--undo-kept|--renumber] [--wait-at-end] <folder> <extension> <common name>
+//                     <separator> [<stop after>]
 //
 // Output: "started" once the rename is under way, then one "line <text>" per log line,
 // then "finished" when the handler returns. Given <stop after> n, the child instead
@@ -9,7 +10,10 @@
 // says "stopped" and waits there to be killed. With --undo, the rename runs to its end
 // first, each of its log lines reported as "renamed <text>", and what follows is about
 // the undo of that run (VARNEX_FS_SHIM_UNDO, when set, replaces VARNEX_FS_SHIM for it). With
-// --renumber, the run is a renumbering. The store lives wherever XDG_CONFIG_HOME points; the
+// --renumber, the run is a renumbering. With --undo-kept, the run is the undo of whatever the
+// window offers as it opens the folder of the store (a rename of an earlier process), or
+// "nothing to undo". With --wait-at-end, the child says "finished" and then waits there to
+// be killed. The store lives wherever XDG_CONFIG_HOME points; the
 // parent gives each run its own.
 
 #include "app/Settings.h"
@@ -68,12 +72,18 @@ int main(int argc, char* argv[])
     const bool undo = args.size() > 1 && args.at(1) == QLatin1String("--undo");
     if (undo)
         args.removeAt(1);
+    const bool undoKept = args.size() > 1 && args.at(1) == QLatin1String("--undo-kept");
+    if (undoKept)
+        args.removeAt(1);
     const bool renumber = args.size() > 1 && args.at(1) == QLatin1String("--renumber");
     if (renumber)
         args.removeAt(1);
+    const bool waitAtEnd = args.size() > 1 && args.at(1) == QLatin1String("--wait-at-end");
+    if (waitAtEnd)
+        args.removeAt(1);
     if (args.size() != 5 && args.size() != 6) {
-        std::fputs("usage: rename_child [--undo|--renumber] <folder> <extension> <common name> <separator> "
-                   "[<stop after>]\n",
+        std::fputs("usage: rename_child [--undo|--undo-kept|--renumber] [--wait-at-end] <folder> <extension> "
+                   "<common name> <separator> [<stop after>]\n",
                    stderr);
         return 2;
     }
@@ -81,6 +91,10 @@ int main(int argc, char* argv[])
 
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
+    if (undoKept && Dir != args.at(1)) {
+        report("opened another folder: " + Dir.toUtf8());
+        return 1;
+    }
     Dir = args.at(1);
     form.findChild<ExtComboBox*>(QStringLiteral("ExtBox"))->setProgramText(args.at(2));
     form.ExtChange();
@@ -118,7 +132,7 @@ int main(int argc, char* argv[])
     // The file-system shim may misbehave differently in the undo than in the rename before it.
     if (undo && qEnvironmentVariableIsSet("VARNEX_FS_SHIM_UNDO"))
         qputenv("VARNEX_FS_SHIM", qgetenv("VARNEX_FS_SHIM_UNDO"));
-    if (undo)
+    if (undo || undoKept)
         form.UndoRename();
     else if (renumber)
         form.RenumberFiles();
@@ -126,7 +140,13 @@ int main(int argc, char* argv[])
         form.findChild<QToolButton*>(QStringLiteral("RenameButton"))->click();
     progress.stop();
     reporter.reportNewLines();
-    report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == confirmationsBefore + 1 ? "finished"
-                                                                                          : "not confirmed");
+    if (undoKept && dialogs.count(ScriptedDialogs::Shown::Confirmation) == confirmationsBefore)
+        report("nothing to undo");
+    else
+        report(dialogs.count(ScriptedDialogs::Shown::Confirmation) == confirmationsBefore + 1 ? "finished"
+                                                                                              : "not confirmed");
+    if (waitAtEnd)
+        for (;;)
+            ::pause();
     return 0;
 }

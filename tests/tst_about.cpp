@@ -1,6 +1,7 @@
 #include "BuildInfo.h"
 #include "app/Unit2.h"
 #include "platform/JpegDecoder.h"
+#include "tests/support/BrokenDesktopOpener.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UrlRecorder.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +129,8 @@ private Q_SLOTS:
     void damagedJpegDecodesToNothing();
     void boxOpensWithoutAPictureThatCannotBeDecoded_data();
     void boxOpensWithoutAPictureThatCannotBeDecoded();
+    void aLinkNoProgramOpensIsReportedInAMessageBox_data();
+    void aLinkNoProgramOpensIsReportedInAMessageBox();
 };
 
 void AboutBoxTest::controlsStandAtTheirDesignedPlaces_data()
@@ -576,6 +580,43 @@ void AboutBoxTest::boxOpensWithoutAPictureThatCannotBeDecoded()
     });
     box.exec();
     QVERIFY(opened);
+}
+
+void AboutBoxTest::aLinkNoProgramOpensIsReportedInAMessageBox_data()
+{
+    QTest::addColumn<BrokenDesktopOpener::Kind>("opener");
+    QTest::addColumn<QByteArray>("language");
+    QTest::newRow("no opener on the path") << BrokenDesktopOpener::Kind::NoneOnThePath << QByteArray("0");
+    QTest::newRow("an opener that cannot start, Russian") << BrokenDesktopOpener::Kind::CannotStart << QByteArray("1");
+}
+
+// Where no program can open the page, a message box says so, in the box's language, rather
+// than a line on stderr that nobody sees; the about box stays open.
+void AboutBoxTest::aLinkNoProgramOpensIsReportedInAMessageBox()
+{
+    QFETCH(BrokenDesktopOpener::Kind, opener);
+    QFETCH(QByteArray, language);
+    const BrokenDesktopOpener broken(opener);
+    QVERIFY(broken.ready());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"does not support|Unable to detect|Launch failed"_s));
+    MainWindow main;
+    if (language == "1")
+        main.form.RusLanguage();
+    main.dialogs.clear();
+    QVERIFY(whileAboutBoxIsOpen(main.form, [&](TForm2& box) {
+        QTest::mouseClick(label(box, 7), Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(box.isVisible());
+    }));
+    QCOMPARE(main.dialogs.shown.size(), 1);
+    QCOMPARE(main.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    const QString page = QString::fromUtf8(BuildInfo::homePage);
+    if (language == "1") {
+        QCOMPARE(main.dialogs.last().title, u"Предупреждение"_s);
+        QCOMPARE(main.dialogs.last().text, u"Ни одна программа не смогла открыть страницу %1."_s.arg(page));
+    } else {
+        QCOMPARE(main.dialogs.last().title, u"Warning"_s);
+        QCOMPARE(main.dialogs.last().text, u"No program could open the page %1."_s.arg(page));
+    }
 }
 
 QTEST_MAIN(AboutBoxTest)

@@ -188,6 +188,9 @@ void AccessibilityTest::controlsAreNamedInTheCurrentLanguage_data()
     QTest::newRow("InfoList, the renumbering preview's key")
         << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
         << u"Файлы и журнал переименования"_s << u"Ctrl+Shift+F2"_s;
+    QTest::newRow("InfoList, the undo's key")
+        << QByteArray("InfoList") << int(QAccessible::List) << u"Files and rename log"_s
+        << u"Файлы и журнал переименования"_s << u"Ctrl+Z"_s;
 }
 
 void AccessibilityTest::controlsAreNamedInTheCurrentLanguage()

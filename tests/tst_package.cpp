@@ -201,9 +201,10 @@ void PackageTest::controlNamesTheProgram_data()
     QTest::newRow("Homepage") << "Homepage" << QString::fromUtf8(BuildInfo::homePage);
     QTest::newRow("Description") << "Description"
                                  << "rename a group of files by a pattern";
-    // Qt's texts in the program's language, and a native Wayland client.
+    // Qt's texts in the program's language, a native Wayland client, and the desktop's
+    // opener for the folder and the home page.
     QTest::newRow("Recommends") << "Recommends"
-                                << "qt6-translations-l10n, qt6-wayland";
+                                << "qt6-translations-l10n, qt6-wayland, xdg-utils";
 }
 
 void PackageTest::controlNamesTheProgram()

@@ -21,7 +21,8 @@
 
 // AtEntry: the child stops itself right after logging the given number of entries and is
 // killed there. AfterDelay: killed the given milliseconds after it started, wherever it is.
-enum class KillWhen { AtEntry, AfterDelay, Never };
+// AtEnd: killed as soon as it says it has finished, its summary written.
+enum class KillWhen { AtEntry, AfterDelay, AtEnd, Never };
 Q_DECLARE_METATYPE(KillWhen)
 // What is killed before the run that goes to the end.
 enum class Killed { Rename, RenameTwice, Undo };
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void killedTwoStepRunsAreFinishedByTheNext_data();
     void killedTwoStepRunsAreFinishedByTheNext();
     void twoRunsOnOneFolderTakeTurns();
+    void undoAfterTheProgramWasKilled_data();
+    void undoAfterTheProgramWasKilled();
 };
 
 namespace {
@@ -99,10 +102,12 @@ struct ChildRun {
     QList<QByteArray> logLines;
     bool killed = false;
     bool finished = false;
+    bool nothingToUndo = false;
     QByteArray stderrText;
 };
 
-enum class Work { Rename, Undo };
+// UndoKept: the undo a new process offers for the folder its store names.
+enum class Work { Rename, Undo, UndoKept };
 
 // `shimModes`: what the child's file system refuses, and where the child kills itself (the
 // words of tests/shim/FileSystemShim.cpp); none when empty. `undoShimModes`, when given,
@@ -123,8 +128,12 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
         child.setProcessEnvironment(environment);
     }
     QStringList arguments{env.folder(), QStringLiteral("JPG"), QString::fromLatin1(commonName), QStringLiteral("_")};
+    if (when == KillWhen::AtEnd)
+        arguments.prepend(QStringLiteral("--wait-at-end"));
     if (work == Work::Undo)
         arguments.prepend(QStringLiteral("--undo"));
+    if (work == Work::UndoKept)
+        arguments.prepend(QStringLiteral("--undo-kept"));
     if (when == KillWhen::AtEntry)
         arguments << QString::number(amount);
     child.setArguments(arguments);
@@ -148,6 +157,8 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
                 stopped = true;
             else if (line == "finished")
                 run.finished = true;
+            else if (line == "nothing to undo")
+                run.nothingToUndo = true;
             else if (line.startsWith("line "))
                 run.logLines.append(line.mid(5));
             else if (line.startsWith("renamed "))
@@ -162,7 +173,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
     while (child.state() != QProcess::NotRunning && !run.killed) {
         child.waitForReadyRead(100);
         take();
-        if (when == KillWhen::AtEntry && stopped)
+        if ((when == KillWhen::AtEntry && stopped) || (when == KillWhen::AtEnd && run.finished))
             kill();
         else if (when == KillWhen::AfterDelay && started && !run.finished) {
             QTest::qSleep(amount);
@@ -172,7 +183,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
     child.waitForFinished(30000);
     take();
     run.stderrText = child.readAllStandardError();
-    if (run.finished)
+    if (run.finished && when != KillWhen::AtEnd)
         run.killed = false;
     return run;
 }
@@ -237,6 +248,10 @@ void verifyHowItEnded(const ChildRun& run, KillWhen when, int amount)
         QVERIFY(run.finished);
         QCOMPARE(run.logLines.size(), EntryCount + 1);
         QCOMPARE(run.logLines.last(), QByteArray::number(EntryCount) + " file(s) were renamed, 0 skipped.");
+        break;
+    case KillWhen::AtEnd:
+        QVERIFY2(run.finished && run.killed, run.stderrText.constData());
+        QCOMPARE(run.logLines.size(), EntryCount + 1);
         break;
     case KillWhen::AtEntry:
         QVERIFY2(run.killed, run.stderrText.constData());
@@ -539,7 +554,13 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
             QVERIFY2(inOrder.at(number - 1) == entry.inode,
                      (context + ": " + before.value(entry.inode).name + " became " + entry.name).constData());
         }
-        const QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        // The record kept for an undo of the last run that renamed anything may stay, and
+        // only it: no journal, no temporary file.
+        QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList undoRecords = leftBehind.filter(QRegularExpression(u"\\.undo$"_s));
+        QVERIFY2(undoRecords.size() <= 1, qPrintable(undoRecords.join(u' ')));
+        for (const QString& record : undoRecords)
+            leftBehind.removeOne(record);
         QVERIFY2(leftBehind.isEmpty(), qPrintable(QString::fromLatin1(context) + u": "_s + leftBehind.join(u' ')));
         int recoveryLines = 0;
         verifyTheListAccountsForTheRun(last.logLines, Entries, recoveryLines);
@@ -586,4 +607,57 @@ void RenameKillTest::twoRunsOnOneFolderTakeTurns()
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)
+void RenameKillTest::undoAfterTheProgramWasKilled_data()
+{
+    QTest::addColumn<bool>("undoKilled"); // else the rename, right after its summary
+    QTest::addColumn<int>("undoneBeforeTheKill");
+    QTest::newRow("rename killed right after its summary") << false << 0;
+    QTest::newRow("then its undo killed after 1234 entries") << true << 1234;
+}
+
+// A rename whose process is killed the moment its summary is written can still be undone by
+// the next process that opens the folder, entry by entry as within the session; so can the
+// rest of an undo killed midway, and once all is back nothing more is offered.
+void RenameKillTest::undoAfterTheProgramWasKilled()
+{
+    QFETCH(bool, undoKilled);
+    QFETCH(int, undoneBeforeTheKill);
+
+    TestEnvironment env;
+    fillFolder(env);
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+
+    const ChildRun rename = undoKilled ? runChild(env, KillWhen::AtEntry, undoneBeforeTheKill, Work::Undo)
+                                       : runChild(env, KillWhen::AtEnd, 0);
+    QVERIFY2(rename.killed, rename.stderrText.constData());
+    if (undoKilled)
+        QCOMPARE(rename.logLines.size(), undoneBeforeTheKill);
+    else
+        verifyHowItEnded(rename, KillWhen::AtEnd, 0);
+
+    const ChildRun undo = runChild(env, KillWhen::Never, 0, Work::UndoKept);
+    QVERIFY2(undo.finished, (undo.stderrText + undo.logLines.join('\n')).constData());
+    QCOMPARE(undo.logLines.size(), EntryCount + 1);
+    int restored = 0;
+    for (qsizetype i = 0; i < EntryCount; ++i) {
+        const QByteArray& line = undo.logLines.at(i);
+        // Newest first: Holiday_5000 goes back first; what the killed undo put back is a Skip.
+        const QByteArray number = QByteArray::number(EntryCount - i).rightJustified(3, '0');
+        QVERIFY2(line.startsWith(CommonName + '_' + number + ".jpg..."), line.constData());
+        const bool undoneBefore = i < undoneBeforeTheKill;
+        QVERIFY2(line.endsWith(undoneBefore ? " - Skip" : " - Ok"), line.constData());
+        restored += undoneBefore ? 0 : 1;
+    }
+    QCOMPARE(undo.logLines.last(), QByteArray::number(restored) + " file(s) were renamed, "
+                                       + QByteArray::number(EntryCount - restored) + " skipped.");
+    const QList<Found> after = survey(env);
+    verifyEveryEntryKeptOnce(before, after);
+    for (const Found& entry : after)
+        QVERIFY2(before.value(entry.inode).name == entry.name, entry.name.constData());
+
+    const QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u' ')));
+    QVERIFY(runChild(env, KillWhen::Never, 0, Work::UndoKept).nothingToUndo);
+}
+
 #include "tst_rename_kill.moc"

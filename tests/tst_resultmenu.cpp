@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "tests/support/BrokenDesktopOpener.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
 
@@ -6,6 +7,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -76,6 +80,10 @@ private Q_SLOTS:
     void copiesTheCurrentLineOrAllLines_data();
     void copiesTheCurrentLineOrAllLines();
     void opensTheWorkingFolderInTheFileManager();
+    void eachItemHasALetterOfItsOwn_data();
+    void eachItemHasALetterOfItsOwn();
+    void aFolderNoProgramOpensIsReportedInAMessageBox_data();
+    void aFolderNoProgramOpensIsReportedInAMessageBox();
 };
 
 void ResultMenuTest::opensByMouseAndKeys_data()
@@ -230,10 +238,103 @@ void ResultMenuTest::opensTheWorkingFolderInTheFileManager()
     s.openWithTheListFocused();
     s.menu(English.last());
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(s.env.folder())});
+    QCOMPARE(s.dialogs.shown.size(), 0);
 
     Dir = s.env.path(QStringLiteral("missing"));
     s.menu(English.last());
     QCOMPARE(opened.urls.size(), 1);
+}
+
+void ResultMenuTest::eachItemHasALetterOfItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("undoLetter");
+    QTest::newRow("English") << QByteArray("0") << QStringList{u"&Copy line"_s,
+                                                               u"Copy &all"_s,
+                                                               u"&Preview rename"_s,
+                                                               u"Preview re&numbering"_s,
+                                                               u"&Renumber without gaps"_s,
+                                                               u"&Undo last rename"_s,
+                                                               u"&Open folder"_s}
+                             << u"u"_s;
+    QTest::newRow("Russian") << QByteArray("1")
+                             << QStringList{u"&Копировать строку"_s,
+                                            u"Копировать &всё"_s,
+                                            u"Предпросмотр пере&именования"_s,
+                                            u"Предпросмотр пере&нумерации"_s,
+                                            u"Перенумеровать &без пропусков"_s,
+                                            u"&Отменить последнее переименование"_s,
+                                            u"Открыть &папку"_s}
+                             << u"о"_s;
+}
+
+// The menu's items keep their words; each carries a letter of its own that picks it, and the
+// undo shows its key.
+void ResultMenuTest::eachItemHasALetterOfItsOwn()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, marked);
+    QFETCH(QString, undoLetter);
+    Session s;
+    s.env.createFile("a.jpg");
+    s.openWithTheListFocused(language);
+    s.rename(QStringLiteral("Holiday"));
+    const MenuSeen seen = s.menu();
+    QCOMPARE(seen.markedTexts, marked);
+    QCOMPARE(seen.texts, language == "1" ? Russian : English);
+    QSet<QChar> letters;
+    for (const QString& text : marked)
+        letters.insert(text.at(text.indexOf(u'&') + 1).toLower());
+    QCOMPARE(letters.size(), marked.size());
+
+    // The letter picks the undo, which asks first.
+    QTimer pressLetter;
+    pressLetter.setInterval(0);
+    QMenu* shownMenu = nullptr;
+    connect(&pressLetter, &QTimer::timeout, &pressLetter, [&] {
+        shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shownMenu)
+            return;
+        pressLetter.stop();
+        QCOMPARE(shownMenu->actions().at(6)->shortcut(), QKeySequence(u"Ctrl+Z"_s));
+        // The letter as the keyboard of that language types it.
+        QTest::sendKeyEvent(QTest::Click, shownMenu, Qt::Key(undoLetter.toUpper().at(0).unicode()), undoLetter,
+                            Qt::NoModifier);
+    });
+    pressLetter.start();
+    s.dialogs.clear();
+    openListMenu(s.list(), MenuOpening::ShiftF10);
+    QVERIFY(shownMenu);
+    QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+    QCOMPARE(s.env.entries(), QList<QByteArray>{"a.jpg"});
+}
+
+void ResultMenuTest::aFolderNoProgramOpensIsReportedInAMessageBox_data()
+{
+    QTest::addColumn<BrokenDesktopOpener::Kind>("opener");
+    QTest::addColumn<QByteArray>("language");
+    QTest::newRow("no opener on the path") << BrokenDesktopOpener::Kind::NoneOnThePath << QByteArray("0");
+    QTest::newRow("an opener that cannot start, Russian") << BrokenDesktopOpener::Kind::CannotStart << QByteArray("1");
+}
+
+// Where no program can open the folder, a message box says so, naming the folder as the
+// folder line shows it, rather than a line on stderr that nobody sees.
+void ResultMenuTest::aFolderNoProgramOpensIsReportedInAMessageBox()
+{
+    QFETCH(BrokenDesktopOpener::Kind, opener);
+    QFETCH(QByteArray, language);
+    const BrokenDesktopOpener broken(opener);
+    QVERIFY(broken.ready());
+    Session s;
+    s.openWithTheListFocused(language);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"does not support|Unable to detect|Launch failed"_s));
+    s.menu(language == "1" ? Russian.last() : English.last());
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.last().kind, ScriptedDialogs::Shown::Warning);
+    QCOMPARE(s.dialogs.last().text, language == "1"
+                                        ? u"Ни одна программа не смогла открыть папку %1."_s.arg(s.env.folder())
+                                        : u"No program could open the folder %1."_s.arg(s.env.folder()));
 }
 
 QTEST_MAIN(ResultMenuTest)

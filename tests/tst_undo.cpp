@@ -1,15 +1,28 @@
 #include "app/Settings.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/FolderRunLock.h"
+#include "platform/UndoRecordFile.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/FileSystemShimMode.h"
+#include "tests/support/HeldByAnother.h"
 #include "tests/support/WindowSession.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +36,38 @@ ino_t inodeOf(const QString& path)
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
+
+std::optional<EntryIdentity> folderIdentity(const QString& folder)
+{
+    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    return handle.isOpen() ? directoryIdentity(handle.fd()) : std::nullopt;
+}
+
+// Holds a folder's run lock from another process (flock) while it lives.
+class FolderHeldByAnother {
+public:
+    explicit FolderHeldByAnother(const QString& folder)
+    {
+        const std::optional<EntryIdentity> identity = folderIdentity(folder);
+        const QByteArray lock = FolderRunLock::pathFor(identity->device, identity->inode);
+        holder_.start(QStringLiteral("flock"),
+                      {QStringLiteral("--no-fork"), QStringLiteral("-x"), QFile::decodeName(lock),
+                       QStringLiteral("sleep"), QStringLiteral("60")});
+        held_ = holder_.waitForStarted() && waitUntilHeldByAnother(lock);
+    }
+    ~FolderHeldByAnother()
+    {
+        holder_.kill();
+        holder_.waitForFinished();
+    }
+    FolderHeldByAnother(const FolderHeldByAnother&) = delete;
+    FolderHeldByAnother& operator=(const FolderHeldByAnother&) = delete;
+    bool holds() const { return held_; }
+
+private:
+    QProcess holder_;
+    bool held_ = false;
+};
 
 struct Session : WindowSession {
     QString folder; // the working folder: a folder inside the scratch one, so it can go
@@ -41,6 +86,15 @@ struct Session : WindowSession {
         form->show();
         window().infoList()->setFocus();
     }
+    // The program ends and starts again on the folder its store names.
+    void restart()
+    {
+        form.reset();
+        form = std::make_unique<TForm1>(&dialogs);
+        form->show();
+        window().infoList()->setFocus();
+    }
+    QByteArray recordPath() const { return savedUndoPath(folderIdentity(folder).value()); }
     QString path(const QByteArray& name) const { return folder + QLatin1Char('/') + QFile::decodeName(name); }
     void create(const QByteArray& name, const QByteArray& contents) const
     {
@@ -95,6 +149,16 @@ private Q_SLOTS:
     void answeringNoKeepsEverything();
     void undoThatCutsAListingShortWritesItsCountLine();
     void undoLooksAtEachEntryWhereDirectoryReadsGiveNoInodes();
+    void undoCutShortIsFinishedLater_data();
+    void undoCutShortIsFinishedLater();
+    void undoAfterARestartSkipsWhatNoLongerMatches_data();
+    void undoAfterARestartSkipsWhatNoLongerMatches();
+    void recordThatCannotBeTrustedIsIgnored_data();
+    void recordThatCannotBeTrustedIsIgnored();
+    void aRecordAnotherCopyWroteSinceIsLeftAlone_data();
+    void aRecordAnotherCopyWroteSinceIsLeftAlone();
+    void ctrlZUndoesUnlessAnEditTakesIt_data();
+    void ctrlZUndoesUnlessAnEditTakesIt();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -293,6 +357,363 @@ void UndoTest::undoLooksAtEachEntryWhereDirectoryReadsGiveNoInodes()
     QCOMPARE(s.window().lines(), (QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s,
                                               u"H_001.jpg...a.jpg - Ok"_s, u"2 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents(), (QStringList{u"H_002.jpg=another b"_s, u"a.jpg=a.jpg"_s, u"c.jpg=c.jpg"_s}));
+}
+
+namespace {
+
+enum class CutShort { CloseButton, EscapeWhileWaitingForTheFolder };
+enum class Finish { InTheSession, AfterARestart };
+
+int linesEndingWith(const QStringList& lines, const QString& end)
+{
+    return int(std::count_if(lines.begin(), lines.end(), [&end](const QString& line) { return line.endsWith(end); }));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CutShort)
+Q_DECLARE_METATYPE(Finish)
+
+void UndoTest::undoCutShortIsFinishedLater_data()
+{
+    QTest::addColumn<bool>("renumbering");
+    QTest::addColumn<CutShort>("cut");
+    QTest::addColumn<Finish>("finish");
+    QTest::newRow("close button midway") << false << CutShort::CloseButton << Finish::InTheSession;
+    QTest::newRow("close button midway, finished after a restart")
+        << false << CutShort::CloseButton << Finish::AfterARestart;
+    QTest::newRow("renumbering, close button midway") << true << CutShort::CloseButton << Finish::InTheSession;
+    QTest::newRow("renumbering, close button midway, finished after a restart")
+        << true << CutShort::CloseButton << Finish::AfterARestart;
+    QTest::newRow("Esc while it waits for the folder")
+        << false << CutShort::EscapeWhileWaitingForTheFolder << Finish::InTheSession;
+    QTest::newRow("renumbering, Esc while it waits for the folder, finished after a restart")
+        << true << CutShort::EscapeWhileWaitingForTheFolder << Finish::AfterARestart;
+}
+
+// An undo cancelled midway leaves the rest to undo: the menu offers it again, for what it
+// never reached, and the second undo puts every entry back.
+void UndoTest::undoCutShortIsFinishedLater()
+{
+    QFETCH(bool, renumbering);
+    QFETCH(CutShort, cut);
+    QFETCH(Finish, finish);
+    const QList<QByteArray> names = renumbering
+                                        ? QList<QByteArray>{"H_002.jpg", "H_004.jpg", "H_006.jpg",
+                                                            "H_008.jpg", "H_010.jpg", "H_012.jpg"}
+                                        : QList<QByteArray>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+    const qsizetype total = names.size();
+    Session s;
+    s.openOnPhotos(names);
+    QStringList original = s.contents();
+    if (renumbering) {
+        s.window().edit(2)->setText(u"H"_s);
+        s.form->RenumberFiles();
+    } else {
+        s.rename();
+    }
+    QCOMPARE(s.window().lines().constLast(), u"%1 file(s) were renamed, 0 skipped."_s.arg(total));
+
+    std::optional<FolderHeldByAnother> otherRun;
+    if (cut == CutShort::CloseButton) {
+        s.whenTheListHolds(2, [&s] { s.window().button("CloseButton")->click(); });
+    } else {
+        otherRun.emplace(s.folder);
+        QVERIFY(otherRun->holds());
+        QVERIFY(s.window().showActive());
+        // The menu the undo was chosen from has closed; the offscreen platform gives the
+        // activation back to no window, as a window system gives it back to the main one.
+        s.whenTheListHolds(1, [&s] {
+            QApplication::setActiveWindow(s.form.get());
+            QTest::keyClick(s.form.get(), Qt::Key_Escape);
+        });
+    }
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    const QStringList cutShort = s.window().lines();
+    otherRun.reset();
+    const int putBack = linesEndingWith(cutShort, u" - Ok"_s);
+    if (cut == CutShort::CloseButton)
+        QVERIFY2(putBack >= 1 && putBack < total, qPrintable(cutShort.join(u'\n')));
+    else
+        QVERIFY2(putBack == 0, qPrintable(cutShort.join(u'\n')));
+    QCOMPARE(cutShort.constLast(), u"%1 file(s) were renamed, %2 skipped."_s.arg(putBack).arg(total - putBack));
+    QVERIFY(!RenameInProgress);
+
+    if (finish == Finish::AfterARestart)
+        s.restart();
+    QVERIFY(s.undoOffered());
+    // Nothing was changed in the folder while it waited.
+    if (cut == CutShort::EscapeWhileWaitingForTheFolder)
+        QCOMPARE(s.contents().size(), original.size());
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of %1 file(s)?"_s.arg(total - putBack));
+    const QStringList finished = s.window().lines();
+    QCOMPARE(finished.size(), total - putBack + 1);
+    QCOMPARE(linesEndingWith(finished, u" - Ok"_s), total - putBack);
+    QCOMPARE(s.contents(), original);
+    QVERIFY(!s.undoOffered());
+    QVERIFY(!QFile::exists(QFile::decodeName(s.recordPath())));
+}
+
+void UndoTest::undoAfterARestartSkipsWhatNoLongerMatches_data()
+{
+    QTest::addColumn<bool>("changedMeanwhile");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("untouched") << false << QByteArray("0")
+                               << QStringList{u"H_006.jpg...f.jpg - Ok"_s,
+                                              u"H_005.jpg...e.jpg - Ok"_s,
+                                              u"H_004.jpg...d.jpg - Ok"_s,
+                                              u"H_003.jpg...c.jpg - Ok"_s,
+                                              u"H_002.jpg...b.jpg - Ok"_s,
+                                              u"H_001.jpg...a.jpg - Ok"_s,
+                                              u"6 file(s) were renamed, 0 skipped."_s}
+                               << QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s, u"c.jpg=c.jpg"_s,
+                                              u"d.jpg=d.jpg"_s, u"e.jpg=e.jpg"_s, u"f.jpg=f.jpg"_s};
+    QTest::newRow("renamed, deleted, replaced or their old name taken while the program was closed, Russian")
+        << true << QByteArray("1")
+        << QStringList{u"H_006.jpg...f.jpg - Skip"_s,
+                       u"H_005.jpg...e.jpg - Ok"_s,
+                       u"H_004.jpg...d.jpg - Skip"_s,
+                       u"H_003.jpg...c.jpg - Skip"_s,
+                       u"H_002.jpg...b.jpg - Skip"_s,
+                       u"H_001.jpg...a.jpg - Skip"_s,
+                       u"1 файла(ов) переименовано, 5 пропущено."_s}
+        << QStringList{u"H_003.jpg=another c"_s, u"H_004.jpg=d.jpg"_s, u"H_006.jpg=another f"_s,
+                       u"d.jpg=another d"_s,     u"e.jpg=e.jpg"_s,     u"moved.jpg=a.jpg"_s};
+}
+
+// The record outlives the program, private to its user; what changed in the folder after it
+// was written is a Skip, as within the session.
+void UndoTest::undoAfterARestartSkipsWhatNoLongerMatches()
+{
+    QFETCH(bool, changedMeanwhile);
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, after);
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}, language);
+    s.rename();
+    s.form.reset();
+
+    struct stat info {};
+    QVERIFY(::lstat(s.recordPath().constData(), &info) == 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    if (changedMeanwhile) {
+        QVERIFY(QFile::rename(s.path("H_001.jpg"), s.path("moved.jpg")));
+        QVERIFY(QFile::remove(s.path("H_002.jpg")));
+        s.create("H_003.tmp", "another c");
+        QVERIFY(::rename(QFile::encodeName(s.path("H_003.tmp")).constData(),
+                         QFile::encodeName(s.path("H_003.jpg")).constData())
+                == 0);
+        s.create("d.jpg", "another d");
+        QVERIFY(QFile::remove(s.path("H_006.jpg")));
+        s.create("H_006.jpg", "another f");
+    }
+
+    s.restart();
+    QVERIFY(s.undoOffered());
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.dialogs.last().text,
+             language == "1" ? u"Отменить переименование 6 файла(ов)?"_s : u"Undo the renaming of 6 file(s)?"_s);
+    QCOMPARE(s.window().lines(), log);
+    QCOMPARE(s.contents(), after);
+    QVERIFY(!s.undoOffered());
+    s.restart();
+    QVERIFY(!s.undoOffered());
+}
+
+namespace {
+enum class Tampering {
+    Corrupted,
+    OtherVersion,
+    Truncated,
+    OfAnotherFolder,
+    NameOutsideTheFolder,
+    SymbolicLink,
+    ReadableByOthers,
+    OwnedByAnother
+};
+}
+Q_DECLARE_METATYPE(Tampering)
+
+void UndoTest::recordThatCannotBeTrustedIsIgnored_data()
+{
+    QTest::addColumn<Tampering>("tampering");
+    QTest::addColumn<QString>("why"); // as the note says it
+    QTest::newRow("a byte changed") << Tampering::Corrupted << u"torn or corrupted"_s;
+    QTest::newRow("written by another version")
+        << Tampering::OtherVersion << u"written by another version of the program"_s;
+    QTest::newRow("cut short") << Tampering::Truncated << u"torn or corrupted"_s;
+    QTest::newRow("another folder's record") << Tampering::OfAnotherFolder << u"of another folder"_s;
+    QTest::newRow("a name that leaves the folder")
+        << Tampering::NameOutsideTheFolder << u"names an entry outside the folder"_s;
+    QTest::newRow("a symbolic link to a good record")
+        << Tampering::SymbolicLink << QString::fromLocal8Bit(std::strerror(ELOOP));
+    QTest::newRow("readable by others") << Tampering::ReadableByOthers << u"not a private file of this user's"_s;
+    QTest::newRow("owned by another user") << Tampering::OwnedByAnother << u"not a private file of this user's"_s;
+}
+
+// Whatever lies under the record's name is read as untrusted: anything not exactly this
+// user's own record of this folder is ignored with a note, and nothing is offered or renamed.
+void UndoTest::recordThatCannotBeTrustedIsIgnored()
+{
+    QFETCH(Tampering, tampering);
+    QFETCH(QString, why);
+    if (tampering == Tampering::OwnedByAnother && ::geteuid() != 0)
+        QSKIP("giving a file to another user takes root");
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg"});
+    s.rename();
+    s.form.reset();
+    const QByteArray record = s.recordPath();
+    const QString recordName = QFile::decodeName(record);
+    QFile file(recordName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+
+    switch (tampering) {
+    case Tampering::Corrupted:
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        file.close();
+        break;
+    case Tampering::OtherVersion: {
+        // Well formed, its checksum made anew: only the version after the magic differs.
+        QByteArray body = bytes.chopped(32);
+        body[7] = char(body[7] + 1);
+        body += QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(body) == body.size());
+        file.close();
+        break;
+    }
+    case Tampering::Truncated:
+        QVERIFY(::truncate(record.constData(), bytes.size() - 40) == 0);
+        break;
+    case Tampering::OfAnotherFolder:
+    case Tampering::NameOutsideTheFolder: {
+        s.env.createFolder("Other");
+        SavedUndo other;
+        other.folder = folderIdentity(s.env.path(u"Other"_s)).value();
+        if (tampering == Tampering::NameOutsideTheFolder)
+            other.folder = folderIdentity(s.folder).value();
+        const QByteArray newName = tampering == Tampering::NameOutsideTheFolder ? "../H_001.jpg" : "H_001.jpg";
+        other.add("a.jpg", newName, {});
+        QVERIFY(saveUndo(other));
+        if (tampering == Tampering::OfAnotherFolder)
+            QVERIFY(::rename(savedUndoPath(other.folder).constData(), record.constData()) == 0);
+        break;
+    }
+    case Tampering::SymbolicLink:
+        QVERIFY(::rename(record.constData(), (record + ".elsewhere").constData()) == 0);
+        QVERIFY(::symlink((record + ".elsewhere").constData(), record.constData()) == 0);
+        break;
+    case Tampering::ReadableByOthers:
+        QVERIFY(::chmod(record.constData(), 0644) == 0);
+        break;
+    case Tampering::OwnedByAnother:
+        QVERIFY(::chown(record.constData(), 65534, 65534) == 0);
+        break;
+    }
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(u"^"_s + QRegularExpression::escape(recordName) + u": .+, ignored$"_s));
+    s.restart();
+    QVERIFY(!s.undoOffered());
+    QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+}
+
+void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("cutShort");
+    QTest::newRow("undo finished") << false;
+    QTest::newRow("undo cut short") << true;
+}
+
+// Another copy of the program renamed in the folder after this one did and kept its own
+// record: this copy's undo, finished or cut short, neither removes nor overwrites it.
+void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone()
+{
+    QFETCH(bool, cutShort);
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    s.rename();
+    SavedUndo other;
+    other.folder = folderIdentity(s.folder).value();
+    other.folderPath = QFile::encodeName(s.folder);
+    other.add("x.jpg", "H_001.jpg", {});
+    QVERIFY(saveUndo(other));
+
+    if (cutShort)
+        s.whenTheListHolds(2, [&s] { s.window().button("CloseButton")->click(); });
+    QVERIFY(s.undo().shown);
+    QCOMPARE(linesEndingWith(s.window().lines(), u" - Ok"_s), cutShort ? 2 : 4);
+
+    s.restart();
+    QVERIFY(s.undoOffered());
+    s.dialogs.clear();
+    s.dialogs.answerNextConfirmation(false);
+    s.undo();
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of 1 file(s)?"_s);
+}
+
+void UndoTest::ctrlZUndoesUnlessAnEditTakesIt_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("undoes");
+    QTest::newRow("the list") << u"InfoList"_s << true;
+    QTest::newRow("the rename button") << u"RenameButton"_s << true;
+    QTest::newRow("the separator switch") << u"SeparatorCheck"_s << true;
+    QTest::newRow("the folder line, which is only read") << u"Edit1"_s << true;
+    QTest::newRow("the common name, typed in") << u"Edit2"_s << false;
+    QTest::newRow("the separator, typed in") << u"Edit3"_s << false;
+    QTest::newRow("the extension box, typed in") << u"ExtBox"_s << false;
+}
+
+// Ctrl+Z undoes the last rename, after the same confirmation, wherever the focus is but in
+// an edit that takes typing, which keeps Ctrl+Z for its own undo.
+void UndoTest::ctrlZUndoesUnlessAnEditTakesIt()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, undoes);
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg"});
+    QVERIFY(s.window().showActive());
+    s.dialogs.clear();
+    QTest::keyClick(s.form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.dialogs.shown.size(), 0); // nothing to undo yet
+
+    s.rename();
+    auto* widget = s.form->findChild<QWidget*>(focus);
+    QVERIFY(widget);
+    widget->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QWidget* typedIn = QApplication::focusWidget();
+    auto* edit = qobject_cast<QLineEdit*>(typedIn);
+    if (auto* box = qobject_cast<QComboBox*>(typedIn))
+        edit = box->lineEdit();
+    const QString before = edit ? edit->text() : QString();
+    QCOMPARE(edit && !edit->isReadOnly(), !undoes);
+    if (!undoes)
+        QTest::keyClicks(typedIn, u"x"_s);
+    s.dialogs.clear();
+    QTest::keyClick(typedIn, Qt::Key_Z, Qt::ControlModifier);
+
+    if (undoes) {
+        QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 1);
+        QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
+    } else {
+        QCOMPARE(s.dialogs.shown.size(), 0);
+        QCOMPARE(edit->text(), before);
+        QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+        QVERIFY(s.undoOffered());
+    }
 }
 
 QTEST_MAIN(UndoTest)

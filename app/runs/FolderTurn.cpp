@@ -2,8 +2,10 @@
 
 #include "app/Texts.h"
 #include "app/runs/RunHost.h"
+#include "platform/EntryIdentity.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/ShownNames.h"
+#include "platform/UndoRecordFile.h"
 
 void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
 {
@@ -24,6 +26,8 @@ void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
         return;
     for (const RecoveredStep& step : finishInterruptedSteps(directoryFd, journal_))
         host.addLine(recoveryLogLine(host.language(), step));
+    if (const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd))
+        removeUnfinishedUndoWrite(*folder);
 }
 
 QString recoveryLogLine(qint32 language, const RecoveredStep& step)

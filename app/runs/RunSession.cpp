@@ -1,12 +1,15 @@
 #include "app/runs/RunSession.h"
 
 #include "app/RenameRules.h"
+#include "app/UndoRest.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
 #include "platform/FreedMemory.h"
+#include "platform/UndoRecordFile.h"
 
 #include <QScopeGuard>
 #include <utility>
@@ -133,7 +136,9 @@ void RunSession::letGoOfForesight()
 // The loop every kind of run shares: for each entry a yield, then the step with its line;
 // then the summary. After each yield `afterYield` says whether the run goes on live,
 // cancelled (the steps change nothing more) or not at all; false when it stopped.
-template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, AfterYield afterYield)
+// `beforeSummary` runs between the last entry and the summary.
+template <typename AfterYield, typename BeforeSummary>
+bool RunSession::stepThrough(RunSteps& steps, AfterYield afterYield, BeforeSummary beforeSummary)
 {
     qint32 done = 0;
     qint32 skipped = 0;
@@ -151,6 +156,7 @@ template <typename AfterYield> bool RunSession::stepThrough(RunSteps& steps, Aft
         else
             host_.addLine(outcome.line);
     }
+    beforeSummary();
     host_.addLine(steps.summary(host_.language(), done, skipped));
     return true;
 }
@@ -161,8 +167,10 @@ void RunSession::run(RunSteps& steps)
     const ActiveRun active(*this);
     const quint64 runNumber = ++runsStarted_;
     steps.prepare(host_);
-    stepThrough(steps, [this] { return host_.runInProgress() ? Continuation::Live : Continuation::Cancelled; });
-    steps.finish(*this, runNumber);
+    // What the run keeps for an undo is on disk before its summary says it is over.
+    stepThrough(
+        steps, [this] { return host_.runInProgress() ? Continuation::Live : Continuation::Cancelled; },
+        [&steps, this, runNumber] { steps.finish(*this, runNumber); });
     if (countLineOwed_ && generation == listGeneration_)
         writeCountLine(steps.owedCount());
 }
@@ -182,7 +190,8 @@ void RunSession::foresee(ForeseeingSteps& steps)
         if (superseded())
             return;
     }
-    if (!stepThrough(steps, [&superseded] { return superseded() ? Continuation::Stop : Continuation::Live; }))
+    if (!stepThrough(
+            steps, [&superseded] { return superseded() ? Continuation::Stop : Continuation::Live; }, [] {}))
         return;
     steps.finish(*this, 0);
     if (countLineOwed_)
@@ -205,9 +214,9 @@ bool RunSession::canUndo() const
     return kept_ && !kept_->isEmpty() && !runActive();
 }
 
-std::shared_ptr<const RenameRecord> RunSession::takeKeptRecord()
+RunSession::KeptUndo RunSession::takeKeptRecord()
 {
-    return std::exchange(kept_, nullptr);
+    return {std::exchange(kept_, nullptr), std::exchange(keptFile_, 0)};
 }
 
 bool RunSession::listingFindsMatches()
@@ -215,10 +224,46 @@ bool RunSession::listingFindsMatches()
     return listing_ && listing_->readToEnd();
 }
 
-void RunSession::keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber)
+void RunSession::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber)
 {
     if (!record || record->isEmpty() || runNumber < keptNumber_)
         return;
     kept_ = std::move(record);
     keptNumber_ = runNumber;
+    // Not kept on disk, the undo still holds for the session.
+    keptFile_ = kept_->folder().inode != 0 ? saveUndoOf(*kept_) : 0;
+}
+
+void RunSession::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber)
+{
+    if (!rest || rest->isEmpty() || runNumber < keptNumber_)
+        return;
+    const bool whole = rest == undone.record;
+    kept_ = std::move(rest);
+    keptNumber_ = runNumber;
+    keptFile_ = whole ? undone.file : saveUndoOf(*kept_, {false, undone.file});
+}
+
+void RunSession::forgetUndone(const KeptUndo& undone)
+{
+    forgetUndo(undone.record->folder(), undone.file);
+}
+
+void RunSession::offerSavedUndo(const QString& folderPath)
+{
+    if (runActive())
+        return;
+    const DirectoryHandle folder = DirectoryHandle::open(folderPath);
+    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder.fd()) : std::nullopt;
+    if (!identity || (kept_ && kept_->folder() == *identity))
+        return;
+    QString note;
+    std::optional<SavedUndo> saved = loadUndo(*identity, &note);
+    if (!note.isEmpty())
+        qWarning("%s", qPrintable(note));
+    if (!saved || saved->size() == 0)
+        return;
+    keptFile_ = saved->file;
+    kept_ = std::make_shared<const UndoRest>(std::move(*saved), folderPath);
+    keptNumber_ = runsStarted_;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/RenameRecord.h"
+#include "app/UndoSource.h"
 #include "platform/EntryNames.h"
 #include "platform/FolderChangeWatch.h"
+#include "platform/UndoRecordFile.h"
 
 #include <QString>
 #include <memory>
@@ -47,13 +48,29 @@ public:
     bool runActive() const;
     bool canUndo() const;
     // Only while canUndo().
-    const RenameRecord& keptRecord() const { return *kept_; }
+    const UndoSource& keptRecord() const { return *kept_; }
+    // The kept record and the file in the state folder that holds it (0 when none).
+    struct KeptUndo {
+        std::shared_ptr<const UndoSource> record;
+        UndoFile file = 0;
+    };
     // The kept record, gone from here: an undo is not a redo.
-    std::shared_ptr<const RenameRecord> takeKeptRecord();
+    KeptUndo takeKeptRecord();
     // A finished run replaces the kept one unless a run started after it (a rename started
     // during another one) has finished first. A run that renamed nothing has nothing to undo
     // and leaves the kept one: F2 pressed again over the new names must not lose the undo.
-    void keepRun(std::shared_ptr<const RenameRecord> record, quint64 runNumber);
+    // What is kept is also written to the state folder, to be offered again after a restart.
+    void keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber);
+    // What an undo cut short left of `undone`: kept as a run is, but written only in place of
+    // undone's own file, and not at all when it is all of it (the file holds it already).
+    void keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber);
+    // An undo put back or skipped all it had: the folder's record in the state folder goes,
+    // as long as it is still the one undone.
+    void forgetUndone(const KeptUndo& undone);
+    // The folder at `folderPath` was opened: the record the state folder keeps of its last
+    // run becomes the one to undo, unless the session keeps one of that folder already or a
+    // run is under way. A record that cannot be trusted is ignored, with a note on stderr.
+    void offerSavedUndo(const QString& folderPath);
 
     // A listing still reading a large folder shows no line yet, however many matches the
     // folder holds: this finishes that reading and says whether it found any.
@@ -72,7 +89,8 @@ public:
 private:
     class ActiveRun;
     enum class Continuation { Live, Cancelled, Stop };
-    template <typename AfterYield> bool stepThrough(RunSteps& steps, AfterYield afterYield);
+    template <typename AfterYield, typename BeforeSummary>
+    bool stepThrough(RunSteps& steps, AfterYield afterYield, BeforeSummary beforeSummary);
     quint64 takeOverList();
     void letGoOfForesight();
     void letGoOfListing();
@@ -95,6 +113,7 @@ private:
     bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;
-    std::shared_ptr<const RenameRecord> kept_;
+    std::shared_ptr<const UndoSource> kept_;
+    UndoFile keptFile_ = 0;
     quint64 keptNumber_ = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "app/RenameRules.h"
 #include "app/Texts.h"
+#include "app/UndoRest.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/NoReplaceRename.h"
@@ -10,8 +12,8 @@
 
 #include <utility>
 
-UndoSteps::UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<qint64()> countNow)
-    : record_(std::move(record)), countNow_(std::move(countNow))
+UndoSteps::UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow)
+    : undone_(std::move(undone)), record_(undone_.record), countNow_(std::move(countNow))
 {
 }
 
@@ -54,6 +56,8 @@ StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
         }
         back = moves_->at(position) == TwoStepMoves::At::Target;
     }
+    if (!back && !live)
+        notReached_.push_back(entry);
     return {back, renameLogLine(shownName(record_->newName(entry)), shownName(record_->oldName(entry)), back)};
 }
 
@@ -66,10 +70,29 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray oldName = record_->oldName(entry).toByteArray();
     const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
+    if (!live)
+        notReached_.push_back(entry);
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 
 QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
 {
     return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
+}
+
+void UndoSteps::finish(RunSession& session, quint64 runNumber)
+{
+    if (notReached_.empty()) {
+        session.forgetUndone(undone_);
+        return;
+    }
+    // Cancelled before it began, it leaves the record as it was kept, on disk too (and it
+    // never held the folder, whose record only the folder's holder writes).
+    if (notReached_.size() == std::size_t(record_->size())) {
+        session.keepRest(undone_, record_, runNumber);
+        return;
+    }
+    const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
+    session.keepRest(undone_, std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()),
+                     runNumber);
 }

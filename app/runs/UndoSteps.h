@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/RenameRecord.h"
 #include "app/RenumberFolder.h"
+#include "app/UndoSource.h"
 #include "app/runs/FolderTurn.h"
+#include "app/runs/RunSession.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 
@@ -16,20 +17,24 @@
 // comes. An entry goes back only while its new name still names it and its old name is
 // free; anything else is a Skip, and nothing is ever replaced. A renumbering's entries took
 // each other's names, so they go back together, the way a renumbering moves them.
+// An undo cut short leaves the entries it never reached to a later one.
 class UndoSteps : public RunSteps {
 public:
     // `countNow` counts what the list would show now, for a count line the undo owes.
-    UndoSteps(std::shared_ptr<const RenameRecord> record, std::function<qint64()> countNow);
+    UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return record_->size(); }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 restored, qint32 skipped) const override;
+    // What is left to undo is kept (in the session and the state folder), or forgotten.
+    void finish(RunSession& session, quint64 runNumber) override;
     // The names put back need not carry the extension in the box: counted afresh.
     qint64 owedCount() override { return countNow_(); }
 
 private:
-    std::shared_ptr<const RenameRecord> record_;
+    RunSession::KeptUndo undone_;
+    std::shared_ptr<const UndoSource> record_; // undone_'s
     std::function<qint64()> countNow_;
     StepOutcome stepTogether(qsizetype entry, bool live);
 
@@ -44,4 +49,6 @@ private:
     std::optional<TwoStepMovePlan> plan_;
     std::unique_ptr<RenumberFolder> moveFolder_;
     std::unique_ptr<TwoStepMoves> moves_;
+    // The entries the cancel left as they were, newest first.
+    std::vector<qsizetype> notReached_;
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -24,9 +25,13 @@ MenuSeen useContextMenu(const std::function<void()>& open, const QString& choose
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())
                 continue;
-            seen.texts << action->text();
+            QString read = action->text();
+            read.remove(QRegularExpression(QStringLiteral("&(?!&)")))
+                .replace(QStringLiteral("&&"), QStringLiteral("&"));
+            seen.texts << read;
+            seen.markedTexts << action->text();
             seen.enabled << action->isEnabled();
-            if (!choose.isEmpty() && action->text() == choose && action->isEnabled())
+            if (!choose.isEmpty() && read == choose && action->isEnabled())
                 picked = action;
         }
         if (picked) {

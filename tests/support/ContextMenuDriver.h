@@ -13,14 +13,15 @@ class QWidget;
 // What a context menu offered: its items (separators left out) and which were enabled.
 struct MenuSeen {
     bool shown = false;
-    QStringList texts;
+    QStringList texts;       // as read, without the marks of the access letters
+    QStringList markedTexts; // as set, "&Copy line"
     QList<bool> enabled;
     QFont font; // the items' font
 };
 
 // Runs `open`, which should open a context menu; once the menu shows, records it and
-// picks the item `choose` with the keyboard, or closes it when `choose` is empty or not
-// enabled. Returns after `open` has returned, so whatever the item does has run by then.
+// picks the item `choose` (its text as read) with the keyboard, or closes it when `choose` is
+// empty or not enabled. Returns after `open` has returned, so whatever the item does has run by then.
 MenuSeen useContextMenu(const std::function<void()>& open, const QString& choose = QString());
 
 // The three ways a user opens the result list's menu.

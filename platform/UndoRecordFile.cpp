@@ -1,0 +1,352 @@
+#include "platform/UndoRecordFile.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/ProgramFolders.h"
+#include "platform/RenameJournal.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QFile>
+#include <QIODevice>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 Magic = 0x31555856; // "VXU1"
+constexpr quint32 FormatVersion = 1;
+constexpr qint64 LongestFile = qint64(1) << 30;
+constexpr qsizetype LongestName = 255;
+constexpr qsizetype ChecksumSize = 32;
+constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
+
+// Every field of an identity, in the order the file keeps them: written and read by the same
+// list, so that a field the identity gains is one line here.
+template <typename Identity, typename Field> void forEachIdentityField(Identity& identity, Field&& field)
+{
+    field(identity.device);
+    field(identity.inode);
+    field(identity.bornSeconds);
+    field(identity.bornNanoseconds);
+}
+
+// The identity's fields as the file lays them out (their number and sizes), kept in the
+// header: a record written with other fields is told apart from a damaged one.
+quint32 identityLayout()
+{
+    EntryIdentity identity;
+    quint32 layout = 0;
+    forEachIdentityField(identity, [&layout](auto value) { layout = layout * 31 + quint32(sizeof(value)); });
+    return layout;
+}
+
+void readIdentity(QDataStream& in, EntryIdentity& identity)
+{
+    forEachIdentityField(identity, [&in](auto& value) { in >> value; });
+}
+
+bool isPlainName(QByteArrayView name)
+{
+    return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".."
+           && std::memchr(name.data(), '/', size_t(name.size())) == nullptr
+           && std::memchr(name.data(), '\0', size_t(name.size())) == nullptr;
+}
+
+QByteArray checksum(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A file by its inode and the time its contents were written (which a rename keeps): a
+// new file given a freed inode number is written at another moment.
+UndoFile fileOf(const struct stat& info)
+{
+    const UndoFile file = (quint64(info.st_ino) * 1000003u) ^ (quint64(info.st_mtim.tv_sec) * 1000000007u)
+                          ^ quint64(info.st_mtim.tv_nsec);
+    return file == 0 ? 1 : file;
+}
+
+// The record file at `path`, 0 when there is none.
+UndoFile fileAt(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 ? fileOf(info) : 0;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    return path.left(path.lastIndexOf('/'));
+}
+
+void syncFolder(const QByteArray& path)
+{
+    const FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
+}
+
+// Writes the record's fields as QDataStream reads them back (big-endian; a byte array as its
+// length and its bytes) to the file, a chunk at a time, keeping the checksum of all of them.
+class RecordWriter {
+public:
+    explicit RecordWriter(int fd) : fd_(fd) {}
+    template <typename Number> void put(Number value)
+    {
+        char raw[sizeof(Number)];
+        qToBigEndian(value, raw);
+        chunk_.append(raw, sizeof(Number));
+        flushWhenFull();
+    }
+    void put(bool value) { put(quint8(value ? 1 : 0)); }
+    void put(QByteArrayView bytes)
+    {
+        put(quint32(bytes.size()));
+        chunk_.append(bytes.data(), bytes.size());
+        flushWhenFull();
+    }
+    void identity(const EntryIdentity& identity)
+    {
+        forEachIdentityField(identity, [this](auto value) { put(value); });
+    }
+    // Flushes what is left and adds the checksum; false when anything failed to be written.
+    bool finish()
+    {
+        flush();
+        return ok_ && writeAll(fd_, hash_.result());
+    }
+
+private:
+    void flushWhenFull()
+    {
+        if (chunk_.size() >= (qsizetype(1) << 20))
+            flush();
+    }
+    void flush()
+    {
+        hash_.addData(chunk_);
+        ok_ = ok_ && writeAll(fd_, chunk_);
+        chunk_.clear();
+    }
+    int fd_;
+    QByteArray chunk_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    bool ok_ = true;
+};
+
+bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
+                 const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt)
+{
+    RecordWriter out(fd);
+    out.put(Magic);
+    out.put(FormatVersion);
+    out.put(identityLayout());
+    out.put(QByteArrayView(folder.folderPath));
+    out.identity(folder.folder);
+    out.put(folder.movedTogether);
+    out.put(folder.fence.has_value());
+    const BirthFence fence = folder.fence.value_or(BirthFence());
+    out.put(fence.seconds);
+    out.put(fence.nanoseconds);
+    out.put(quint64(count));
+    SavedUndoEntry entry;
+    for (std::size_t i = 0; i < count; ++i) {
+        entryAt(i, entry);
+        out.put(QByteArrayView(entry.oldName));
+        out.put(QByteArrayView(entry.newName));
+        out.identity(entry.identity);
+    }
+    return out.finish();
+}
+
+} // namespace
+
+// Each name is read straight into the record's one buffer.
+QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo)
+{
+    undo.entries_.reserve(count);
+    for (quint64 i = 0; i < count; ++i) {
+        SavedUndo::Entry entry{undo.names_.size(), 0, 0, {}};
+        for (quint16* size : {&entry.oldSize, &entry.newSize}) {
+            quint32 length = 0;
+            in >> length;
+            if (in.status() != QDataStream::Ok || length == 0 || length > LongestName)
+                return QStringLiteral("torn or corrupted, or a name that is no entry's");
+            const qsizetype at = undo.names_.size();
+            undo.names_.resize(at + length);
+            if (in.readRawData(undo.names_.data() + at, int(length)) != int(length))
+                return QStringLiteral("torn or corrupted");
+            *size = quint16(length);
+        }
+        readIdentity(in, entry.identity);
+        if (in.status() != QDataStream::Ok)
+            return QStringLiteral("torn or corrupted");
+        undo.entries_.push_back(entry);
+        if (!isPlainName(undo.oldName(i)) || !isPlainName(undo.newName(i)))
+            return QStringLiteral("names an entry outside the folder");
+    }
+    return {};
+}
+
+namespace {
+
+// Why the bytes are not a record of this folder's, or empty when they are one.
+QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& undo)
+{
+    if (bytes.size() < ChecksumSize
+        || checksum(QByteArrayView(bytes).chopped(ChecksumSize)) != bytes.right(ChecksumSize))
+        return QStringLiteral("torn or corrupted");
+    const qsizetype bodySize = bytes.size() - ChecksumSize;
+    QDataStream in(bytes);
+    in.setVersion(StreamVersion);
+    quint32 magic = 0;
+    quint32 version = 0;
+    quint32 layout = 0;
+    in >> magic >> version >> layout;
+    if (magic != Magic)
+        return QStringLiteral("not a record of this program's");
+    if (version != FormatVersion || layout != identityLayout())
+        return QStringLiteral("written by another version of the program");
+    in >> undo.folderPath;
+    readIdentity(in, undo.folder);
+    if (in.status() != QDataStream::Ok || !(undo.folder == folder))
+        return QStringLiteral("of another folder");
+    quint8 movedTogether = 0;
+    quint8 fenced = 0;
+    BirthFence fence;
+    quint64 count = 0;
+    in >> movedTogether >> fenced >> fence.seconds >> fence.nanoseconds >> count;
+    undo.movedTogether = movedTogether != 0;
+    if (fenced != 0)
+        undo.fence = fence;
+    // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
+    if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
+        return QStringLiteral("torn or corrupted");
+    const QString why = readEntries(in, count, undo);
+    if (!why.isEmpty())
+        return why;
+    // Nothing between the last entry and the checksum.
+    return in.device()->pos() == bodySize ? QString() : QStringLiteral("torn or corrupted");
+}
+
+} // namespace
+
+QByteArray savedUndoPath(const EntryIdentity& folder)
+{
+    // Named as the folder's journal is, so that the two are always found by the same key.
+    QByteArray path = RenameJournal::pathFor(folder.device, folder.inode);
+    if (path.isEmpty())
+        return {};
+    if (path.endsWith(".journal"))
+        path.chop(qsizetype(sizeof(".journal") - 1));
+    return path + ".undo";
+}
+
+UndoFile saveUndo(const SavedUndo& undo)
+{
+    return saveUndo(undo, undo.size(), [&undo](std::size_t i, SavedUndoEntry& entry) {
+        entry.oldName = undo.oldName(i).toByteArray();
+        entry.newName = undo.newName(i).toByteArray();
+        entry.identity = undo.identity(i);
+    });
+}
+
+UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
+                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing)
+{
+    const QByteArray path = savedUndoPath(folder.folder);
+    if (path.isEmpty() || !makeOwnFolder(folderOf(path)))
+        return 0;
+    // Whoever writes a folder's record holds the folder's run lock, so nothing replaces the
+    // file between this look and the rename.
+    if (!replacing.any && fileAt(path) != replacing.onlyOver)
+        return 0;
+    const QByteArray temporary = path + ".new";
+    ::unlink(temporary.constData()); // left by a run killed as it wrote
+    const FileDescriptor file(
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat written {};
+    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt) || ::fdatasync(file.get()) != 0
+        || ::fstat(file.get(), &written) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
+    syncFolder(folderOf(path));
+    return fileOf(written);
+}
+
+std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
+{
+    const QByteArray path = savedUndoPath(folder);
+    if (path.isEmpty())
+        return std::nullopt;
+    const auto ignored = [&](const QString& why) -> std::optional<SavedUndo> {
+        if (note)
+            *note = QStringLiteral("%1: %2, ignored").arg(QFile::decodeName(path), why);
+        return std::nullopt;
+    };
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid())
+        return errno == ENOENT ? std::nullopt : ignored(QString::fromLocal8Bit(::strerror(errno)));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 077) != 0)
+        return ignored(QStringLiteral("not a private file of this user's"));
+    if (info.st_size > LongestFile)
+        return ignored(QStringLiteral("too large"));
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    SavedUndo undo;
+    undo.file = fileOf(info);
+    const QString why = parse(bytes, folder, undo);
+    if (!why.isEmpty())
+        return ignored(why);
+    return undo;
+}
+
+void forgetUndo(const EntryIdentity& folder, UndoFile file)
+{
+    const QByteArray path = savedUndoPath(folder);
+    if (!path.isEmpty() && file != 0 && fileAt(path) == file && ::unlink(path.constData()) == 0)
+        syncFolder(folderOf(path));
+}
+
+void SavedUndo::add(QByteArrayView oldName, QByteArrayView newName, const EntryIdentity& identity)
+{
+    entries_.push_back({names_.size(), quint16(oldName.size()), quint16(newName.size()), identity});
+    names_.append(oldName.data(), oldName.size());
+    names_.append(newName.data(), newName.size());
+}
+
+void removeUnfinishedUndoWrite(const EntryIdentity& folder)
+{
+    const QByteArray path = savedUndoPath(folder);
+    if (!path.isEmpty())
+        ::unlink((path + ".new").constData());
+}
