@@ -76,6 +76,8 @@ void RenameRecord::addRenamed(EntryIdentity entry)
 {
     if (entry.device != folder_.device)
         otherDevices_.push_back({static_cast<quint32>(renamed_.size()), entry.device});
+    if (entry.fingerprint != 0)
+        fingerprints_.push_back({static_cast<quint32>(renamed_.size()), entry.fingerprint});
     renamed_.push_back(
         {static_cast<quint32>(outcomes_.size() - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
 }
@@ -112,6 +114,10 @@ EntryIdentity RenameRecord::identity(qsizetype index) const
     identity.inode = entry.inode;
     identity.bornSeconds = entry.bornSeconds;
     identity.bornNanoseconds = entry.bornNanoseconds;
+    const auto print = std::lower_bound(fingerprints_.begin(), fingerprints_.end(), index,
+                                        [](const Fingerprint& f, qsizetype i) { return f.index < i; });
+    if (print != fingerprints_.end() && print->index == index)
+        identity.fingerprint = print->fingerprint;
     return identity;
 }
 

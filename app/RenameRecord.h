@@ -86,6 +86,11 @@ private:
         quint32 index;
         quint64 device;
     };
+    // What tells an entry renamed where there is no birth time from a new one given its number.
+    struct Fingerprint {
+        quint32 index;
+        quint64 fingerprint;
+    };
     std::size_t positionOf(qsizetype index) const;
 
     QString folderPath_;
@@ -98,6 +103,7 @@ private:
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
     std::optional<BirthFence> fence_;
     std::vector<OtherDevice> otherDevices_;
+    std::vector<Fingerprint> fingerprints_;
     bool movedTogether_ = false;
 };
 

@@ -63,10 +63,12 @@ void RenumberSteps::prepare(RunHost& host)
 StepOutcome RenumberSteps::step(qsizetype index, bool live)
 {
     const auto i = static_cast<std::size_t>(index);
-    while (!moves_->advance(i, !live)) {
+    // No record, no two steps: once one was refused, the rest stay as a cancel leaves them.
+    while (!moves_->advance(i, !live || turn_.refusedUnrecorded())) {
         host_->yieldToEventLoop();
         live = host_->runInProgress();
     }
+    turn_.refusedUnrecorded();
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.

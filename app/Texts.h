@@ -57,6 +57,16 @@ inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placehold
                                                         "%1 - Удалено: заготовка прерванного переименования"};
 inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
                                                             "%1...%2 - Оставлено под временным именем"};
+inline constexpr Text InterruptedStepLeftWithoutProof{
+    "%1...%2 - Left as it is: nothing proves %2 is the placeholder of an interrupted rename",
+    "%1...%2 - Оставлено как есть: ничто не доказывает, что %2 — заготовка прерванного переименования"};
+// A run whose renames take two steps on this folder, where their record cannot be kept.
+inline constexpr Text TwoStepsNotRecorded{
+    "Nothing more is renamed in %1: its file system renames in two steps, and they cannot be recorded (%2)",
+    "Больше ничего не переименовывается в %1: её файловая система переименовывает в два шага, а их "
+    "невозможно записать (%2)"};
+inline constexpr Text FolderNotLocked{"the folder could not be locked against other runs",
+                                      "папку не удалось защитить от других запусков"};
 
 // Preview
 inline constexpr Text WillRename{"%1...%2 - will rename", "%1...%2 - будет переименован"};

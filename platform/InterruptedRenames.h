@@ -12,6 +12,9 @@ struct RecoveredStep {
         PutBack,    // the entry is back under `from` (its step could not be completed)
         Removed,    // the program's own placeholder `to` was removed; `from` is untouched
         LeftAsItIs, // the entry stays under `to` (a temporary name): both others are taken
+        // `to` was being claimed for `from`, but nothing proves that what has it now is the
+        // program's placeholder: both are left as they are.
+        LeftWithoutProof,
     };
     Outcome outcome = Outcome::Completed;
     QByteArray from;

@@ -11,5 +11,6 @@ class RenameJournal;
 // Where the file system refuses RENAME_NOREPLACE (it answers EINVAL, ENOSYS or EOPNOTSUPP),
 // the rename takes two steps (NoReplaceRenameFallback.h), recorded in `journal` before the
 // first so that a run killed between them is finished by the next (finishInterruptedSteps).
-// Without a journal that records, the steps are taken unrecorded.
+// Given a journal that cannot record them, the steps are refused (false) and the journal
+// says so (twoStepsRefused); without a journal (tools, tests) they are taken unrecorded.
 bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/InterruptedRenames.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/NoReplaceRenameFallback.h"
+#include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 #include "tests/support/FileSystemShimMode.h"
@@ -798,9 +799,7 @@ struct HeldFolder {
 
 QByteArray journalPathOf(const Folder& folder)
 {
-    struct stat info {};
-    ::fstat(folder.fd(), &info);
-    return RenameJournal::pathFor(quint64(info.st_dev), quint64(info.st_ino));
+    return RenameJournal::pathFor(folderJournalKey(folder.fd()));
 }
 
 const QByteArray OldName = "IMG_7.JPG";
@@ -870,7 +869,7 @@ QList<QByteArray> recover(const Folder& folder)
     HeldFolder held(folder);
     QList<QByteArray> said;
     for (const RecoveredStep& step : finishInterruptedSteps(folder.fd(), held.journal)) {
-        static const char* const outcomes[] = {"completed", "put back", "removed", "left"};
+        static const char* const outcomes[] = {"completed", "put back", "removed", "left", "left without proof"};
         said.append(QByteArray(outcomes[int(step.outcome)]) + ' ' + step.from + ' ' + step.to);
     }
     return said;
@@ -933,23 +932,41 @@ void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded_data()
         << L{OldName + ": " + mine};
     QTest::newRow("hard link: only the private name left")
         << link << QByteArray("rename O T") << L{"put back " + NewName + ' ' + OldName} << L{OldName + ": " + mine};
+    // A backup's links (cp -al) change the link count, never which entry a name shows.
     QTest::newRow("hard link: the user linked it once more since")
-        << link << QByteArray("link O N; link O copy.jpg") << L{}
-        << L{NewName + ": " + mine, OldName + ": " + mine, "copy.jpg: " + mine};
+        << link << QByteArray("link O N; link O copy.jpg") << L{"completed " + OldName + ' ' + NewName}
+        << L{NewName + ": " + mine, "copy.jpg: " + mine};
+    QTest::newRow("hard link: linked elsewhere and aside, the other link dropped since")
+        << link << QByteArray("link O backup.jpg; link O N; rename O T; unlink backup.jpg")
+        << L{"completed " + OldName + ' ' + NewName} << L{NewName + ": " + mine};
     QTest::newRow("hard link: an editor saved over the old name since")
         << link << QByteArray("link O N; file O.new edit; rename O.new O") << L{}
         << L{NewName + ": " + mine, OldName + ": file holding edit"};
     QTest::newRow("hard link: the user removed the new name since")
         << link << QByteArray("link O N; unlink N") << L{} << L{OldName + ": " + mine};
+    // "claim N": the placeholder is made and its identity recorded, as the run does.
     QTest::newRow("placeholder: killed after the claim")
-        << placeholder << QByteArray("empty N") << L{"removed " + OldName + ' ' + NewName} << L{OldName + ": " + mine};
+        << placeholder << QByteArray("claim N") << L{"removed " + OldName + ' ' + NewName} << L{OldName + ": " + mine};
     QTest::newRow("placeholder: killed removing the placeholder")
-        << placeholder << QByteArray("empty N; rename N T") << L{"removed " + OldName + ' ' + NewName}
+        << placeholder << QByteArray("claim N; rename N T") << L{"removed " + OldName + ' ' + NewName}
         << L{OldName + ": " + mine};
     QTest::newRow("placeholder: killed after the rename")
-        << placeholder << QByteArray("empty N; rename O N") << L{} << L{NewName + ": " + mine};
-    QTest::newRow("placeholder: written to since") << placeholder << QByteArray("file N theirs") << L{}
-                                                   << L{NewName + ": file holding theirs", OldName + ": " + mine};
+        << placeholder << QByteArray("claim N; rename O N") << L{} << L{NewName + ": " + mine};
+    QTest::newRow("placeholder: another file under its name since")
+        << placeholder << QByteArray("claim N; unlink N; file N theirs") << L{}
+        << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    QTest::newRow("placeholder: another empty file under its name since")
+        << placeholder << QByteArray("claim N; unlink N; empty N") << L{}
+        << L{NewName + ": file holding ", OldName + ": " + mine};
+    // Killed before the claim's identity was recorded: what has the name may be anybody's.
+    QTest::newRow("placeholder: killed before its proof, another program's file there since")
+        << placeholder << QByteArray("file N theirs") << L{"left without proof " + OldName + ' ' + NewName}
+        << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    QTest::newRow("placeholder: killed before its proof, an empty file there")
+        << placeholder << QByteArray("empty N") << L{"left without proof " + OldName + ' ' + NewName}
+        << L{NewName + ": file holding ", OldName + ": " + mine};
+    QTest::newRow("placeholder: killed before the claim")
+        << placeholder << QByteArray() << L{} << L{OldName + ": " + mine};
     QTest::newRow("temporary name: killed under it")
         << temporary << QByteArray("rename O T") << L{"completed " + OldName + ' ' + NewName}
         << L{NewName + ": " + mine};
@@ -970,8 +987,9 @@ void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded()
     QFETCH(QList<QByteArray>, after);
     const Folder folder;
     folder.make("file", OldName, "mine");
-    recordOpenStep(folder, JournalStep::Kind(kind));
-    apply(folder, happened);
+    const bool claimed = happened.startsWith("claim N");
+    recordOpenStep(folder, JournalStep::Kind(kind), claimed);
+    apply(folder, claimed ? happened.mid(7) : happened);
 
     QCOMPARE(recover(folder), said);
     QCOMPARE(described(folder), after);
@@ -1138,8 +1156,8 @@ void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved()
 }
 
 // One run per folder: a run finds the folder held by another (here an flock of another
-// process on the same lock) busy, by any path to it, waits while it is held, stops waiting
-// when told to, and gets its turn once the holder has died.
+// process on the folder itself) busy, by any path to it, waits while it is held, stops
+// waiting when told to, and gets its turn once the holder has died. It leaves no file.
 void FileSystemTest::oneRunPerFolder()
 {
     const Folder folder;
@@ -1149,9 +1167,11 @@ void FileSystemTest::oneRunPerFolder()
     const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link"));
     FolderRunLock first;
     QCOMPARE(first.tryTake(sub.fd()), FolderRunLock::Outcome::Taken);
-    const QByteArray lockPath = FolderRunLock::pathFor(first.folderDevice(), first.folderInode());
+    QVERIFY(first.sharedWithOtherUsers());
     first.release();
-    QVERIFY2(!QFile::exists(QFile::decodeName(lockPath)), "the lock file stays behind");
+    QVERIFY2(QDir(QFile::decodeName(stateFolder())).entryList(QDir::Files | QDir::Hidden).isEmpty(),
+             "the lock leaves a file behind");
+    const QByteArray lockPath = QFile::encodeName(folder.path() + QStringLiteral("/sub"));
 
     QProcess holder;
     holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),

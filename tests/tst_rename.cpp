@@ -737,11 +737,15 @@ void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
     RenameJournal journal(lock, folder.fd(), s.env.folder());
     const std::optional<EntryProof> entry = entryProofAt(folder.fd(), "IMG_7.JPG");
     QVERIFY(entry);
-    QVERIFY(journal.begin({kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt}));
-    if (kind == JournalStep::Kind::HardLinkMove)
+    const std::optional<RenameJournal::StepId> step = journal.begin(
+        {kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt});
+    QVERIFY(step);
+    if (kind == JournalStep::Kind::HardLinkMove) {
         QVERIFY(::linkat(folder.fd(), "IMG_7.JPG", folder.fd(), "Holiday_001.jpg", 0) == 0);
-    else
+    } else {
         QVERIFY(::close(::openat(folder.fd(), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
+        journal.notePlaceholder(*step, *entryProofAt(folder.fd(), "Holiday_001.jpg"));
+    }
 }
 
 // Holds the folder's run lock from another process (flock) until it goes.
@@ -749,15 +753,9 @@ class OtherRun {
 public:
     explicit OtherRun(const QString& folder)
     {
-        const DirectoryHandle handle = DirectoryHandle::open(folder);
-        struct stat info {};
-        ::fstat(handle.fd(), &info);
-        holder_.start(u"flock"_s,
-                      {u"--no-fork"_s, u"-x"_s,
-                       QFile::decodeName(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino))),
-                       u"sleep"_s, u"60"_s});
+        holder_.start(u"flock"_s, {u"--no-fork"_s, u"-x"_s, folder, u"sleep"_s, u"60"_s});
         holder_.waitForStarted();
-        held_ = waitUntilHeldByAnother(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino)));
+        held_ = waitUntilHeldByAnother(QFile::encodeName(folder));
     }
     ~OtherRun() { end(); }
     bool holds() const { return held_; }

@@ -225,6 +225,30 @@ std::pair<QByteArray, QByteArray> loggedRename(const QByteArray& line)
     return {line.left(dots), line.mid(dots + 3, line.size() - dots - 3 - 5)};
 }
 
+// The seed of a campaign's random kills, logged so that a failure can be replayed with
+// VARNEX_KILL_SEED=<seed>.
+quint32 killSeed()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("VARNEX_KILL_SEED")
+                             ? quint32(qEnvironmentVariable("VARNEX_KILL_SEED").toULong())
+                             : QRandomGenerator::global()->generate();
+    qInfo("random kills from seed %u (replay: VARNEX_KILL_SEED=%u)", seed, seed);
+    return seed;
+}
+
+// The names a run's recovery left alone for want of proof that they were its own claims.
+QList<QByteArray> leftWithoutProof(const QList<QByteArray>& lines)
+{
+    QList<QByteArray> left;
+    for (const QByteArray& line : lines) {
+        const qsizetype dots = line.indexOf("...");
+        const qsizetype note = line.indexOf(" - Left as it is: nothing proves ");
+        if (dots > 0 && note > dots)
+            left.append(line.mid(dots + 3, note - dots - 3));
+    }
+    return left;
+}
+
 // What each kind of kill leaves in the child's log: a run never killed logs every entry
 // and its summary, one stopped at an entry exactly the entries before; a kill after a delay
 // may land anywhere, or (on a machine slow to wake this process) after the end, and what
@@ -468,7 +492,8 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
     constexpr int Entries = 40;
     // Each file's rename changes names three or four times: this stays within one run.
     constexpr int StepsSurelyTaken = 3 * Entries;
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const quint32 seed = killSeed();
+    QRandomGenerator random(seed);
     const auto killedAtRandom = [&](int round, int steps) {
         return round % 4 == 3 ? std::pair{KillWhen::AfterDelay, int(random.bounded(1, 30))}
                               : std::pair{KillWhen::Never, int(random.bounded(1, steps + 1))};
@@ -478,6 +503,7 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
     };
     int kills = 0;
     int recovered = 0;
+    int leftAlone = 0;
     for (int round = 0; round < rounds; ++round) {
         TestEnvironment env;
         const std::optional<ScratchMount> mounted = mount.isEmpty()
@@ -512,15 +538,32 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
         QVERIFY2(!first.finished || kill.first == KillWhen::AfterDelay,
                  (context + ": " + first.stderrText).constData());
         kills += first.finished ? 0 : 1;
+        ChildRun second;
         if (killed == Killed::RenameTwice) {
-            const ChildRun second = runChild(
-                env, KillWhen::Never, 0, Work::Rename,
-                shimFor({KillWhen::Never, int(random.bounded(1, StepsSurelyTaken / 2 + 1))}));
+            second = runChild(env, KillWhen::Never, 0, Work::Rename,
+                              shimFor({KillWhen::Never, int(random.bounded(1, StepsSurelyTaken / 2 + 1))}));
             kills += second.finished ? 0 : 1;
         }
 
         const ChildRun last = runChild(env, KillWhen::Never, 0, Work::Rename, refusals);
         QVERIFY2(last.finished, (context + ": " + last.stderrText).constData());
+
+        // Killed between claiming a name and recording the claim's proof, a run leaves an
+        // empty file that nothing proves is its own: the next run leaves it, says so, and
+        // numbers it as an entry of the folder. Every picture is still there exactly once.
+        if (const QList<QByteArray> left = leftWithoutProof(second.logLines + last.logLines); !left.isEmpty()) {
+            QList<Found> pictures = survey(env);
+            for (const QByteArray& name : left) {
+                const auto placeholder = std::find_if(pictures.cbegin(), pictures.cend(),
+                                                      [&](const Found& found) { return found.hash == hashOf({}); });
+                QVERIFY2(placeholder != pictures.cend(), (context + ": no empty file for " + name).constData());
+                pictures.erase(placeholder);
+            }
+            verifyEveryEntryKeptOnce(before, pictures);
+            QVERIFY(QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+            ++leftAlone;
+            continue;
+        }
 
         QList<QByteArray> expected{"notes.txt"};
         for (int i = 1; i <= Entries; ++i)
@@ -530,6 +573,10 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
         QList<QByteArray> names;
         for (const Found& entry : after)
             names.append(entry.name);
+        QVERIFY2(names == expected,
+                 (context + ": " + names.join(' ') + " | before the last: " + second.logLines.mid(0, 3).join(" / ")
+                  + " | last: " + last.logLines.mid(0, 3).join(" / "))
+                     .constData());
         QCOMPARE(names, expected);
         verifyEveryEntryKeptOnce(before, after);
         for (const Found& entry : after) {
@@ -547,7 +594,8 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
             return;
         recovered += recoveryLines;
     }
-    qInfo("%d kills; the last runs finished %d interrupted steps", kills, recovered);
+    qInfo("%d kills; the last runs finished %d interrupted steps and left %d claims without proof alone", kills,
+          recovered, leftAlone);
     QVERIFY(kills >= rounds * 3 / 4);
 }
 

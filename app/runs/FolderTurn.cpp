@@ -5,8 +5,13 @@
 #include "platform/InterruptedRenames.h"
 #include "platform/ShownNames.h"
 
+#include <QFile>
+#include <utility>
+
 void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
 {
+    host_ = &host;
+    folderPath_ = folderPath;
     journal_ = RenameJournal();
     const FolderRunLock::Outcome outcome = lock_.take(
         directoryFd, {[&host] { host.addLine(localized(host.language(), Texts::WaitingForTheFolder)); },
@@ -39,6 +44,21 @@ QString recoveryLogLine(qint32 language, const RecoveredStep& step)
         return localized(language, Texts::InterruptedStepPlaceholderRemoved, to);
     case RecoveredStep::Outcome::LeftAsItIs:
         return localized(language, Texts::InterruptedStepLeftUnderTemporaryName, from, to);
+    case RecoveredStep::Outcome::LeftWithoutProof:
+        return localized(language, Texts::InterruptedStepLeftWithoutProof, from, to);
     }
     return {};
+}
+
+bool FolderTurn::refusedUnrecorded()
+{
+    if (!journal_.twoStepsRefused())
+        return false;
+    if (!std::exchange(refusalSaid_, true) && host_) {
+        const qint32 language = host_->language();
+        const QString why = journal_.whyNotRecorded().isEmpty() ? localized(language, Texts::FolderNotLocked)
+                                                                : journal_.whyNotRecorded();
+        host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
+    }
+    return true;
 }
