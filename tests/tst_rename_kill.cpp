@@ -43,6 +43,8 @@ private Q_SLOTS:
     void killedTwoStepRunsAreFinishedByTheNext_data();
     void killedTwoStepRunsAreFinishedByTheNext();
     void twoRunsOnOneFolderTakeTurns();
+    void killedRunIsFinishedAfterARemount_data();
+    void killedRunIsFinishedAfterARemount();
 };
 
 namespace {
@@ -631,6 +633,52 @@ void RenameKillTest::twoRunsOnOneFolderTakeTurns()
     QCOMPARE(first.logLines.last(), QByteArray::number(Entries) + " file(s) were renamed, 0 skipped.");
     QCOMPARE(second.logLines.first(), QByteArray("Waiting for another run on this folder..."));
     QCOMPARE(second.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
+}
+
+// A USB disk unplugged after a kill and plugged in again comes back under a new device
+// number (every FUSE mount gets one); the next run still finds what the killed one recorded
+// and finishes it: every picture once, under its numbered name, the journal gone.
+void RenameKillTest::killedRunIsFinishedAfterARemount_data()
+{
+    QTest::addColumn<int>("dieAtStep");
+    // The settings' save takes the first four changes; then, on ntfs-3g, each rename is a
+    // refused renameat2, a link, a move aside and a removal.
+    QTest::newRow("after its link") << 7;
+    QTest::newRow("with the old name aside") << 8;
+    QRandomGenerator random(killSeed());
+    QTest::newRow("at random") << int(random.bounded(6, 4 + 4 * 40));
+}
+
+void RenameKillTest::killedRunIsFinishedAfterARemount()
+{
+    QFETCH(int, dieAtStep);
+    TestEnvironment env;
+    ScratchMount mount("ntfs-3g", env.folder());
+    if (!mount.mounted())
+        QSKIP(mount.whyNot().constData());
+    constexpr int Entries = 40;
+    for (int i = 1; i <= Entries; ++i)
+        env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
+                       "picture " + QByteArray::number(i));
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+
+    const ChildRun killed = runChild(env, KillWhen::Never, 0, Work::Rename,
+                                     "die-at-step=" + QByteArray::number(dieAtStep));
+    QVERIFY2(!killed.finished, killed.stderrText.constData());
+    QVERIFY(!QDir(env.journalFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY2(mount.remountUnderANewDeviceNumber(), mount.whyNot().constData());
+
+    const ChildRun last = runChild(env, KillWhen::Never, 0, Work::Rename);
+    QVERIFY2(last.finished, last.stderrText.constData());
+    QList<QByteArray> expected;
+    for (int i = 1; i <= Entries; ++i)
+        expected.append(CommonName + '_' + QByteArray::number(i).rightJustified(3, '0') + ".jpg");
+    QCOMPARE(env.entries(), expected);
+    verifyEveryEntryKeptOnce(before, survey(env));
+    // Killed between the link and the removal, a step was open: its line comes first.
+    if ((dieAtStep - 5) % 4 >= 2)
+        QVERIFY2(last.logLines.first().endsWith("(interrupted before)"), last.logLines.first().constData());
+    QVERIFY(QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)

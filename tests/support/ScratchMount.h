@@ -18,9 +18,18 @@ public:
     bool mounted() const { return mounted_; }
     QByteArray whyNot() const { return whyNot_; }
 
+    // ntfs-3g: unmounts the file system and mounts it again over the same folder, after
+    // another FUSE mount has taken the device number it had (as a USB disk unplugged and
+    // plugged in again meets it), so that it comes back under a new one. False (whyNot()
+    // says why) when that could not be done.
+    bool remountUnderANewDeviceNumber();
+
 private:
+    QByteArray kind_;
     QByteArray on_;
     QTemporaryDir layers_;
+    QTemporaryDir other_; // where the other FUSE mount goes
+    bool otherMounted_ = false;
     bool mounted_ = false;
     QByteArray whyNot_;
 };
