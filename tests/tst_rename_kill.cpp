@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // AtEntry: the child stops itself right after logging the given number of entries and is
 // killed there. AfterDelay: killed the given milliseconds after it started, wherever it is.
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void killedUndoLosesNothing();
     void killedTwoStepRunsAreFinishedByTheNext_data();
     void killedTwoStepRunsAreFinishedByTheNext();
+    void twoRunsOnOneFolderTakeTurns_data();
     void twoRunsOnOneFolderTakeTurns();
     void killedRunIsFinishedAfterARemount_data();
     void killedRunIsFinishedAfterARemount();
@@ -109,14 +112,31 @@ enum class Work { Rename, Undo };
 // `shimModes`: what the child's file system refuses, and where the child kills itself (the
 // words of tests/shim/FileSystemShim.cpp); none when empty. `undoShimModes`, when given,
 // replace them for the undo of Work::Undo.
+// `another`, when given, is the environment and user the child runs as instead of ours.
+struct AnotherSetting {
+    QProcessEnvironment environment;
+    uid_t user = 0;
+};
+
 ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename,
                   const QByteArray& shimModes = {}, const QByteArray& undoShimModes = {},
-                  const QByteArray& commonName = CommonName)
+                  const QByteArray& commonName = CommonName, const AnotherSetting* another = nullptr)
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
+    if (another) {
+        child.setProcessEnvironment(another->environment);
+        if (another->user != 0) {
+            const uid_t user = another->user;
+            child.setChildProcessModifier([user] {
+                if (::setgid(user) != 0 || ::setuid(user) != 0)
+                    ::_exit(127);
+            });
+        }
+    }
     if (!shimModes.isEmpty() || !undoShimModes.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment =
+            another ? another->environment : QProcessEnvironment::systemEnvironment();
         environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
         environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
         environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shimModes));
@@ -601,14 +621,46 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
     QVERIFY(kills >= rounds * 3 / 4);
 }
 
+void RenameKillTest::twoRunsOnOneFolderTakeTurns_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("the same environment") << QByteArray("same");
+    // sudo -u, cron, su: no runtime folder, or another one.
+    QTest::newRow("without XDG_RUNTIME_DIR") << QByteArray("no runtime folder");
+    QTest::newRow("another runtime and state folder") << QByteArray("other folders");
+    // A folder shared by two users: the other cannot see this one's journal.
+    QTest::newRow("another user") << QByteArray("another user");
+}
+
 // Two copies renaming one folder at once, the second started once the first has linked its
 // first file, while every link is slow as on a network mount (two seconds of links in all,
 // far more than a copy takes to start): one waits for the other's
-// turn to end rather than taking a step in flight for a leftover, and says so in its list.
-// Nothing is lost, nothing has two names.
+// turn to end rather than taking a step in flight for a leftover, and says so in its list,
+// whatever environment and user the second runs with. Nothing is lost, nothing has two names.
 void RenameKillTest::twoRunsOnOneFolderTakeTurns()
 {
+    QFETCH(QByteArray, second);
     TestEnvironment env;
+    QTemporaryDir otherHome;
+    AnotherSetting another{QProcessEnvironment::systemEnvironment(), 0};
+    if (second == "no runtime folder") {
+        another.environment.remove(u"XDG_RUNTIME_DIR"_s);
+    } else if (second == "other folders" || second == "another user") {
+        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+            const QString folder = otherHome.path() + u'/' + QString::fromLatin1(variable);
+            QVERIFY(QDir().mkpath(folder));
+            another.environment.insert(QString::fromLatin1(variable), folder);
+        }
+    }
+    if (second == "another user") {
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        another.user = 65534; // nobody
+        const QByteArray home = QFile::encodeName(otherHome.path());
+        for (const char* variable : {"", "/XDG_RUNTIME_DIR", "/XDG_STATE_HOME", "/XDG_CONFIG_HOME", "/HOME"})
+            QVERIFY(::chown((home + variable).constData(), another.user, another.user) == 0);
+        QVERIFY(::chmod(QFile::encodeName(env.folder()).constData(), 0777) == 0);
+    }
     constexpr int Entries = 40;
     for (int i = 1; i <= Entries; ++i)
         env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
@@ -616,23 +668,24 @@ void RenameKillTest::twoRunsOnOneFolderTakeTurns()
     const QHash<ino_t, Recorded> before = recordFolder(env);
     const QByteArray slowLinks = "no-noreplace,link-delay=50";
 
-    ChildRun second;
+    ChildRun secondRun;
     const std::unique_ptr<QThread> other(QThread::create([&] {
         const QString firstNew = env.path(QStringLiteral("Holiday_001.jpg"));
         for (int wait = 0; wait < 2000 && !QFileInfo::exists(firstNew); ++wait)
             QTest::qSleep(5);
-        second = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks);
+        secondRun = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks, {}, CommonName,
+                             second == "same" ? nullptr : &another);
     }));
     other->start();
     const ChildRun first = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks);
     other->wait();
     QVERIFY2(first.finished, first.stderrText.constData());
-    QVERIFY2(second.finished, second.stderrText.constData());
+    QVERIFY2(secondRun.finished, secondRun.stderrText.constData());
 
     verifyEveryEntryKeptOnce(before, survey(env));
     QCOMPARE(first.logLines.last(), QByteArray::number(Entries) + " file(s) were renamed, 0 skipped.");
-    QCOMPARE(second.logLines.first(), QByteArray("Waiting for another run on this folder..."));
-    QCOMPARE(second.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
+    QCOMPARE(secondRun.logLines.first(), QByteArray("Waiting for another run on this folder..."));
+    QCOMPARE(secondRun.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
 }
 
 // A USB disk unplugged after a kill and plugged in again comes back under a new device
