@@ -48,6 +48,23 @@ ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : kind_(ki
         // "permissions": modes are kept, as the user's 01000 files need.
         mounted_ = mounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, image})
                    && run(u"ntfs-3g"_s, {u"-o"_s, u"loop,permissions"_s, image, QFile::decodeName(on_)});
+    } else if (kind == "ext4-128") {
+        // ext4 with 128-byte inodes keeps no birth times, as file systems made long ago or
+        // for small disks do.
+        if (QStandardPaths::findExecutable(u"mkfs.ext4"_s, {u"/usr/sbin"_s, u"/sbin"_s}).isEmpty()) {
+            whyNot_ = "mkfs.ext4 is missing (package e2fsprogs)";
+            return;
+        }
+        const QString image = base + u"/ext4.img"_s;
+        QFile file(image);
+        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+        file.close();
+        mounted_ = mounted_ && run(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, u"-I"_s, u"128"_s, image})
+                   && run(u"mount"_s, {u"-o"_s, u"loop"_s, image, QFile::decodeName(on_)});
+        if (mounted_) {
+            ::chmod(on_.constData(), 0777);
+            ::rmdir((on_ + "/lost+found").constData()); // a folder of the user's holds only theirs
+        }
     }
     if (!mounted_ && whyNot_.isEmpty())
         whyNot_ = "could not mount " + kind + " here";

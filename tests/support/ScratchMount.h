@@ -6,7 +6,7 @@
 
 // A real file system mounted over a (still empty) folder for the life of the object, as
 // users meet them: an overlay (containers, live systems) or NTFS through FUSE (ntfs-3g, on a
-// loop image). Mounting needs root and the tools; mounted() says whether it worked and
+// loop image), or ext4 with 128-byte inodes ("ext4-128", no birth times). Mounting needs root and the tools; mounted() says whether it worked and
 // whyNot() why not, for a QSKIP.
 class ScratchMount {
 public:
