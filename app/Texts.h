@@ -65,6 +65,8 @@ inline constexpr Text TwoStepsNotRecorded{
     "Nothing more is renamed in %1: its file system renames in two steps, and they cannot be recorded (%2)",
     "Больше ничего не переименовывается в %1: её файловая система переименовывает в два шага, а их "
     "невозможно записать (%2)"};
+inline constexpr Text NoStateFolder{"HOME is not set and XDG_STATE_HOME is not an absolute path",
+                                    "HOME не задан, а XDG_STATE_HOME — не абсолютный путь"};
 inline constexpr Text FolderNotLocked{"the folder could not be locked against other runs",
                                       "папку не удалось защитить от других запусков"};
 

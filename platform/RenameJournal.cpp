@@ -391,8 +391,7 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const Q
     if (!folder || folder->device != lock.folderDevice() || folder->inode != lock.folderInode()) {
         locked_ = false;
     } else if (path_.isEmpty()) {
-        whyNot_ = QStringLiteral("no state folder: HOME and XDG_STATE_HOME name none");
-        locked_ = false;
+        locked_ = false; // no state folder: the caller words that
     } else {
         folder_ = *folder;
     }
@@ -457,8 +456,10 @@ bool RenameJournal::openForWriting()
     const QByteArray folder = folderOf(path_);
     if (!makeOwnFolder(folder)) {
         struct stat seen {};
-        if (::lstat(folder.constData(), &seen) == 0 && (!S_ISDIR(seen.st_mode) || seen.st_uid != ::geteuid()))
+        if (::lstat(folder.constData(), &seen) == 0)
             errno = S_ISLNK(seen.st_mode) ? ELOOP : EPERM; // not a folder of this user's own
+        else
+            ::mkdir(folder.constData(), 0700); // its errno says why (read-only, full, ...)
         return failed(folder);
     }
     FileDescriptor file(

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void shapesTheUserMadeAreLeftAloneOnRealMounts();
     void whatTheRecoveryFinishesHasALine_data();
     void whatTheRecoveryFinishesHasALine();
+    void noRecordNoTwoSteps_data();
+    void noRecordNoTwoSteps();
     void aRunWaitsForAnotherOnTheSameFolder_data();
     void aRunWaitsForAnotherOnTheSameFolder();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
@@ -1167,6 +1171,79 @@ void RenameTest::aRenumberingTakesTheListingsNamesOnTheSameTerms()
             QCOMPARE(s.contents("n_001.jpg"), QByteArray("one"));
         }
     }
+}
+
+// Where the file system renames in two steps and their record cannot be written (the state
+// folder a symbolic link, full, read-only, or none at all), the run renames nothing: its
+// list says so, in the window's language, naming the folder and why, and every entry keeps
+// its name.
+void RenameTest::noRecordNoTwoSteps_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a symbolic link") << QByteArray("symlink") << false << u"Corvale: "_s;
+    QTest::newRow("a symbolic link, Russian") << QByteArray("symlink") << true << u"Corvale: "_s;
+    QTest::newRow("HOME unset, XDG_STATE_HOME relative")
+        << QByteArray("none") << false << u"HOME is not set and XDG_STATE_HOME is not an absolute path"_s;
+    QTest::newRow("HOME unset, XDG_STATE_HOME relative, Russian")
+        << QByteArray("none") << true << u"HOME не задан, а XDG_STATE_HOME — не абсолютный путь"_s;
+    QTest::newRow("full") << QByteArray("full") << false << u"No space left on device"_s;
+    QTest::newRow("read-only") << QByteArray("read-only") << false << u"Read-only file system"_s;
+}
+
+void RenameTest::noRecordNoTwoSteps()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QFETCH(QByteArray, state);
+    QFETCH(bool, russian);
+    QFETCH(QString, why);
+    Session s;
+    s.env.createFile("IMG_1.JPG", "one");
+    s.env.createFile("IMG_2.JPG", "two");
+    const QString stateFolder = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+    QTemporaryDir elsewhere;
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_STATE_HOME", stateHome);
+        ::umount2(QFile::encodeName(stateFolder).constData(), MNT_DETACH);
+    });
+    if (state == "symlink") {
+        QVERIFY(QFile::link(elsewhere.path(), stateFolder + u"/Corvale"_s));
+    } else if (state == "none") {
+        qunsetenv("HOME");
+        qputenv("XDG_STATE_HOME", "relative/state");
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("mounting a full or read-only state folder needs root");
+        const QByteArray options = state == "full" ? "size=64k" : "ro";
+        QVERIFY(::mount("tmpfs", QFile::encodeName(stateFolder).constData(), "tmpfs", 0, options.constData()) == 0);
+        if (state == "full") {
+            QVERIFY(QDir(stateFolder).mkdir(u"Corvale"_s));
+            QFile filler(stateFolder + u"/Corvale/filler"_s);
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+            }
+        }
+    }
+    const FileSystemShimMode nfs("no-noreplace");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Holiday"_s);
+    s.rename();
+
+    const QStringList lines = s.window().lines();
+    QCOMPARE(lines.size(), 4);
+    const QString said = russian ? u"Больше ничего не переименовывается в %1: её файловая система переименовывает в два "
+                                   u"шага, а их невозможно записать ("_s.arg(s.env.folder())
+                                 : u"Nothing more is renamed in %1: its file system renames in two steps, and they "
+                                   u"cannot be recorded ("_s.arg(s.env.folder());
+    QVERIFY2(lines[0].startsWith(said) && lines[0].contains(why), qPrintable(lines[0]));
+    QCOMPARE(lines.mid(1), (QStringList{u"IMG_1.JPG...Holiday_001.jpg - Skip"_s, u"IMG_2.JPG...Holiday_002.jpg - Skip"_s,
+                                        russian ? u"0 файла(ов) переименовано, 2 пропущено."_s
+                                                : u"0 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"IMG_1.JPG", "IMG_2.JPG"}));
 }
 
 QTEST_MAIN(RenameTest)

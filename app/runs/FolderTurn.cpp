@@ -56,8 +56,9 @@ bool FolderTurn::refusedUnrecorded()
         return false;
     if (!std::exchange(refusalSaid_, true) && host_) {
         const qint32 language = host_->language();
-        const QString why = journal_.whyNotRecorded().isEmpty() ? localized(language, Texts::FolderNotLocked)
-                                                                : journal_.whyNotRecorded();
+        const QString why = !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
+                            : lock_.held()                      ? localized(language, Texts::NoStateFolder)
+                                                                : localized(language, Texts::FolderNotLocked);
         host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
     }
     return true;
