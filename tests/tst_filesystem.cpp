@@ -221,6 +221,7 @@ private Q_SLOTS:
     void aSaveOverTheOldNameIsNeverRemoved_data();
     void aSaveOverTheOldNameIsNeverRemoved();
     void oneRunPerFolder();
+    void anEinvalAboutTheNamesTriesNoOtherWay();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
     void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
@@ -1224,6 +1225,25 @@ void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
     QVERIFY(!bornBeforeOrUnknown(*after, fence));
     QVERIFY(clockPastFence(fence));
     QVERIFY(bornBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
+}
+
+// A file system that honours RENAME_NOREPLACE and still answers EINVAL refuses the names,
+// not the flag: the rename fails there, nothing else is tried (no link is made under the
+// refused name), and it is not taken for a rename that needed two steps.
+void FileSystemTest::anEinvalAboutTheNamesTriesNoOtherWay()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const Folder folder;
+    folder.make("file", OldName, "mine");
+    HeldFolder held(folder);
+    const FileSystemShimMode refusing("refuse-name=" + NewName);
+    QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+    QVERIFY(!held.journal.twoStepsRefused());
+    QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
+    RenameJournal notRecording;
+    QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &notRecording));
+    QVERIFY(!notRecording.twoStepsRefused());
+    QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)

@@ -16,6 +16,8 @@
 //                      relative to a folder descriptor), wherever in a rename that falls
 //   save-over=NAME     before the first renameat or unlinkat of NAME, another program saves a
 //                      new NAME over it, as an editor does (a new file renamed onto it)
+//   refuse-name=NAME   renameat2 onto NAME fails with EINVAL (a name the file system will not
+//                      take from a rename), while it honours RENAME_NOREPLACE and links
 //   getdents-eio       getdents64 called by the program fails with EIO (a folder whose reading
 //                      breaks off); glibc's readdir reaches the kernel without it, unchanged
 
@@ -81,6 +83,16 @@ bool isFolder(int directoryFd, const char* name)
     return ::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isRefusedName(const char* path)
+{
+    const char* at = entry("refuse-name");
+    if (!at || at[std::strlen("refuse-name")] != '=')
+        return false;
+    const char* name = at + std::strlen("refuse-name") + 1;
+    const size_t length = std::strcspn(name, ",");
+    return std::strlen(path) == length && std::strncmp(path, name, length) == 0;
+}
+
 bool savedOver = false;
 
 // Once per switching on: a test that turns it off and on again gets another save.
@@ -139,6 +151,10 @@ int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
     if ((flags & RENAME_NOREPLACE) && enabled("no-noreplace")) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (isRefusedName(newPath)) {
         errno = EINVAL;
         return -1;
     }
