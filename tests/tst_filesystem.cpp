@@ -222,6 +222,7 @@ private Q_SLOTS:
     void aSaveOverTheOldNameIsNeverRemoved();
     void oneRunPerFolder();
     void anEinvalAboutTheNamesTriesNoOtherWay();
+    void aFolderThatTakesNoLockIsLockedBesideItsJournal();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
     void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
@@ -1244,6 +1245,36 @@ void FileSystemTest::anEinvalAboutTheNamesTriesNoOtherWay()
     QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &notRecording));
     QVERIFY(!notRecording.twoStepsRefused());
     QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
+}
+
+// Where the folder itself takes no flock (NFS), the run's lock is a file beside the
+// folder's journal: every copy that would read that journal meets it, and it goes when the
+// run ends. It is not shared with other users, and says so.
+void FileSystemTest::aFolderThatTakesNoLockIsLockedBesideItsJournal()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const Folder folder;
+    const FileSystemShimMode nfs("no-folder-flock");
+    FolderRunLock first;
+    QCOMPARE(first.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+    QVERIFY(!first.sharedWithOtherUsers());
+    const QByteArray lockPath = FolderRunLock::pathFor(folderJournalKey(folder.fd()));
+    QVERIFY(QFile::exists(QFile::decodeName(lockPath)));
+    first.release();
+    QVERIFY2(!QFile::exists(QFile::decodeName(lockPath)), "the lock file stays behind");
+
+    QFile lockFile(QFile::decodeName(lockPath));
+    QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),
+                                           QFile::decodeName(lockPath), QStringLiteral("sleep"), QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(waitUntilHeldByAnother(lockPath));
+    FolderRunLock second;
+    QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Busy);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)

@@ -1224,8 +1224,7 @@ void RenameTest::noRecordNoTwoSteps()
             QVERIFY(QDir(stateFolder).mkdir(u"Corvale"_s));
             QFile filler(stateFolder + u"/Corvale/filler"_s);
             QVERIFY(filler.open(QIODevice::WriteOnly));
-            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
-            }
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {}
         }
     }
     const FileSystemShimMode nfs("no-noreplace");
@@ -1235,14 +1234,16 @@ void RenameTest::noRecordNoTwoSteps()
 
     const QStringList lines = s.window().lines();
     QCOMPARE(lines.size(), 4);
-    const QString said = russian ? u"Больше ничего не переименовывается в %1: её файловая система переименовывает в два "
-                                   u"шага, а их невозможно записать ("_s.arg(s.env.folder())
-                                 : u"Nothing more is renamed in %1: its file system renames in two steps, and they "
-                                   u"cannot be recorded ("_s.arg(s.env.folder());
+    const QString said = russian
+                             ? u"Больше ничего не переименовывается в %1: её файловая система переименовывает в два "
+                               u"шага, а их невозможно записать ("_s.arg(s.env.folder())
+                             : u"Nothing more is renamed in %1: its file system renames in two steps, and they "
+                               u"cannot be recorded ("_s.arg(s.env.folder());
     QVERIFY2(lines[0].startsWith(said) && lines[0].contains(why), qPrintable(lines[0]));
-    QCOMPARE(lines.mid(1), (QStringList{u"IMG_1.JPG...Holiday_001.jpg - Skip"_s, u"IMG_2.JPG...Holiday_002.jpg - Skip"_s,
-                                        russian ? u"0 файла(ов) переименовано, 2 пропущено."_s
-                                                : u"0 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(lines.mid(1),
+             (QStringList{u"IMG_1.JPG...Holiday_001.jpg - Skip"_s, u"IMG_2.JPG...Holiday_002.jpg - Skip"_s,
+                          russian ? u"0 файла(ов) переименовано, 2 пропущено."_s
+                                  : u"0 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(), (QList<QByteArray>{"IMG_1.JPG", "IMG_2.JPG"}));
 }
 

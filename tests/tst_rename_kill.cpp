@@ -135,8 +135,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
         }
     }
     if (!shimModes.isEmpty() || !undoShimModes.isEmpty()) {
-        QProcessEnvironment environment =
-            another ? another->environment : QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = another ? another->environment : QProcessEnvironment::systemEnvironment();
         environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
         environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
         environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shimModes));

@@ -57,8 +57,8 @@ bool FolderTurn::refusedUnrecorded()
     if (!std::exchange(refusalSaid_, true) && host_) {
         const qint32 language = host_->language();
         const QString why = !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
-                            : lock_.held()                      ? localized(language, Texts::NoStateFolder)
-                                                                : localized(language, Texts::FolderNotLocked);
+                            : lock_.held()                       ? localized(language, Texts::NoStateFolder)
+                                                                 : localized(language, Texts::FolderNotLocked);
         host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
     }
     return true;

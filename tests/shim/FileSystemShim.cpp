@@ -18,6 +18,8 @@
 //                      new NAME over it, as an editor does (a new file renamed onto it)
 //   refuse-name=NAME   renameat2 onto NAME fails with EINVAL (a name the file system will not
 //                      take from a rename), while it honours RENAME_NOREPLACE and links
+//   no-folder-flock    flock on a folder fails with EBADF (NFS takes an flock only on a file
+//                      open for writing)
 //   getdents-eio       getdents64 called by the program fails with EIO (a folder whose reading
 //                      breaks off); glibc's readdir reaches the kernel without it, unchanged
 
@@ -232,6 +234,17 @@ int fstatfs(int fd, struct statfs* info)
     if (result == 0 && enabled("no-noreplace"))
         info->f_type = 0x6969; // NFS_SUPER_MAGIC
     return result;
+}
+
+int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    struct stat info {};
+    if (enabled("no-folder-flock") && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    return real<Flock>("flock")(fd, operation);
 }
 
 int fchmod(int fd, mode_t mode)

@@ -5,8 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <sys/stat.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

@@ -6,8 +6,8 @@
 
 // A real file system mounted over a (still empty) folder for the life of the object, as
 // users meet them: an overlay (containers, live systems) or NTFS through FUSE (ntfs-3g, on a
-// loop image), or ext4 with 128-byte inodes ("ext4-128", no birth times). Mounting needs root and the tools; mounted() says whether it worked and
-// whyNot() why not, for a QSKIP.
+// loop image), or ext4 with 128-byte inodes ("ext4-128", no birth times). Mounting needs root and the tools; mounted()
+// says whether it worked and whyNot() why not, for a QSKIP.
 class ScratchMount {
 public:
     ScratchMount(const QByteArray& kind, const QString& on);
