@@ -95,7 +95,17 @@ QByteArrayView RenameRecord::oldName(qsizetype index) const
 
 QByteArray RenameRecord::newName(qsizetype index) const
 {
+    const auto moved = std::lower_bound(elsewhere_.begin(), elsewhere_.end(), index,
+                                        [](const Elsewhere& e, qsizetype i) { return e.index < i; });
+    if (moved != elsewhere_.end() && moved->index == index)
+        return moved->name;
     return fileSystemName(newNameText(positionOf(index)));
+}
+
+void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& name)
+{
+    elsewhere_.push_back({static_cast<quint32>(renamed_.size()), name});
+    addRenamed(entry);
 }
 
 EntryIdentity RenameRecord::identity(qsizetype index) const

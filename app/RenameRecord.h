@@ -40,6 +40,10 @@ public:
     void addOutcome(const QString& separator, const QString& extension, bool renamed);
     // The entry at the position handled last was renamed and is now this entry.
     void addRenamed(EntryIdentity entry);
+    // The entry at the position handled last was not given its new name but moved to `name`
+    // (a renumbering's member robbed of both its names), and is now this entry: the undo
+    // takes it back from there.
+    void addRenamedElsewhere(EntryIdentity entry, const QByteArray& name);
     // The entry at the position handled last was renamed, and is the entry collected there.
     void addRenamedAsCollected();
 
@@ -104,6 +108,11 @@ private:
     std::optional<BirthFence> fence_;
     std::vector<OtherDevice> otherDevices_;
     std::vector<Fingerprint> fingerprints_;
+    struct Elsewhere {
+        quint32 index;
+        QByteArray name;
+    };
+    std::vector<Elsewhere> elsewhere_;
     bool movedTogether_ = false;
 };
 

@@ -57,6 +57,8 @@ inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placehold
                                                         "%1 - Удалено: заготовка прерванного переименования"};
 inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
                                                             "%1...%2 - Оставлено под временным именем"};
+inline constexpr Text InterruptedStepBroughtOut{"%1...%2 - Brought out under a free name (interrupted before)",
+                                                "%1...%2 - Возвращено под свободным именем (было прервано)"};
 inline constexpr Text InterruptedStepLeftWithoutProof{
     "%1...%2 - Left as it is: nothing proves %2 is the placeholder of an interrupted rename",
     "%1...%2 - Оставлено как есть: ничто не доказывает, что %2 — заготовка прерванного переименования"};

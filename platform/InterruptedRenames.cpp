@@ -133,12 +133,27 @@ struct Finisher {
             say(RecoveredStep::Outcome::PutBack, step.to, step.from);
             return Verdict::Finished;
         }
+        // Both taken meanwhile: never a photo left hidden.
+        for (int n = 2; n < 2 + VisibleNamesTried; ++n) {
+            const QByteArray visible = visibleNameOf(step.from, n);
+            if (renameNoReplace(directoryFd, step.via, visible, &journal)) {
+                say(RecoveredStep::Outcome::BroughtOut, step.from, visible);
+                return Verdict::Finished;
+            }
+        }
         say(RecoveredStep::Outcome::LeftAsItIs, step.from, step.via);
         return Verdict::Finished;
     }
 };
 
 } // namespace
+
+QByteArray visibleNameOf(const QByteArray& own, int n)
+{
+    const qsizetype dot = own.lastIndexOf('.');
+    const qsizetype at = dot > 0 ? dot : own.size();
+    return own.left(at) + " (" + QByteArray::number(n) + ')' + own.mid(at);
+}
 
 std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal& journal)
 {

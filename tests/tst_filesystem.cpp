@@ -832,7 +832,8 @@ void recordOpenStep(const Folder& folder, JournalStep::Kind kind, bool notePlace
 void apply(const Folder& folder, const QByteArray& script)
 {
     const auto name = [](const QByteArray& word) {
-        return word == "O" ? OldName : word == "N" ? NewName : word == "T" ? Aside : word;
+        // "§" stands for a space inside a name.
+        return word == "O" ? OldName : word == "N" ? NewName : word == "T" ? Aside : QByteArray(word).replace("§", " ");
     };
     for (const QByteArray& command : script.split(';')) {
         const QList<QByteArray> w = command.trimmed().split(' ');
@@ -871,7 +872,8 @@ QList<QByteArray> recover(const Folder& folder)
     HeldFolder held(folder);
     QList<QByteArray> said;
     for (const RecoveredStep& step : finishInterruptedSteps(folder.fd(), held.journal)) {
-        static const char* const outcomes[] = {"completed", "put back", "removed", "left", "left without proof"};
+        static const char* const outcomes[] = {"completed", "put back",          "removed",
+                                               "left",      "brought out", "left without proof"};
         said.append(QByteArray(outcomes[int(step.outcome)]) + ' ' + step.from + ' ' + step.to);
     }
     return said;
@@ -975,9 +977,16 @@ void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded_data()
     QTest::newRow("temporary name: the final name taken")
         << temporary << QByteArray("rename O T; file N theirs") << L{"put back " + NewName + ' ' + OldName}
         << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    // Never a photo left hidden: a visible name of its own.
     QTest::newRow("temporary name: both names taken")
-        << temporary << QByteArray("rename O T; file N theirs; file O new") << L{"left " + OldName + ' ' + Aside}
-        << L{Aside + ": " + mine, NewName + ": file holding theirs", OldName + ": file holding new"};
+        << temporary << QByteArray("rename O T; file N theirs; file O new")
+        << L{"brought out " + OldName + " IMG_7 (2).JPG"}
+        << L{NewName + ": file holding theirs", "IMG_7 (2).JPG: " + mine, OldName + ": file holding new"};
+    QTest::newRow("temporary name: both names and the first free one taken")
+        << temporary << QByteArray("rename O T; file N theirs; file O new; file IMG_7§(2).JPG other")
+        << L{"brought out " + OldName + " IMG_7 (3).JPG"}
+        << L{NewName + ": file holding theirs", "IMG_7 (2).JPG: file holding other", "IMG_7 (3).JPG: " + mine,
+             OldName + ": file holding new"};
     QTest::newRow("temporary name: killed before it") << temporary << QByteArray() << L{} << L{OldName + ": " + mine};
 }
 

@@ -44,6 +44,8 @@ QString recoveryLogLine(qint32 language, const RecoveredStep& step)
         return localized(language, Texts::InterruptedStepPlaceholderRemoved, to);
     case RecoveredStep::Outcome::LeftAsItIs:
         return localized(language, Texts::InterruptedStepLeftUnderTemporaryName, from, to);
+    case RecoveredStep::Outcome::BroughtOut:
+        return localized(language, Texts::InterruptedStepBroughtOut, from, to);
     case RecoveredStep::Outcome::LeftWithoutProof:
         return localized(language, Texts::InterruptedStepLeftWithoutProof, from, to);
     }
