@@ -84,7 +84,7 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
     const TwoStepMoves::At at = moves_->at(i);
-    const QByteArray shownNew = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
+    const QByteArray shownNew = at == TwoStepMoves::At::Temporary   ? moves_->temporaryName(i)
                                 : at == TwoStepMoves::At::Elsewhere ? moves_->elsewhereName(i)
                                                                     : plan_->newNames()[i];
     return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(shownNew), renamed)};

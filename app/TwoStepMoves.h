@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <cstddef>
 #include <cstdint>

@@ -872,7 +872,7 @@ QList<QByteArray> recover(const Folder& folder)
     HeldFolder held(folder);
     QList<QByteArray> said;
     for (const RecoveredStep& step : finishInterruptedSteps(folder.fd(), held.journal)) {
-        static const char* const outcomes[] = {"completed", "put back",          "removed",
+        static const char* const outcomes[] = {"completed", "put back",    "removed",
                                                "left",      "brought out", "left without proof"};
         said.append(QByteArray(outcomes[int(step.outcome)]) + ' ' + step.from + ' ' + step.to);
     }

@@ -570,16 +570,20 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
         QVERIFY2(last.finished, (context + ": " + last.stderrText).constData());
 
         // Killed between claiming a name and recording the claim's proof, a run leaves an
-        // empty file that nothing proves is its own: the next run leaves it, says so, and
-        // numbers it as an entry of the folder. Every picture is still there exactly once.
-        if (const QList<QByteArray> left = leftWithoutProof(second.logLines + last.logLines); !left.isEmpty()) {
-            QList<Found> pictures = survey(env);
-            for (const QByteArray& name : left) {
-                const auto placeholder = std::find_if(pictures.cbegin(), pictures.cend(),
-                                                      [&](const Found& found) { return found.hash == hashOf({}); });
-                QVERIFY2(placeholder != pictures.cend(), (context + ": no empty file for " + name).constData());
-                pictures.erase(placeholder);
-            }
+        // empty file that nothing proves is its own: the next run leaves it, says so (unless
+        // it is killed itself before its line is out), and numbers it as an entry of the
+        // folder. Every picture is still there exactly once.
+        QList<Found> pictures = survey(env);
+        const qsizetype found = pictures.size();
+        pictures.removeIf(
+            [&](const Found& entry) { return !before.contains(entry.inode) && entry.hash == hashOf({}); });
+        if (const qsizetype empties = found - pictures.size(); empties > 0) {
+            const qsizetype said = leftWithoutProof(second.logLines + last.logLines).size();
+            const bool lineMayBeLost = killed == Killed::RenameTwice && !second.finished;
+            QVERIFY2(
+                empties <= said + (lineMayBeLost ? 1 : 0),
+                (context + ": " + QByteArray::number(empties) + " empty files, lines for " + QByteArray::number(said))
+                    .constData());
             verifyEveryEntryKeptOnce(before, pictures);
             QVERIFY(QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
             ++leftAlone;

@@ -345,8 +345,7 @@ void RenumberTest::aMemberRobbedOfBothNamesIsNeverLeftHidden_data()
     QTest::addColumn<Names>("outsiders"); // appear just before the second member lands
     QTest::addColumn<QByteArray>("broughtOutAs");
     QTest::newRow("its target taken") << Names{"b.jpg"} << QByteArray("a (2).jpg");
-    QTest::newRow("its target and the first free name taken") << Names{"b.jpg", "a (2).jpg"}
-                                                              << QByteArray("a (3).jpg");
+    QTest::newRow("its target and the first free name taken") << Names{"b.jpg", "a (2).jpg"} << QByteArray("a (3).jpg");
 }
 
 void RenumberTest::aMemberRobbedOfBothNamesIsNeverLeftHidden()
