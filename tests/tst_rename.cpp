@@ -76,6 +76,8 @@ private Q_SLOTS:
     void shapesTheUserMadeAreLeftAloneOnRealMounts();
     void whatTheRecoveryFinishesHasALine_data();
     void whatTheRecoveryFinishesHasALine();
+    void aClaimWithoutItsProofIsLeftWithALine_data();
+    void aClaimWithoutItsProofIsLeftWithALine();
     void noRecordNoTwoSteps_data();
     void noRecordNoTwoSteps();
     void aRunWaitsForAnotherOnTheSameFolder_data();
@@ -733,7 +735,7 @@ namespace {
 
 // Leaves the journal of the session's folder as a rename killed between the two steps of
 // IMG_7.JPG -> Holiday_001.jpg leaves it, where the file system renames in two steps.
-void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
+void leaveAKilledStep(const Session& s, JournalStep::Kind kind, bool proofRecorded = true)
 {
     const DirectoryHandle folder = DirectoryHandle::open(s.env.folder());
     FolderRunLock lock;
@@ -748,7 +750,8 @@ void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
         QVERIFY(::linkat(folder.fd(), "IMG_7.JPG", folder.fd(), "Holiday_001.jpg", 0) == 0);
     } else {
         QVERIFY(::close(::openat(folder.fd(), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
-        journal.notePlaceholder(*step, *entryProofAt(folder.fd(), "Holiday_001.jpg"));
+        if (proofRecorded)
+            journal.notePlaceholder(*step, *entryProofAt(folder.fd(), "Holiday_001.jpg"));
     }
 }
 
@@ -1171,6 +1174,42 @@ void RenameTest::aRenumberingTakesTheListingsNamesOnTheSameTerms()
             QCOMPARE(s.contents("n_001.jpg"), QByteArray("one"));
         }
     }
+}
+
+// A rename killed after recording its claim of a name but before recording the claim's
+// proof leaves an empty file nothing proves is the program's: the next run leaves it, says
+// so in the window's language, and numbers it as the folder's entry it now is.
+void RenameTest::aClaimWithoutItsProofIsLeftWithALine_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("English") << false
+                             << u"IMG_7.JPG...Holiday_001.jpg - Left as it is: nothing proves Holiday_001.jpg is the "
+                                u"placeholder of an interrupted rename"_s;
+    QTest::newRow("Russian") << true
+                             << u"IMG_7.JPG...Holiday_001.jpg - Оставлено как есть: ничто не доказывает, что "
+                                u"Holiday_001.jpg — заготовка прерванного переименования"_s;
+}
+
+void RenameTest::aClaimWithoutItsProofIsLeftWithALine()
+{
+    QFETCH(bool, russian);
+    QFETCH(QString, line);
+    Session s;
+    s.env.createFile("IMG_7.JPG", "seven");
+    s.env.createFile("IMG_8.JPG", "eight");
+    leaveAKilledStep(s, JournalStep::Kind::PlaceholderMove, false);
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Holiday"_s);
+    s.rename();
+
+    QCOMPARE(s.window().lines(),
+             (QStringList{line, u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"IMG_7.JPG...Holiday_002.jpg - Ok"_s,
+                          u"IMG_8.JPG...Holiday_003.jpg - Ok"_s,
+                          russian ? u"2 файла(ов) переименовано, 1 пропущено."_s
+                                  : u"2 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray());
+    QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("seven"));
 }
 
 // Where the file system renames in two steps and their record cannot be written (the state
