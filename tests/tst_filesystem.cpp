@@ -223,6 +223,7 @@ private Q_SLOTS:
     void oneRunPerFolder();
     void anEinvalAboutTheNamesTriesNoOtherWay();
     void aFolderThatTakesNoLockIsLockedBesideItsJournal();
+    void aFoldersJournalKeyIsTheSameByEveryPath();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
     void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
@@ -1284,6 +1285,27 @@ void FileSystemTest::aFolderThatTakesNoLockIsLockedBesideItsJournal()
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+}
+
+// Every path to a folder gives the same key, whatever the file system's identity is made
+// of, and another folder another key.
+void FileSystemTest::aFoldersJournalKeyIsTheSameByEveryPath()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const Folder folder;
+    folder.make("folder", "sub");
+    folder.make("folder", "other");
+    QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
+    for (const QByteArray& seenAs : {QByteArray(), QByteArray("no-noreplace")}) {
+        const FileSystemShimMode fileSystem(seenAs); // "no-noreplace": the folder seen as on NFS
+        const DirectoryHandle sub = DirectoryHandle::open(folder.path() + QStringLiteral("/sub"));
+        const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link/."));
+        const DirectoryHandle other = DirectoryHandle::open(folder.path() + QStringLiteral("/other"));
+        const QByteArray key = folderJournalKey(sub.fd());
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(folderJournalKey(viaLink.fd()), key);
+        QVERIFY(folderJournalKey(other.fd()) != key);
+    }
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)
