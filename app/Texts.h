@@ -69,6 +69,11 @@ inline constexpr Text TwoStepsNotRecorded{
     "невозможно записать (%2)"};
 inline constexpr Text NoStateFolder{"HOME is not set and XDG_STATE_HOME is not an absolute path",
                                     "HOME не задан, а XDG_STATE_HOME — не абсолютный путь"};
+inline constexpr Text AnotherUsersStepsMayBeHere{
+    "An interrupted run of another user (%1) may have left files of this folder in flight: they are left alone",
+    "Прерванный запуск другого пользователя (%1) мог оставить файлы этой папки незавершёнными: они не затрагиваются"};
+inline constexpr Text AnotherUsersRecord{"another user's interrupted run is recorded where only they can read it",
+                                         "запись прерванного запуска другого пользователя доступна только ему"};
 inline constexpr Text FolderNotLocked{"the folder could not be locked against other runs",
                                       "папку не удалось защитить от других запусков"};
 

@@ -336,6 +336,21 @@ QByteArray folderOf(const QByteArray& path)
     return path.left(path.lastIndexOf('/'));
 }
 
+// The mark every user's copy can see, whatever its environment, that this folder's steps are
+// in flight in a record only its writer can read: in /tmp itself (not $TMPDIR, which
+// differs between sudo, cron and a session), owned by that user, holding nothing else.
+QByteArray inFlightMarkFor(const QByteArray& folderKey)
+{
+    return folderKey.isEmpty() ? QByteArray() : "/tmp/Corvale-steps-" + folderKey;
+}
+
+void clearOwnMark(const QByteArray& mark)
+{
+    struct stat info {};
+    if (!mark.isEmpty() && ::lstat(mark.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        ::unlink(mark.constData());
+}
+
 } // namespace
 
 bool EntryProof::isSameEntryAs(const EntryProof& other) const
@@ -382,6 +397,7 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const Q
     : locked_(lock.held()),
       sharesTheFile_(lock.nested()),
       folderPath_(QFile::encodeName(folderPath)),
+      mark_(inFlightMarkFor(folderJournalKey(directoryFd))),
       path_(pathFor(folderJournalKey(directoryFd)))
 {
     // The lock must be this folder's: a journal written under another folder's lock could be
@@ -431,8 +447,24 @@ RenameJournal::~RenameJournal()
 {
     // A run that leaves nothing open leaves no file.
     // A nested run leaves the file to the run it is nested in, which still writes to it.
-    if (file_.valid() && !sharesTheFile_ && openSteps_.empty() && unfinished().empty())
+    if (file_.valid() && !sharesTheFile_ && openSteps_.empty() && unfinished().empty()) {
         ::unlink(path_.constData());
+        clearOwnMark(mark_);
+    }
+}
+
+QByteArray RenameJournal::inFlightMarkOf(int directoryFd)
+{
+    return inFlightMarkFor(folderJournalKey(directoryFd));
+}
+
+std::optional<uid_t> RenameJournal::anotherUsersStepsIn(int directoryFd)
+{
+    const QByteArray mark = inFlightMarkOf(directoryFd);
+    struct stat info {};
+    if (mark.isEmpty() || ::lstat(mark.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid == ::geteuid())
+        return std::nullopt;
+    return info.st_uid;
 }
 
 QByteArray RenameJournal::pathFor(const QByteArray& folderKey)
@@ -489,6 +521,11 @@ bool RenameJournal::openForWriting()
     baseSize_ = whole;
     writtenEnd_ = whole;
     file_ = std::move(file);
+    // Before the first step: a run killed from now on may leave steps in flight here.
+    if (!mark_.isEmpty())
+        if (const int mark = ::open(mark_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            mark >= 0)
+            ::close(mark);
     return true;
 }
 
@@ -597,6 +634,7 @@ void RenameJournal::compact()
     ::unlink(temporary.constData()); // left by a run killed as it compacted
     if (open.empty()) {
         ::unlink(path_.constData());
+        clearOwnMark(mark_);
         return;
     }
     QByteArray bytes = frame(headerPayload(folder_, folderPath_));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <sys/types.h>
 #include <vector>
 
 class FolderRunLock;
@@ -140,6 +141,12 @@ public:
     static QByteArray pathFor(const QByteArray& folderKey);
     // Why no step could be recorded, as the system said it (empty while nothing failed).
     const QString& whyNotRecorded() const { return whyNot_; }
+    // Another user's record of steps in flight on this folder, which this user cannot read,
+    // as a mark of theirs shows it (their uid): while it stands, their entries here are
+    // not to be touched.
+    static std::optional<uid_t> anotherUsersStepsIn(int directoryFd);
+    // Where that mark lies for a folder (empty when the folder cannot be looked at).
+    static QByteArray inFlightMarkOf(int directoryFd);
     // A rename that needed two steps was refused because they could not be recorded.
     void noteTwoStepsRefused() { twoStepsRefused_ = true; }
     bool twoStepsRefused() const { return twoStepsRefused_; }
@@ -154,6 +161,7 @@ private:
     bool twoStepsRefused_ = false;
     EntryIdentity folder_;
     QByteArray folderPath_;
+    QByteArray mark_; // see anotherUsersStepsIn()
     QByteArray path_;
     FileDescriptor file_;
     qint64 baseSize_ = 0;           // what the file held before this run's steps

@@ -85,8 +85,13 @@ RenameFunction renameFunction(const QByteArray& method)
 class Folder {
 public:
     Folder() : handle_(DirectoryHandle::open(dir_.path())) {}
-    // QTemporaryDir removes by decoded names, which misses names that are not UTF-8.
-    ~Folder() { removeContents(fd()); }
+    // QTemporaryDir removes by decoded names, which misses names that are not UTF-8. The
+    // mark of steps a test leaves in flight goes with the folder.
+    ~Folder()
+    {
+        removeContents(fd());
+        ::unlink(RenameJournal::inFlightMarkOf(fd()).constData());
+    }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 

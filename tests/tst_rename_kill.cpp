@@ -46,6 +46,7 @@ private Q_SLOTS:
     void killedTwoStepRunsAreFinishedByTheNext();
     void twoRunsOnOneFolderTakeTurns_data();
     void twoRunsOnOneFolderTakeTurns();
+    void anotherUsersInterruptedRunIsLeftAlone();
     void killedRunIsFinishedAfterARemount_data();
     void killedRunIsFinishedAfterARemount();
 };
@@ -689,6 +690,65 @@ void RenameKillTest::twoRunsOnOneFolderTakeTurns()
     QCOMPARE(first.logLines.last(), QByteArray::number(Entries) + " file(s) were renamed, 0 skipped.");
     QCOMPARE(secondRun.logLines.first(), QByteArray("Waiting for another run on this folder..."));
     QCOMPARE(secondRun.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
+}
+
+// A folder shared by two users, renamed in two steps: root's run is killed after a link,
+// which leaves a picture under two names in a record only root can read. The other user's
+// run says an interrupted run of another user may be there, and numbers nothing (it would
+// number that picture twice); root's next run finishes its step and numbers the folder.
+void RenameKillTest::anotherUsersInterruptedRunIsLeftAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("running as another user needs root");
+    TestEnvironment env;
+    constexpr int Entries = 10;
+    for (int i = 1; i <= Entries; ++i)
+        env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
+                       "picture " + QByteArray::number(i));
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+    QVERIFY(::chmod(QFile::encodeName(env.folder()).constData(), 0777) == 0);
+    QTemporaryDir otherHome;
+    AnotherSetting nobody{QProcessEnvironment::systemEnvironment(), 65534};
+    const QByteArray home = QFile::encodeName(otherHome.path());
+    QVERIFY(::chown(home.constData(), nobody.user, nobody.user) == 0);
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+        const QByteArray folder = home + '/' + variable;
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0 && ::chown(folder.constData(), nobody.user, nobody.user) == 0);
+        nobody.environment.insert(QString::fromLatin1(variable), QFile::decodeName(folder));
+    }
+    const QByteArray twoSteps = "no-noreplace";
+
+    // The settings' save takes four changes, then the refused renameat2 and the link.
+    const ChildRun killed = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps + ",die-at-step=7");
+    QVERIFY2(!killed.finished, killed.stderrText.constData());
+    const QList<Found> afterTheKill = survey(env);
+
+    const ChildRun theirs = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps, {}, CommonName, &nobody);
+    QVERIFY2(theirs.finished, theirs.stderrText.constData());
+    QCOMPARE(theirs.logLines.value(0), QByteArray("An interrupted run of another user (root) may have left files of "
+                                                  "this folder in flight: they are left alone"));
+    QVERIFY2(std::any_of(theirs.logLines.cbegin(), theirs.logLines.cend(),
+                         [](const QByteArray& line) { return line.startsWith("Nothing more is renamed in "); }),
+             theirs.logLines.join('\n').constData());
+    QCOMPARE(theirs.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries + 1) + " skipped.");
+    const QList<Found> afterTheirs = survey(env);
+    QCOMPARE(afterTheirs.size(), afterTheKill.size());
+    for (qsizetype i = 0; i < afterTheirs.size(); ++i)
+        QCOMPARE(afterTheirs[i].name, afterTheKill[i].name);
+
+    const ChildRun mine = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps);
+    QVERIFY2(mine.finished, mine.stderrText.constData());
+    QCOMPARE(mine.logLines.first(), QByteArray("IMG_0001.JPG...Holiday_001.jpg - Completed (interrupted before)"));
+    QList<QByteArray> expected;
+    for (int i = 1; i <= Entries; ++i)
+        expected.append(CommonName + '_' + QByteArray::number(i).rightJustified(3, '0') + ".jpg");
+    QCOMPARE(env.entries(), expected);
+    verifyEveryEntryKeptOnce(before, survey(env));
+
+    // With nothing left in flight, the other user's runs go ahead again.
+    const ChildRun theirsAgain = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps, {}, CommonName, &nobody);
+    QVERIFY2(theirsAgain.finished, theirsAgain.stderrText.constData());
+    QCOMPARE(theirsAgain.logLines.first(), QByteArray("Holiday_001.jpg...Holiday_001.jpg - Skip"));
 }
 
 // A USB disk unplugged after a kill and plugged in again comes back under a new device

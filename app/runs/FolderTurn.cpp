@@ -6,6 +6,7 @@
 #include "platform/ShownNames.h"
 
 #include <QFile>
+#include <pwd.h>
 #include <utility>
 
 void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
@@ -29,6 +30,16 @@ void FolderTurn::take(int directoryFd, const QString& folderPath, RunHost& host)
         return;
     for (const RecoveredStep& step : finishInterruptedSteps(directoryFd, journal_))
         host.addLine(recoveryLogLine(host.language(), step));
+    // Their steps in flight cannot be told from entries of the folder: a run that takes two
+    // steps here could number one of them twice, so it takes none.
+    if (const std::optional<uid_t> user = RenameJournal::anotherUsersStepsIn(directoryFd)) {
+        const passwd* account = ::getpwuid(*user);
+        const QString who = account && account->pw_name ? QString::fromLocal8Bit(account->pw_name)
+                                                        : QString::number(*user);
+        host.addLine(localized(host.language(), Texts::AnotherUsersStepsMayBeHere, who));
+        anotherUsersSteps_ = true;
+        journal_ = RenameJournal();
+    }
 }
 
 QString recoveryLogLine(qint32 language, const RecoveredStep& step)
@@ -58,9 +69,10 @@ bool FolderTurn::refusedUnrecorded()
         return false;
     if (!std::exchange(refusalSaid_, true) && host_) {
         const qint32 language = host_->language();
-        const QString why = !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
-                            : lock_.held()                       ? localized(language, Texts::NoStateFolder)
-                                                                 : localized(language, Texts::FolderNotLocked);
+        const QString why = anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
+                            : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
+                            : lock_.held()                         ? localized(language, Texts::NoStateFolder)
+                                                                   : localized(language, Texts::FolderNotLocked);
         host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
     }
     return true;

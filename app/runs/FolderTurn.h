@@ -35,6 +35,7 @@ private:
     RenameJournal journal_;
     bool cancelled_ = false;
     bool refusalSaid_ = false;
+    bool anotherUsersSteps_ = false; // in flight here, in a record this user cannot read
     RunHost* host_ = nullptr;
     QString folderPath_;
 };
