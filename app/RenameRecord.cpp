@@ -65,6 +65,8 @@ void RenameRecord::addRenamed(EntryIdentity entry)
 {
     if (entry.device != folder_.device)
         otherDevices_.push_back({static_cast<quint32>(renamed_.size()), entry.device});
+    if (entry.fingerprint != 0)
+        fingerprints_.push_back({static_cast<quint32>(renamed_.size()), entry.fingerprint});
     renamed_.push_back(
         {static_cast<quint32>(outcomes_.size() - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
 }
@@ -82,7 +84,17 @@ QByteArrayView RenameRecord::oldName(qsizetype index) const
 
 QByteArray RenameRecord::newName(qsizetype index) const
 {
+    const auto moved = std::lower_bound(elsewhere_.begin(), elsewhere_.end(), index,
+                                        [](const Elsewhere& e, qsizetype i) { return e.index < i; });
+    if (moved != elsewhere_.end() && moved->index == index)
+        return moved->name;
     return fileSystemName(newNameText(positionOf(index)));
+}
+
+void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& name)
+{
+    elsewhere_.push_back({static_cast<quint32>(renamed_.size()), name});
+    addRenamed(entry);
 }
 
 EntryIdentity RenameRecord::identity(qsizetype index) const
@@ -101,6 +113,10 @@ EntryIdentity RenameRecord::identity(qsizetype index) const
     identity.inode = entry.inode;
     identity.bornSeconds = entry.bornSeconds;
     identity.bornNanoseconds = entry.bornNanoseconds;
+    const auto print = std::lower_bound(fingerprints_.begin(), fingerprints_.end(), index,
+                                        [](const Fingerprint& f, qsizetype i) { return f.index < i; });
+    if (print != fingerprints_.end() && print->index == index)
+        identity.fingerprint = print->fingerprint;
     return identity;
 }
 

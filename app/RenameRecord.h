@@ -41,6 +41,10 @@ public:
     void addOutcome(const QString& separator, const QString& extension, bool renamed);
     // The entry at the position handled last was renamed and is now this entry.
     void addRenamed(EntryIdentity entry);
+    // The entry at the position handled last was not given its new name but moved to `name`
+    // (a renumbering's member robbed of both its names), and is now this entry: the undo
+    // takes it back from there.
+    void addRenamedElsewhere(EntryIdentity entry, const QByteArray& name);
     // The entry at the position handled last was renamed, and is the entry collected there.
     void addRenamedAsCollected();
 
@@ -84,6 +88,11 @@ private:
         quint32 index;
         quint64 device;
     };
+    // What tells an entry renamed where there is no birth time from a new one given its number.
+    struct Fingerprint {
+        quint32 index;
+        quint64 fingerprint;
+    };
     std::size_t positionOf(qsizetype index) const;
 
     QString folderPath_;
@@ -96,6 +105,12 @@ private:
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
     std::optional<BirthFence> fence_;
     std::vector<OtherDevice> otherDevices_;
+    std::vector<Fingerprint> fingerprints_;
+    struct Elsewhere {
+        quint32 index;
+        QByteArray name;
+    };
+    std::vector<Elsewhere> elsewhere_;
     bool movedTogether_ = false;
 };
 

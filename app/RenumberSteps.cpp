@@ -63,10 +63,12 @@ void RenumberSteps::prepare(RunHost& host)
 StepOutcome RenumberSteps::step(qsizetype index, bool live)
 {
     const auto i = static_cast<std::size_t>(index);
-    while (!moves_->advance(i, !live)) {
+    // No record, no two steps: once one was refused, the rest stay as a cancel leaves them.
+    while (!moves_->advance(i, !live || turn_.refusedUnrecorded())) {
         host_->yieldToEventLoop();
         live = host_->runInProgress();
     }
+    turn_.refusedUnrecorded();
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.
@@ -74,11 +76,17 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     if (renamed) {
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newNames()[i]))
             record_->addRenamed(*entry);
+    } else if (moves_->at(i) == TwoStepMoves::At::Elsewhere) {
+        // Not numbered, but moved: the undo takes it back to its own name too.
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), moves_->elsewhereName(i)))
+            record_->addRenamedElsewhere(*entry, moves_->elsewhereName(i));
     }
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
-    const QByteArray shownNew = moves_->at(i) == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
-                                                                             : plan_->newNames()[i];
+    const TwoStepMoves::At at = moves_->at(i);
+    const QByteArray shownNew = at == TwoStepMoves::At::Temporary   ? moves_->temporaryName(i)
+                                : at == TwoStepMoves::At::Elsewhere ? moves_->elsewhereName(i)
+                                                                    : plan_->newNames()[i];
     return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(shownNew), renamed)};
 }
 

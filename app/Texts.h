@@ -69,6 +69,25 @@ inline constexpr Text InterruptedStepPlaceholderRemoved{"%1 - Removed: placehold
                                                         "%1 - Удалено: заготовка прерванного переименования"};
 inline constexpr Text InterruptedStepLeftUnderTemporaryName{"%1...%2 - Left under a temporary name",
                                                             "%1...%2 - Оставлено под временным именем"};
+inline constexpr Text InterruptedStepBroughtOut{"%1...%2 - Brought out under a free name (interrupted before)",
+                                                "%1...%2 - Возвращено под свободным именем (было прервано)"};
+inline constexpr Text InterruptedStepLeftWithoutProof{
+    "%1...%2 - Left as it is: nothing proves %2 is the placeholder of an interrupted rename",
+    "%1...%2 - Оставлено как есть: ничто не доказывает, что %2 — заготовка прерванного переименования"};
+// A run whose renames take two steps on this folder, where their record cannot be kept.
+inline constexpr Text TwoStepsNotRecorded{
+    "Nothing more is renamed in %1: its file system renames in two steps, and they cannot be recorded (%2)",
+    "Больше ничего не переименовывается в %1: её файловая система переименовывает в два шага, а их "
+    "невозможно записать (%2)"};
+inline constexpr Text NoStateFolder{"HOME is not set and XDG_STATE_HOME is not an absolute path",
+                                    "HOME не задан, а XDG_STATE_HOME — не абсолютный путь"};
+inline constexpr Text AnotherUsersStepsMayBeHere{
+    "An interrupted run of another user (%1) may have left files of this folder in flight: they are left alone",
+    "Прерванный запуск другого пользователя (%1) мог оставить файлы этой папки незавершёнными: они не затрагиваются"};
+inline constexpr Text AnotherUsersRecord{"another user's interrupted run is recorded where only they can read it",
+                                         "запись прерванного запуска другого пользователя доступна только ему"};
+inline constexpr Text FolderNotLocked{"the folder could not be locked against other runs",
+                                      "папку не удалось защитить от других запусков"};
 
 // The settings file, where it is the cause of a store error or was replaced
 inline constexpr Text StoreFileEmpty{"The settings file %1 is empty.", "Файл настроек %1 пуст."};

@@ -1,5 +1,7 @@
 #include "app/TwoStepMoves.h"
 
+#include "platform/InterruptedRenames.h"
+
 #include <QHash>
 #include <QRandomGenerator>
 #include <utility>
@@ -207,12 +209,14 @@ void TwoStepMoves::cycleStep(bool cancelled)
             const std::size_t x = waiting_[--cycleNext_];
             if (folder_.rename(temporaryName(x), from_[x]))
                 state_[x].at = At::Own;
+            else
+                bringOut(x);
         }
         if (cycleNext_ == 0) {
             // Those recorded that never left are forgotten too; one that could not come back
             // stays recorded for the next run.
             for (std::size_t k = 0; k < recorded_; ++k) {
-                if (state_[waiting_[k]].at == At::Own)
+                if (state_[waiting_[k]].at != At::Temporary)
                     folder_.forgetTemporary(temporaryName(waiting_[k]));
             }
             cycle_ = Cycle::None;
@@ -229,6 +233,8 @@ void TwoStepMoves::cycleStep(bool cancelled)
         } else if (folder_.rename(temporaryName(x), from_[x])) {
             // Something else took the target meanwhile.
             state_[x].at = At::Own;
+        } else {
+            bringOut(x);
         }
         if (state_[x].at != At::Temporary)
             folder_.forgetTemporary(temporaryName(x));
@@ -257,6 +263,20 @@ void TwoStepMoves::landNext()
             onLanded(x);
     }
     state_[x].settled = true;
+}
+
+// Something else took both of the member's names meanwhile: a hidden photo would be lost
+// to the user, so it goes on to a free visible name of its own, still by its record.
+void TwoStepMoves::bringOut(std::size_t x)
+{
+    for (int n = 2; n < 2 + VisibleNamesTried; ++n) {
+        const QByteArray name = visibleNameOf(from_[x], n);
+        if (folder_.rename(temporaryName(x), name)) {
+            state_[x].at = At::Elsewhere;
+            elsewhere_.insert(x, name);
+            return;
+        }
+    }
 }
 
 void TwoStepMoves::settleWaiting()

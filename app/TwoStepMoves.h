@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,9 @@
 // Stopped while they leave, they go back (their own names are still free); stopped while
 // they land, the rest land too. A run killed at any point leaves what the record lets the
 // next run finish the same way: back to the own name while the target is held, on to the
-// target once it is free. No member is renamed more than twice.
+// target once it is free. No member is renamed more than twice, but for one that something
+// outside robs of both its own name and its target meanwhile: it goes on from its temporary
+// name to a visible name of its own (visibleNameOf), never staying hidden.
 
 // How the folder compares names: exactly when empty, else two names are the same when
 // their folds are equal (a folder that ignores case).
@@ -90,7 +93,8 @@ inline constexpr std::size_t MembersBetweenPauses = 8192;
 // Carries a plan out, one rename per call of advance(), positions in order.
 class TwoStepMoves {
 public:
-    enum class At : std::uint8_t { Own, Temporary, Target };
+    // Elsewhere: under a visible name of its own (elsewhereName), both others taken meanwhile.
+    enum class At : std::uint8_t { Own, Temporary, Target, Elsewhere };
 
     TwoStepMoves(const TwoStepMovePlan& plan, const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
                  QByteArray temporaryPrefix, MoveFolder& folder);
@@ -104,6 +108,7 @@ public:
     // The hidden name member i passes through (and stays under, should something else take
     // both its own name and its target meanwhile).
     QByteArray temporaryName(std::size_t i) const;
+    QByteArray elsewhereName(std::size_t i) const { return elsewhere_.value(i); }
     // Called right after a member has reached its target.
     std::function<void(std::size_t)> onLanded;
 
@@ -116,6 +121,7 @@ private:
     void landNext();
     void cycleStep(bool cancelled);
     bool recordNextBatch();
+    void bringOut(std::size_t x);
     void settleWaiting();
 
     const TwoStepMovePlan& plan_;
@@ -128,4 +134,5 @@ private:
     enum class Cycle : std::uint8_t { None, Leaving, Returning, Landing } cycle_ = Cycle::None;
     std::size_t cycleNext_ = 0; // in waiting_: the next member to leave, return or land
     std::size_t recorded_ = 0;  // in waiting_: the members whose temporary names are recorded
+    QHash<std::size_t, QByteArray> elsewhere_;
 };

@@ -1,6 +1,11 @@
 #include "platform/EntryIdentity.h"
 
+#include <QCryptographicHash>
+#include <QtEndian>
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -8,10 +13,32 @@
 
 namespace {
 
+constexpr long ExtMagic = 0xEF53;
+
+// Tagged so that a generation and a digest of times never compare equal by chance of kind.
+quint64 fingerprintOf(int directoryFd, const char* name, const struct statx& info)
+{
+    if (const quint64 generation = inodeGeneration(directoryFd, name, info.stx_ino))
+        return generation | (quint64(1) << 63);
+    char facts[40];
+    qToLittleEndian<quint64>(info.stx_size, facts);
+    qToLittleEndian<qint64>(info.stx_mtime.tv_sec, facts + 8);
+    qToLittleEndian<quint32>(info.stx_mtime.tv_nsec, facts + 16);
+    qToLittleEndian<qint64>(info.stx_ctime.tv_sec, facts + 20);
+    qToLittleEndian<quint32>(info.stx_ctime.tv_nsec, facts + 28);
+    qToLittleEndian<quint32>(info.stx_mode, facts + 32);
+    qToLittleEndian<quint32>(info.stx_uid, facts + 36);
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(facts, sizeof facts), QCryptographicHash::Sha256);
+    return (qFromLittleEndian<quint64>(digest.constData()) & ~(quint64(1) << 63)) | 1;
+}
+
 std::optional<EntryIdentity> identityAt(int directoryFd, const char* name, int flags, bool wantDirectory)
 {
     struct statx info {};
-    if (::statx(directoryFd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0
+    if (::statx(directoryFd, name, flags | AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME | STATX_CTIME,
+                &info)
+            != 0
         || (wantDirectory && !S_ISDIR(info.stx_mode)))
         return std::nullopt;
     EntryIdentity identity;
@@ -21,10 +48,42 @@ std::optional<EntryIdentity> identityAt(int directoryFd, const char* name, int f
         identity.bornSeconds = info.stx_btime.tv_sec;
         identity.bornNanoseconds = info.stx_btime.tv_nsec;
     }
+    // A folder's own times change with every rename inside it: it is known by device, inode
+    // and birth alone.
+    if (!wantDirectory && !(info.stx_mask & STATX_BTIME))
+        identity.fingerprint = fingerprintOf(directoryFd, name, info);
     return identity;
 }
 
 } // namespace
+
+quint64 inodeGeneration(int directoryFd, const char* name, quint64 inode)
+{
+    struct statfs fs {};
+    if (::fstatfs(directoryFd, &fs) != 0 || static_cast<long>(fs.f_type) != ExtMagic)
+        return 0;
+    struct stat before {};
+    if (::fstatat(directoryFd, name, &before, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(before.st_mode) || S_ISDIR(before.st_mode)) || quint64(before.st_ino) != inode)
+        return 0;
+    const int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int generation = 0;
+    struct stat opened {};
+    const bool known = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0 && ::fstat(fd, &opened) == 0
+                       && quint64(opened.st_ino) == inode && opened.st_dev == before.st_dev;
+    ::close(fd);
+    // Zero is also a generation; kept apart from "none" by the high bit.
+    return known ? (quint64(quint32(generation)) | (quint64(1) << 32)) : 0;
+}
+
+bool keepsBirthTimes(int directoryFd)
+{
+    struct statx info {};
+    return directoryFd >= 0 && ::statx(directoryFd, "", AT_EMPTY_PATH, STATX_BTIME, &info) == 0
+           && (info.stx_mask & STATX_BTIME);
+}
 
 std::optional<EntryIdentity> entryIdentity(int directoryFd, const QByteArray& name)
 {
@@ -42,7 +101,7 @@ std::optional<EntryIdentity> directoryIdentity(int directoryFd)
 
 bool directoryReadGivesEntryInodes(int directoryFd)
 {
-    constexpr long ext = 0xEF53;
+    constexpr long ext = ExtMagic;
     constexpr long xfs = 0x58465342;
     constexpr long tmpfs = 0x01021994;
     struct statfs info {};

@@ -1,6 +1,8 @@
 #include "platform/FolderRunLock.h"
 
+#include "platform/EntryIdentity.h"
 #include "platform/ProgramFolders.h"
+#include "platform/RenameJournal.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,11 +19,9 @@ namespace {
 
 constexpr auto TryInterval = std::chrono::milliseconds(50);
 
+// Beside the journals, which the lock guards: two runs that would read one journal meet one lock.
 QByteArray lockFolder()
 {
-    const QByteArray runtime = runtimeFolder();
-    if (makeOwnFolder(runtime))
-        return runtime;
     const QByteArray state = stateFolder();
     return makeOwnFolder(state) ? state : QByteArray();
 }
@@ -44,19 +44,19 @@ HeldFolders& heldFolders()
 FolderRunLock::FolderRunLock(FolderRunLock&& other) noexcept
     : file_(std::move(other.file_)),
       nested_(std::exchange(other.nested_, false)),
+      onFolder_(std::exchange(other.onFolder_, false)),
       path_(std::move(other.path_)),
       device_(other.device_),
       inode_(other.inode_)
 {
 }
 
-QByteArray FolderRunLock::pathFor(quint64 folderDevice, quint64 folderInode)
+QByteArray FolderRunLock::pathFor(const QByteArray& folderKey)
 {
     const QByteArray place = lockFolder();
-    if (place.isEmpty())
+    if (place.isEmpty() || folderKey.isEmpty())
         return {};
-    return place + "/folder-" + QByteArray::number(folderDevice, 16) + '-' + QByteArray::number(folderInode, 16)
-           + ".lock";
+    return place + "/folder-" + folderKey + ".lock";
 }
 
 FolderRunLock::~FolderRunLock()
@@ -70,6 +70,7 @@ FolderRunLock& FolderRunLock::operator=(FolderRunLock&& other) noexcept
         release();
         file_ = std::move(other.file_);
         nested_ = std::exchange(other.nested_, false);
+        onFolder_ = std::exchange(other.onFolder_, false);
         path_ = std::move(other.path_);
         device_ = other.device_;
         inode_ = other.inode_;
@@ -90,6 +91,10 @@ void FolderRunLock::release()
     }
     if (std::exchange(nested_, false))
         return;
+    if (std::exchange(onFolder_, false)) {
+        file_.close();
+        return;
+    }
     // Removed while still held, so that a run that opens the name afterwards makes a new
     // file rather than locking this one, which nobody else would then meet.
     ::unlink(path_.constData());
@@ -113,7 +118,25 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
             return Outcome::Taken;
         }
     }
-    const QByteArray path = pathFor(quint64(folder.st_dev), quint64(folder.st_ino));
+    // The folder's own lock, through a description of our own (an flock belongs to the open
+    // file description, and the caller's descriptor may be shared or O_PATH).
+    FileDescriptor own(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (own.valid() && ::fstat(own.get(), &opened) == 0 && sameInode(opened, folder)) {
+        if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) {
+            file_ = std::move(own);
+            onFolder_ = true;
+            device_ = quint64(folder.st_dev);
+            inode_ = quint64(folder.st_ino);
+            HeldFolders& held = heldFolders();
+            const std::lock_guard guard(held.mutex);
+            ++held.count[std::make_pair(device_, inode_)];
+            return Outcome::Taken;
+        }
+        if (errno == EWOULDBLOCK || errno == EINTR)
+            return Outcome::Busy;
+    }
+    const QByteArray path = pathFor(folderJournalKey(directoryFd));
     if (path.isEmpty())
         return Outcome::Unavailable;
     // Any number of tries: each one that loses a race with a holder letting go starts over.

@@ -5,22 +5,25 @@
 #include <QByteArray>
 #include <functional>
 
-// One run at a time on one folder: a rename, an undo or a renumber of this user's copies of
-// the program never interleave their steps there, and a run's recovery never takes another
-// live run's step in flight for a leftover.
+// One run at a time on one folder: a rename, an undo or a renumber of the program never
+// interleave their steps there, whoever runs them and in whatever environment (with or
+// without XDG_RUNTIME_DIR, under sudo, cron or another user on a shared folder), and a
+// run's recovery never takes another live run's step in flight for a leftover.
 //
-// The lock is an flock on a file named after the folder's device and inode, so that every
-// path to one folder meets the same lock. It lies in $XDG_RUNTIME_DIR/Corvale (memory, gone
-// at log-out), or in the state folder of the rename journal where there is no runtime
-// folder. The kernel lets go of it when its holder dies, however it dies; the holder
-// removes the file as it lets go, so nothing stays behind.
+// The lock is an flock on the folder itself, taken through a descriptor of its own, so that
+// every path to the folder and every user who can read it meets the same lock. Where the
+// file system refuses an flock on a folder (NFS takes one only on a file opened for
+// writing), it is an flock on a file beside the folder's rename journal, named after the
+// same key (folderJournalKey): whoever shares the journal then shares the lock, though
+// other users do not, which sharedWithOtherUsers() says. The kernel lets go of either when
+// its holder dies, however it dies; a lock file's holder removes it as it lets go.
 class FolderRunLock {
 public:
     enum class Outcome {
         Taken,      // held until this object goes (or release())
         Busy,       // tryTake(): another run holds it
         Cancelled,  // take(): keepWaiting() said no before the other run let go
-        Unavailable // no lock file could be made (no runtime or state folder, not a folder)
+        Unavailable // not a folder, or no lock could be taken on it nor a lock file made
     };
 
     // What a caller does while another run holds the folder: `started` is called once when
@@ -49,19 +52,23 @@ public:
     // it forever; it is then `nested`.
     bool held() const { return file_.valid() || nested_; }
     bool nested() const { return nested_; }
+    // Taken on the folder itself, so that runs of other users meet it too.
+    bool sharedWithOtherUsers() const { return onFolder_; }
     // The folder it locks, as fstat saw it when the lock was taken.
     quint64 folderDevice() const { return device_; }
     quint64 folderInode() const { return inode_; }
     void release();
 
-    // Where the lock of a folder lies (empty when there is no place for it).
-    static QByteArray pathFor(quint64 folderDevice, quint64 folderInode);
+    // Where the lock file of the folder with this key lies, where the folder itself takes
+    // no flock (empty when there is no place for it).
+    static QByteArray pathFor(const QByteArray& folderKey);
 
 private:
     Outcome takeOnce(int directoryFd);
 
     FileDescriptor file_;
     bool nested_ = false;
+    bool onFolder_ = false;
     QByteArray path_;
     quint64 device_ = 0;
     quint64 inode_ = 0;

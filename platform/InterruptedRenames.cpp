@@ -17,7 +17,6 @@ struct Names {
     bool fromIsEntry = false;
     bool toIsEntry = false;
     bool viaIsEntry = false;
-    quint64 links = 0; // the entry's link count now, wherever it was found
 };
 
 Names look(int directoryFd, const JournalStep& step)
@@ -29,10 +28,6 @@ Names look(int directoryFd, const JournalStep& step)
     now.fromIsEntry = now.from && now.from->isSameEntryAs(step.entry);
     now.toIsEntry = now.to && now.to->isSameEntryAs(step.entry);
     now.viaIsEntry = now.via && now.via->isSameEntryAs(step.entry);
-    for (const auto& [is, proof] :
-         {std::pair{now.fromIsEntry, now.from}, std::pair{now.toIsEntry, now.to}, std::pair{now.viaIsEntry, now.via}})
-        if (is)
-            now.links = proof->links;
     return now;
 }
 
@@ -49,12 +44,13 @@ struct Finisher {
     }
 
     // The file was linked as `to` and `from` not yet removed, or was being removed by way of
-    // `via`. The link count tells our link from a user's: the record holds it from before.
+    // `via`. `to` was free when the step was recorded and `via` is a private name, so the
+    // entry under either is there by the step. Never by the link count: links made or
+    // dropped outside the folder (a backup's `cp -al`) change it meanwhile.
     Verdict hardLinkMove(const JournalStep& step)
     {
         const Names now = look(directoryFd, step);
-        const quint64 linked = step.entry.links + 1;
-        if (now.fromIsEntry && now.toIsEntry && !now.via && now.links == linked) {
+        if (now.fromIsEntry && now.toIsEntry && !now.via) {
             switch (removeNameOf(directoryFd, step.from, step.entry, step.via)) {
             case Removal::Removed:
                 say(RecoveredStep::Outcome::Completed, step.from, step.to);
@@ -65,7 +61,7 @@ struct Finisher {
                 return Verdict::TryAgain;
             }
         }
-        if (now.viaIsEntry && now.links == linked && now.fromIsEntry != now.toIsEntry) {
+        if (now.viaIsEntry && now.fromIsEntry != now.toIsEntry) {
             if (!removeAsideName(directoryFd, step.via, step.entry))
                 return Verdict::TryAgain;
             if (now.toIsEntry)
@@ -74,7 +70,7 @@ struct Finisher {
                 say(RecoveredStep::Outcome::PutBack, step.to, step.from);
             return Verdict::Finished;
         }
-        if (now.viaIsEntry && now.links == step.entry.links && !now.from && !now.to) {
+        if (now.viaIsEntry && !now.from && !now.to) {
             if (!putBackAsideName(directoryFd, step.via, step.from, step.entry))
                 return Verdict::TryAgain;
             say(RecoveredStep::Outcome::PutBack, step.to, step.from);
@@ -84,20 +80,24 @@ struct Finisher {
     }
 
     // `to` was claimed by a placeholder and `from` not yet renamed over it. The placeholder
-    // is known by its own record; where that was lost (a power cut: it is written without
-    // waiting for the disk) by being, under the record of the claim of exactly that name,
-    // an empty regular file of one link of ours.
+    // is known by the identity it got when it was made (exclusively), as recorded then, and
+    // only while it still has it, empty. A step killed before that record, or whose record
+    // was lost, carries no proof: whatever has the name now may be anybody's (another program
+    // may have made it since), so it is left alone, and said so.
     Verdict placeholderMove(const JournalStep& step)
     {
         const Names now = look(directoryFd, step);
         if (!now.fromIsEntry)
             return Verdict::Nothing;
+        if (!step.placeholder) {
+            if (now.to)
+                say(RecoveredStep::Outcome::LeftWithoutProof, step.from, step.to);
+            return Verdict::Nothing;
+        }
         const auto isPlaceholder = [&step](const std::optional<EntryProof>& proof) {
-            if (!proof)
-                return false;
-            if (step.placeholder)
-                return proof->isSameEntryAs(*step.placeholder) && proof->size == 0;
-            return S_ISREG(proof->mode) && proof->size == 0 && proof->links == 1 && proof->owner == ::geteuid();
+            return proof && proof->isSameEntryAs(*step.placeholder) && proof->size == 0
+                   && proof->modifiedSeconds == step.placeholder->modifiedSeconds
+                   && proof->modifiedNanoseconds == step.placeholder->modifiedNanoseconds;
         };
         if (isPlaceholder(now.to) && !now.via) {
             switch (removeNameOf(directoryFd, step.to, *now.to, step.via)) {
@@ -133,12 +133,27 @@ struct Finisher {
             say(RecoveredStep::Outcome::PutBack, step.to, step.from);
             return Verdict::Finished;
         }
+        // Both taken meanwhile: never a photo left hidden.
+        for (int n = 2; n < 2 + VisibleNamesTried; ++n) {
+            const QByteArray visible = visibleNameOf(step.from, n);
+            if (renameNoReplace(directoryFd, step.via, visible, &journal)) {
+                say(RecoveredStep::Outcome::BroughtOut, step.from, visible);
+                return Verdict::Finished;
+            }
+        }
         say(RecoveredStep::Outcome::LeftAsItIs, step.from, step.via);
         return Verdict::Finished;
     }
 };
 
 } // namespace
+
+QByteArray visibleNameOf(const QByteArray& own, int n)
+{
+    const qsizetype dot = own.lastIndexOf('.');
+    const qsizetype at = dot > 0 ? dot : own.size();
+    return own.left(at) + " (" + QByteArray::number(n) + ')' + own.mid(at);
+}
 
 std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal& journal)
 {

@@ -5,13 +5,23 @@
 
 class RenameJournal;
 
+// A visible name for an entry that can have neither its own name nor its target: its own
+// name with " (n)" before the extension, n = 2, 3, ... (so it still matches its extension).
+QByteArray visibleNameOf(const QByteArray& own, int n);
+// How many of those names are tried before the entry is left under its temporary name.
+inline constexpr int VisibleNamesTried = 100;
+
 // What finishing one interrupted step did, for its line in the list.
 struct RecoveredStep {
     enum class Outcome {
         Completed,  // the entry now has `to` alone, as the killed run was making it
         PutBack,    // the entry is back under `from` (its step could not be completed)
         Removed,    // the program's own placeholder `to` was removed; `from` is untouched
-        LeftAsItIs, // the entry stays under `to` (a temporary name): both others are taken
+        LeftAsItIs, // the entry stays under `to` (a temporary name): all others are taken
+        BroughtOut, // the entry left its temporary name for the visible name `to` of its own
+        // `to` was being claimed for `from`, but nothing proves that what has it now is the
+        // program's placeholder: both are left as they are.
+        LeftWithoutProof,
     };
     Outcome outcome = Outcome::Completed;
     QByteArray from;

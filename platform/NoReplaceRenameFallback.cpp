@@ -25,16 +25,22 @@ std::optional<EntryProof> proofAt(int directoryFd, const QByteArray& name)
 }
 
 // Ends the step when it goes, unless told to leave it open for the next run's recovery.
+// Given a journal, a step it cannot record is refused: no record, no two steps.
 class RecordedStep {
 public:
-    RecordedStep(RenameJournal* journal, const JournalStep& step)
-        : journal_(journal && journal->isRecording() ? journal : nullptr)
+    RecordedStep(RenameJournal* journal, const JournalStep& step) : journal_(journal)
     {
+        if (!journal_)
+            return;
         // The id and whether there is one are kept apart: GCC 12 at -O2 takes the guarded
         // read of an optional's value here for a read of an uninitialised one.
-        if (const std::optional<RenameJournal::StepId> id = journal_ ? journal_->begin(step) : std::nullopt) {
+        if (const std::optional<RenameJournal::StepId> id = journal_->isRecording() ? journal_->begin(step)
+                                                                                    : std::nullopt) {
             id_ = *id;
             recorded_ = true;
+        } else {
+            journal_->noteTwoStepsRefused();
+            refused_ = true;
         }
     }
     ~RecordedStep()
@@ -51,11 +57,13 @@ public:
             journal_->notePlaceholder(id_, placeholder);
     }
     void leaveOpen() { leftOpen_ = true; }
+    bool refused() const { return refused_; }
 
 private:
     RenameJournal* journal_;
     RenameJournal::StepId id_ = 0;
     bool recorded_ = false;
+    bool refused_ = false;
     bool leftOpen_ = false;
 };
 
@@ -82,14 +90,17 @@ Outcome moveByHardLink(int directoryFd, const QByteArray& from, const QByteArray
         return Outcome::Failed;
     JournalStep step{JournalStep::Kind::HardLinkMove, 0, *entry, from, to, privateAsideName(), std::nullopt};
     RecordedStep recorded(journal, step);
+    if (recorded.refused())
+        return Outcome::Failed;
 
     // Flags 0: a symbolic link is linked itself, never followed.
     if (::linkat(directoryFd, from.constData(), directoryFd, to.constData(), 0) != 0) {
         const int error = errno;
         // A link retransmitted over the network may answer EEXIST although it was made:
         // then `to` is the file, with one link more.
+        // (`to` was free just before: the file under it is there by our link.)
         const std::optional<EntryProof> linked = proofAt(directoryFd, to);
-        if (!linked || !linked->isSameEntryAs(*entry) || linked->links != entry->links + 1)
+        if (!linked || !linked->isSameEntryAs(*entry))
             return linksRefused(error) ? Outcome::LinksRefused : Outcome::Failed;
     }
     switch (removeNameOf(directoryFd, from, *entry, step.via)) {
@@ -124,15 +135,22 @@ Outcome moveOntoPlaceholder(int directoryFd, const QByteArray& from, const QByte
         return Outcome::Failed;
     JournalStep step{JournalStep::Kind::PlaceholderMove, 0, *entry, from, to, privateAsideName(), std::nullopt};
     RecordedStep recorded(journal, step);
+    if (recorded.refused())
+        return Outcome::Failed;
 
     const int fd = ::openat(directoryFd, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             PlaceholderMode);
     if (fd < 0)
         return Outcome::Failed;
+    // The identity it got as it was made, read through the descriptor that made it; the
+    // name is looked at only to take the rest of the proof, and only while it still shows it.
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
     ::close(fd);
     const std::optional<EntryProof> placeholder = proofAt(directoryFd, to);
-    if (!placeholder) {
-        recorded.leaveOpen(); // the next run removes the placeholder by this record
+    if (!known || !placeholder || placeholder->inode != quint64(made.st_ino) || placeholder->size != 0) {
+        // Gone or replaced already: without its proof on record nothing will ever remove it.
+        recorded.leaveOpen();
         return Outcome::Failed;
     }
     recorded.notePlaceholder(*placeholder);

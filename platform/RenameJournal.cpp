@@ -11,14 +11,17 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr quint32 FrameMagic = 0x314a5856; // "VXJ1"
+constexpr quint32 FrameMagic = 0x324a5856; // "VXJ2"
 constexpr quint32 LongestPayload = 4096;
 constexpr qsizetype ChecksumSize = 8;
 constexpr qint64 LongestFile = qint64(1) << 30;
@@ -57,6 +60,9 @@ public:
         u64(p.links);
         u64(p.size);
         u32(p.owner);
+        u64(p.generation);
+        u64(quint64(p.modifiedSeconds));
+        u32(p.modifiedNanoseconds);
     }
     const QByteArray& bytes() const { return bytes_; }
 
@@ -90,6 +96,9 @@ public:
         p.links = u64();
         p.size = u64();
         p.owner = u32();
+        p.generation = u64();
+        p.modifiedSeconds = qint64(u64());
+        p.modifiedNanoseconds = u32();
         return p;
     }
 
@@ -200,9 +209,8 @@ QByteArray endPayload(quint64 id)
     return w.bytes();
 }
 
-// Whether the header is this folder's; a journal left by a folder that has since gone and
-// whose inode number a new one got is that other folder's and says nothing here.
-bool isHeaderOf(const QByteArray& payload, const EntryIdentity& folder)
+// The folder a header was written for, when it is one.
+std::optional<EntryIdentity> headerFolder(const QByteArray& payload)
 {
     Reader r(payload);
     const bool header = r.u8() == quint8(RecordKind::Header);
@@ -212,7 +220,33 @@ bool isHeaderOf(const QByteArray& payload, const EntryIdentity& folder)
     written.bornSeconds = qint64(r.u64());
     written.bornNanoseconds = r.u32();
     r.name();
-    return header && r.ok() && r.atEnd() && written == folder;
+    if (!header || !r.ok() || !r.atEnd())
+        return std::nullopt;
+    return written;
+}
+
+// Whether the header is this folder's; a journal left by a folder that has since gone and
+// whose inode number a new one got is that other folder's and says nothing here. The device
+// number is not compared: a remount gives the same folder another.
+bool isHeaderOf(const QByteArray& payload, const EntryIdentity& folder)
+{
+    const std::optional<EntryIdentity> written = headerFolder(payload);
+    return written && written->inode == folder.inode && written->bornSeconds == folder.bornSeconds
+           && written->bornNanoseconds == folder.bornNanoseconds;
+}
+
+// The steps' entries were recorded on the folder's device as it was numbered then.
+void onTheFoldersDeviceOfNow(std::vector<JournalStep>& steps, quint64 then, quint64 now)
+{
+    const auto renumber = [then, now](EntryProof& proof) {
+        if (proof.device == then)
+            proof.device = now;
+    };
+    for (JournalStep& step : steps) {
+        renumber(step.entry);
+        if (step.placeholder)
+            renumber(*step.placeholder);
+    }
 }
 
 std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
@@ -302,13 +336,32 @@ QByteArray folderOf(const QByteArray& path)
     return path.left(path.lastIndexOf('/'));
 }
 
+// The mark every user's copy can see, whatever its environment, that this folder's steps are
+// in flight in a record only its writer can read: in /tmp itself (not $TMPDIR, which
+// differs between sudo, cron and a session), owned by that user, holding nothing else.
+QByteArray inFlightMarkFor(const QByteArray& folderKey)
+{
+    return folderKey.isEmpty() ? QByteArray() : "/tmp/Corvale-steps-" + folderKey;
+}
+
+void clearOwnMark(const QByteArray& mark)
+{
+    struct stat info {};
+    if (!mark.isEmpty() && ::lstat(mark.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        ::unlink(mark.constData());
+}
+
 } // namespace
 
 bool EntryProof::isSameEntryAs(const EntryProof& other) const
 {
-    const bool bothBorn = (bornSeconds || bornNanoseconds) && (other.bornSeconds || other.bornNanoseconds);
-    return device == other.device && inode == other.inode && (mode & S_IFMT) == (other.mode & S_IFMT)
-           && (!bothBorn || (bornSeconds == other.bornSeconds && bornNanoseconds == other.bornNanoseconds));
+    if (device != other.device || inode != other.inode || (mode & S_IFMT) != (other.mode & S_IFMT))
+        return false;
+    if ((bornSeconds || bornNanoseconds) && (other.bornSeconds || other.bornNanoseconds))
+        return bornSeconds == other.bornSeconds && bornNanoseconds == other.bornNanoseconds;
+    if (generation && other.generation)
+        return generation == other.generation;
+    return modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
 }
 
 std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name)
@@ -317,7 +370,8 @@ std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name)
         return std::nullopt;
     struct statx info {};
     if (::statx(directoryFd, name.constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_UID | STATX_BTIME, &info)
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_UID | STATX_BTIME | STATX_MTIME,
+                &info)
         != 0)
         return std::nullopt;
     EntryProof proof;
@@ -331,55 +385,124 @@ std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name)
     proof.links = info.stx_nlink;
     proof.size = info.stx_size;
     proof.owner = info.stx_uid;
+    proof.modifiedSeconds = info.stx_mtime.tv_sec;
+    proof.modifiedNanoseconds = info.stx_mtime.tv_nsec;
+    // Only where the birth time cannot tell: it costs an open of the entry.
+    if (!(info.stx_mask & STATX_BTIME))
+        proof.generation = inodeGeneration(directoryFd, name.constData(), info.stx_ino);
     return proof;
 }
 
 RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const QString& folderPath)
     : locked_(lock.held()),
       sharesTheFile_(lock.nested()),
-      device_(lock.folderDevice()),
-      inode_(lock.folderInode()),
       folderPath_(QFile::encodeName(folderPath)),
-      path_(pathFor(device_, inode_))
+      mark_(inFlightMarkFor(folderJournalKey(directoryFd))),
+      path_(pathFor(folderJournalKey(directoryFd)))
 {
     // The lock must be this folder's: a journal written under another folder's lock could be
     // read by a run that does not wait for this one. The birth time tells this folder from an
     // earlier one that had its inode number, whose journal says nothing about this one.
     const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd);
-    if (!folder || folder->device != device_ || folder->inode != inode_ || path_.isEmpty())
+    if (!folder || folder->device != lock.folderDevice() || folder->inode != lock.folderInode()) {
         locked_ = false;
-    else
+    } else if (path_.isEmpty()) {
+        locked_ = false; // no state folder: the caller words that
+    } else {
         folder_ = *folder;
+    }
+}
+
+QByteArray folderJournalKey(int directoryFd)
+{
+    struct statx info {};
+    struct statfs fileSystem {};
+    if (directoryFd < 0 || ::statx(directoryFd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info) != 0
+        || !S_ISDIR(info.stx_mode) || ::fstatfs(directoryFd, &fileSystem) != 0)
+        return {};
+    constexpr long ext = 0xEF53;
+    constexpr long btrfs = 0x9123683E;
+    const long type = long(fileSystem.f_type);
+    int idWords[2];
+    std::memcpy(idWords, &fileSystem.f_fsid, sizeof idWords);
+    QByteArray identity = "type " + QByteArray::number(qint64(type), 16);
+    if ((type == ext || type == btrfs) && (idWords[0] || idWords[1])) {
+        identity += " uuid-id " + QByteArray::number(quint32(idWords[0]), 16) + ':'
+                    + QByteArray::number(quint32(idWords[1]), 16);
+    } else {
+        // Elsewhere the statfs id is made from the device number, or is zero: the folder is
+        // known by where it is (as the kernel names the open folder, whatever path was given).
+        char place[PATH_MAX + 1];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(directoryFd);
+        const ssize_t size = ::readlink(link.constData(), place, PATH_MAX);
+        if (size <= 0 || place[0] != '/')
+            return {};
+        identity += " at " + QByteArray(place, size);
+    }
+    identity += " inode " + QByteArray::number(quint64(info.stx_ino), 16);
+    return QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32);
 }
 
 RenameJournal::~RenameJournal()
 {
     // A run that leaves nothing open leaves no file.
     // A nested run leaves the file to the run it is nested in, which still writes to it.
-    if (file_.valid() && !sharesTheFile_ && openSteps_.empty() && unfinished().empty())
+    if (file_.valid() && !sharesTheFile_ && openSteps_.empty() && unfinished().empty()) {
         ::unlink(path_.constData());
+        clearOwnMark(mark_);
+    }
 }
 
-QByteArray RenameJournal::pathFor(quint64 folderDevice, quint64 folderInode)
+QByteArray RenameJournal::inFlightMarkOf(int directoryFd)
+{
+    return inFlightMarkFor(folderJournalKey(directoryFd));
+}
+
+std::optional<uid_t> RenameJournal::anotherUsersStepsIn(int directoryFd)
+{
+    const QByteArray mark = inFlightMarkOf(directoryFd);
+    struct stat info {};
+    if (mark.isEmpty() || ::lstat(mark.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid == ::geteuid())
+        return std::nullopt;
+    return info.st_uid;
+}
+
+QByteArray RenameJournal::pathFor(const QByteArray& folderKey)
 {
     const QByteArray folder = stateFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty() || folderKey.isEmpty())
         return {};
-    return folder + "/renames-" + QByteArray::number(folderDevice, 16) + '-' + QByteArray::number(folderInode, 16)
-           + ".journal";
+    return folder + "/renames-" + folderKey + ".journal";
 }
 
 bool RenameJournal::openForWriting()
 {
     if (file_.valid())
         return true;
-    if (!locked_ || !makeOwnFolder(folderOf(path_)))
+    if (!locked_)
         return false;
+    const auto failed = [this](const QByteArray& what) {
+        whyNot_ = QFile::decodeName(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    };
+    const QByteArray folder = folderOf(path_);
+    if (!makeOwnFolder(folder)) {
+        struct stat seen {};
+        if (::lstat(folder.constData(), &seen) == 0)
+            errno = S_ISLNK(seen.st_mode) ? ELOOP : EPERM; // not a folder of this user's own
+        else
+            ::mkdir(folder.constData(), 0700); // its errno says why (read-only, full, ...)
+        return failed(folder);
+    }
     FileDescriptor file(
         ::open(path_.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat info {};
-    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
+    if (!file.valid())
+        return failed(path_);
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return failed(path_);
+    }
     // What the file holds already is kept when it is this folder's journal read whole;
     // anything else (torn, another folder's, not ours) was never acted on and goes.
     const QByteArray existing = readOwnFile(path_);
@@ -389,24 +512,39 @@ bool RenameJournal::openForWriting()
         whole += 8 + payload.size() + ChecksumSize;
     if (records.empty() || !isHeaderOf(records.front(), folder_) || whole != existing.size()) {
         if (::ftruncate(file.get(), 0) != 0 || !writeAll(file.get(), frame(headerPayload(folder_, folderPath_))))
-            return false;
+            return failed(path_);
         whole = ::lseek(file.get(), 0, SEEK_END);
     }
     if (::fdatasync(file.get()) != 0)
-        return false;
+        return failed(path_);
     syncFolder(folderOf(path_));
     baseSize_ = whole;
     writtenEnd_ = whole;
     file_ = std::move(file);
+    // Before the first step: a run killed from now on may leave steps in flight here.
+    if (!mark_.isEmpty())
+        if (const int mark = ::open(mark_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            mark >= 0)
+            ::close(mark);
     return true;
 }
 
 bool RenameJournal::append(const QByteArray& record, bool sync)
 {
-    if (!file_.valid() || !writeAll(file_.get(), frame(record)))
+    if (!file_.valid())
         return false;
+    if (!writeAll(file_.get(), frame(record))) {
+        whyNot_ = QFile::decodeName(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        // A torn record would end every reading there, hiding the records written after it.
+        if (::ftruncate(file_.get(), writtenEnd_) != 0)
+            file_.close();
+        return false;
+    }
     writtenEnd_ = ::lseek(file_.get(), 0, SEEK_END);
-    return !sync || ::fdatasync(file_.get()) == 0;
+    if (!sync || ::fdatasync(file_.get()) == 0)
+        return true;
+    whyNot_ = QFile::decodeName(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 std::optional<RenameJournal::StepId> RenameJournal::begin(const JournalStep& step)
@@ -480,7 +618,9 @@ std::vector<JournalStep> RenameJournal::unfinished() const
     const std::vector<QByteArray> records = payloads(readOwnFile(path_));
     if (records.empty() || !isHeaderOf(records.front(), folder_))
         return {};
-    return parseSteps(records);
+    std::vector<JournalStep> steps = parseSteps(records);
+    onTheFoldersDeviceOfNow(steps, headerFolder(records.front())->device, folder_.device);
+    return steps;
 }
 
 void RenameJournal::compact()
@@ -494,6 +634,7 @@ void RenameJournal::compact()
     ::unlink(temporary.constData()); // left by a run killed as it compacted
     if (open.empty()) {
         ::unlink(path_.constData());
+        clearOwnMark(mark_);
         return;
     }
     QByteArray bytes = frame(headerPayload(folder_, folderPath_));

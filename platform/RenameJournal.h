@@ -7,13 +7,25 @@
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <sys/types.h>
 #include <vector>
 
 class FolderRunLock;
 
+// The one key a folder's own records are filed under (its journal, an undo's record): the
+// same for every path to the folder and after its file system is unmounted and mounted
+// again, where the device number changes (every FUSE and NFS mount gets a new one). Made
+// of the folder's inode and its file system's identity: the file system's UUID where its
+// statfs id is made from it (ext2/3/4, Btrfs), so the key holds at any mount point, else
+// the folder's canonical path. 32 hex digits; empty when the folder cannot be looked at.
+QByteArray folderJournalKey(int directoryFd);
+
 // What proves that a name still shows the entry a step was recorded for: its device and
-// inode, its birth time where the file system keeps one (tells a new entry given a freed
-// inode number from the old one), its kind and its link count, size and owner as they were.
+// inode, its kind, and what tells a new entry given a freed inode number from the old one:
+// its birth time where the file system keeps one, else its inode generation where the file
+// system offers one, else its modification time (which neither a rename nor a link
+// changes). Never its link count: a backup's hard links made or dropped outside the folder
+// change that while the entry stays the same. The size and owner are kept as they were.
 struct EntryProof {
     quint64 device = 0;
     quint64 inode = 0;
@@ -23,9 +35,13 @@ struct EntryProof {
     quint64 links = 0;
     quint64 size = 0;
     quint32 owner = 0;
+    quint64 generation = 0; // as inodeGeneration() gives it: 0 where none is known
+    qint64 modifiedSeconds = 0;
+    quint32 modifiedNanoseconds = 0;
 
-    // The same entry: same device, inode and kind, and the same birth time where both
-    // sides know one. Links, size and mode may have changed since.
+    // The same entry: same device, inode and kind, and the same birth time where both sides
+    // know one, else the same generation where both know one, else the same modification
+    // time. Links, size and mode may have changed since.
     bool isSameEntryAs(const EntryProof& other) const;
     friend bool operator==(const EntryProof&, const EntryProof&) = default;
 };
@@ -63,11 +79,13 @@ struct JournalStep {
 };
 
 // The durable record of the steps in flight on one folder: a small file of this program's
-// own in ${XDG_STATE_HOME:-~/.local/state}/Corvale/, named after the folder's device and
-// inode. A record is written and synced before its step begins and is marked ended after;
-// once no step is open the file is cut back to its header. It exists only for a folder
-// where a step took two calls; on a file system that honours RENAME_NOREPLACE a rename
-// never opens it, and looking for it costs one failed open.
+// own in ${XDG_STATE_HOME:-~/.local/state}/Corvale/, named after the folder's key
+// (folderJournalKey), which a remount leaves as it was, so that a run killed on a USB disk
+// or a network mount is finished after the disk is plugged in again. A record is written
+// and synced before its step begins and is marked ended after; once no step is open the
+// file is cut back to its header. It exists only for a folder where a step took two calls;
+// on a file system that honours RENAME_NOREPLACE a rename never opens it, and looking for
+// it costs one failed open.
 //
 // Why a file of ours and not a mark on the entry (an extended attribute): the folders that
 // need it (NFS, FUSE mounts such as ntfs-3g, FAT) are exactly the ones that often keep no
@@ -75,9 +93,12 @@ struct JournalStep {
 //
 // The file is read as untrusted: each record is framed with its length and a checksum, a
 // torn or corrupted record ends the reading there, a file that is not this user's regular
-// file, or whose header names another folder, is ignored, and a step is never taken from a
-// record whose names are not plain entry names (no '/', no NUL, not "." or "..", at most
-// 255 bytes). Names are kept as their exact bytes.
+// file, or whose header names another folder (another inode, or another birth), is ignored,
+// and a step is never taken from a record whose names are not plain entry names (no '/',
+// no NUL, not "." or "..", at most 255 bytes). Names are kept as their exact bytes. Every
+// step is proved against the entries themselves before anything is done (EntryProof); the
+// device numbers it recorded are read as the folder's device of now where they were the
+// folder's device then, since a remount gives the same file system a new one.
 //
 // Only the holder of the folder's FolderRunLock may read or write it.
 class RenameJournal {
@@ -116,8 +137,19 @@ public:
     // is left. Recovery calls it once it has ended what it finished.
     void compact();
 
-    // Where the journal of a folder lies, for tests and the README.
-    static QByteArray pathFor(quint64 folderDevice, quint64 folderInode);
+    // Where the journal of the folder with this key lies (empty when there is no place).
+    static QByteArray pathFor(const QByteArray& folderKey);
+    // Why no step could be recorded, as the system said it (empty while nothing failed).
+    const QString& whyNotRecorded() const { return whyNot_; }
+    // Another user's record of steps in flight on this folder, which this user cannot read,
+    // as a mark of theirs shows it (their uid): while it stands, their entries here are
+    // not to be touched.
+    static std::optional<uid_t> anotherUsersStepsIn(int directoryFd);
+    // Where that mark lies for a folder (empty when the folder cannot be looked at).
+    static QByteArray inFlightMarkOf(int directoryFd);
+    // A rename that needed two steps was refused because they could not be recorded.
+    void noteTwoStepsRefused() { twoStepsRefused_ = true; }
+    bool twoStepsRefused() const { return twoStepsRefused_; }
 
 private:
     bool openForWriting();
@@ -125,10 +157,11 @@ private:
 
     bool locked_ = false;
     bool sharesTheFile_ = false; // with the run this one is nested in
-    quint64 device_ = 0;
-    quint64 inode_ = 0;
+    QString whyNot_;
+    bool twoStepsRefused_ = false;
     EntryIdentity folder_;
     QByteArray folderPath_;
+    QByteArray mark_; // see anotherUsersStepsIn()
     QByteArray path_;
     FileDescriptor file_;
     qint64 baseSize_ = 0;           // what the file held before this run's steps

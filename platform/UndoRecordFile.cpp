@@ -32,6 +32,7 @@ template <typename Identity, typename Field> void forEachIdentityField(Identity&
     field(identity.inode);
     field(identity.bornSeconds);
     field(identity.bornNanoseconds);
+    field(identity.fingerprint);
 }
 
 // The identity's fields as the file lays them out (their number and sizes), kept in the
@@ -250,8 +251,11 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
 
 QByteArray savedUndoPath(const EntryIdentity& folder)
 {
-    // Named as the folder's journal is, so that the two are always found by the same key.
-    QByteArray path = RenameJournal::pathFor(folder.device, folder.inode);
+    // Beside the folder's journal. Named after the folder's device and inode, which the record
+    // also proves itself by: after a remount that gives the folder another device number the
+    // record is simply not offered, and nothing is renamed on it.
+    const QByteArray key = QByteArray::number(folder.device, 16) + '-' + QByteArray::number(folder.inode, 16);
+    QByteArray path = RenameJournal::pathFor(key);
     if (path.isEmpty())
         return {};
     if (path.endsWith(".journal"))

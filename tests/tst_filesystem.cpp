@@ -10,6 +10,7 @@
 #include "platform/InterruptedRenames.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/NoReplaceRenameFallback.h"
+#include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 #include "tests/support/FileSystemShimMode.h"
@@ -84,8 +85,13 @@ RenameFunction renameFunction(const QByteArray& method)
 class Folder {
 public:
     Folder() : handle_(DirectoryHandle::open(dir_.path())) {}
-    // QTemporaryDir removes by decoded names, which misses names that are not UTF-8.
-    ~Folder() { removeContents(fd()); }
+    // QTemporaryDir removes by decoded names, which misses names that are not UTF-8. The
+    // mark of steps a test leaves in flight goes with the folder.
+    ~Folder()
+    {
+        removeContents(fd());
+        ::unlink(RenameJournal::inFlightMarkOf(fd()).constData());
+    }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
@@ -220,6 +226,9 @@ private Q_SLOTS:
     void aSaveOverTheOldNameIsNeverRemoved_data();
     void aSaveOverTheOldNameIsNeverRemoved();
     void oneRunPerFolder();
+    void anEinvalAboutTheNamesTriesNoOtherWay();
+    void aFolderThatTakesNoLockIsLockedBesideItsJournal();
+    void aFoldersJournalKeyIsTheSameByEveryPath();
     void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
     void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
@@ -868,9 +877,7 @@ struct HeldFolder {
 
 QByteArray journalPathOf(const Folder& folder)
 {
-    struct stat info {};
-    ::fstat(folder.fd(), &info);
-    return RenameJournal::pathFor(quint64(info.st_dev), quint64(info.st_ino));
+    return RenameJournal::pathFor(folderJournalKey(folder.fd()));
 }
 
 const QByteArray OldName = "IMG_7.JPG";
@@ -901,7 +908,8 @@ void recordOpenStep(const Folder& folder, JournalStep::Kind kind, bool notePlace
 void apply(const Folder& folder, const QByteArray& script)
 {
     const auto name = [](const QByteArray& word) {
-        return word == "O" ? OldName : word == "N" ? NewName : word == "T" ? Aside : word;
+        // "§" stands for a space inside a name.
+        return word == "O" ? OldName : word == "N" ? NewName : word == "T" ? Aside : QByteArray(word).replace("§", " ");
     };
     for (const QByteArray& command : script.split(';')) {
         const QList<QByteArray> w = command.trimmed().split(' ');
@@ -940,7 +948,8 @@ QList<QByteArray> recover(const Folder& folder)
     HeldFolder held(folder);
     QList<QByteArray> said;
     for (const RecoveredStep& step : finishInterruptedSteps(folder.fd(), held.journal)) {
-        static const char* const outcomes[] = {"completed", "put back", "removed", "left"};
+        static const char* const outcomes[] = {"completed", "put back",    "removed",
+                                               "left",      "brought out", "left without proof"};
         said.append(QByteArray(outcomes[int(step.outcome)]) + ' ' + step.from + ' ' + step.to);
     }
     return said;
@@ -1003,32 +1012,57 @@ void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded_data()
         << L{OldName + ": " + mine};
     QTest::newRow("hard link: only the private name left")
         << link << QByteArray("rename O T") << L{"put back " + NewName + ' ' + OldName} << L{OldName + ": " + mine};
+    // A backup's links (cp -al) change the link count, never which entry a name shows.
     QTest::newRow("hard link: the user linked it once more since")
-        << link << QByteArray("link O N; link O copy.jpg") << L{}
-        << L{NewName + ": " + mine, OldName + ": " + mine, "copy.jpg: " + mine};
+        << link << QByteArray("link O N; link O copy.jpg") << L{"completed " + OldName + ' ' + NewName}
+        << L{NewName + ": " + mine, "copy.jpg: " + mine};
+    QTest::newRow("hard link: linked elsewhere and aside, the other link dropped since")
+        << link << QByteArray("link O backup.jpg; link O N; rename O T; unlink backup.jpg")
+        << L{"completed " + OldName + ' ' + NewName} << L{NewName + ": " + mine};
     QTest::newRow("hard link: an editor saved over the old name since")
         << link << QByteArray("link O N; file O.new edit; rename O.new O") << L{}
         << L{NewName + ": " + mine, OldName + ": file holding edit"};
     QTest::newRow("hard link: the user removed the new name since")
         << link << QByteArray("link O N; unlink N") << L{} << L{OldName + ": " + mine};
+    // "claim N": the placeholder is made and its identity recorded, as the run does.
     QTest::newRow("placeholder: killed after the claim")
-        << placeholder << QByteArray("empty N") << L{"removed " + OldName + ' ' + NewName} << L{OldName + ": " + mine};
+        << placeholder << QByteArray("claim N") << L{"removed " + OldName + ' ' + NewName} << L{OldName + ": " + mine};
     QTest::newRow("placeholder: killed removing the placeholder")
-        << placeholder << QByteArray("empty N; rename N T") << L{"removed " + OldName + ' ' + NewName}
+        << placeholder << QByteArray("claim N; rename N T") << L{"removed " + OldName + ' ' + NewName}
         << L{OldName + ": " + mine};
     QTest::newRow("placeholder: killed after the rename")
-        << placeholder << QByteArray("empty N; rename O N") << L{} << L{NewName + ": " + mine};
-    QTest::newRow("placeholder: written to since") << placeholder << QByteArray("file N theirs") << L{}
-                                                   << L{NewName + ": file holding theirs", OldName + ": " + mine};
+        << placeholder << QByteArray("claim N; rename O N") << L{} << L{NewName + ": " + mine};
+    QTest::newRow("placeholder: another file under its name since")
+        << placeholder << QByteArray("claim N; unlink N; file N theirs") << L{}
+        << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    QTest::newRow("placeholder: another empty file under its name since")
+        << placeholder << QByteArray("claim N; unlink N; empty N") << L{}
+        << L{NewName + ": file holding ", OldName + ": " + mine};
+    // Killed before the claim's identity was recorded: what has the name may be anybody's.
+    QTest::newRow("placeholder: killed before its proof, another program's file there since")
+        << placeholder << QByteArray("file N theirs") << L{"left without proof " + OldName + ' ' + NewName}
+        << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    QTest::newRow("placeholder: killed before its proof, an empty file there")
+        << placeholder << QByteArray("empty N") << L{"left without proof " + OldName + ' ' + NewName}
+        << L{NewName + ": file holding ", OldName + ": " + mine};
+    QTest::newRow("placeholder: killed before the claim")
+        << placeholder << QByteArray() << L{} << L{OldName + ": " + mine};
     QTest::newRow("temporary name: killed under it")
         << temporary << QByteArray("rename O T") << L{"completed " + OldName + ' ' + NewName}
         << L{NewName + ": " + mine};
     QTest::newRow("temporary name: the final name taken")
         << temporary << QByteArray("rename O T; file N theirs") << L{"put back " + NewName + ' ' + OldName}
         << L{NewName + ": file holding theirs", OldName + ": " + mine};
+    // Never a photo left hidden: a visible name of its own.
     QTest::newRow("temporary name: both names taken")
-        << temporary << QByteArray("rename O T; file N theirs; file O new") << L{"left " + OldName + ' ' + Aside}
-        << L{Aside + ": " + mine, NewName + ": file holding theirs", OldName + ": file holding new"};
+        << temporary << QByteArray("rename O T; file N theirs; file O new")
+        << L{"brought out " + OldName + " IMG_7 (2).JPG"}
+        << L{NewName + ": file holding theirs", "IMG_7 (2).JPG: " + mine, OldName + ": file holding new"};
+    QTest::newRow("temporary name: both names and the first free one taken")
+        << temporary << QByteArray("rename O T; file N theirs; file O new; file IMG_7§(2).JPG other")
+        << L{"brought out " + OldName + " IMG_7 (3).JPG"}
+        << L{NewName + ": file holding theirs", "IMG_7 (2).JPG: file holding other", "IMG_7 (3).JPG: " + mine,
+             OldName + ": file holding new"};
     QTest::newRow("temporary name: killed before it") << temporary << QByteArray() << L{} << L{OldName + ": " + mine};
 }
 
@@ -1040,8 +1074,9 @@ void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded()
     QFETCH(QList<QByteArray>, after);
     const Folder folder;
     folder.make("file", OldName, "mine");
-    recordOpenStep(folder, JournalStep::Kind(kind));
-    apply(folder, happened);
+    const bool claimed = happened.startsWith("claim N");
+    recordOpenStep(folder, JournalStep::Kind(kind), claimed);
+    apply(folder, claimed ? happened.mid(7) : happened);
 
     QCOMPARE(recover(folder), said);
     QCOMPARE(described(folder), after);
@@ -1208,8 +1243,8 @@ void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved()
 }
 
 // One run per folder: a run finds the folder held by another (here an flock of another
-// process on the same lock) busy, by any path to it, waits while it is held, stops waiting
-// when told to, and gets its turn once the holder has died.
+// process on the folder itself) busy, by any path to it, waits while it is held, stops
+// waiting when told to, and gets its turn once the holder has died. It leaves no file.
 void FileSystemTest::oneRunPerFolder()
 {
     const Folder folder;
@@ -1219,9 +1254,11 @@ void FileSystemTest::oneRunPerFolder()
     const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link"));
     FolderRunLock first;
     QCOMPARE(first.tryTake(sub.fd()), FolderRunLock::Outcome::Taken);
-    const QByteArray lockPath = FolderRunLock::pathFor(first.folderDevice(), first.folderInode());
+    QVERIFY(first.sharedWithOtherUsers());
     first.release();
-    QVERIFY2(!QFile::exists(QFile::decodeName(lockPath)), "the lock file stays behind");
+    QVERIFY2(QDir(QFile::decodeName(stateFolder())).entryList(QDir::Files | QDir::Hidden).isEmpty(),
+             "the lock leaves a file behind");
+    const QByteArray lockPath = QFile::encodeName(folder.path() + QStringLiteral("/sub"));
 
     QProcess holder;
     holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),
@@ -1274,6 +1311,76 @@ void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
     QVERIFY(!bornBeforeOrUnknown(*after, fence));
     QVERIFY(clockPastFence(fence));
     QVERIFY(bornBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
+}
+
+// A file system that honours RENAME_NOREPLACE and still answers EINVAL refuses the names,
+// not the flag: the rename fails there, nothing else is tried (no link is made under the
+// refused name), and it is not taken for a rename that needed two steps.
+void FileSystemTest::anEinvalAboutTheNamesTriesNoOtherWay()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const Folder folder;
+    folder.make("file", OldName, "mine");
+    HeldFolder held(folder);
+    const FileSystemShimMode refusing("refuse-name=" + NewName);
+    QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+    QVERIFY(!held.journal.twoStepsRefused());
+    QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
+    RenameJournal notRecording;
+    QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &notRecording));
+    QVERIFY(!notRecording.twoStepsRefused());
+    QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
+}
+
+// Where the folder itself takes no flock (NFS), the run's lock is a file beside the
+// folder's journal: every copy that would read that journal meets it, and it goes when the
+// run ends. It is not shared with other users, and says so.
+void FileSystemTest::aFolderThatTakesNoLockIsLockedBesideItsJournal()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const Folder folder;
+    const FileSystemShimMode nfs("no-folder-flock");
+    FolderRunLock first;
+    QCOMPARE(first.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+    QVERIFY(!first.sharedWithOtherUsers());
+    const QByteArray lockPath = FolderRunLock::pathFor(folderJournalKey(folder.fd()));
+    QVERIFY(QFile::exists(QFile::decodeName(lockPath)));
+    first.release();
+    QVERIFY2(!QFile::exists(QFile::decodeName(lockPath)), "the lock file stays behind");
+
+    QFile lockFile(QFile::decodeName(lockPath));
+    QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"),
+                                           QFile::decodeName(lockPath), QStringLiteral("sleep"), QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(waitUntilHeldByAnother(lockPath));
+    FolderRunLock second;
+    QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Busy);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+}
+
+// Every path to a folder gives the same key, whatever the file system's identity is made
+// of, and another folder another key.
+void FileSystemTest::aFoldersJournalKeyIsTheSameByEveryPath()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    const Folder folder;
+    folder.make("folder", "sub");
+    folder.make("folder", "other");
+    QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
+    for (const QByteArray& seenAs : {QByteArray(), QByteArray("no-noreplace")}) {
+        const FileSystemShimMode fileSystem(seenAs); // "no-noreplace": the folder seen as on NFS
+        const DirectoryHandle sub = DirectoryHandle::open(folder.path() + QStringLiteral("/sub"));
+        const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link/."));
+        const DirectoryHandle other = DirectoryHandle::open(folder.path() + QStringLiteral("/other"));
+        const QByteArray key = folderJournalKey(sub.fd());
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(folderJournalKey(viaLink.fd()), key);
+        QVERIFY(folderJournalKey(other.fd()) != key);
+    }
 }
 
 QTEST_GUILESS_MAIN(FileSystemTest)

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,10 @@ private Q_SLOTS:
     void noNameLongerThanTheSystemTakesOnAFileSystemThatWould();
     void whatTheRecoveryFinishesHasALine_data();
     void whatTheRecoveryFinishesHasALine();
+    void aClaimWithoutItsProofIsLeftWithALine_data();
+    void aClaimWithoutItsProofIsLeftWithALine();
+    void noRecordNoTwoSteps_data();
+    void noRecordNoTwoSteps();
     void aRunWaitsForAnotherOnTheSameFolder_data();
     void aRunWaitsForAnotherOnTheSameFolder();
     void folderReplacedAfterTheConfirmationIsLeftAlone_data();
@@ -830,7 +836,7 @@ namespace {
 
 // Leaves the journal of the session's folder as a rename killed between the two steps of
 // IMG_7.JPG -> Holiday_001.jpg leaves it, where the file system renames in two steps.
-void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
+void leaveAKilledStep(const Session& s, JournalStep::Kind kind, bool proofRecorded = true)
 {
     const DirectoryHandle folder = DirectoryHandle::open(s.env.folder());
     FolderRunLock lock;
@@ -838,11 +844,16 @@ void leaveAKilledStep(const Session& s, JournalStep::Kind kind)
     RenameJournal journal(lock, folder.fd(), s.env.folder());
     const std::optional<EntryProof> entry = entryProofAt(folder.fd(), "IMG_7.JPG");
     QVERIFY(entry);
-    QVERIFY(journal.begin({kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt}));
-    if (kind == JournalStep::Kind::HardLinkMove)
+    const std::optional<RenameJournal::StepId> step = journal.begin(
+        {kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt});
+    QVERIFY(step);
+    if (kind == JournalStep::Kind::HardLinkMove) {
         QVERIFY(::linkat(folder.fd(), "IMG_7.JPG", folder.fd(), "Holiday_001.jpg", 0) == 0);
-    else
+    } else {
         QVERIFY(::close(::openat(folder.fd(), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
+        if (proofRecorded)
+            journal.notePlaceholder(*step, *entryProofAt(folder.fd(), "Holiday_001.jpg"));
+    }
 }
 
 // Holds the folder's run lock from another process (flock) until it goes.
@@ -850,15 +861,9 @@ class OtherRun {
 public:
     explicit OtherRun(const QString& folder)
     {
-        const DirectoryHandle handle = DirectoryHandle::open(folder);
-        struct stat info {};
-        ::fstat(handle.fd(), &info);
-        holder_.start(u"flock"_s,
-                      {u"--no-fork"_s, u"-x"_s,
-                       QFile::decodeName(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino))),
-                       u"sleep"_s, u"60"_s});
+        holder_.start(u"flock"_s, {u"--no-fork"_s, u"-x"_s, folder, u"sleep"_s, u"60"_s});
         holder_.waitForStarted();
-        held_ = waitUntilHeldByAnother(FolderRunLock::pathFor(quint64(info.st_dev), quint64(info.st_ino)));
+        held_ = waitUntilHeldByAnother(QFile::encodeName(folder));
     }
     ~OtherRun() { end(); }
     bool holds() const { return held_; }
@@ -1270,6 +1275,116 @@ void RenameTest::aRenumberingTakesTheListingsNamesOnTheSameTerms()
             QCOMPARE(s.contents("n_001.jpg"), QByteArray("one"));
         }
     }
+}
+
+// A rename killed after recording its claim of a name but before recording the claim's
+// proof leaves an empty file nothing proves is the program's: the next run leaves it, says
+// so in the window's language, and numbers it as the folder's entry it now is.
+void RenameTest::aClaimWithoutItsProofIsLeftWithALine_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("English") << false
+                             << u"IMG_7.JPG...Holiday_001.jpg - Left as it is: nothing proves Holiday_001.jpg is the "
+                                u"placeholder of an interrupted rename"_s;
+    QTest::newRow("Russian") << true
+                             << u"IMG_7.JPG...Holiday_001.jpg - Оставлено как есть: ничто не доказывает, что "
+                                u"Holiday_001.jpg — заготовка прерванного переименования"_s;
+}
+
+void RenameTest::aClaimWithoutItsProofIsLeftWithALine()
+{
+    QFETCH(bool, russian);
+    QFETCH(QString, line);
+    Session s;
+    s.env.createFile("IMG_7.JPG", "seven");
+    s.env.createFile("IMG_8.JPG", "eight");
+    leaveAKilledStep(s, JournalStep::Kind::PlaceholderMove, false);
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Holiday"_s);
+    s.rename();
+
+    QCOMPARE(s.window().lines(),
+             (QStringList{line, u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"IMG_7.JPG...Holiday_002.jpg - Ok"_s,
+                          u"IMG_8.JPG...Holiday_003.jpg - Ok"_s,
+                          russian ? u"2 файла(ов) переименовано, 1 пропущено."_s
+                                  : u"2 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.contents("Holiday_001.jpg"), QByteArray());
+    QCOMPARE(s.contents("Holiday_002.jpg"), QByteArray("seven"));
+}
+
+// Where the file system renames in two steps and their record cannot be written (the state
+// folder a symbolic link, full, read-only, or none at all), the run renames nothing: its
+// list says so, in the window's language, naming the folder and why, and every entry keeps
+// its name.
+void RenameTest::noRecordNoTwoSteps_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a symbolic link") << QByteArray("symlink") << false << u"Corvale: "_s;
+    QTest::newRow("a symbolic link, Russian") << QByteArray("symlink") << true << u"Corvale: "_s;
+    QTest::newRow("HOME unset, XDG_STATE_HOME relative")
+        << QByteArray("none") << false << u"HOME is not set and XDG_STATE_HOME is not an absolute path"_s;
+    QTest::newRow("HOME unset, XDG_STATE_HOME relative, Russian")
+        << QByteArray("none") << true << u"HOME не задан, а XDG_STATE_HOME — не абсолютный путь"_s;
+    QTest::newRow("full") << QByteArray("full") << false << u"No space left on device"_s;
+    QTest::newRow("read-only") << QByteArray("read-only") << false << u"Read-only file system"_s;
+}
+
+void RenameTest::noRecordNoTwoSteps()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    QFETCH(QByteArray, state);
+    QFETCH(bool, russian);
+    QFETCH(QString, why);
+    Session s;
+    s.env.createFile("IMG_1.JPG", "one");
+    s.env.createFile("IMG_2.JPG", "two");
+    const QString stateFolder = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+    QTemporaryDir elsewhere;
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_STATE_HOME", stateHome);
+        ::umount2(QFile::encodeName(stateFolder).constData(), MNT_DETACH);
+    });
+    if (state == "symlink") {
+        QVERIFY(QFile::link(elsewhere.path(), stateFolder + u"/Corvale"_s));
+    } else if (state == "none") {
+        qunsetenv("HOME");
+        qputenv("XDG_STATE_HOME", "relative/state");
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("mounting a full or read-only state folder needs root");
+        const QByteArray options = state == "full" ? "size=64k" : "ro";
+        QVERIFY(::mount("tmpfs", QFile::encodeName(stateFolder).constData(), "tmpfs", 0, options.constData()) == 0);
+        if (state == "full") {
+            QVERIFY(QDir(stateFolder).mkdir(u"Corvale"_s));
+            QFile filler(stateFolder + u"/Corvale/filler"_s);
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {}
+        }
+    }
+    const FileSystemShimMode nfs("no-noreplace");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Holiday"_s);
+    s.rename();
+
+    const QStringList lines = s.window().lines();
+    QCOMPARE(lines.size(), 4);
+    const QString said = russian
+                             ? u"Больше ничего не переименовывается в %1: её файловая система переименовывает в два "
+                               u"шага, а их невозможно записать ("_s.arg(s.env.folder())
+                             : u"Nothing more is renamed in %1: its file system renames in two steps, and they "
+                               u"cannot be recorded ("_s.arg(s.env.folder());
+    QVERIFY2(lines[0].startsWith(said) && lines[0].contains(why), qPrintable(lines[0]));
+    QCOMPARE(lines.mid(1),
+             (QStringList{u"IMG_1.JPG...Holiday_001.jpg - Skip"_s, u"IMG_2.JPG...Holiday_002.jpg - Skip"_s,
+                          russian ? u"0 файла(ов) переименовано, 2 пропущено."_s
+                                  : u"0 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"IMG_1.JPG", "IMG_2.JPG"}));
 }
 
 QTEST_MAIN(RenameTest)

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // AtEntry: the child stops itself right after logging the given number of entries and is
 // killed there. AfterDelay: killed the given milliseconds after it started, wherever it is.
@@ -43,12 +45,27 @@ private Q_SLOTS:
     void killedUndoLosesNothing();
     void killedTwoStepRunsAreFinishedByTheNext_data();
     void killedTwoStepRunsAreFinishedByTheNext();
+    void twoRunsOnOneFolderTakeTurns_data();
     void twoRunsOnOneFolderTakeTurns();
     void undoAfterTheProgramWasKilled_data();
     void undoAfterTheProgramWasKilled();
+    void anotherUsersInterruptedRunIsLeftAlone();
+    void killedRunIsFinishedAfterARemount_data();
+    void killedRunIsFinishedAfterARemount();
 };
 
 namespace {
+
+// What the state folder holds besides the one record kept for an undo of the last run that
+// renamed anything: no journal, no temporary file, no second record.
+QStringList leftInTheStateFolder(const TestEnvironment& env)
+{
+    QStringList left = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList undoRecords = left.filter(QRegularExpression(u"\\.undo$"_s));
+    if (undoRecords.size() == 1)
+        left.removeOne(undoRecords.front());
+    return left;
+}
 
 constexpr int EntryCount = 5000;
 const QByteArray CommonName = "Holiday";
@@ -112,14 +129,30 @@ enum class Work { Rename, Undo, UndoKept };
 // `shimModes`: what the child's file system refuses, and where the child kills itself (the
 // words of tests/shim/FileSystemShim.cpp); none when empty. `undoShimModes`, when given,
 // replace them for the undo of Work::Undo.
+// `another`, when given, is the environment and user the child runs as instead of ours.
+struct AnotherSetting {
+    QProcessEnvironment environment;
+    uid_t user = 0;
+};
+
 ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work work = Work::Rename,
                   const QByteArray& shimModes = {}, const QByteArray& undoShimModes = {},
-                  const QByteArray& commonName = CommonName)
+                  const QByteArray& commonName = CommonName, const AnotherSetting* another = nullptr)
 {
     QProcess child;
     child.setProgram(QStringLiteral(RENAME_CHILD_PATH));
+    if (another) {
+        child.setProcessEnvironment(another->environment);
+        if (another->user != 0) {
+            const uid_t user = another->user;
+            child.setChildProcessModifier([user] {
+                if (::setgid(user) != 0 || ::setuid(user) != 0)
+                    ::_exit(127);
+            });
+        }
+    }
     if (!shimModes.isEmpty() || !undoShimModes.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = another ? another->environment : QProcessEnvironment::systemEnvironment();
         environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VARNEX_FS_SHIM_PATH));
         environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
         environment.insert(u"VARNEX_FS_SHIM"_s, QString::fromLatin1(shimModes));
@@ -234,6 +267,30 @@ std::pair<QByteArray, QByteArray> loggedRename(const QByteArray& line)
     if (dots <= 0 || !line.endsWith(" - Ok"))
         return {};
     return {line.left(dots), line.mid(dots + 3, line.size() - dots - 3 - 5)};
+}
+
+// The seed of a campaign's random kills, logged so that a failure can be replayed with
+// VARNEX_KILL_SEED=<seed>.
+quint32 killSeed()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("VARNEX_KILL_SEED")
+                             ? quint32(qEnvironmentVariable("VARNEX_KILL_SEED").toULong())
+                             : QRandomGenerator::global()->generate();
+    qInfo("random kills from seed %u (replay: VARNEX_KILL_SEED=%u)", seed, seed);
+    return seed;
+}
+
+// The names a run's recovery left alone for want of proof that they were its own claims.
+QList<QByteArray> leftWithoutProof(const QList<QByteArray>& lines)
+{
+    QList<QByteArray> left;
+    for (const QByteArray& line : lines) {
+        const qsizetype dots = line.indexOf("...");
+        const qsizetype note = line.indexOf(" - Left as it is: nothing proves ");
+        if (dots > 0 && note > dots)
+            left.append(line.mid(dots + 3, note - dots - 3));
+    }
+    return left;
 }
 
 // What each kind of kill leaves in the child's log: a run never killed logs every entry
@@ -483,7 +540,8 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
     constexpr int Entries = 40;
     // Each file's rename changes names three or four times: this stays within one run.
     constexpr int StepsSurelyTaken = 3 * Entries;
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const quint32 seed = killSeed();
+    QRandomGenerator random(seed);
     const auto killedAtRandom = [&](int round, int steps) {
         return round % 4 == 3 ? std::pair{KillWhen::AfterDelay, int(random.bounded(1, 30))}
                               : std::pair{KillWhen::Never, int(random.bounded(1, steps + 1))};
@@ -493,6 +551,7 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
     };
     int kills = 0;
     int recovered = 0;
+    int leftAlone = 0;
     for (int round = 0; round < rounds; ++round) {
         TestEnvironment env;
         const std::optional<ScratchMount> mounted = mount.isEmpty()
@@ -527,15 +586,36 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
         QVERIFY2(!first.finished || kill.first == KillWhen::AfterDelay,
                  (context + ": " + first.stderrText).constData());
         kills += first.finished ? 0 : 1;
+        ChildRun second;
         if (killed == Killed::RenameTwice) {
-            const ChildRun second = runChild(
-                env, KillWhen::Never, 0, Work::Rename,
-                shimFor({KillWhen::Never, int(random.bounded(1, StepsSurelyTaken / 2 + 1))}));
+            second = runChild(env, KillWhen::Never, 0, Work::Rename,
+                              shimFor({KillWhen::Never, int(random.bounded(1, StepsSurelyTaken / 2 + 1))}));
             kills += second.finished ? 0 : 1;
         }
 
         const ChildRun last = runChild(env, KillWhen::Never, 0, Work::Rename, refusals);
         QVERIFY2(last.finished, (context + ": " + last.stderrText).constData());
+
+        // Killed between claiming a name and recording the claim's proof, a run leaves an
+        // empty file that nothing proves is its own: the next run leaves it, says so (unless
+        // it is killed itself before its line is out), and numbers it as an entry of the
+        // folder. Every picture is still there exactly once.
+        QList<Found> pictures = survey(env);
+        const qsizetype found = pictures.size();
+        pictures.removeIf(
+            [&](const Found& entry) { return !before.contains(entry.inode) && entry.hash == hashOf({}); });
+        if (const qsizetype empties = found - pictures.size(); empties > 0) {
+            const qsizetype said = leftWithoutProof(second.logLines + last.logLines).size();
+            const bool lineMayBeLost = killed == Killed::RenameTwice && !second.finished;
+            QVERIFY2(
+                empties <= said + (lineMayBeLost ? 1 : 0),
+                (context + ": " + QByteArray::number(empties) + " empty files, lines for " + QByteArray::number(said))
+                    .constData());
+            verifyEveryEntryKeptOnce(before, pictures);
+            QVERIFY2(leftInTheStateFolder(env).isEmpty(), qPrintable(leftInTheStateFolder(env).join(u' ')));
+            ++leftAlone;
+            continue;
+        }
 
         QList<QByteArray> expected{"notes.txt"};
         for (int i = 1; i <= Entries; ++i)
@@ -545,6 +625,10 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
         QList<QByteArray> names;
         for (const Found& entry : after)
             names.append(entry.name);
+        QVERIFY2(names == expected,
+                 (context + ": " + names.join(' ') + " | before the last: " + second.logLines.mid(0, 3).join(" / ")
+                  + " | last: " + last.logLines.mid(0, 3).join(" / "))
+                     .constData());
         QCOMPARE(names, expected);
         verifyEveryEntryKeptOnce(before, after);
         for (const Found& entry : after) {
@@ -554,13 +638,7 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
             QVERIFY2(inOrder.at(number - 1) == entry.inode,
                      (context + ": " + before.value(entry.inode).name + " became " + entry.name).constData());
         }
-        // The record kept for an undo of the last run that renamed anything may stay, and
-        // only it: no journal, no temporary file.
-        QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        const QStringList undoRecords = leftBehind.filter(QRegularExpression(u"\\.undo$"_s));
-        QVERIFY2(undoRecords.size() <= 1, qPrintable(undoRecords.join(u' ')));
-        for (const QString& record : undoRecords)
-            leftBehind.removeOne(record);
+        const QStringList leftBehind = leftInTheStateFolder(env);
         QVERIFY2(leftBehind.isEmpty(), qPrintable(QString::fromLatin1(context) + u": "_s + leftBehind.join(u' ')));
         int recoveryLines = 0;
         verifyTheListAccountsForTheRun(last.logLines, Entries, recoveryLines);
@@ -568,18 +646,51 @@ void RenameKillTest::killedTwoStepRunsAreFinishedByTheNext()
             return;
         recovered += recoveryLines;
     }
-    qInfo("%d kills; the last runs finished %d interrupted steps", kills, recovered);
+    qInfo("%d kills; the last runs finished %d interrupted steps and left %d claims without proof alone", kills,
+          recovered, leftAlone);
     QVERIFY(kills >= rounds * 3 / 4);
+}
+
+void RenameKillTest::twoRunsOnOneFolderTakeTurns_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("the same environment") << QByteArray("same");
+    // sudo -u, cron, su: no runtime folder, or another one.
+    QTest::newRow("without XDG_RUNTIME_DIR") << QByteArray("no runtime folder");
+    QTest::newRow("another runtime and state folder") << QByteArray("other folders");
+    // A folder shared by two users: the other cannot see this one's journal.
+    QTest::newRow("another user") << QByteArray("another user");
 }
 
 // Two copies renaming one folder at once, the second started once the first has linked its
 // first file, while every link is slow as on a network mount (two seconds of links in all,
 // far more than a copy takes to start): one waits for the other's
-// turn to end rather than taking a step in flight for a leftover, and says so in its list.
-// Nothing is lost, nothing has two names.
+// turn to end rather than taking a step in flight for a leftover, and says so in its list,
+// whatever environment and user the second runs with. Nothing is lost, nothing has two names.
 void RenameKillTest::twoRunsOnOneFolderTakeTurns()
 {
+    QFETCH(QByteArray, second);
     TestEnvironment env;
+    QTemporaryDir otherHome;
+    AnotherSetting another{QProcessEnvironment::systemEnvironment(), 0};
+    if (second == "no runtime folder") {
+        another.environment.remove(u"XDG_RUNTIME_DIR"_s);
+    } else if (second == "other folders" || second == "another user") {
+        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+            const QString folder = otherHome.path() + u'/' + QString::fromLatin1(variable);
+            QVERIFY(QDir().mkpath(folder));
+            another.environment.insert(QString::fromLatin1(variable), folder);
+        }
+    }
+    if (second == "another user") {
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        another.user = 65534; // nobody
+        const QByteArray home = QFile::encodeName(otherHome.path());
+        for (const char* variable : {"", "/XDG_RUNTIME_DIR", "/XDG_STATE_HOME", "/XDG_CONFIG_HOME", "/HOME"})
+            QVERIFY(::chown((home + variable).constData(), another.user, another.user) == 0);
+        QVERIFY(::chmod(QFile::encodeName(env.folder()).constData(), 0777) == 0);
+    }
     constexpr int Entries = 40;
     for (int i = 1; i <= Entries; ++i)
         env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
@@ -587,26 +698,131 @@ void RenameKillTest::twoRunsOnOneFolderTakeTurns()
     const QHash<ino_t, Recorded> before = recordFolder(env);
     const QByteArray slowLinks = "no-noreplace,link-delay=50";
 
-    ChildRun second;
+    ChildRun secondRun;
     const std::unique_ptr<QThread> other(QThread::create([&] {
         const QString firstNew = env.path(QStringLiteral("Holiday_001.jpg"));
         for (int wait = 0; wait < 2000 && !QFileInfo::exists(firstNew); ++wait)
             QTest::qSleep(5);
-        second = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks);
+        secondRun = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks, {}, CommonName,
+                             second == "same" ? nullptr : &another);
     }));
     other->start();
     const ChildRun first = runChild(env, KillWhen::Never, 0, Work::Rename, slowLinks);
     other->wait();
     QVERIFY2(first.finished, first.stderrText.constData());
-    QVERIFY2(second.finished, second.stderrText.constData());
+    QVERIFY2(secondRun.finished, secondRun.stderrText.constData());
 
     verifyEveryEntryKeptOnce(before, survey(env));
     QCOMPARE(first.logLines.last(), QByteArray::number(Entries) + " file(s) were renamed, 0 skipped.");
-    QCOMPARE(second.logLines.first(), QByteArray("Waiting for another run on this folder..."));
-    QCOMPARE(second.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
+    QCOMPARE(secondRun.logLines.first(), QByteArray("Waiting for another run on this folder..."));
+    QCOMPARE(secondRun.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries) + " skipped.");
 }
 
-QTEST_GUILESS_MAIN(RenameKillTest)
+// A folder shared by two users, renamed in two steps: root's run is killed after a link,
+// which leaves a picture under two names in a record only root can read. The other user's
+// run says an interrupted run of another user may be there, and numbers nothing (it would
+// number that picture twice); root's next run finishes its step and numbers the folder.
+void RenameKillTest::anotherUsersInterruptedRunIsLeftAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("running as another user needs root");
+    TestEnvironment env;
+    constexpr int Entries = 10;
+    for (int i = 1; i <= Entries; ++i)
+        env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
+                       "picture " + QByteArray::number(i));
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+    QVERIFY(::chmod(QFile::encodeName(env.folder()).constData(), 0777) == 0);
+    QTemporaryDir otherHome;
+    AnotherSetting nobody{QProcessEnvironment::systemEnvironment(), 65534};
+    const QByteArray home = QFile::encodeName(otherHome.path());
+    QVERIFY(::chown(home.constData(), nobody.user, nobody.user) == 0);
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+        const QByteArray folder = home + '/' + variable;
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0 && ::chown(folder.constData(), nobody.user, nobody.user) == 0);
+        nobody.environment.insert(QString::fromLatin1(variable), QFile::decodeName(folder));
+    }
+    const QByteArray twoSteps = "no-noreplace";
+
+    // The refused renameat2, then the link: killed before the move aside.
+    const ChildRun killed = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps + ",die-at-step=3");
+    QVERIFY2(!killed.finished, killed.stderrText.constData());
+    const QList<Found> afterTheKill = survey(env);
+
+    const ChildRun theirs = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps, {}, CommonName, &nobody);
+    QVERIFY2(theirs.finished, theirs.stderrText.constData());
+    QCOMPARE(theirs.logLines.value(0), QByteArray("An interrupted run of another user (root) may have left files of "
+                                                  "this folder in flight: they are left alone"));
+    QVERIFY2(std::any_of(theirs.logLines.cbegin(), theirs.logLines.cend(),
+                         [](const QByteArray& line) { return line.startsWith("Nothing more is renamed in "); }),
+             theirs.logLines.join('\n').constData());
+    QCOMPARE(theirs.logLines.last(), "0 file(s) were renamed, " + QByteArray::number(Entries + 1) + " skipped.");
+    const QList<Found> afterTheirs = survey(env);
+    QCOMPARE(afterTheirs.size(), afterTheKill.size());
+    for (qsizetype i = 0; i < afterTheirs.size(); ++i)
+        QCOMPARE(afterTheirs[i].name, afterTheKill[i].name);
+
+    const ChildRun mine = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps);
+    QVERIFY2(mine.finished, mine.stderrText.constData());
+    QCOMPARE(mine.logLines.first(), QByteArray("IMG_0001.JPG...Holiday_001.jpg - Completed (interrupted before)"));
+    QList<QByteArray> expected;
+    for (int i = 1; i <= Entries; ++i)
+        expected.append(CommonName + '_' + QByteArray::number(i).rightJustified(3, '0') + ".jpg");
+    QCOMPARE(env.entries(), expected);
+    verifyEveryEntryKeptOnce(before, survey(env));
+
+    // With nothing left in flight, the other user's runs go ahead again.
+    const ChildRun theirsAgain = runChild(env, KillWhen::Never, 0, Work::Rename, twoSteps, {}, CommonName, &nobody);
+    QVERIFY2(theirsAgain.finished, theirsAgain.stderrText.constData());
+    QCOMPARE(theirsAgain.logLines.first(), QByteArray("Holiday_001.jpg...Holiday_001.jpg - Skip"));
+}
+
+// A USB disk unplugged after a kill and plugged in again comes back under a new device
+// number (every FUSE mount gets one); the next run still finds what the killed one recorded
+// and finishes it: every picture once, under its numbered name, the journal gone.
+void RenameKillTest::killedRunIsFinishedAfterARemount_data()
+{
+    QTest::addColumn<int>("dieAtStep");
+    // On ntfs-3g each rename is a refused renameat2, a link, a move aside and a removal (the
+    // settings' save is no change of a folder's names the shim counts).
+    QTest::newRow("after its link") << 3;
+    QTest::newRow("with the old name aside") << 4;
+    QRandomGenerator random(killSeed());
+    QTest::newRow("at random") << int(random.bounded(2, 4 * 40));
+}
+
+void RenameKillTest::killedRunIsFinishedAfterARemount()
+{
+    QFETCH(int, dieAtStep);
+    TestEnvironment env;
+    ScratchMount mount("ntfs-3g", env.folder());
+    if (!mount.mounted())
+        QSKIP(mount.whyNot().constData());
+    constexpr int Entries = 40;
+    for (int i = 1; i <= Entries; ++i)
+        env.createFile("IMG_" + QByteArray::number(i).rightJustified(4, '0') + ".JPG",
+                       "picture " + QByteArray::number(i));
+    const QHash<ino_t, Recorded> before = recordFolder(env);
+
+    const ChildRun killed = runChild(env, KillWhen::Never, 0, Work::Rename,
+                                     "die-at-step=" + QByteArray::number(dieAtStep));
+    QVERIFY2(!killed.finished, killed.stderrText.constData());
+    QVERIFY(!QDir(env.journalFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY2(mount.remountUnderANewDeviceNumber(), mount.whyNot().constData());
+
+    const ChildRun last = runChild(env, KillWhen::Never, 0, Work::Rename);
+    QVERIFY2(last.finished, last.stderrText.constData());
+    QList<QByteArray> expected;
+    for (int i = 1; i <= Entries; ++i)
+        expected.append(CommonName + '_' + QByteArray::number(i).rightJustified(3, '0') + ".jpg");
+    QCOMPARE(env.entries(), expected);
+    verifyEveryEntryKeptOnce(before, survey(env));
+    // Killed between the link and the removal, a step was open: its line comes first.
+    if ((dieAtStep - 1) % 4 >= 2)
+        QVERIFY2(last.logLines.first().endsWith("(interrupted before)"), last.logLines.first().constData());
+    QVERIFY2(leftInTheStateFolder(env).isEmpty(), qPrintable(leftInTheStateFolder(env).join(u' ')));
+}
+
 void RenameKillTest::undoAfterTheProgramWasKilled_data()
 {
     QTest::addColumn<bool>("undoKilled"); // else the rename, right after its summary
@@ -660,4 +876,5 @@ void RenameKillTest::undoAfterTheProgramWasKilled()
     QVERIFY(runChild(env, KillWhen::Never, 0, Work::UndoKept).nothingToUndo);
 }
 
+QTEST_GUILESS_MAIN(RenameKillTest)
 #include "tst_rename_kill.moc"

@@ -213,6 +213,8 @@ private Q_SLOTS:
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn_data();
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn();
     void temporaryNamesAreHiddenUniqueAndNeverListed();
+    void aMemberRobbedOfBothNamesIsNeverLeftHidden_data();
+    void aMemberRobbedOfBothNamesIsNeverLeftHidden();
     void renumberingGivesTheWholeSeriesAsForeseen_data();
     void renumberingGivesTheWholeSeriesAsForeseen();
     void aCancelLeavesNoTemporaryName_data();
@@ -332,6 +334,50 @@ void RenumberTest::aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn()
                 QCOMPARE(name, to[entry]);
         }
     }
+}
+
+// Two members trade names; as the second lands, something outside takes its target (and,
+// in one row, the first free visible name too), and its own name is the first's by then.
+// It goes on from its hidden temporary name to a visible name of its own, and its record is
+// let go; the first lands as planned.
+void RenumberTest::aMemberRobbedOfBothNamesIsNeverLeftHidden_data()
+{
+    QTest::addColumn<Names>("outsiders"); // appear just before the second member lands
+    QTest::addColumn<QByteArray>("broughtOutAs");
+    QTest::newRow("its target taken") << Names{"b.jpg"} << QByteArray("a (2).jpg");
+    QTest::newRow("its target and the first free name taken") << Names{"b.jpg", "a (2).jpg"} << QByteArray("a (3).jpg");
+}
+
+void RenumberTest::aMemberRobbedOfBothNamesIsNeverLeftHidden()
+{
+    QFETCH(Names, outsiders);
+    QFETCH(QByteArray, broughtOutAs);
+    const Names from{"b.jpg", "a.jpg"};
+    const Names to{"a.jpg", "b.jpg"};
+    const std::vector<QByteArray> fromNames = toVector(from);
+    const std::vector<QByteArray> toNames = toVector(to);
+    const TwoStepMovePlan plan(fromNames, toNames);
+    FakeFolder folder(from);
+    // Both leave, the first lands: the fourth rename is the second's landing.
+    int renames = 0;
+    std::function<void(FakeFolder&)> watch = [&](FakeFolder& f) {
+        if (++renames < 4) {
+            f.beforeRename = watch;
+            return;
+        }
+        for (qsizetype k = 0; k < outsiders.size(); ++k)
+            f.entries.emplace(outsiders[k], int(1000 + k));
+    };
+    folder.beforeRename = watch;
+    TwoStepMoves moves(plan, fromNames, toNames, temporaryNamePrefix(u"jpg"_s), folder);
+    for (std::size_t i = 0; i < fromNames.size(); ++i)
+        while (!moves.advance(i, false)) {}
+    QCOMPARE(moves.at(0), TwoStepMoves::At::Target);
+    QCOMPARE(moves.at(1), TwoStepMoves::At::Elsewhere);
+    QCOMPARE(moves.elsewhereName(1), broughtOutAs);
+    QCOMPARE(folder.entries.at("a.jpg"), 0);
+    QCOMPARE(folder.entries.at(broughtOutAs), 1);
+    QVERIFY(folder.recorded.isEmpty());
 }
 
 void RenumberTest::temporaryNamesAreHiddenUniqueAndNeverListed()

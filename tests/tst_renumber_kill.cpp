@@ -150,6 +150,33 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext_data()
     QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << 4;
 }
 
+// Killed between claiming a name and recording the claim's proof, the placeholder method
+// leaves an empty file that nothing proves is the program's own: the next run leaves it and
+// says so. The user, reading that line, removes it (here only once it is seen empty and not
+// one of the folder's entries from before).
+void removeWhatWasLeftWithoutProof(const TestEnvironment& env, const ChildRun& run, const QHash<ino_t, Entry>& before,
+                                   int& leftAlone)
+{
+    for (const QByteArray& line : run.lines) {
+        const qsizetype dots = line.indexOf("...");
+        const qsizetype note = line.indexOf(" - Left as it is: nothing proves ");
+        if (dots <= 0 || note < dots)
+            continue;
+        ++leftAlone;
+        const QByteArray claimed = line.mid(dots + 3, note - dots - 3);
+        for (const QByteArray& name : env.entries()) {
+            struct stat info {};
+            const QByteArray path = QFile::encodeName(env.path(QFile::decodeName(name)));
+            if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0
+                && !before.contains(info.st_ino)) {
+                QVERIFY2(::unlink(path.constData()) == 0, ("the empty file left for " + claimed).constData());
+                return;
+            }
+        }
+        QFAIL(("no empty file was left for " + claimed).constData());
+    }
+}
+
 // Kills per method: VARNEX_RENUMBER_KILLS (a few by default, to keep the suite quick), before
 // the cycle's first temporary name, while it leaves, while it lands, at random changes of
 // the folder's names (inside a fallback rename too), and after a random delay.
@@ -160,9 +187,15 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
     const int kills = qEnvironmentVariableIsSet("VARNEX_RENUMBER_KILLS")
                           ? std::max(1, qEnvironmentVariableIntValue("VARNEX_RENUMBER_KILLS"))
                           : 5;
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    // Logged so that a failure can be replayed with VARNEX_KILL_SEED=<seed>.
+    const quint32 seed = qEnvironmentVariableIsSet("VARNEX_KILL_SEED")
+                             ? quint32(qEnvironmentVariable("VARNEX_KILL_SEED").toULong())
+                             : QRandomGenerator::global()->generate();
+    qInfo("random kills from seed %u (replay: VARNEX_KILL_SEED=%u)", seed, seed);
+    QRandomGenerator random(seed);
     const QList<int> fixedRenames{2, 400, 1000};
     int temporariesLeft = 0;
+    int leftAlone = 0;
     for (int round = 0; round < kills; ++round) {
         TestEnvironment env;
         fillFolder(env);
@@ -210,6 +243,7 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         if (round % 2 == 1) {
             const ChildRun rename = renumberInChild(env, refusals, 0, false);
             QVERIFY2(rename.finished, (context + ": " + rename.errors).constData());
+            removeWhatWasLeftWithoutProof(env, rename, before, leftAlone);
             const QHash<ino_t, Entry> afterRename = survey(env, names);
             QCOMPARE(afterRename.size(), before.size());
             for (auto it = afterRename.cbegin(); it != afterRename.cend(); ++it) {
@@ -218,8 +252,15 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
             }
         }
 
-        const ChildRun again = renumberInChild(env, refusals);
+        ChildRun again = renumberInChild(env, refusals);
         QVERIFY2(again.finished, (context + ": " + again.errors).constData());
+        const int leftBefore = leftAlone;
+        removeWhatWasLeftWithoutProof(env, again, before, leftAlone);
+        if (leftAlone != leftBefore) {
+            // The gap the removed file leaves is closed by one run more.
+            again = renumberInChild(env, refusals);
+            QVERIFY2(again.finished, (context + ": " + again.errors).constData());
+        }
 
         const QHash<ino_t, Entry> after = survey(env, names);
         QList<QByteArray> expected{"notes.txt"};
@@ -234,7 +275,8 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
             QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
         }
     }
-    qInfo("%d kills; %d left a temporary name for the next run to finish", kills, temporariesLeft);
+    qInfo("%d kills; %d left a temporary name for the next run to finish, %d a claim without proof", kills,
+          temporariesLeft, leftAlone);
 }
 
 QTEST_GUILESS_MAIN(RenumberKillTest)

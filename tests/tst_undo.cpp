@@ -5,6 +5,7 @@
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/FileSystemShimMode.h"
 #include "tests/support/HeldByAnother.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/WindowSession.h"
 
 #include <QApplication>
@@ -48,12 +49,10 @@ class FolderHeldByAnother {
 public:
     explicit FolderHeldByAnother(const QString& folder)
     {
-        const std::optional<EntryIdentity> identity = folderIdentity(folder);
-        const QByteArray lock = FolderRunLock::pathFor(identity->device, identity->inode);
-        holder_.start(QStringLiteral("flock"),
-                      {QStringLiteral("--no-fork"), QStringLiteral("-x"), QFile::decodeName(lock),
-                       QStringLiteral("sleep"), QStringLiteral("60")});
-        held_ = holder_.waitForStarted() && waitUntilHeldByAnother(lock);
+        // The run lock is a lock on the folder itself.
+        holder_.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"), folder,
+                                                QStringLiteral("sleep"), QStringLiteral("60")});
+        held_ = holder_.waitForStarted() && waitUntilHeldByAnother(QFile::encodeName(folder));
     }
     ~FolderHeldByAnother()
     {
@@ -72,9 +71,11 @@ private:
 struct Session : WindowSession {
     QString folder; // the working folder: a folder inside the scratch one, so it can go
 
-    void openOnPhotos(const QList<QByteArray>& names, const QByteArray& language = "0")
+    // `folderMade`: "Photos" is there already (a file system mounted on it).
+    void openOnPhotos(const QList<QByteArray>& names, const QByteArray& language = "0", bool folderMade = false)
     {
-        env.createFolder("Photos");
+        if (!folderMade)
+            env.createFolder("Photos");
         folder = env.path(QStringLiteral("Photos"));
         for (const QByteArray& name : names)
             create(name, name);
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void aRecordAnotherCopyWroteSinceIsLeftAlone();
     void ctrlZUndoesUnlessAnEditTakesIt_data();
     void ctrlZUndoesUnlessAnEditTakesIt();
+    void undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes_data();
+    void undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -714,6 +717,37 @@ void UndoTest::ctrlZUndoesUnlessAnEditTakesIt()
         QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
         QVERIFY(s.undoOffered());
     }
+}
+
+// Where the file system keeps no birth time, a new file saved under a renamed one's name
+// after it was deleted readily gets its inode number; the undo still tells it from the
+// renamed one, and leaves it (Skip). A renamed photo edited in place since stays provable
+// where the inode has a generation (ext4).
+void UndoTest::undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes_data()
+{
+    QTest::addColumn<QByteArray>("mount");
+    QTest::newRow("ext4 with 128-byte inodes") << QByteArray("ext4-128");
+}
+
+void UndoTest::undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes()
+{
+    QFETCH(QByteArray, mount);
+    Session s;
+    s.env.createFolder("Photos");
+    const ScratchMount mounted(mount, s.env.path(u"Photos"_s));
+    if (!mounted.mounted())
+        QSKIP(mounted.whyNot().constData());
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg"}, "0", true);
+    s.rename();
+    const ino_t freed = inodeOf(s.path("H_002.jpg"));
+    QVERIFY(QFile::remove(s.path("H_002.jpg")));
+    s.create("H_002.jpg", "another b");
+    QCOMPARE(inodeOf(s.path("H_002.jpg")), freed);
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.window().lines(), (QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s,
+                                              u"H_001.jpg...a.jpg - Ok"_s, u"2 file(s) were renamed, 1 skipped."_s}));
+    QCOMPARE(s.contents(), (QStringList{u"H_002.jpg=another b"_s, u"a.jpg=a.jpg"_s, u"c.jpg=c.jpg"_s}));
 }
 
 QTEST_MAIN(UndoTest)

@@ -26,11 +26,18 @@ public:
     // Where the run's two-step renames are recorded; records nothing when no lock could be
     // made (then nothing is recovered either).
     RenameJournal* journal() { return &journal_; }
+    // Whether the run must stop renaming: a rename needed two steps that could not be
+    // recorded. The first time, the list gets a line naming the folder and why.
+    bool refusedUnrecorded();
 
 private:
     FolderRunLock lock_; // outlives the journal, which only its holder may touch
     RenameJournal journal_;
     bool cancelled_ = false;
+    bool refusalSaid_ = false;
+    bool anotherUsersSteps_ = false; // in flight here, in a record this user cannot read
+    RunHost* host_ = nullptr;
+    QString folderPath_;
 };
 
 // The list's line for one step of an interrupted run that a run's recovery finished.

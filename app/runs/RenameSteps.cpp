@@ -46,7 +46,9 @@ void RenameSteps::prepare(RunHost& host)
         // fence starts once the folder has been read, so that its wait for the clock
         // overlaps the sort; the names of a listing, read before the turn began, had all
         // been born by then.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
+        // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
+        // renamed entry from a new one given its number: each is then looked at after its rename.
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
             listed = listedNames_(folder_.fd(), ext);
@@ -76,10 +78,14 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         seriesExtension_ = extension;
     }
     const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
-    // A longer name than the system's limit could be made on some file systems, but never
-    // taken back: it is not even tried.
+    // No record, no two steps: once one was refused, the rest are skipped untouched. A longer
+    // name than the system's limit could be made on some file systems, but never taken back:
+    // it is not even tried.
+    live = live && !turn_.refusedUnrecorded();
     const bool renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
                          && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+    if (!renamed)
+        turn_.refusedUnrecorded();
     record_->addOutcome(separator, extension, renamed);
     // Kept for an undo: what the entry is, as collected or looked up under its new name
     // straight away.

@@ -50,7 +50,7 @@ StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
     const std::size_t position = position_[static_cast<std::size_t>(index)];
     bool back = false;
     if (position != SIZE_MAX) {
-        while (!moves_->advance(position, !live)) {
+        while (!moves_->advance(position, !live || turn_.refusedUnrecorded())) {
             host_->yieldToEventLoop();
             live = host_->runInProgress();
         }
@@ -68,10 +68,13 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const qsizetype entry = record_->size() - 1 - index;
     const QByteArray newName = record_->newName(entry);
     const QByteArray oldName = record_->oldName(entry).toByteArray();
+    live = live && !turn_.refusedUnrecorded();
     const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
                       && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
     if (!live)
         notReached_.push_back(entry);
+    if (!back)
+        turn_.refusedUnrecorded();
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 

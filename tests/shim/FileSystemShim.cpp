@@ -16,6 +16,10 @@
 //                      relative to a folder descriptor), wherever in a rename that falls
 //   save-over=NAME     before the first renameat or unlinkat of NAME, another program saves a
 //                      new NAME over it, as an editor does (a new file renamed onto it)
+//   refuse-name=NAME   renameat2 onto NAME fails with EINVAL (a name the file system will not
+//                      take from a rename), while it honours RENAME_NOREPLACE and links
+//   no-folder-flock    flock on a folder fails with EBADF (NFS takes an flock only on a file
+//                      open for writing)
 //   getdents-eio       getdents64 called by the program fails with EIO (a folder whose reading
 //                      breaks off); glibc's readdir reaches the kernel without it, unchanged
 
@@ -81,6 +85,16 @@ bool isFolder(int directoryFd, const char* name)
     return ::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isRefusedName(const char* path)
+{
+    const char* at = entry("refuse-name");
+    if (!at || at[std::strlen("refuse-name")] != '=')
+        return false;
+    const char* name = at + std::strlen("refuse-name") + 1;
+    const size_t length = std::strcspn(name, ",");
+    return std::strlen(path) == length && std::strncmp(path, name, length) == 0;
+}
+
 bool savedOver = false;
 
 // Once per switching on: a test that turns it off and on again gets another save.
@@ -142,6 +156,10 @@ int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const
         errno = EINVAL;
         return -1;
     }
+    if (isRefusedName(newPath)) {
+        errno = EINVAL;
+        return -1;
+    }
     if (enabled("fat-folders") && isFolder(newDirectoryFd, newPath)) {
         errno = EPERM;
         return -1;
@@ -198,7 +216,8 @@ int openat(int directoryFd, const char* path, int flags, ...)
 {
     using Openat = int (*)(int, const char*, int, ...);
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
+    // O_TMPFILE holds O_DIRECTORY's bit: a folder opened with O_DIRECTORY creates nothing.
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list arguments;
         va_start(arguments, flags);
         mode = va_arg(arguments, mode_t);
@@ -216,6 +235,17 @@ int fstatfs(int fd, struct statfs* info)
     if (result == 0 && enabled("no-noreplace"))
         info->f_type = 0x6969; // NFS_SUPER_MAGIC
     return result;
+}
+
+int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    struct stat info {};
+    if (enabled("no-folder-flock") && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    return real<Flock>("flock")(fd, operation);
 }
 
 int fchmod(int fd, mode_t mode)

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +22,7 @@ bool run(const QString& program, const QStringList& arguments)
 
 } // namespace
 
-ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : on_(QFile::encodeName(on))
+ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : kind_(kind), on_(QFile::encodeName(on))
 {
     if (::geteuid() != 0) {
         whyNot_ = "mounting " + kind + " needs root";
@@ -46,6 +48,23 @@ ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : on_(QFil
         // "permissions": modes are kept, as the user's 01000 files need.
         mounted_ = mounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, image})
                    && run(u"ntfs-3g"_s, {u"-o"_s, u"loop,permissions"_s, image, QFile::decodeName(on_)});
+    } else if (kind == "ext4-128") {
+        // ext4 with 128-byte inodes keeps no birth times, as file systems made long ago or
+        // for small disks do.
+        if (QStandardPaths::findExecutable(u"mkfs.ext4"_s, {u"/usr/sbin"_s, u"/sbin"_s}).isEmpty()) {
+            whyNot_ = "mkfs.ext4 is missing (package e2fsprogs)";
+            return;
+        }
+        const QString image = base + u"/ext4.img"_s;
+        QFile file(image);
+        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+        file.close();
+        mounted_ = mounted_ && run(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, u"-I"_s, u"128"_s, image})
+                   && run(u"mount"_s, {u"-o"_s, u"loop"_s, image, QFile::decodeName(on_)});
+        if (mounted_) {
+            ::chmod(on_.constData(), 0777);
+            ::rmdir((on_ + "/lost+found").constData()); // a folder of the user's holds only theirs
+        }
     }
     if (!mounted_ && whyNot_.isEmpty())
         whyNot_ = "could not mount " + kind + " here";
@@ -55,4 +74,59 @@ ScratchMount::~ScratchMount()
 {
     if (mounted_)
         ::umount2(on_.constData(), MNT_DETACH);
+    if (otherMounted_)
+        ::umount2(QFile::encodeName(other_.path()).constData(), MNT_DETACH);
+}
+
+namespace {
+
+QByteArray deviceOf(const QByteArray& path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 ? QByteArray::number(quint64(info.st_dev)) : QByteArray();
+}
+
+// ntfs-3g lets go of its image a moment after the kernel has unmounted it.
+bool mountNtfs(const QString& image, const QString& on)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        if (run(u"ntfs-3g"_s, {u"-o"_s, u"loop,permissions"_s, image, on}))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+bool ScratchMount::remountUnderANewDeviceNumber()
+{
+    if (!mounted_ || kind_ != "ntfs-3g") {
+        whyNot_ = "only a mounted ntfs-3g is remounted";
+        return false;
+    }
+    const QByteArray before = deviceOf(on_);
+    // Unmounted for good (not lazily), so that ntfs-3g writes everything out and exits.
+    mounted_ = false;
+    if (::umount2(on_.constData(), 0) != 0) {
+        whyNot_ = "could not unmount ntfs-3g";
+        return false;
+    }
+    const QString image = layers_.path() + u"/ntfs.img"_s;
+    const QString otherImage = layers_.path() + u"/other.img"_s;
+    QFile file(otherImage);
+    otherMounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+    file.close();
+    otherMounted_ = otherMounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, otherImage})
+                    && mountNtfs(otherImage, other_.path());
+    mounted_ = mountNtfs(image, QFile::decodeName(on_));
+    if (!mounted_ || !otherMounted_) {
+        whyNot_ = "could not mount ntfs-3g again";
+        return false;
+    }
+    if (deviceOf(on_) == before) {
+        whyNot_ = "the remount kept the device number " + before;
+        return false;
+    }
+    return true;
 }
