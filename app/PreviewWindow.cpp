@@ -4,6 +4,7 @@
 #include "app/PreviewTableModel.h"
 #include "app/Texts.h"
 #include "app/runs/PreviewSteps.h"
+#include "platform/DirectoryHandle.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -149,7 +150,11 @@ void PreviewWindow::watchFolder(const QString& folder)
 {
     if (const QStringList watched = folderWatch_.directories(); !watched.isEmpty())
         folderWatch_.removePaths(watched);
-    folderWatch_.addPath(folder);
+    // Through the open folder, not its name: Qt passes names on as UTF-8, so a name that is
+    // not would have another folder watched, or none. The watch stays on the folder.
+    const DirectoryHandle open = DirectoryHandle::open(folder);
+    if (open.isOpen())
+        folderWatch_.addPath(QStringLiteral("/proc/self/fd/%1").arg(open.fd()));
 }
 
 void PreviewWindow::showRows(std::shared_ptr<const PreviewRows> rows)
