@@ -4,6 +4,8 @@
 #include "app/PreviewTableModel.h"
 #include "app/Texts.h"
 #include "app/runs/PreviewSteps.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/Utf8Text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -149,7 +152,15 @@ void PreviewWindow::watchFolder(const QString& folder)
 {
     if (const QStringList watched = folderWatch_.directories(); !watched.isEmpty())
         folderWatch_.removePaths(watched);
-    folderWatch_.addPath(folder);
+    // Qt passes names on as UTF-8: a folder whose name is not would have another folder
+    // watched, or none, so it is watched through the open folder (the watch stays on it).
+    if (std::none_of(folder.begin(), folder.end(), isUndecodedByte)) {
+        folderWatch_.addPath(folder);
+        return;
+    }
+    const DirectoryHandle open = DirectoryHandle::open(folder);
+    if (open.isOpen())
+        folderWatch_.addPath(QStringLiteral("/proc/self/fd/%1").arg(open.fd()));
 }
 
 void PreviewWindow::showRows(std::shared_ptr<const PreviewRows> rows)

@@ -152,7 +152,10 @@ FolderNameRules folderNameRules(int directoryFd, const std::vector<QByteArrayVie
 {
     FolderNameRules rules;
     struct statvfs mount {};
-    rules.readOnly = ::fstatvfs(directoryFd, &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0;
+    // Mounted read-only, or a folder this user may not write in (its permissions, an immutable
+    // flag): every rename in it fails.
+    rules.readOnly = (::fstatvfs(directoryFd, &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0)
+                     || ::faccessat(directoryFd, ".", W_OK | X_OK, AT_EACCESS) != 0;
     rules.mountPoints = mountPointsIn(directoryFd);
     struct statfs fileSystem {};
     if (::fstatfs(directoryFd, &fileSystem) == 0) {

@@ -31,7 +31,9 @@ struct FolderNameRules {
     // cases do not simply pair, such as a final sigma or a titlecase digraph, may or may not
     // match.
     bool foldsAsUnicode = false;
-    bool readOnly = false; // mounted read-only, a read-only bind mount included: nothing can be renamed
+    // Mounted read-only (a read-only bind mount included), or not writable by this user:
+    // nothing can be renamed.
+    bool readOnly = false;
     RefusedNames refused = RefusedNames::None;
     // The folder's entries that another file system is mounted on: they cannot be renamed.
     std::vector<QByteArray> mountPoints;

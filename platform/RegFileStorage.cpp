@@ -215,10 +215,13 @@ bool isNoStoreFile(const QByteArray& file)
 // once the store is held. Whoever waits for the store holds the gate meanwhile, so the
 // holder, back for its next save, queues behind the waiter instead of taking the store
 // again before the waiter wakes: two instances saving at once take turns.
-std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chrono::milliseconds patience)
+std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chrono::milliseconds patience,
+                                           bool* heldByAnother)
 {
     const QByteArray lockPath = storeLockPath(storePath);
     FileDescriptor fd(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (heldByAnother)
+        *heldByAnother = fd.valid();
     if (!fd.valid())
         return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + patience;

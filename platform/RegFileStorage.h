@@ -25,8 +25,9 @@ QByteArray storeLockPath(const QString& storePath);
 class StoreLock {
 public:
     // Empty when the lock file cannot be created or another process holds the lock for
-    // longer than `patience`.
-    static std::optional<StoreLock> acquire(const QString& storePath, std::chrono::milliseconds patience);
+    // longer than `patience`; `heldByAnother`, where given, tells which.
+    static std::optional<StoreLock> acquire(const QString& storePath, std::chrono::milliseconds patience,
+                                            bool* heldByAnother = nullptr);
 
     // The lock file also names the temporary file a save is about to create, from before it
     // exists until it is renamed or removed: a save killed in between leaves its name, and

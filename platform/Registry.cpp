@@ -216,9 +216,10 @@ struct Registry::Impl {
             setFault(StoreFileFault::Kind::Unreadable);
             return false;
         }
-        lock = RegFile::StoreLock::acquire(filePath, LockPatience);
+        bool heldByAnother = false;
+        lock = RegFile::StoreLock::acquire(filePath, LockPatience, &heldByAnother);
         if (!lock) {
-            setFault(StoreFileFault::Kind::Busy);
+            setFault(heldByAnother ? StoreFileFault::Kind::Busy : StoreFileFault::Kind::Unwritable);
             return false;
         }
         RegFile::removeRecordedTemporary(storeFile, *lock);

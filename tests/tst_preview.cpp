@@ -16,12 +16,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Sets or clears the folder's immutable flag (chattr +i / -i).
+bool setImmutable(const QByteArray& folder, bool immutable)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
 
 struct Session : WindowSession {
     void preview() const { form->PreviewRename(); }
@@ -494,6 +511,12 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides_data()
     QTest::newRow("NTFS: every entry has two names")
         << u"ntfs two links"_s << QList<QByteArray>{"a.jpg", "H_001.JPG"} << u"H"_s
         << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"h_001.jpg...H_002.jpg - will rename"_s} << false;
+    QTest::newRow("a folder that may not be written")
+        << u"immutable"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << false;
+    QTest::newRow("renumbering: a folder that may not be written")
+        << u"immutable"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
+        << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << true;
     QTest::newRow("renumbering: read-only bind mount")
         << u"read-only bind mount"_s << QList<QByteArray>{"a.jpg", "b.jpg"} << u"H"_s
         << QStringList{u"a.jpg...H_001.jpg - will skip"_s, u"b.jpg...H_002.jpg - will skip"_s} << true;
@@ -532,6 +555,10 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
             ::umount2(on.constData(), MNT_DETACH);
     });
     const QByteArray here = QFile::encodeName(s.env.folder());
+    const auto writableAgain = qScopeGuard([&] {
+        if (folder == u"immutable"_s)
+            setImmutable(here, false);
+    });
     if (folder == u"read-only bind mount"_s) {
         QVERIFY(::mount(here.constData(), here.constData(), nullptr, MS_BIND, nullptr) == 0);
         mounted << here;
@@ -540,6 +567,11 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
         const QByteArray point = here + "/a.jpg";
         QVERIFY(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=1m") == 0);
         mounted << point;
+    } else if (folder == u"immutable"_s) {
+        // No entry of an immutable folder can be renamed, whoever asks: it stands for a folder
+        // its user may not write, which root, running this suite, always may.
+        if (!setImmutable(here, true))
+            QSKIP("the scratch folder's file system has no immutable flag");
     } else if (folder == u"ntfs two links"_s) {
         for (const QByteArray& entry : entries)
             QVERIFY(::link((here + '/' + entry).constData(), (here + '/' + entry + ".link").constData()) == 0);

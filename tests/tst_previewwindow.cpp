@@ -88,6 +88,7 @@ private Q_SLOTS:
     void menuOpensIt();
     void opensOverASizeItCannotRead();
     void saysWhatOnlyTryingTells();
+    void followsAFolderThatIsNotUtf8();
 };
 
 // Shift+F2 opens the window; the list keeps its preview lines; the rows say what the lines
@@ -376,6 +377,29 @@ void PreviewWindowTest::saysWhatOnlyTryingTells()
     s.window().clickPanel("RusPanel");
     QCOMPARE(s.summary(), u"Предпросмотр: 0 файла(ов) будет переименовано, 0 пропущено, 3 может быть пропущено."_s);
     QVERIFY(s.rows().first().endsWith(u" - может быть пропущен"_s));
+}
+
+// The folder followed is the folder shown, by its bytes: not the one its name decodes to.
+void PreviewWindowTest::followsAFolderThatIsNotUtf8()
+{
+    Session s;
+    s.env.createFolder("caf\xe9");
+    s.env.createFolder("caf\xef\xbf\xbd");
+    s.env.createFile("caf\xe9/a.jpg");
+    QByteArray hex;
+    for (const char byte : QFile::encodeName(s.env.folder()) + "/caf\xe9" + '\0')
+        hex += (hex.isEmpty() ? "" : ",") + QByteArray(1, byte).toHex();
+    s.env.writeStoreValues("\"Dir\"=hex(1):" + hex + "\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n");
+    s.start();
+    s.setCommonName(u"H"_s);
+    s.form->PreviewRename();
+    QVERIFY(s.settled());
+    QCOMPARE(s.rows(), QStringList{u"a.jpg...H_001.jpg - will rename"_s});
+
+    s.env.createFile("caf\xe9/b.jpg");
+    QTRY_COMPARE_WITH_TIMEOUT(s.rows().size(), 2, 10000);
+    QVERIFY(s.settled());
+    QCOMPARE(s.rows(), (QStringList{u"a.jpg...H_001.jpg - will rename"_s, u"b.jpg...H_002.jpg - will rename"_s}));
 }
 
 QTEST_MAIN(PreviewWindowTest)

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void wrongTypeOrSizeStopsTheLoad();
     void storeInAnUnwritablePlaceFailsAndWritesNothing_data();
     void storeInAnUnwritablePlaceFailsAndWritesNothing();
+    void lockThatCannotBeMadeIsNoOtherInstance();
     void unusableStoreIsKeptByteForByte_data();
     void unusableStoreIsKeptByteForByte();
     void keptCopiesOfUnusableStoresNeverReplaceEachOther();
@@ -419,6 +420,21 @@ void StoreTest::storeInAnUnwritablePlaceFailsAndWritesNothing()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("a regular file"));
     }
+}
+
+// Without a private runtime folder the lock lies beside the store; where it cannot be made
+// there, no other instance is to blame.
+void StoreTest::lockThatCannotBeMadeIsNoOtherInstance()
+{
+    ScriptedDialogs dialogs;
+    TestEnvironment env;
+    QVERIFY(::chmod(QFile::encodeName(env.runtimeFolder()).constData(), 0777) == 0);
+    QVERIFY(QDir().mkpath(env.storePath() + u".lock"_s));
+    TForm1 form(&dialogs);
+
+    QVERIFY(!errorsShown(dialogs).isEmpty());
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+        QCOMPARE(shown.detail, u"The settings file %1 cannot be written."_s.arg(Registry::defaultFilePath()));
 }
 
 void StoreTest::unusableStoreIsKeptByteForByte_data()

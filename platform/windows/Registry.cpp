@@ -6,10 +6,11 @@
 #include "platform/Registry.h"
 
 #include <QByteArray>
+#include <utility>
 #include <windows.h>
 
-ERegistryException::ERegistryException(const QString& message, const QString& valueName)
-    : std::runtime_error(message.toStdString()), valueName_(valueName)
+ERegistryException::ERegistryException(const QString& message, const QString& valueName, StoreFileFault fault)
+    : std::runtime_error(message.toStdString()), valueName_(valueName), fault_(std::move(fault))
 {
 }
 
@@ -202,4 +203,10 @@ void Registry::WriteInteger(const QString& name, int value)
 void Registry::WriteBool(const QString& name, bool value)
 {
     WriteInteger(name, value ? 1 : 0);
+}
+
+// The registry has no file of its own to set aside.
+std::optional<StoreFileFault> Registry::replacedStore() const
+{
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
@@ -21,14 +22,47 @@ TestEnvironment::TestEnvironment()
     }
 }
 
+namespace {
+
+// The entry `name` of the open folder, by its bytes: a folder with all it holds, though never
+// past the file system it lies on (a mount left behind keeps what it shows).
+void removeByBytes(int folderFd, const QByteArray& name, dev_t device)
+{
+    if (::unlinkat(folderFd, name.constData(), 0) == 0 || errno != EISDIR)
+        return;
+    const int inner = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (inner < 0)
+        return;
+    DIR* listing = ::fstat(inner, &status) == 0 && status.st_dev == device ? ::fdopendir(inner) : nullptr;
+    if (!listing) {
+        ::close(inner);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray held(entry->d_name);
+        if (held != "." && held != "..")
+            names.append(held);
+    }
+    for (const QByteArray& held : names)
+        removeByBytes(::dirfd(listing), held, device);
+    ::closedir(listing);
+    ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR);
+}
+
+} // namespace
+
 // Names that do not decode are beyond QTemporaryDir's own clean-up: they go by their bytes
-// first (sub-folders are left to it).
+// first, sub-folders and all.
 TestEnvironment::~TestEnvironment()
 {
     const QByteArray scratch = QFile::encodeName(scratch_.path());
     if (const int fd = ::open(scratch.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        for (const QByteArray& name : entries())
-            ::unlinkat(fd, name.constData(), 0);
+        struct stat status {};
+        if (::fstat(fd, &status) == 0)
+            for (const QByteArray& name : entries())
+                removeByBytes(fd, name, status.st_dev);
         ::close(fd);
     }
     for (const SavedVariable& variable : saved_) {
