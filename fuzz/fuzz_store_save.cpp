@@ -14,7 +14,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
@@ -131,12 +133,57 @@ Written writtenFrom(const QByteArray& input)
     return values;
 }
 
+// Only what was written is read: a value the save never reached may hold anything.
+void verifyWrittenValues(int written, const Written& values)
+{
+    Registry registry(storePath());
+    if (written > 0 && !registry.OpenKey(KeyPath, false))
+        finding("the saved store cannot be opened again");
+    const bool same[] = {
+        written <= 0 || registry.ReadString(QStringLiteral("Dir")) == values.dir,
+        written <= 1 || registry.ReadString(QStringLiteral("Ext")) == values.ext,
+        written <= 2 || registry.ReadString(QStringLiteral("Separator")) == values.separator,
+        written <= 3 || registry.ReadBool(QStringLiteral("SeparatorEnable")) == values.separatorEnable,
+        written <= 4 || registry.ReadInteger(QStringLiteral("Language")) == values.language,
+    };
+    for (const bool readBack : same) {
+        if (!readBack)
+            finding("a written value does not read back as written");
+    }
+}
+
+// The copies a save keeps of a store it could not read before it replaces it.
+QStringList keptCopies()
+{
+    const QFileInfo store(storePath());
+    return store.dir().entryList({store.fileName() + QStringLiteral(".bak*")}, QDir::Files | QDir::Hidden);
+}
+
+void removeKeptCopies()
+{
+    QDir folder = QFileInfo(storePath()).dir();
+    for (const QString& copy : keptCopies())
+        folder.remove(copy);
+}
+
+bool aKeptCopyHolds(const QByteArray& bytes)
+{
+    const QDir folder = QFileInfo(storePath()).dir();
+    for (const QString& copy : keptCopies()) {
+        QFile file(folder.filePath(copy));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<RegFile::Document> before = RegFile::parse(input);
+    removeKeptCopies();
     writeFile(input);
     const Written values = writtenFrom(input);
 
@@ -165,8 +212,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QByteArray after = readFile();
     if (!before) {
-        if (after != input)
-            finding("a store the reader refuses was written over");
+        // A store the reader refuses is left as it was, or replaced by one of the save's own
+        // once a copy of what it held is kept beside it.
+        if (after == input)
+            return 0;
+        if (!aKeptCopyHolds(input))
+            finding("a store the reader refuses was written over without a copy kept");
+        if (!RegFile::parse(after))
+            finding("the store that replaced a refused one does not parse");
+        verifyWrittenValues(written, values);
         return 0;
     }
     const std::optional<RegFile::Document> reread = RegFile::parse(after);
@@ -192,20 +246,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (actual != expected || preamble != withoutLineEnds(before->preamble) || reread->lineEnd != before->lineEnd)
         finding("a key, value or line the save does not own changed");
 
-    Registry registry(storePath());
-    if (written > 0 && !registry.OpenKey(KeyPath, false))
-        finding("the saved store cannot be opened again");
-    // Only what was written is read: a value the save never reached may hold anything.
-    const bool same[] = {
-        written <= 0 || registry.ReadString(QStringLiteral("Dir")) == values.dir,
-        written <= 1 || registry.ReadString(QStringLiteral("Ext")) == values.ext,
-        written <= 2 || registry.ReadString(QStringLiteral("Separator")) == values.separator,
-        written <= 3 || registry.ReadBool(QStringLiteral("SeparatorEnable")) == values.separatorEnable,
-        written <= 4 || registry.ReadInteger(QStringLiteral("Language")) == values.language,
-    };
-    for (const bool readBack : same) {
-        if (!readBack)
-            finding("a written value does not read back as written");
-    }
+    verifyWrittenValues(written, values);
     return 0;
 }
