@@ -37,5 +37,6 @@ private:
     QString ext_;
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
+    EntryNames collected_; // in the rename's order, read by the plan
     std::optional<RenumberPlan> plan_;
 };

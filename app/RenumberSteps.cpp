@@ -28,11 +28,12 @@ RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString
 // names collected in full before anything moves.
 void RenumberSteps::prepare(RunHost& host)
 {
+    // Every entry a listing found before this moment was born before it.
+    const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
     host_ = &host;
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              commonName_);
     record_->setMovedTogether();
-    std::vector<QByteArray> collected;
     FolderNameRules rules;
     bool turnTaken = false;
     if (folder_.isNamedBy(folderPath_)) {
@@ -42,17 +43,33 @@ void RenumberSteps::prepare(RunHost& host)
         turnTaken = !turn_.cancelled();
     }
     if (turnTaken) {
+        // As the rename: where the directory read gives each entry's inode, the record knows
+        // the renamed entries by what it collected (a rename, to a temporary name or not,
+        // keeps the inode), and no entry needs a look after its rename.
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
-        EntryNames names = listed ? std::move(*listed) : listMatchingEntries(folder_.fd(), ext_, expectedCount_);
-        collected.reserve(names.size());
-        for (const QByteArrayView name : names)
-            collected.push_back(name.toByteArray());
-        rules = collectedFolderRules(folder_.fd(), collected);
-        record_->setNames(std::move(names));
+        if (listed && inodesAsRead && !listed->hasInodes())
+            listed.reset();
+        std::optional<BirthFenceStart> fenceStart;
+        if (listed) {
+            fenceStart = fenceBeforeTheTurn;
+            record_->setNames(std::move(*listed));
+        } else {
+            record_->setNames(listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
+                                                  [&fenceStart] { fenceStart = startBirthFence(); }));
+        }
+        if (inodesAsRead)
+            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
     }
+    // The plan reads the names where the record keeps them, each borrowed, never copied.
+    const std::size_t collected = record_->nameCount();
+    MemberNames oldNames = [record = record_](std::size_t i) { return record->borrowedName(i); };
+    if (turnTaken)
+        rules = collectedFolderRules(folder_.fd(), collected, oldNames);
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
-    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected), [&host] { host.yieldToEventLoop(); });
+    plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
+                  [&host] { host.yieldToEventLoop(); });
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
@@ -72,14 +89,16 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     // under its new name is.
     record_->addOutcome(separator_, ext_, renamed);
     if (renamed) {
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newNames()[i]))
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedAsCollected();
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newName(i)))
             record_->addRenamed(*entry);
     }
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
     const QByteArray shownNew = moves_->at(i) == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
-                                                                             : plan_->newNames()[i];
-    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(shownNew), renamed)};
+                                                                             : plan_->newName(i);
+    return {renamed, renameLogLine(shownName(plan_->oldName(i)), shownName(shownNew), renamed)};
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
