@@ -9,8 +9,26 @@
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
 
+#include <map>
 #include <utility>
 #include <vector>
+
+// The log drawn from the record, as the rename's is, but for the rare entry that could
+// neither land nor come back: its line names the temporary name it stays under.
+class RenumberSteps::LogLines final : public LineSource {
+public:
+    explicit LogLines(std::shared_ptr<const RenameRecord> record) : drawn_(std::move(record)) {}
+    QString line(std::size_t position) const override
+    {
+        const auto stayed = stayedAtTemporary_.find(position);
+        return stayed != stayedAtTemporary_.end() ? stayed->second : drawn_.line(position);
+    }
+    void keepLine(std::size_t position, QString line) { stayedAtTemporary_.emplace(position, std::move(line)); }
+
+private:
+    RenameLogLines drawn_;
+    std::map<std::size_t, QString> stayedAtTemporary_;
+};
 
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
                              QString ext, std::size_t expectedCount, ListedNamesOffer listedNames)
@@ -34,6 +52,7 @@ void RenumberSteps::prepare(RunHost& host)
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              commonName_);
     record_->setMovedTogether();
+    lines_ = std::make_shared<LogLines>(record_);
     FolderNameRules rules;
     bool turnTaken = false;
     if (folder_.isNamedBy(folderPath_)) {
@@ -96,9 +115,14 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     }
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
-    const QByteArray shownNew = moves_->at(i) == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
-                                                                             : plan_->newName(i);
-    return {renamed, renameLogLine(shownName(plan_->oldName(i)), shownName(shownNew), renamed)};
+    if (moves_->at(i) == TwoStepMoves::At::Temporary)
+        lines_->keepLine(i, renameLogLine(shownName(plan_->oldName(i)), shownName(moves_->temporaryName(i)), false));
+    return {renamed, QString()};
+}
+
+std::shared_ptr<const LineSource> RenumberSteps::lines() const
+{
+    return lines_;
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
