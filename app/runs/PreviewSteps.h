@@ -13,7 +13,8 @@
 // order, each with its new name and whether it would be renamed or skipped, then the
 // counts. The folder is read a run at a time and planned a run at a time, as a listing
 // reads it, and nothing beyond what a listing of the same folder holds is kept but a
-// counter per entry. Nothing in the folder changes.
+// counter per entry and, for the lines the list draws, a place and an outcome per entry.
+// Nothing in the folder changes.
 class PreviewSteps : public ForeseeingSteps {
 public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
@@ -30,6 +31,7 @@ public:
     bool prepareMore() override;
     void letGo() override;
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
+    std::shared_ptr<const LineSource> lines() const override;
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
@@ -44,6 +46,8 @@ private:
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
     std::optional<SeriesPlan> plan_;
+    class Lines;
+    std::shared_ptr<Lines> lines_; // drawn from the listing's names, as a listing's
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
