@@ -4,9 +4,40 @@
 #include "app/runs/RunHost.h"
 #include "platform/ShownNames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// The preview's lines, made when the list shows them from the collected names and what
+// each entry's step found: whether it would take its series name, and the language the line
+// was written in.
+class RenumberPreviewSteps::Lines final : public LineSource {
+public:
+    Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
+          const QString& ext)
+        : names_(std::move(names)), series_(commonName, separator, ext)
+    {
+        outcomes_.reserve(names_->size());
+    }
+    void add(qint32 language, bool renames)
+    {
+        outcomes_.push_back(static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, 127) << 1 | (renames ? 1 : 0)));
+    }
+    QString line(std::size_t index) const override
+    {
+        if (index >= outcomes_.size())
+            return QString();
+        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
+        return previewLine(outcomes_[index] >> 1, shownName((*names_)[index]), shownName(newName),
+                           outcomes_[index] & 1);
+    }
+
+private:
+    std::shared_ptr<const EntryNames> names_;
+    NumberedNames series_;
+    std::vector<std::uint8_t> outcomes_;
+};
 
 RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                                            const QString& separatorInUse, const QString& ext)
@@ -22,7 +53,8 @@ void RenumberPreviewSteps::letGo()
 {
     listing_.reset();
     plan_.reset();
-    collected_ = EntryNames();
+    lines_.reset();
+    collected_.reset();
     folder_ = DirectoryHandle();
 }
 
@@ -48,21 +80,26 @@ bool RenumberPreviewSteps::prepareMore()
         bytes.push_back('\0');
     }
     listing_.reset();
-    collected_ = EntryNames(std::move(bytes), std::move(order));
-    const std::size_t count = collected_.size();
-    MemberNames oldNames = [this](std::size_t i) { return collected_.borrowed(i); };
+    collected_ = std::make_shared<const EntryNames>(std::move(bytes), std::move(order));
+    const std::size_t count = collected_->size();
+    MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
     const FolderNameRules rules = collectedFolderRules(folder_.fd(), count, oldNames);
     plan_.emplace(commonName_, separator_, ext_, rules, count, std::move(oldNames));
+    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
     return false;
+}
+
+std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const
+{
+    return lines_;
 }
 
 StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 {
     const auto i = static_cast<std::size_t>(index);
-    const PlannedStep planned = plan_->step(i);
-    const qint32 language = host_ ? host_->language() : 0;
-    return {planned.renames,
-            previewLine(language, shownName(plan_->oldName(i)), shownName(planned.newBytes), planned.renames)};
+    const bool lands = plan_->moves().lands(i);
+    lines_->add(host_ ? host_->language() : 0, lands);
+    return {lands, QString()};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

@@ -26,6 +26,7 @@ public:
     bool prepareMore() override;
     void letGo() override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
+    std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     qint64 owedCount() override { return count(); }
@@ -37,6 +38,8 @@ private:
     QString ext_;
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
-    EntryNames collected_; // in the rename's order, read by the plan
+    std::shared_ptr<const EntryNames> collected_; // in the rename's order, read by the plan and the lines
     std::optional<RenumberPlan> plan_;
+    class Lines;
+    std::shared_ptr<Lines> lines_;
 };
