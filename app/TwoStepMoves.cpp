@@ -42,7 +42,21 @@ TwoStepMovePlan::TwoStepMovePlan(std::size_t count, const MemberNames& from, con
         byHash.push_back({hashOf(key(from(j))), static_cast<std::uint32_t>(j)});
         breathe(j);
     }
-    std::sort(byHash.begin(), byHash.end());
+    // Sorted a block at a time and merged a pair at a time, with a pause after each, so that
+    // a large plan never holds the window up for the whole sort.
+    for (std::size_t block = 0; block < count; block += MembersBetweenPauses) {
+        std::sort(byHash.begin() + block, byHash.begin() + std::min(count, block + MembersBetweenPauses));
+        if (pause)
+            pause();
+    }
+    for (std::size_t width = MembersBetweenPauses; width < count; width *= 2) {
+        for (std::size_t left = 0; left + width < count; left += 2 * width) {
+            std::inplace_merge(byHash.begin() + left, byHash.begin() + left + width,
+                               byHash.begin() + std::min(count, left + 2 * width));
+            if (pause)
+                pause();
+        }
+    }
     // The member whose own name is `target` as the folder compares names (the last such, as
     // names are unique there), or None.
     const auto memberNamed = [&](const QByteArray& target) {
