@@ -186,6 +186,9 @@ ChildFigures runSession(const ChildTask& task)
     figures["window_shown_ms"] = window.windowShownMs;
     figures["startup_ms"] = window.startupMs;
     figures["startup_saves"] = window.startupSaves;
+    // Start-up's peak, before the benchmark's own timed collection below, which is no part
+    // of a session.
+    figures["startup_peak_rss_mb"] = peakResidentMb();
     AnsweringDialogs& dialogs = window.dialogs;
 
     control<QLineEdit>(form, "Edit2")->setText(commonName);
@@ -214,7 +217,6 @@ ChildFigures runSession(const ChildTask& task)
     }
     settle();
 
-    figures["startup_peak_rss_mb"] = peakResidentMb();
     releaseFreedMemory();
     resetPeakResident();
     settle();
