@@ -265,6 +265,7 @@ ChildFigures runSession(const ChildTask& task)
     // What the session keeps once the run is over, as the program itself leaves it.
     settle();
     figures["resident_after_mb"] = residentMb();
+    figures["heap_after_mb"] = heapInUseMb();
     figures["process_peak_rss_mb"] = std::max(figures["startup_peak_rss_mb"], peakResidentMb());
     return figures;
 }

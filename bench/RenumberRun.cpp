@@ -119,6 +119,7 @@ bool printRenumberFigures(const std::string& configHome, const std::string& unde
                 {"process_peak_rss_mb", "peak_rss_mb"},
                 {"peak_growth_mb", "peak_growth_mb"},
                 {"resident_after_mb", "resident_after_mb"},
+                {"heap_after_mb", "heap_after_mb"},
             };
             for (const auto& [key, name] : keys) {
                 figures[std::string("renumber_") + name] = renumber.at(key);
@@ -142,6 +143,8 @@ bool printRenumberFigures(const std::string& configHome, const std::string& unde
         {"renumber_peak_ratio", 2},
         {"renumber_resident_after_mb", 1},
         {"rename_resident_after_mb", 1},
+        {"renumber_heap_after_mb", 1},
+        {"rename_heap_after_mb", 1},
         {"renumber_peak_growth_mb", 1},
         {"rename_peak_growth_mb", 1},
         {"renumber_first_gap_ms", 2},

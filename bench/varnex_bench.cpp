@@ -178,7 +178,6 @@ RoundFigures runRound(const std::string& configHome, const std::string& under, i
         program["max_gap_ms"] = std::max(program["list_gap_ms"], program["rename_gap_ms"]);
         program["typing_peak_ratio"] = program["typing_peak_rss_mb"] / program["listing_peak_rss_mb"];
         program["preview_peak_ratio"] = program["preview_peak_rss_mb"] / program["listing_peak_rss_mb"];
-        program["session_peak_mib"] = program["session_peak_rss_mb"] * 1e6 / (1024.0 * 1024.0);
         return program;
     } catch (...) {
         cleanUp();
@@ -195,7 +194,6 @@ const std::vector<ReportKey> sizeKeys = {
     {"list_ratio", 3},
     {"rename_ratio", 3},
     {"session_peak_rss_mb", 1},
-    {"session_peak_mib", 1},
     {"listing_peak_rss_mb", 1},
     {"preview_peak_rss_mb", 1},
     {"preview_peak_ratio", 2},
@@ -205,6 +203,7 @@ const std::vector<ReportKey> sizeKeys = {
     {"peak_rss_mb", 1},
     {"peak_growth_mb", 1},
     {"resident_after_mb", 1},
+    {"heap_after_mb", 1},
     {"typing_settle_ms", 1},
     {"max_gap_ms", 2},
     {"list_gap_ms", 2},
