@@ -4,11 +4,16 @@
 
 QString ListedNames::line(std::size_t index) const
 {
+    return index < places_.size() ? shownName(name(index)) : QString();
+}
+
+QByteArrayView ListedNames::name(std::size_t index) const
+{
     if (index >= places_.size())
-        return QString();
+        return {};
     const EntryNames& run = (*runs_)[EntryNames::runOf(places_[index])];
     const std::size_t within = EntryNames::indexOf(places_[index]);
-    return within < run.size() ? shownName(run[within]) : QString();
+    return within < run.size() ? run[within] : QByteArrayView();
 }
 
 EntryNames ListedNames::takeInOrder()

@@ -19,6 +19,8 @@ public:
     explicit ListedNames(std::shared_ptr<std::vector<EntryNames>> runs) : runs_(std::move(runs)) {}
 
     QString line(std::size_t index) const override;
+    // The name's bytes; empty past the end.
+    QByteArrayView name(std::size_t index) const;
     void reserve(std::size_t names) { places_.reserve(names); }
     void add(std::uint32_t place) { places_.push_back(place); }
     std::size_t size() const { return places_.size(); }

@@ -18,53 +18,51 @@ constexpr std::size_t NamesToTellCaseBy = 16;
 } // namespace
 
 // The preview's lines, made when the list shows them from what each entry's step found:
-// its name's place in the listing's runs, whether it would be renamed and the language the
-// line was written in; its new name is its position's.
+// its name (kept by a listing, this preview's own or the window's), whether it would be
+// renamed and the language the line was written in; its new name is its position's.
 class PreviewSteps::Lines final : public LineSource {
 public:
-    Lines(std::shared_ptr<std::vector<EntryNames>> runs, const QString& commonName, const QString& separator,
+    Lines(std::shared_ptr<const ListedNames> names, const QString& commonName, const QString& separator,
           const QString& ext)
-        : runs_(std::move(runs)), series_(commonName, separator, ext)
+        : names_(std::move(names)), series_(commonName, separator, ext)
     {
     }
-    void reserve(std::size_t count)
+    void reserve(std::size_t count) { outcomes_.reserve(count); }
+    void add(qint32 language, bool renames)
     {
-        places_.reserve(count);
-        outcomes_.reserve(count);
-    }
-    void add(std::uint32_t place, qint32 language, bool renames)
-    {
-        places_.push_back(place);
         outcomes_.push_back(static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, 127) << 1 | (renames ? 1 : 0)));
     }
     QString line(std::size_t index) const override
     {
-        if (index >= places_.size())
-            return QString();
-        const EntryNames& run = (*runs_)[EntryNames::runOf(places_[index])];
-        const std::size_t within = EntryNames::indexOf(places_[index]);
-        if (within >= run.size())
+        if (index >= outcomes_.size())
             return QString();
         const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
-        return previewLine(outcomes_[index] >> 1, shownName(run[within]), shownName(newName), outcomes_[index] & 1);
+        return previewLine(outcomes_[index] >> 1, shownName(names_->name(index)), shownName(newName),
+                           outcomes_[index] & 1);
     }
 
 private:
-    std::shared_ptr<std::vector<EntryNames>> runs_;
+    std::shared_ptr<const ListedNames> names_;
     NumberedNames series_;
-    std::vector<std::uint32_t> places_;
     std::vector<std::uint8_t> outcomes_;
 };
 
 PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                           const QString& separatorInUse, const QString& ext)
+                           const QString& separatorInUse, const QString& ext,
+                           std::shared_ptr<const ListedNames> listedNames)
     : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
 {
-    if (folder_.isOpen() && folder_.isNamedBy(folderPath)) {
+    if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
+        return;
+    if (listedNames) {
+        listed_ = std::move(listedNames);
+    } else {
         listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
         listing_->keepNames();
-        lines_ = std::make_shared<Lines>(listing_->runs(), commonName_, separator_, ext_);
+        ownNames_ = std::make_shared<ListedNames>(listing_->runs());
+        listed_ = ownNames_;
     }
+    lines_ = std::make_shared<Lines>(listed_, commonName_, separator_, ext_);
 }
 
 PreviewSteps::~PreviewSteps() = default;
@@ -79,19 +77,20 @@ void PreviewSteps::letGo()
     listing_.reset();
     plan_.reset();
     lines_.reset();
+    ownNames_.reset();
+    listed_.reset();
     folder_ = DirectoryHandle();
 }
 
 bool PreviewSteps::prepareMore()
 {
-    if (!listing_)
+    if (!listed_)
         return false;
-    if (reading_) {
+    if (listing_ && reading_) {
         if (listing_->readRun())
             return true;
         reading_ = false;
         total_ = listing_->namesRead();
-        lines_->reserve(total_);
         std::vector<QByteArrayView> existing;
         for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
             const EntryNames& names = listing_->runRead(run);
@@ -99,22 +98,49 @@ bool PreviewSteps::prepareMore()
                 existing.push_back(names[i]);
         }
         plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        lines_->reserve(total_);
         return true;
     }
-    if (runsPlanned_ >= listing_->runsRead())
+    if (listing_) {
+        if (runsPlanned_ >= listing_->runsRead())
+            return false;
+        for (QByteArrayView name : listing_->runRead(runsPlanned_++))
+            plan_->hold(name);
+        return true;
+    }
+    // The window's listing, proven to be what a read now would give: planned from its names a
+    // run's worth at a time.
+    if (!plan_) {
+        total_ = listed_->size();
+        std::vector<QByteArrayView> existing;
+        for (std::size_t i = 0; i < std::min(total_, NamesToTellCaseBy); ++i)
+            existing.push_back(listed_->name(i));
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        lines_->reserve(total_);
+        return true;
+    }
+    if (namesHeld_ >= total_)
         return false;
-    for (QByteArrayView name : listing_->runRead(runsPlanned_++))
-        plan_->hold(name);
+    const std::size_t end = std::min(total_, namesHeld_ + MatchingEntryListing::EntriesPerRun);
+    for (; namesHeld_ < end; ++namesHeld_)
+        plan_->hold(listed_->name(namesHeld_));
     return true;
 }
 
-StepOutcome PreviewSteps::step(qsizetype, bool)
+StepOutcome PreviewSteps::step(qsizetype index, bool)
 {
     QByteArrayView name;
-    if (!listing_ || !plan_ || !listing_->next(name))
+    if (!plan_)
         return {};
+    if (listing_) {
+        if (!listing_->next(name))
+            return {};
+        ownNames_->add(listing_->lastPlace());
+    } else {
+        name = listed_->name(static_cast<std::size_t>(index));
+    }
     const PlannedStep planned = plan_->next(name);
-    lines_->add(listing_->lastPlace(), host_ ? host_->language() : 0, planned.renames);
+    lines_->add(host_ ? host_->language() : 0, planned.renames);
     return {planned.renames, QString()};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SeriesPlan.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
@@ -20,8 +21,11 @@ public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
     // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
     // off; `ext` has its ASCII capitals lowered.
+    // `listedNames`, where given, are the window's listing of this folder and extension,
+    // proven to be what reading it now would give: the preview reads them, not the folder.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext);
+                 const QString& separatorInUse, const QString& ext,
+                 std::shared_ptr<const ListedNames> listedNames = nullptr);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -44,7 +48,10 @@ private:
     QString separator_;
     QString ext_;
     const RunHost* host_ = nullptr;
-    std::unique_ptr<MatchingEntryListing> listing_;
+    std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
+    std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out
+    std::shared_ptr<const ListedNames> listed_;     // the names stepped through: those, or the window's
+    std::size_t namesHeld_ = 0;                     // of the window's, planned so far
     std::optional<SeriesPlan> plan_;
     class Lines;
     std::shared_ptr<Lines> lines_; // drawn from the listing's names, as a listing's

@@ -105,6 +105,14 @@ std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QSt
     return listed->names->takeInOrder();
 }
 
+std::shared_ptr<const ListedNames> RunSession::sharedListedNames(int directoryFd, const QString& extension)
+{
+    if (!watchedListing_ || lowerAsciiLetters(watchedListing_->extension) != extension
+        || !watchedListing_->watch.vouchesFor(directoryFd))
+        return nullptr;
+    return watchedListing_->names;
+}
+
 quint64 RunSession::takeOverList()
 {
     const quint64 generation = ++listGeneration_;

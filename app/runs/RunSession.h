@@ -64,6 +64,8 @@ public:
     // before it was read: what reading the folder again would give. Taken once; any listing
     // started afterwards ends the offer.
     std::optional<EntryNames> takeListedNames(int directoryFd, const QString& extension);
+    // The same names on the same terms, left on offer: for a foresight, which only reads them.
+    std::shared_ptr<const ListedNames> sharedListedNames(int directoryFd, const QString& extension);
     // Bumped whenever the list is cleared for new content.
     quint64 listGeneration() const { return listGeneration_; }
 
