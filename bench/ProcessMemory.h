@@ -5,9 +5,9 @@ double peakResidentMb();
 // Resident memory of this process now (VmRSS), in MiB.
 double residentMb();
 
-// What the allocator has handed out and not had back (its arenas' blocks in use and its
-// own mappings), in MiB: resident memory less the code, the fonts' and images' mappings,
-// and freed memory the allocator still keeps.
+// What the allocator has handed out and not had back (its arenas' blocks in use and its own
+// mappings, counted whole whether touched or not), in MiB: beside the resident size, it
+// tells memory in use from memory the allocator merely keeps.
 double heapInUseMb();
 
 // Lowers the recorded peak to the current resident size, so the next peak belongs to what
