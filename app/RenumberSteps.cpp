@@ -7,6 +7,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
+#include "platform/FreedMemory.h"
 #include "platform/ShownNames.h"
 
 #include <map>
@@ -89,6 +90,7 @@ void RenumberSteps::prepare(RunHost& host)
     host.yieldToEventLoop();
     plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
                   [&host] { host.yieldToEventLoop(); });
+    count_ = static_cast<qsizetype>(collected);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
@@ -133,4 +135,12 @@ QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) 
 void RenumberSteps::finish(RunSession& session, quint64 runNumber)
 {
     session.keepRun(std::move(record_), runNumber);
+    // The plan and the moves are done with: a large one's pieces go back to the system now,
+    // so that the session keeps no more than a rename's would.
+    const bool large = count_ > MatchingEntryListing::EntriesPerRun;
+    moves_.reset();
+    moveFolder_.reset();
+    plan_.reset();
+    if (large)
+        returnFreedPages();
 }
