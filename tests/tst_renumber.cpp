@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -212,6 +213,7 @@ private Q_SLOTS:
     void movesEndAtTheirTargetsWithoutOverwriting();
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn_data();
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn();
+    void aLargePlanFindsEveryHolderByName();
     void temporaryNamesAreHiddenUniqueAndNeverListed();
     void aMemberRobbedOfBothNamesIsNeverLeftHidden_data();
     void aMemberRobbedOfBothNamesIsNeverLeftHidden();
@@ -378,6 +380,50 @@ void RenumberTest::aMemberRobbedOfBothNamesIsNeverLeftHidden()
     QCOMPARE(folder.entries.at("a.jpg"), 0);
     QCOMPARE(folder.entries.at(broughtOutAs), 1);
     QVERIFY(folder.recorded.isEmpty());
+}
+
+// Many members, read by position, some held in another case, some free, some trading
+// names: each member's holder is the one a lookup of every own name finds, the member
+// itself where only the case differs.
+void RenumberTest::aLargePlanFindsEveryHolderByName()
+{
+    constexpr int count = 20000;
+    for (const bool ignoringCase : {false, true}) {
+        std::vector<QByteArray> from;
+        std::vector<QByteArray> to;
+        std::set<QByteArray> targets; // distinct, as a plan's are
+        for (int i = 0; i < count; ++i) {
+            from.push_back((i % 3 == 0 ? "h" : "H") + QByteArray::number(i));
+            // Shifted by one along most of the series, a pair trading names every 1000th,
+            // the own name in capitals every 11th, a free name every 7th.
+            const int number = i % 11 == 0 ? i : i % 1000 == 1 ? i - 1 : i + 1;
+            QByteArray target = i % 7 == 0 ? "Free" + QByteArray::number(i) : "H" + QByteArray::number(number);
+            if (!targets.insert(target).second)
+                targets.insert(target = "Free" + QByteArray::number(i));
+            to.push_back(target);
+        }
+        int pauses = 0;
+        const TwoStepMovePlan plan(
+            count, [&from](std::size_t i) { return from[i]; }, [&to](std::size_t i) { return to[i]; },
+            ignoringCase ? NameFold(upcased) : NameFold(), {}, [&pauses] { ++pauses; });
+        QVERIFY(pauses > 0);
+        std::map<QByteArray, std::size_t> byName;
+        for (std::size_t j = 0; j < from.size(); ++j)
+            byName[ignoringCase ? upcased(from[j]) : from[j]] = j;
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            const auto found = byName.find(ignoringCase ? upcased(to[i]) : to[i]);
+            const std::size_t expected = found == byName.end() || found->second == i ? TwoStepMovePlan::None
+                                                                                     : found->second;
+            if (plan.holder(i) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 (ignoring case: %2): holder %3, expected %4")
+                                     .arg(QString::fromLatin1(to[i]))
+                                     .arg(ignoringCase)
+                                     .arg(plan.holder(i))
+                                     .arg(expected)));
+            const bool heldBySelf = found != byName.end() && found->second == i && from[i] != to[i];
+            QCOMPARE(plan.heldBySelf(i), heldBySelf);
+        }
+    }
 }
 
 void RenumberTest::temporaryNamesAreHiddenUniqueAndNeverListed()
