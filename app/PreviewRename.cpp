@@ -20,7 +20,8 @@ void TForm1::PreviewRename()
     if (!inputs)
         return;
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
+    std::shared_ptr<const ListedNames> listed = runs_.sharedListedNames(folder.fd(), inputs->extension);
     PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
-                       inputs->extension);
+                       inputs->extension, std::move(listed));
     runs_.foresee(steps);
 }

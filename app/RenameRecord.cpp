@@ -97,6 +97,12 @@ void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& na
     addRenamed(entry);
 }
 
+void RenameRecord::addRenamedElsewhereAsCollected(const QByteArray& name)
+{
+    elsewhere_.push_back({static_cast<quint32>(renamedAsCollected_.size()), name});
+    addRenamedAsCollected();
+}
+
 EntryIdentity RenameRecord::identity(qsizetype index) const
 {
     EntryIdentity identity;

@@ -47,6 +47,8 @@ public:
     void addRenamedElsewhere(EntryIdentity entry, const QByteArray& name);
     // The entry at the position handled last was renamed, and is the entry collected there.
     void addRenamedAsCollected();
+    // As addRenamedElsewhere, for the entry collected there.
+    void addRenamedElsewhereAsCollected(const QByteArray& name);
 
     // The name the entry at `position` was given (or would have been), as the list shows it.
     QString newNameText(std::size_t position) const;

@@ -17,60 +17,46 @@ QByteArray caseFolded(QByteArrayView name)
     return text.toCaseFolded().toUtf8();
 }
 
-bool tooLong(const QString& name, const QByteArray& bytes, const FolderNameRules& rules)
-{
-    return bytes.size() > rules.longestNameBytes
-           || (rules.longestNameUnits > 0 && name.size() > rules.longestNameUnits);
-}
-
-struct SeriesNames {
-    std::vector<QString> shown;
-    std::vector<QByteArray> bytes;
-    std::vector<bool> refused; // too long for the folder
-};
-
-SeriesNames seriesNames(const QString& commonName, const QString& separator, const QString& ext, std::size_t count,
-                        const FolderNameRules& rules, const std::function<void()>& pause)
-{
-    SeriesNames names;
-    names.shown.reserve(count);
-    names.bytes.reserve(count);
-    names.refused.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        names.shown.push_back(numberedName(commonName, separator, static_cast<int>(i + 1), ext));
-        names.bytes.push_back(fileSystemName(names.shown.back()));
-        names.refused.push_back(tooLong(names.shown.back(), names.bytes.back(), rules));
-        if (pause && i % MembersBetweenPauses == MembersBetweenPauses - 1)
-            pause();
-    }
-    return names;
-}
-
 } // namespace
 
-FolderNameRules collectedFolderRules(int directoryFd, const std::vector<QByteArray>& collected)
+FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected)
 {
     // Each costs two lookups; a few tell as well as all.
     constexpr std::size_t NamesToTellCaseBy = 16;
-    const std::vector<QByteArrayView> existing(collected.begin(),
-                                               collected.begin() + std::min(collected.size(), NamesToTellCaseBy));
+    std::vector<QByteArray> first;
+    for (std::size_t i = 0; i < std::min(count, NamesToTellCaseBy); ++i)
+        first.push_back(collected(i));
+    const std::vector<QByteArrayView> existing(first.begin(), first.end());
     return folderNameRules(directoryFd, existing);
 }
 
 RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, const QString& ext,
-                           const FolderNameRules& rules, std::vector<QByteArray> oldNames,
+                           const FolderNameRules& rules, std::size_t count, MemberNames oldNames,
                            const std::function<void()>& pause)
-    : oldNames_(std::move(oldNames))
+    : count_(count),
+      oldNames_(std::move(oldNames)),
+      commonName_(commonName),
+      separator_(separator),
+      ext_(ext),
+      series_(commonName, separator, ext)
 {
-    SeriesNames names = seriesNames(commonName, separator, ext, oldNames_.size(), rules, pause);
-    newNames_ = std::move(names.shown);
-    newBytes_ = std::move(names.bytes);
-    moves_.emplace(oldNames_, newBytes_,
-                   rules.comparison == NameComparison::IgnoringCase ? NameFold(caseFolded) : NameFold(), names.refused,
+    // The names the folder would not take (too long): a bit each.
+    std::vector<bool> refused(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QByteArray bytes = newName(i);
+        refused[i] = bytes.size() > rules.longestNameBytes
+                     || (rules.longestNameUnits > 0
+                         && numberedName(commonName_, separator_, static_cast<int>(i + 1), ext_).size()
+                                > rules.longestNameUnits);
+        if (pause && i % MembersBetweenPauses == MembersBetweenPauses - 1)
+            pause();
+    }
+    moves_.emplace(count, oldNames_, newNames(),
+                   rules.comparison == NameComparison::IgnoringCase ? NameFold(caseFolded) : NameFold(), refused,
                    pause);
 }
 
 PlannedStep RenumberPlan::step(std::size_t i) const
 {
-    return {newNames_[i], newBytes_[i], moves_->lands(i)};
+    return {numberedName(commonName_, separator_, static_cast<int>(i + 1), ext_), newName(i), moves_->lands(i)};
 }

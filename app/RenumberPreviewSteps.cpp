@@ -5,8 +5,35 @@
 #include "platform/ShownNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+// The preview's lines, made when the list shows them from the collected names and what
+// each entry's step found: whether it would take its series name, would be skipped or
+// perhaps skipped, and the language the line was written in.
+class RenumberPreviewSteps::Lines final : public LineSource {
+public:
+    Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
+          const QString& ext)
+        : names_(std::move(names)), series_(commonName, separator, ext)
+    {
+        outcomes_.reserve(names_->size());
+    }
+    void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    QString line(std::size_t index) const override
+    {
+        if (index >= outcomes_.size())
+            return QString();
+        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
+        return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
+    }
+
+private:
+    std::shared_ptr<const EntryNames> names_;
+    NumberedNames series_;
+    std::vector<std::uint8_t> outcomes_;
+};
 
 RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                                            const QString& separatorInUse, const QString& ext)
@@ -22,6 +49,8 @@ void RenumberPreviewSteps::letGo()
 {
     listing_.reset();
     plan_.reset();
+    lines_.reset();
+    collected_.reset();
     folder_ = DirectoryHandle();
 }
 
@@ -32,18 +61,36 @@ bool RenumberPreviewSteps::prepareMore()
         return false;
     if (listing_->readRun())
         return true;
-    std::vector<QByteArray> collected;
-    collected.reserve(listing_->namesRead());
+    // The names in one buffer, as the rename keeps them, not an object each.
+    std::vector<char> bytes;
+    std::vector<EntryNames::Span> order;
+    std::size_t byteCount = 0;
+    for (std::size_t run = 0; run < listing_->runsRead(); ++run)
+        byteCount += listing_->runRead(run).byteCount() + listing_->runRead(run).size();
+    bytes.reserve(byteCount);
+    order.reserve(listing_->namesRead());
     QByteArrayView name;
-    while (listing_->next(name))
-        collected.push_back(name.toByteArray());
+    while (listing_->next(name)) {
+        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+    }
     listing_.reset();
-    rules_ = collectedFolderRules(folder_.fd(), collected);
-    for (const QByteArray& point : rules_.mountPoints)
-        holdsAMountPoint_ = holdsAMountPoint_
-                            || std::find(collected.begin(), collected.end(), point) != collected.end();
-    plan_.emplace(commonName_, separator_, ext_, rules_, std::move(collected));
+    collected_ = std::make_shared<const EntryNames>(std::move(bytes), std::move(order));
+    const std::size_t count = collected_->size();
+    MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
+    rules_ = collectedFolderRules(folder_.fd(), count, oldNames);
+    for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
+        holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
+                            != rules_.mountPoints.end();
+    plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames));
+    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
     return false;
+}
+
+std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const
+{
+    return lines_;
 }
 
 // The plan knows the names; what the file system refuses besides comes on top: nothing on a
@@ -52,7 +99,7 @@ bool RenumberPreviewSteps::prepareMore()
 ForeseeingSteps::Foreseen RenumberPreviewSteps::foreseen(qsizetype index)
 {
     const auto i = static_cast<std::size_t>(index);
-    const QByteArray& oldName = plan_->oldNames()[i];
+    const QByteArrayView oldName = (*collected_)[i];
     PlannedStep planned = plan_->step(i);
     if (planned.renames) {
         const NameRefusal refusal = nameRefusal(rules_, planned.newBytes);
@@ -67,11 +114,10 @@ ForeseeingSteps::Foreseen RenumberPreviewSteps::foreseen(qsizetype index)
 StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 {
     const Foreseen entry = foreseen(index);
-    const qint32 language = host_ ? host_->language() : 0;
     if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    return {entry.planned.renames && !entry.planned.mayFail,
-            previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
+    lines_->add(host_ ? host_->language() : 0, entry.planned);
+    return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const

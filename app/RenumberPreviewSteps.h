@@ -26,6 +26,7 @@ public:
     bool prepareMore() override;
     void letGo() override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
+    std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
     Foreseen foreseen(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
@@ -38,8 +39,11 @@ private:
     QString ext_;
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
+    std::shared_ptr<const EntryNames> collected_; // in the rename's order, read by the plan and the lines
     std::optional<RenumberPlan> plan_;
     FolderNameRules rules_;
     bool holdsAMountPoint_ = false;
     qint32 maySkip_ = 0; // lines that say "may skip"
+    class Lines;
+    std::shared_ptr<Lines> lines_;
 };

@@ -7,10 +7,30 @@
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
+#include "platform/FreedMemory.h"
 #include "platform/ShownNames.h"
 
+#include <map>
 #include <utility>
 #include <vector>
+
+// The log drawn from the record, as the rename's is, but for the rare entry that could
+// neither land nor come back: its line names the temporary name it stays under, or the
+// visible name of its own it was brought out under.
+class RenumberSteps::LogLines final : public LineSource {
+public:
+    explicit LogLines(std::shared_ptr<const RenameRecord> record) : drawn_(std::move(record)) {}
+    QString line(std::size_t position) const override
+    {
+        const auto stayed = stayedAside_.find(position);
+        return stayed != stayedAside_.end() ? stayed->second : drawn_.line(position);
+    }
+    void keepLine(std::size_t position, QString line) { stayedAside_.emplace(position, std::move(line)); }
+
+private:
+    RenameLogLines drawn_;
+    std::map<std::size_t, QString> stayedAside_;
+};
 
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
                              QString ext, std::size_t expectedCount, ListedNamesOffer listedNames)
@@ -28,11 +48,13 @@ RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString
 // names collected in full before anything moves.
 void RenumberSteps::prepare(RunHost& host)
 {
+    // Every entry a listing found before this moment was born before it.
+    const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
     host_ = &host;
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              commonName_);
     record_->setMovedTogether();
-    std::vector<QByteArray> collected;
+    lines_ = std::make_shared<LogLines>(record_);
     FolderNameRules rules;
     bool turnTaken = false;
     if (folder_.isNamedBy(folderPath_)) {
@@ -42,17 +64,34 @@ void RenumberSteps::prepare(RunHost& host)
         turnTaken = !turn_.cancelled();
     }
     if (turnTaken) {
+        // As the rename: where the directory read gives each entry's inode, the record knows
+        // the renamed entries by what it collected (a rename, to a temporary name or not,
+        // keeps the inode), and no entry needs a look after its rename.
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
-        EntryNames names = listed ? std::move(*listed) : listMatchingEntries(folder_.fd(), ext_, expectedCount_);
-        collected.reserve(names.size());
-        for (const QByteArrayView name : names)
-            collected.push_back(name.toByteArray());
-        rules = collectedFolderRules(folder_.fd(), collected);
-        record_->setNames(std::move(names));
+        if (listed && inodesAsRead && !listed->hasInodes())
+            listed.reset();
+        std::optional<BirthFenceStart> fenceStart;
+        if (listed) {
+            fenceStart = fenceBeforeTheTurn;
+            record_->setNames(std::move(*listed));
+        } else {
+            record_->setNames(listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
+                                                  [&fenceStart] { fenceStart = startBirthFence(); }));
+        }
+        if (inodesAsRead)
+            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
     }
+    // The plan reads the names where the record keeps them, each borrowed, never copied.
+    const std::size_t collected = record_->nameCount();
+    MemberNames oldNames = [record = record_](std::size_t i) { return record->borrowedName(i); };
+    if (turnTaken)
+        rules = collectedFolderRules(folder_.fd(), collected, oldNames);
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
-    plan_.emplace(commonName_, separator_, ext_, rules, std::move(collected), [&host] { host.yieldToEventLoop(); });
+    plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
+                  [&host] { host.yieldToEventLoop(); });
+    count_ = static_cast<qsizetype>(collected);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
@@ -73,21 +112,32 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.
     record_->addOutcome(separator_, ext_, renamed);
+    const TwoStepMoves::At at = moves_->at(i);
     if (renamed) {
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newNames()[i]))
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedAsCollected();
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newName(i)))
             record_->addRenamed(*entry);
-    } else if (moves_->at(i) == TwoStepMoves::At::Elsewhere) {
+    } else if (at == TwoStepMoves::At::Elsewhere) {
         // Not numbered, but moved: the undo takes it back to its own name too.
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), moves_->elsewhereName(i)))
-            record_->addRenamedElsewhere(*entry, moves_->elsewhereName(i));
+        const QByteArray elsewhere = moves_->elsewhereName(i);
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedElsewhereAsCollected(elsewhere);
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), elsewhere))
+            record_->addRenamedElsewhere(*entry, elsewhere);
     }
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
-    const TwoStepMoves::At at = moves_->at(i);
-    const QByteArray shownNew = at == TwoStepMoves::At::Temporary   ? moves_->temporaryName(i)
-                                : at == TwoStepMoves::At::Elsewhere ? moves_->elsewhereName(i)
-                                                                    : plan_->newNames()[i];
-    return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(shownNew), renamed)};
+    if (at == TwoStepMoves::At::Temporary || at == TwoStepMoves::At::Elsewhere) {
+        const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i) : moves_->elsewhereName(i);
+        lines_->keepLine(i, renameLogLine(shownName(plan_->oldName(i)), shownName(present), false));
+    }
+    return {renamed, QString()};
+}
+
+std::shared_ptr<const LineSource> RenumberSteps::lines() const
+{
+    return lines_;
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
@@ -98,4 +148,12 @@ QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) 
 void RenumberSteps::finish(RunSession& session, quint64 runNumber)
 {
     session.keepRun(std::move(record_), runNumber);
+    // The plan and the moves are done with: a large one's pieces go back to the system now,
+    // so that the session keeps no more than a rename's would.
+    const bool large = count_ > MatchingEntryListing::EntriesPerRun;
+    moves_.reset();
+    moveFolder_.reset();
+    plan_.reset();
+    if (large)
+        returnFreedPages();
 }

@@ -24,7 +24,8 @@ public:
                   std::size_t expectedCount, ListedNamesOffer listedNames = {});
 
     void prepare(RunHost& host) override;
-    qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
+    qsizetype count() const override { return count_; }
+    std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
@@ -41,7 +42,10 @@ private:
     RunHost* host_ = nullptr;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
-    std::optional<RenumberPlan> plan_;
+    class LogLines;
+    std::shared_ptr<LogLines> lines_;  // drawn from the record, as the rename's
+    std::optional<RenumberPlan> plan_; // until finish()
+    qsizetype count_ = 0;
     std::unique_ptr<RenumberFolder> moveFolder_;
     std::unique_ptr<TwoStepMoves> moves_;
 };

@@ -4,40 +4,93 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <utility>
 
 TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
                                  const NameFold& fold, const std::vector<bool>& refused,
                                  const std::function<void()>& pause)
-    : members_(from.size())
+    : TwoStepMovePlan(
+        from.size(), [&from](std::size_t i) { return from[i]; }, [&to](std::size_t i) { return to[i]; }, fold, refused,
+        pause)
 {
+}
+
+TwoStepMovePlan::TwoStepMovePlan(std::size_t count, const MemberNames& from, const MemberNames& to,
+                                 const NameFold& fold, const std::vector<bool>& refused,
+                                 const std::function<void()>& pause)
+    : members_(count)
+{
+    Q_ASSERT(count < NoHolder);
     const auto breathe = [&pause](std::size_t done) {
         if (pause && done % MembersBetweenPauses == MembersBetweenPauses - 1)
             pause();
     };
     const auto key = [&fold](const QByteArray& name) { return fold ? fold(name) : name; };
-    QHash<QByteArray, std::size_t> memberNamed;
-    memberNamed.reserve(static_cast<qsizetype>(from.size()));
-    for (std::size_t j = 0; j < from.size(); ++j) {
-        memberNamed.insert(key(from[j]), j);
+    // The members by a hash of their own names' keys, eight bytes a member rather than a
+    // node and a key each; equal hashes are told apart by the keys themselves.
+    struct Hashed {
+        std::uint32_t hash;
+        std::uint32_t member;
+        bool operator<(const Hashed& other) const
+        {
+            return hash != other.hash ? hash < other.hash : member < other.member;
+        }
+    };
+    const auto hashOf = [](const QByteArray& key) { return static_cast<std::uint32_t>(qHash(key)); };
+    std::vector<Hashed> byHash;
+    byHash.reserve(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        byHash.push_back({hashOf(key(from(j))), static_cast<std::uint32_t>(j)});
         breathe(j);
     }
+    // Sorted a block at a time and merged a pair at a time, with a pause after each, so that
+    // a large plan never holds the window up for the whole sort.
+    for (std::size_t block = 0; block < count; block += MembersBetweenPauses) {
+        std::sort(byHash.begin() + block, byHash.begin() + std::min(count, block + MembersBetweenPauses));
+        if (pause)
+            pause();
+    }
+    for (std::size_t width = MembersBetweenPauses; width < count; width *= 2) {
+        for (std::size_t left = 0; left + width < count; left += 2 * width) {
+            std::inplace_merge(byHash.begin() + left, byHash.begin() + left + width,
+                               byHash.begin() + std::min(count, left + 2 * width));
+            if (pause)
+                pause();
+        }
+    }
+    // The member whose own name is `target` as the folder compares names (the last such, as
+    // names are unique there), or None.
+    const auto memberNamed = [&](const QByteArray& target) {
+        const QByteArray targetKey = key(target);
+        const std::uint32_t hash = hashOf(targetKey);
+        auto candidate = std::upper_bound(byHash.begin(), byHash.end(), Hashed{hash, NoHolder});
+        while (candidate != byHash.begin()) {
+            --candidate;
+            if (candidate->hash != hash)
+                break;
+            if (key(from(candidate->member)) == targetKey)
+                return static_cast<std::size_t>(candidate->member);
+        }
+        return None;
+    };
 
-    for (std::size_t i = 0; i < from.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         breathe(i);
-        if (from[i] == to[i]) {
+        const QByteArray target = to(i);
+        if (from(i) == target) {
             members_[i].kind = Kind::AtTarget;
             continue;
         }
         if (!refused.empty() && refused[i])
             members_[i].kind = Kind::Refused;
-        const auto holder = memberNamed.constFind(key(to[i]));
-        if (holder == memberNamed.cend())
+        const std::size_t holder = memberNamed(target);
+        if (holder == None)
             continue;
-        if (holder.value() == i)
+        if (holder == i)
             members_[i].kind = members_[i].kind == Kind::Refused ? Kind::Refused : Kind::HeldBySelf;
         else
-            members_[i].holder = holder.value();
+            members_[i].holder = static_cast<std::uint32_t>(holder);
     }
     foreseeLandings();
 }
@@ -61,7 +114,7 @@ void TwoStepMovePlan::foreseeLandings()
                 break;
             }
             path.push_back(x);
-            const std::size_t next = members_[x].holder;
+            const std::size_t next = holder(x);
             if (next == None || next == start || path.size() > members_.size()) {
                 lands = true;
                 break;
@@ -92,9 +145,17 @@ QByteArray temporaryNamePrefix(const QString& extension)
 
 TwoStepMoves::TwoStepMoves(const TwoStepMovePlan& plan, const std::vector<QByteArray>& from,
                            const std::vector<QByteArray>& to, QByteArray temporaryPrefix, MoveFolder& folder)
+    : TwoStepMoves(
+        plan, [&from](std::size_t i) { return from[i]; }, [&to](std::size_t i) { return to[i]; },
+        std::move(temporaryPrefix), folder)
+{
+}
+
+TwoStepMoves::TwoStepMoves(const TwoStepMovePlan& plan, MemberNames from, MemberNames to, QByteArray temporaryPrefix,
+                           MoveFolder& folder)
     : plan_(plan),
-      from_(from),
-      to_(to),
+      from_(std::move(from)),
+      to_(std::move(to)),
       temporaryPrefix_(std::move(temporaryPrefix)),
       folder_(folder),
       state_(plan.size())
@@ -164,7 +225,7 @@ bool TwoStepMoves::recordNextBatch()
     constexpr std::size_t Batch = 256;
     std::vector<TemporaryMove> moves;
     for (std::size_t k = recorded_; k < waiting_.size() && k < recorded_ + Batch; ++k)
-        moves.push_back({from_[waiting_[k]], temporaryName(waiting_[k]), to_[waiting_[k]]});
+        moves.push_back({from_(waiting_[k]), temporaryName(waiting_[k]), to_(waiting_[k])});
     if (!folder_.recordTemporaries(moves))
         return false;
     recorded_ += moves.size();
@@ -190,7 +251,7 @@ void TwoStepMoves::cycleStep(bool cancelled)
             break;
         }
         const std::size_t x = waiting_[cycleNext_++];
-        if (folder_.rename(from_[x], temporaryName(x))) {
+        if (folder_.rename(from_(x), temporaryName(x))) {
             state_[x].at = At::Temporary;
         } else {
             // It stays: the members that left come back, and none of the cycle moves.
@@ -207,7 +268,7 @@ void TwoStepMoves::cycleStep(bool cancelled)
     case Cycle::Returning: {
         if (cycleNext_ > 0) {
             const std::size_t x = waiting_[--cycleNext_];
-            if (folder_.rename(temporaryName(x), from_[x]))
+            if (folder_.rename(temporaryName(x), from_(x)))
                 state_[x].at = At::Own;
             else
                 bringOut(x);
@@ -226,11 +287,11 @@ void TwoStepMoves::cycleStep(bool cancelled)
     }
     case Cycle::Landing: {
         const std::size_t x = waiting_[cycleNext_++];
-        if (folder_.rename(temporaryName(x), to_[x])) {
+        if (folder_.rename(temporaryName(x), to_(x))) {
             state_[x].at = At::Target;
             if (onLanded)
                 onLanded(x);
-        } else if (folder_.rename(temporaryName(x), from_[x])) {
+        } else if (folder_.rename(temporaryName(x), from_(x))) {
             // Something else took the target meanwhile.
             state_[x].at = At::Own;
         } else {
@@ -257,7 +318,7 @@ void TwoStepMoves::landNext()
 {
     const std::size_t x = waiting_.back();
     waiting_.pop_back();
-    if (folder_.rename(from_[x], to_[x])) {
+    if (folder_.rename(from_(x), to_(x))) {
         state_[x].at = At::Target;
         if (onLanded)
             onLanded(x);
@@ -270,7 +331,7 @@ void TwoStepMoves::landNext()
 void TwoStepMoves::bringOut(std::size_t x)
 {
     for (int n = 2; n < 2 + VisibleNamesTried; ++n) {
-        const QByteArray name = visibleNameOf(from_[x], n);
+        const QByteArray name = visibleNameOf(from_(x), n);
         if (folder_.rename(temporaryName(x), name)) {
             state_[x].at = At::Elsewhere;
             elsewhere_.insert(x, name);

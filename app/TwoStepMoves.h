@@ -27,6 +27,9 @@
 // How the folder compares names: exactly when empty, else two names are the same when
 // their folds are equal (a folder that ignores case).
 using NameFold = std::function<QByteArray(QByteArrayView)>;
+// The members' names by position, read as they are needed, so that a large plan and its
+// moves need hold no object per name.
+using MemberNames = std::function<QByteArray(std::size_t)>;
 
 class TwoStepMovePlan {
 public:
@@ -38,6 +41,9 @@ public:
     // `pause`, when given, is called every few thousand members: a long plan lets the
     // window breathe.
     TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to, const NameFold& fold = {},
+                    const std::vector<bool>& refused = {}, const std::function<void()>& pause = {});
+    // The same for `count` members whose names are read by position.
+    TwoStepMovePlan(std::size_t count, const MemberNames& from, const MemberNames& to, const NameFold& fold = {},
                     const std::vector<bool>& refused = {}, const std::function<void()>& pause = {});
 
     std::size_t size() const { return members_.size(); }
@@ -51,12 +57,14 @@ public:
     // Ends at its target in a folder that nobody else changes meanwhile.
     bool lands(std::size_t i) const { return members_[i].lands; }
     // The other member whose own name is i's target, or None.
-    std::size_t holder(std::size_t i) const { return members_[i].holder; }
+    std::size_t holder(std::size_t i) const { return members_[i].holder == NoHolder ? None : members_[i].holder; }
 
 private:
     enum class Kind : std::uint8_t { Move, AtTarget, HeldBySelf, Refused };
+    // Eight bytes a member: a folder's names are counted in 32 bits.
+    static constexpr std::uint32_t NoHolder = UINT32_MAX;
     struct Member {
-        std::size_t holder = None;
+        std::uint32_t holder = NoHolder;
         Kind kind = Kind::Move;
         bool lands = false;
     };
@@ -98,6 +106,8 @@ public:
 
     TwoStepMoves(const TwoStepMovePlan& plan, const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
                  QByteArray temporaryPrefix, MoveFolder& folder);
+    TwoStepMoves(const TwoStepMovePlan& plan, MemberNames from, MemberNames to, QByteArray temporaryPrefix,
+                 MoveFolder& folder);
 
     // One rename towards settling position i and the members it waits for; true once i is
     // settled (possibly without a rename). Cancelled, it settles i where it stands, after
@@ -125,8 +135,8 @@ private:
     void settleWaiting();
 
     const TwoStepMovePlan& plan_;
-    const std::vector<QByteArray>& from_;
-    const std::vector<QByteArray>& to_;
+    const MemberNames from_;
+    const MemberNames to_;
     const QByteArray temporaryPrefix_;
     MoveFolder& folder_;
     std::vector<State> state_;

@@ -1,5 +1,8 @@
 #include "bench/BareBaseline.h"
 
+#include "platform/NtfsNameSorter.h"
+#include "platform/NtfsNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <numeric>
 #include <random>
 #include <stdexcept>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,15 +111,34 @@ void createEntries(const std::string& folder, int count, const std::string& stem
     ::close(directory);
 }
 
-std::vector<std::string> listMatching(int directoryFd, const std::string& ext)
+void createNamed(const std::string& folder, const std::vector<std::string>& names)
 {
-    struct Entry {
-        std::u16string key;
-        std::string name;
-    };
-    const std::u16string suffix = upperKey("." + ext);
-    std::vector<Entry> entries;
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        fail("open " + folder);
+    for (const std::string& name : names) {
+        const int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            ::close(directory);
+            fail("create " + name);
+        }
+        ::close(fd);
+    }
+    ::close(directory);
+}
 
+std::vector<std::string> decoyNames(int count, const std::string& stem)
+{
+    std::vector<std::string> names;
+    for (int number = 1; number <= (count + 3) / 4; ++number)
+        names.push_back(stem + std::to_string(number) + (number % 2 ? ".png" : ".jpeg"));
+    return names;
+}
+
+EntryNames floorList(int directoryFd, const std::string& ext)
+{
+    const std::string suffix = "." + ext;
+    NtfsNameSorter sorter;
     const int fd = ::dup(directoryFd);
     DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
@@ -128,55 +151,44 @@ std::vector<std::string> listMatching(int directoryFd, const std::string& ext)
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        std::string bytes(name);
-        std::u16string key = upperKey(bytes);
-        if (key.size() >= suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
-            entries.push_back({std::move(key), std::move(bytes)});
+        const size_t length = std::strlen(name);
+        if (length < suffix.size() || ::strcasecmp(name + length - suffix.size(), suffix.c_str()) != 0)
+            continue;
+        const QByteArrayView bytes(name, static_cast<qsizetype>(length));
+        if (isAsciiBytes(bytes)) {
+            sorter.keepAscii(bytes);
+        } else {
+            sorter.stage(bytes);
+            sorter.keepStaged();
+        }
     }
     ::closedir(dir);
-
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (Entry& entry : entries)
-        names.push_back(std::move(entry.name));
-    return names;
+    return sorter.takeSorted();
 }
 
-std::vector<std::string> sortedNames(int count, const std::string& stem, const std::string& ext)
-{
-    std::vector<std::pair<std::u16string, std::string>> entries;
-    entries.reserve(static_cast<size_t>(count));
-    for (int number = 1; number <= count; ++number) {
-        std::string name = stem + std::to_string(number) + "." + ext;
-        std::u16string key = upperKey(name);
-        entries.emplace_back(std::move(key), std::move(name));
-    }
-    std::sort(entries.begin(), entries.end());
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (auto& entry : entries)
-        names.push_back(std::move(entry.second));
-    return names;
-}
-
-std::string formatNumber(int n)
-{
-    const std::string digits = std::to_string(n);
-    return n < 10 ? "00" + digits : n < 100 ? "0" + digits : digits;
-}
-
-int renameAll(int directoryFd, const std::vector<std::string>& names, const std::string& common,
-              const std::string& separator, const std::string& ext, double* longestMs)
+int floorRename(int directoryFd, const EntryNames& names, const std::string& common, const std::string& separator,
+                const std::string& ext, double* longestMs)
 {
     int renamed = 0;
     std::chrono::steady_clock::duration longest{};
+    const std::string prefix = common + separator;
+    char target[4096];
+    std::memcpy(target, prefix.data(), prefix.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string target = common + separator + formatNumber(static_cast<int>(i + 1)) + "." + ext;
-        if (names[i] == target)
+        char digits[16];
+        size_t length = 0;
+        for (size_t n = i + 1; n > 0 || length < 3; n /= 10)
+            digits[length++] = static_cast<char>('0' + n % 10);
+        char* at = target + prefix.size();
+        while (length > 0)
+            *at++ = digits[--length];
+        *at++ = '.';
+        std::memcpy(at, ext.c_str(), ext.size() + 1);
+        const QByteArrayView name = names[i];
+        if (name == QByteArrayView(target))
             continue;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = ::renameat2(directoryFd, names[i].c_str(), directoryFd, target.c_str(), RENAME_NOREPLACE) == 0;
+        const bool ok = ::renameat2(directoryFd, name.data(), directoryFd, target, RENAME_NOREPLACE) == 0;
         longest = std::max(longest, std::chrono::steady_clock::now() - start);
         if (ok)
             ++renamed;
@@ -184,6 +196,36 @@ int renameAll(int directoryFd, const std::vector<std::string>& names, const std:
     if (longestMs)
         *longestMs = std::chrono::duration<double, std::milli>(longest).count();
     return renamed;
+}
+
+std::vector<std::string> sortedByNtfsKey(std::vector<std::string> names)
+{
+    std::vector<std::pair<std::u16string, std::string>> entries;
+    entries.reserve(names.size());
+    for (std::string& name : names) {
+        std::u16string key = upperKey(name);
+        entries.emplace_back(std::move(key), std::move(name));
+    }
+    std::sort(entries.begin(), entries.end());
+    names.clear();
+    for (auto& entry : entries)
+        names.push_back(std::move(entry.second));
+    return names;
+}
+
+std::vector<std::string> sortedNames(int count, const std::string& stem, const std::string& ext)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
+    for (int number = 1; number <= count; ++number)
+        names.push_back(stem + std::to_string(number) + "." + ext);
+    return sortedByNtfsKey(std::move(names));
+}
+
+std::string formatNumber(int n)
+{
+    const std::string digits = std::to_string(n);
+    return n < 10 ? "00" + digits : n < 100 ? "0" + digits : digits;
 }
 
 std::vector<std::string> entriesOf(const std::string& folder)

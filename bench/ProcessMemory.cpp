@@ -39,6 +39,12 @@ double residentMb()
     return statusMb("VmRSS:");
 }
 
+double heapInUseMb()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 bool resetPeakResident()
 {
     std::ofstream clearRefs("/proc/self/clear_refs");

@@ -176,7 +176,8 @@ void print(const ChildFigures& figures)
     std::fflush(stdout);
 }
 
-// Start-up on the folder, a listing and a rename, as a user's session, timed.
+// Start-up on the folder, a listing and a rename (or a renumbering), as a user's session,
+// timed. Its peaks are the whole process's: start-up's, and the listing's and run's after it.
 ChildFigures runSession(const ChildTask& task)
 {
     ChildFigures figures;
@@ -185,6 +186,9 @@ ChildFigures runSession(const ChildTask& task)
     figures["window_shown_ms"] = window.windowShownMs;
     figures["startup_ms"] = window.startupMs;
     figures["startup_saves"] = window.startupSaves;
+    // Start-up's peak, before the benchmark's own timed collection below, which is no part
+    // of a session.
+    figures["startup_peak_rss_mb"] = peakResidentMb();
     AnsweringDialogs& dialogs = window.dialogs;
 
     control<QLineEdit>(form, "Edit2")->setText(commonName);
@@ -238,7 +242,10 @@ ChildFigures runSession(const ChildTask& task)
     meter.start();
     SystemCallClock::start();
     clock.start();
-    form.RenFiles();
+    if (task.mode == "renumber")
+        form.RenumberFiles();
+    else
+        form.RenFiles();
     figures["rename_s"] = seconds(clock);
     figures["rename_end_ms"] = meter.sinceLastTurnMs();
     meter.stop();
@@ -255,15 +262,36 @@ ChildFigures runSession(const ChildTask& task)
     check(dialogs.shown.isEmpty(), "the rename showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
     check(list->count() == task.count + 1, "the log holds " + std::to_string(list->count()) + " lines");
     check(task.logHash == 0 || listHash(*list, 0, task.count + 1) == task.logHash, "the log's lines are not the run's");
-    figures["process_peak_rss_mb"] = peakResidentMb();
-
-    // A preview of the renamed entries, after the session's figures: its gaps only.
+    // What the session keeps once the run is over, as the program itself leaves it.
     settle();
+    figures["resident_after_mb"] = residentMb();
+    figures["heap_after_mb"] = heapInUseMb();
+    figures["process_peak_rss_mb"] = std::max(figures["startup_peak_rss_mb"], peakResidentMb());
+    return figures;
+}
+
+// Start-up on the folder and its listing, then a preview of the rename: the whole process's
+// peak, to set beside a listing's alone.
+ChildFigures runPreview(const ChildTask& task)
+{
+    ChildFigures figures;
+    OpenedWindow window(task);
+    TForm1& form = *window.form;
+    control<QLineEdit>(form, "Edit2")->setText(commonName);
+    control<QLineEdit>(form, "Edit3")->setText(separator);
+    control<QCheckBox>(form, "SeparatorCheck")->setChecked(true);
+    settle();
+    EventLoopGapMeter meter;
+    QElapsedTimer clock;
     meter.start();
+    clock.start();
     form.PreviewRename();
+    figures["preview_s"] = seconds(clock);
     meter.stop();
     figures["preview_gap_ms"] = meter.maxGapMs();
-    check(dialogs.shown.isEmpty(), "the preview showed: " + dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    check(window.dialogs.shown.isEmpty(),
+          "the preview showed: " + window.dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    InfoListBox* list = control<InfoListBox>(form, "InfoList");
     check(list->count() > task.count, "the preview wrote " + std::to_string(list->count()) + " lines");
     return figures;
 }
@@ -389,9 +417,10 @@ int childMain(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
     try {
-        ChildFigures figures = task.mode == "session"  ? runSession(task)
-                               : task.mode == "typing" ? runTyping(task)
-                                                       : runListing(task);
+        ChildFigures figures = task.mode == "session" || task.mode == "renumber" ? runSession(task)
+                               : task.mode == "typing"                           ? runTyping(task)
+                               : task.mode == "preview"                          ? runPreview(task)
+                                                                                 : runListing(task);
         figures.try_emplace("process_peak_rss_mb", peakResidentMb());
         print(figures);
         return 0;
@@ -426,8 +455,23 @@ ChildFigures runChild(const std::string& configHome, ChildTask task)
                                  const_cast<char*>(logHash.c_str()),
                                  const_cast<char*>(spawned.c_str()),
                                  nullptr};
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool overridden = std::any_of(task.environment.begin(), task.environment.end(),
+                                            [&name](const std::string& o) { return o.rfind(name + "=", 0) == 0; });
+        if (!overridden)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), task.environment.begin(), task.environment.end());
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment)
+        environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
     pid_t child = 0;
-    const int spawnError = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments.data(), environ);
+    const int spawnError = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments.data(),
+                                         environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
     if (spawnError != 0) {

@@ -9,18 +9,21 @@
 // alone: nothing of the benchmark's own data or of an earlier part is in them.
 
 // What a child reports: "key=value" pairs, numbers.
-using ChildFigures = std::map<std::string, double>;
+using ChildFigures = std::map<std::string, double>; // the same type as RoundFigures (bench/RoundReport.h)
 
 // What the child modes are told. `spawnedNs` is the parent's CLOCK_MONOTONIC just before the
 // child was started, for the time from process start to the window on screen.
 struct ChildTask {
-    std::string mode; // "session", "listing" or "typing"
+    // "session" (start-up, listing, rename), "renumber" (the same with a renumbering),
+    // "listing" (start-up and its listing), "typing", "preview" (start-up, listing, preview)
+    std::string mode;
     std::string folder;
     int count = 0;
     std::string ext;                    // as the store holds it
     unsigned long long listingHash = 0; // of the lines the listing must show (session only)
     unsigned long long logHash = 0;     // of the lines the rename must log (session only)
     long long spawnedNs = 0;
+    std::vector<std::string> environment; // "NAME=value" set for the child (its platform, display)
 };
 
 // In the parent: writes the store naming `task.folder` into `configHome`, runs the child and

@@ -1,12 +1,14 @@
-// Lists and renames 1,000, 10,000 and 100,000 entries (and 1,000,000 on request) with the
-// bare system calls and with the real main window, and prints one line of figures per size.
+// Lists and renames 1,000, 10,000 and 100,000 entries (and 1,000,000 on request) with a
+// floor of plain system calls and with the real main window, and prints one line of
+// figures per size.
 //
-//   varnex_bench [folder] [count...] [--million] [--rounds=R]
-//   varnex_bench [folder] --renumber=N   (the renumbering beside a plain rename, bench/RenumberRun.h)
+//   varnex_bench [folder] [count...] [--million] [--rounds=R] [--display=:N]
+//   varnex_bench [folder] --renumber=N [--rounds=R]   (the renumbering beside a rename, bench/RenumberRun.h)
 //
 // folder: where the scratch folders go, /tmp by default. Each size runs R rounds (5 by
-// default), each on fresh folders, the bare loop and the program taking turns at going
-// first; every figure printed is the median of the rounds'.
+// default), each on fresh folders, the floor and the program taking turns at going first;
+// every figure printed is the median of the rounds', followed by each round's value.
+// --display: the window is also started on that X display, for the time it takes to show.
 // The program's part of each round runs in processes of its own (the benchmark started
 // again with --child), so that its memory is measured alone (bench/ProgramRun.h).
 // A last line times start-up and one save with a large store (bench/LargeStore.h).
@@ -17,6 +19,7 @@
 #include "bench/PreviewWindowRun.h"
 #include "bench/ProgramRun.h"
 #include "bench/RenumberRun.h"
+#include "bench/RoundReport.h"
 #include "platform/EventLoopPollThrottle.h"
 
 #include <QAbstractEventDispatcher>
@@ -39,39 +42,39 @@ namespace {
 const std::string stem = "Img_";
 const std::string ext = "JPG";
 
-struct BareFigures {
-    double listSeconds = 0;
-    double renameSeconds = 0;
-    double longestRenameMs = 0;
-    std::vector<std::string> order;
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-BareFigures runBare(const std::string& folder, int count)
+// The floor: the folder read, its matching names ordered, and those very names renamed.
+RoundFigures runFloor(const std::string& folder, int count, const std::vector<std::string>& order)
 {
     bare::createEntries(folder, count, stem, ext);
+    bare::createNamed(folder, bare::decoyNames(count, stem));
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
         throw std::runtime_error("cannot open " + folder);
-    BareFigures figures;
+    RoundFigures figures;
 
     auto start = std::chrono::steady_clock::now();
-    figures.order = bare::listMatching(directory, ext);
-    figures.listSeconds = secondsSince(start);
+    const EntryNames names = bare::floorList(directory, ext);
+    figures["floor_list_s"] = secondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    const std::vector<std::string> names = bare::listMatching(directory, "jpg");
-    const int renamed = bare::renameAll(directory, names, "Holiday", "_", "jpg", &figures.longestRenameMs);
-    figures.renameSeconds = secondsSince(start);
+    double longestMs = 0;
+    const int renamed = bare::floorRename(directory, names, "Holiday", "_", "jpg", &longestMs);
+    figures["floor_rename_s"] = secondsSince(start);
+    figures["floor_rename_max_ms"] = longestMs;
     ::close(directory);
 
-    if (static_cast<int>(figures.order.size()) != count || renamed != count)
-        throw std::runtime_error("the bare loop listed " + std::to_string(figures.order.size()) + " and renamed "
+    if (static_cast<int>(names.size()) != count || renamed != count)
+        throw std::runtime_error("the floor listed " + std::to_string(names.size()) + " and renamed "
                                  + std::to_string(renamed) + " of " + std::to_string(count));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != QByteArrayView(order[i]))
+            throw std::runtime_error("the floor's order differs from the expected one at " + order[i]);
+    }
     return figures;
 }
 
@@ -83,27 +86,26 @@ std::string makeScratchFolder(const std::string& under)
     return pattern;
 }
 
-struct RoundFigures {
-    BareFigures bare;
-    ChildFigures program; // the session's figures and the peaks of all three children
-};
-
 // The program's part of a round, each step in a process of its own: a session (start-up on
-// the folder, a listing, a rename), then a start-up and listing alone and a start-up with
-// typing during a listing, both on the renamed entries.
-ChildFigures runProgramPart(const std::string& configHome, const std::string& folder, int count,
-                            const std::vector<std::string>& order)
+// the folder, a listing, a rename), then on the renamed entries a start-up and listing
+// alone, a start-up with typing during a listing, and a start-up with a preview; and, given
+// a display, a start-up and listing on it.
+RoundFigures runProgramPart(const std::string& configHome, const std::string& folder, int count,
+                            const std::vector<std::string>& order, const std::string& display)
 {
     bare::createEntries(folder, count, stem, ext);
+    const std::vector<std::string> decoys = bare::decoyNames(count, stem);
+    bare::createNamed(folder, decoys);
     std::vector<std::string> log;
     std::vector<std::string> newNames;
     log.reserve(order.size() + 1);
-    newNames.reserve(order.size());
+    newNames.reserve(order.size() + decoys.size());
     for (size_t i = 0; i < order.size(); ++i) {
         newNames.push_back("Holiday_" + bare::formatNumber(static_cast<int>(i + 1)) + ".jpg");
         log.push_back(order[i] + "..." + newNames.back() + " - Ok");
     }
     log.push_back(std::to_string(count) + " file(s) were renamed, 0 skipped.");
+    newNames.insert(newNames.end(), decoys.begin(), decoys.end());
 
     ChildTask task;
     task.folder = folder;
@@ -112,82 +114,116 @@ ChildFigures runProgramPart(const std::string& configHome, const std::string& fo
     task.listingHash = linesHash(order);
     task.logHash = linesHash(log);
     task.mode = "session";
-    ChildFigures figures = runChild(configHome, task);
+    RoundFigures figures = runChild(configHome, task);
     figures["session_peak_rss_mb"] = figures["process_peak_rss_mb"];
 
     std::vector<std::string> actualNames = bare::entriesOf(folder);
     std::sort(actualNames.begin(), actualNames.end());
     std::sort(newNames.begin(), newNames.end());
     if (actualNames != newNames)
-        throw std::runtime_error("the folder does not hold the numbered names");
+        throw std::runtime_error("the folder does not hold the numbered names and the others as they were");
 
     task.mode = "listing";
     figures["listing_peak_rss_mb"] = runChild(configHome, task)["process_peak_rss_mb"];
     task.mode = "typing";
-    ChildFigures typing = runChild(configHome, task);
+    RoundFigures typing = runChild(configHome, task);
     figures["typing_peak_rss_mb"] = typing["process_peak_rss_mb"];
     figures["typing_settle_ms"] = typing["typing_settle_ms"];
+    task.mode = "preview";
+    RoundFigures preview = runChild(configHome, task);
+    figures["preview_peak_rss_mb"] = preview["process_peak_rss_mb"];
+    figures["preview_s"] = preview["preview_s"];
+    figures["preview_gap_ms"] = preview["preview_gap_ms"];
+    if (!display.empty()) {
+        task.mode = "listing";
+        task.environment = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display};
+        figures["window_shown_display_ms"] = runChild(configHome, task)["window_shown_ms"];
+    }
     return figures;
 }
 
-// One round on fresh folders: the bare loop and the program on entries of the same names,
+// One round on fresh folders: the floor and the program on entries of the same names,
 // taking turns at going first so that a change of load on the machine hits both alike.
-RoundFigures runRound(const std::string& configHome, const std::string& under, int count, bool bareFirst)
+RoundFigures runRound(const std::string& configHome, const std::string& under, int count, bool floorFirst,
+                      const std::string& display)
 {
     const std::string scratch = makeScratchFolder(under);
-    const std::string bareFolder = scratch + "/bare";
+    const std::string floorFolder = scratch + "/floor";
     const std::string programFolder = scratch + "/Holiday";
     const auto cleanUp = [&] {
-        bare::removeFlatFolder(bareFolder);
+        bare::removeFlatFolder(floorFolder);
         bare::removeFlatFolder(programFolder);
         ::rmdir(scratch.c_str());
     };
     try {
-        RoundFigures figures;
-        ::mkdir(bareFolder.c_str(), 0755);
+        ::mkdir(floorFolder.c_str(), 0755);
         ::mkdir(programFolder.c_str(), 0755);
-        // The program is checked against the bare loop's order, which is known before either runs.
+        // Both are checked against the order the benchmark works out itself, known before either runs.
         const std::vector<std::string> order = bare::sortedNames(count, stem, ext);
-        if (bareFirst) {
-            figures.bare = runBare(bareFolder, count);
-            bare::removeFlatFolder(bareFolder);
-            figures.program = runProgramPart(configHome, programFolder, count, order);
+        RoundFigures floor;
+        RoundFigures program;
+        if (floorFirst) {
+            floor = runFloor(floorFolder, count, order);
+            bare::removeFlatFolder(floorFolder);
+            program = runProgramPart(configHome, programFolder, count, order, display);
         } else {
-            figures.program = runProgramPart(configHome, programFolder, count, order);
+            program = runProgramPart(configHome, programFolder, count, order, display);
             bare::removeFlatFolder(programFolder);
-            figures.bare = runBare(bareFolder, count);
+            floor = runFloor(floorFolder, count, order);
         }
-        if (figures.bare.order != order)
-            throw std::runtime_error("the bare loop's order differs from the expected one");
-        figures.bare.order.clear();
         cleanUp();
-        return figures;
+        program.insert(floor.begin(), floor.end());
+        // Ratios within the round: both met the same load.
+        program["list_ratio"] = program["list_s"] / program["floor_list_s"];
+        program["rename_ratio"] = program["rename_s"] / program["floor_rename_s"];
+        program["max_gap_ms"] = std::max(program["list_gap_ms"], program["rename_gap_ms"]);
+        program["typing_peak_ratio"] = program["typing_peak_rss_mb"] / program["listing_peak_rss_mb"];
+        program["preview_peak_ratio"] = program["preview_peak_rss_mb"] / program["listing_peak_rss_mb"];
+        return program;
     } catch (...) {
         cleanUp();
         throw;
     }
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Every figure is the median of the rounds'; ratios are taken within each round first.
-struct Summary {
-    std::vector<RoundFigures> rounds;
-
-    template <typename Figure> double of(Figure figure) const
-    {
-        std::vector<double> values;
-        for (const RoundFigures& round : rounds)
-            values.push_back(figure(round));
-        return median(values);
-    }
+// The keys of a size's line, in the order printed, each with its decimals.
+const std::vector<ReportKey> sizeKeys = {
+    {"floor_list_s", 4},
+    {"floor_rename_s", 4},
+    {"list_s", 4},
+    {"rename_s", 4},
+    {"list_ratio", 3},
+    {"rename_ratio", 3},
+    {"session_peak_rss_mb", 1},
+    {"listing_peak_rss_mb", 1},
+    {"preview_peak_rss_mb", 1},
+    {"preview_peak_ratio", 2},
+    {"typing_peak_rss_mb", 1},
+    {"typing_peak_ratio", 2},
+    {"startup_peak_rss_mb", 1},
+    {"peak_rss_mb", 1},
+    {"peak_growth_mb", 1},
+    {"resident_after_mb", 1},
+    {"heap_after_mb", 1},
+    {"typing_settle_ms", 1},
+    {"max_gap_ms", 2},
+    {"list_gap_ms", 2},
+    {"list_first_gap_ms", 2},
+    {"rename_gap_ms", 2},
+    {"rename_first_gap_ms", 2},
+    {"loop_gap_ms", 2},
+    {"program_stall_ms", 2},
+    {"syscall_max_ms", 2},
+    {"rename_end_ms", 2},
+    {"save_ms", 2},
+    {"collect_ms", 2},
+    {"preview_s", 4},
+    {"preview_gap_ms", 2},
+    {"window_shown_ms", 1},
+    {"window_shown_display_ms", 1},
+    {"startup_ms", 2},
+    {"startup_saves", 0},
+    {"floor_rename_max_ms", 2},
 };
 
 } // namespace
@@ -217,12 +253,15 @@ int main(int argc, char* argv[])
     int rounds = 5;
     bool withMillion = false;
     int renumberCount = 0;
+    std::string display;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--renumber=", 0) == 0)
             renumberCount = std::max(2, std::atoi(argument.c_str() + 11));
         else if (argument.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(argument.c_str() + 9));
+        else if (argument.rfind("--display=", 0) == 0)
+            display = argument.substr(10);
         else if (argument == "--million")
             withMillion = true;
         else if (!argument.empty() && argument.find_first_not_of("0123456789") == std::string::npos)
@@ -236,31 +275,27 @@ int main(int argc, char* argv[])
         counts.push_back(1000000);
 
     QApplication application(argc, argv);
-    // The renumbering runs the window in this process: its loop yields as the program's does.
     const EventLoopPollThrottle pollThrottle;
     QApplication::setApplicationName(QStringLiteral("Varnex"));
     QApplication::setOrganizationName(QStringLiteral("Corvale"));
-    std::printf("# platform=%s dispatcher=%s poll_throttle_us=%lld folder=%s\n",
+    std::printf("# platform=%s dispatcher=%s poll_throttle_us=%lld folder=%s display=%s\n",
                 qPrintable(QApplication::platformName()),
                 QAbstractEventDispatcher::instance()->metaObject()->className(),
                 pollThrottle.throttles() ? static_cast<long long>(EventLoopPollThrottle::defaultInterval.count()) : 0LL,
-                under.c_str());
+                under.c_str(), display.empty() ? "none" : display.c_str());
     std::fflush(stdout);
-    if (renumberCount > 0) {
-        printRenumberFigures(under, renumberCount);
-        return EXIT_SUCCESS;
-    }
 
-    struct PerEntry {
-        double list = 0, rename = 0, bareList = 0, bareRename = 0;
-    };
-    std::map<int, PerEntry> perEntryUs; // count -> µs per entry, the program's and the bare loop's
+    // Parts run alone, instead of the sizes: each prints its own lines.
+    if (renumberCount > 0)
+        return printRenumberFigures(configHome, under, renumberCount, rounds) ? EXIT_SUCCESS : EXIT_FAILURE;
+
+    std::map<int, RoundFigures> perEntryUs; // count -> µs per entry of the medians
     int status = EXIT_SUCCESS;
     for (const int count : counts) {
-        Summary summary;
+        std::vector<RoundFigures> done;
         try {
             for (int round = 0; round < rounds; ++round) {
-                summary.rounds.push_back(runRound(configHome, under, count, round % 2 == 0));
+                done.push_back(runRound(configHome, under, count, round % 2 == 0, display));
                 releaseFreedMemory();
             }
         } catch (const std::exception& error) {
@@ -269,48 +304,23 @@ int main(int argc, char* argv[])
             status = EXIT_FAILURE;
             continue;
         }
-        using R = const RoundFigures&;
-        const auto program = [&summary](const char* key) {
-            return summary.of([key](R r) { return r.program.at(key); });
-        };
-        const double list = program("list_s");
-        const double rename = program("rename_s");
-        std::printf(
-            "entries=%d raw_list_s=%.4f raw_rename_s=%.4f list_s=%.4f rename_s=%.4f list_ratio=%.2f "
-            "rename_ratio=%.3f max_gap_ms=%.2f peak_rss_mb=%.1f session_peak_rss_mb=%.1f listing_peak_rss_mb=%.1f "
-            "list_gap_ms=%.2f list_collect_ms=%.2f list_first_gap_ms=%.2f rename_gap_ms=%.2f "
-            "rename_first_gap_ms=%.2f rename_loop_gap_ms=%.2f loop_gap_ms=%.2f program_stall_ms=%.2f "
-            "syscall_max_ms=%.2f rename_end_ms=%.2f save_ms=%.2f collect_ms=%.2f typing_peak_rss_mb=%.1f "
-            "typing_peak_ratio=%.2f typing_settle_ms=%.1f window_shown_ms=%.1f startup_ms=%.2f startup_saves=%.0f "
-            "raw_rename_max_ms=%.2f peak_growth_mb=%.1f preview_gap_ms=%.2f rounds=%d\n",
-            count, summary.of([](R r) { return r.bare.listSeconds; }),
-            summary.of([](R r) { return r.bare.renameSeconds; }), list, rename,
-            summary.of([](R r) { return r.program.at("list_s") / r.bare.listSeconds; }),
-            summary.of([](R r) { return r.program.at("rename_s") / r.bare.renameSeconds; }),
-            summary.of([](R r) { return std::max(r.program.at("list_gap_ms"), r.program.at("rename_gap_ms")); }),
-            program("peak_rss_mb"), program("session_peak_rss_mb"), program("listing_peak_rss_mb"),
-            program("list_gap_ms"), program("list_first_gap_ms"), program("list_first_gap_ms"),
-            program("rename_gap_ms"), program("rename_first_gap_ms"), program("loop_gap_ms"), program("loop_gap_ms"),
-            program("program_stall_ms"), program("syscall_max_ms"), program("rename_end_ms"), program("save_ms"),
-            program("collect_ms"), program("typing_peak_rss_mb"),
-            summary.of([](R r) { return r.program.at("typing_peak_rss_mb") / r.program.at("listing_peak_rss_mb"); }),
-            program("typing_settle_ms"), program("window_shown_ms"), program("startup_ms"), program("startup_saves"),
-            summary.of([](R r) { return r.bare.longestRenameMs; }), program("peak_growth_mb"),
-            program("preview_gap_ms"), rounds);
+        std::printf("entries=%d rounds=%d %s\n", count, rounds, roundsLine(done, sizeKeys).c_str());
         std::fflush(stdout);
-        const double bareList = summary.of([](R r) { return r.bare.listSeconds; });
-        const double bareRename = summary.of([](R r) { return r.bare.renameSeconds; });
-        perEntryUs[count] = {list * 1e6 / count, rename * 1e6 / count, bareList * 1e6 / count,
-                             bareRename * 1e6 / count};
+        for (const char* key : {"list_s", "rename_s", "floor_list_s", "floor_rename_s"}) {
+            std::vector<double> values;
+            for (const RoundFigures& round : done)
+                values.push_back(round.at(key));
+            perEntryUs[count][key] = median(values) * 1e6 / count;
+        }
     }
     for (const int large : {100000, 1000000}) {
         if (perEntryUs.count(10000) && perEntryUs.count(large)) {
-            const PerEntry& small = perEntryUs[10000];
-            const PerEntry& big = perEntryUs[large];
-            std::printf("# per-entry time at %d over 10000: listing=%.2f renaming=%.2f (bare loop: listing=%.2f "
+            RoundFigures& small = perEntryUs[10000];
+            RoundFigures& big = perEntryUs[large];
+            std::printf("# per-entry time at %d over 10000: listing=%.2f renaming=%.2f (floor: listing=%.2f "
                         "renaming=%.2f)\n",
-                        large, big.list / small.list, big.rename / small.rename, big.bareList / small.bareList,
-                        big.bareRename / small.bareRename);
+                        large, big["list_s"] / small["list_s"], big["rename_s"] / small["rename_s"],
+                        big["floor_list_s"] / small["floor_list_s"], big["floor_rename_s"] / small["floor_rename_s"]);
         }
     }
     try {

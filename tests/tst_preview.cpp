@@ -135,6 +135,8 @@ private Q_SLOTS:
     void previewGivesWay_data();
     void previewGivesWay();
     void previewTakesOverAListing();
+    void previewAfterAListingSeesTheFolderAsItIsNow_data();
+    void previewAfterAListingSeesTheFolderAsItIsNow();
     void menuRunsThePreview();
     void predictionHoldsWhereTheFileSystemDecides_data();
     void predictionHoldsWhereTheFileSystemDecides();
@@ -470,6 +472,41 @@ void PreviewTest::previewTakesOverAListing()
     QStringList logged = s.window().lines();
     logged.removeLast();
     QCOMPARE(asRenameLog(preview), logged);
+}
+
+// The preview may go by the window's listing instead of reading the folder, but only while
+// the folder is unchanged since: whatever changed its names after the listing shows.
+void PreviewTest::previewAfterAListingSeesTheFolderAsItIsNow_data()
+{
+    QTest::addColumn<QByteArray>("made");    // a file made after the listing
+    QTest::addColumn<QByteArray>("removed"); // a listed file removed after it
+    QTest::addColumn<QByteArray>("renamed"); // a listed file given another name after it
+    QTest::newRow("unchanged") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("one made that sorts first") << QByteArray("0.jpg") << QByteArray() << QByteArray();
+    QTest::newRow("one removed") << QByteArray() << QByteArray("Holiday_002.jpg") << QByteArray();
+    QTest::newRow("one renamed away") << QByteArray() << QByteArray() << QByteArray("A1.jpg");
+}
+
+void PreviewTest::previewAfterAListingSeesTheFolderAsItIsNow()
+{
+    QFETCH(QByteArray, made);
+    QFETCH(QByteArray, removed);
+    QFETCH(QByteArray, renamed);
+    Session s;
+    s.openOn(PartlyNumbered, u"Holiday"_s, u"_"_s, true, u"jpg"_s);
+    QCOMPARE(s.window().edit(4)->text(), u"7 files found"_s);
+    const QByteArray folder = QFile::encodeName(s.env.folder());
+    if (!made.isEmpty())
+        s.env.createFile(made, made);
+    if (!removed.isEmpty())
+        QVERIFY(::unlink((folder + '/' + removed).constData()) == 0);
+    if (!renamed.isEmpty())
+        QVERIFY(::rename((folder + '/' + renamed).constData(), (folder + '/' + renamed + ".old").constData()) == 0);
+    const QStringList planned = plannedLog(Dir, u"Holiday"_s, u"_"_s, u"jpg"_s);
+
+    s.preview();
+
+    QCOMPARE(asRenameLog(s.window().lines()), planned);
 }
 
 void PreviewTest::menuRunsThePreview()

@@ -1,7 +1,9 @@
+#include "app/RenameRecord.h"
 #include "app/RenameRules.h"
 #include "app/Settings.h"
 #include "app/TwoStepMoves.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
 #include "platform/ShownNames.h"
 #include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/ContextMenuDriver.h"
@@ -12,12 +14,14 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -212,9 +216,12 @@ private Q_SLOTS:
     void movesEndAtTheirTargetsWithoutOverwriting();
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn_data();
     void aStopAtAnyPointLeavesEveryEntryUnderANameOfItsOwn();
+    void aLargePlanFindsEveryHolderByName();
     void temporaryNamesAreHiddenUniqueAndNeverListed();
     void aMemberRobbedOfBothNamesIsNeverLeftHidden_data();
     void aMemberRobbedOfBothNamesIsNeverLeftHidden();
+    void aMemberBroughtOutIsKeptForTheUndo_data();
+    void aMemberBroughtOutIsKeptForTheUndo();
     void renumberingGivesTheWholeSeriesAsForeseen_data();
     void renumberingGivesTheWholeSeriesAsForeseen();
     void aCancelLeavesNoTemporaryName_data();
@@ -378,6 +385,108 @@ void RenumberTest::aMemberRobbedOfBothNamesIsNeverLeftHidden()
     QCOMPARE(folder.entries.at("a.jpg"), 0);
     QCOMPARE(folder.entries.at(broughtOutAs), 1);
     QVERIFY(folder.recorded.isEmpty());
+}
+
+// Many members, read by position, some held in another case, some free, some trading
+// names: each member's holder is the one a lookup of every own name finds, the member
+// itself where only the case differs.
+// The record a renumbering keeps for its undo: a member brought out under a free name of
+// its own counts among the moved entries, under that name, as the very entry collected,
+// whether the record knows its entries by what the directory read gave or by a look at
+// each after its move.
+void RenumberTest::aMemberBroughtOutIsKeptForTheUndo_data()
+{
+    QTest::addColumn<bool>("knownAsCollected");
+    QTest::newRow("known as collected") << true;
+    QTest::newRow("looked at after the move") << false;
+}
+
+void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
+{
+    QFETCH(bool, knownAsCollected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFolder = qScopeGuard([fd] { ::close(fd); });
+    if (knownAsCollected && !directoryReadGivesEntryInodes(fd))
+        QSKIP("the directory read of the scratch folder gives no inode numbers");
+    const BirthFenceStart start = startBirthFence();
+    RenameRecord record(dir.path(), directoryIdentity(fd).value_or(EntryIdentity()), u"a"_s);
+    record.setMovedTogether();
+    record.setNames(listMatchingEntries(fd, u"jpg"_s, 0, knownAsCollected));
+    if (knownAsCollected)
+        record.knowEntriesAsCollected(takeBirthFence(start));
+    QCOMPARE(record.nameCount(), std::size_t(2));
+    const QByteArray broughtOutAs = "a (2).jpg";
+    for (std::size_t i = 0; i < record.nameCount(); ++i) {
+        record.addOutcome(QString(), u"jpg"_s, false);
+        if (record.borrowedName(i) != "b.jpg")
+            continue;
+        QCOMPARE(::renameat(fd, "b.jpg", fd, broughtOutAs.constData()), 0);
+        if (knownAsCollected) {
+            record.addRenamedElsewhereAsCollected(broughtOutAs);
+        } else {
+            const std::optional<EntryIdentity> entry = entryIdentity(fd, broughtOutAs);
+            QVERIFY(entry);
+            record.addRenamedElsewhere(*entry, broughtOutAs);
+        }
+    }
+    QCOMPARE(record.size(), qsizetype(1));
+    QCOMPARE(record.oldName(0), QByteArrayView("b.jpg"));
+    QCOMPARE(record.newName(0), broughtOutAs);
+    const std::optional<EntryIdentity> onDisk = entryIdentity(fd, broughtOutAs);
+    QVERIFY(onDisk);
+    QCOMPARE(record.identity(0).device, onDisk->device);
+    QCOMPARE(record.identity(0).inode, onDisk->inode);
+    QCOMPARE(record.fence().has_value(), knownAsCollected);
+    if (knownAsCollected)
+        QVERIFY(bornBeforeOrUnknown(*onDisk, *record.fence()));
+}
+
+void RenumberTest::aLargePlanFindsEveryHolderByName()
+{
+    constexpr int count = 20000;
+    for (const bool ignoringCase : {false, true}) {
+        std::vector<QByteArray> from;
+        std::vector<QByteArray> to;
+        std::set<QByteArray> targets; // distinct, as a plan's are
+        for (int i = 0; i < count; ++i) {
+            from.push_back((i % 3 == 0 ? "h" : "H") + QByteArray::number(i));
+            // Shifted by one along most of the series, a pair trading names every 1000th,
+            // the own name in capitals every 11th, a free name every 7th.
+            const int number = i % 11 == 0 ? i : i % 1000 == 1 ? i - 1 : i + 1;
+            QByteArray target = i % 7 == 0 ? "Free" + QByteArray::number(i) : "H" + QByteArray::number(number);
+            if (!targets.insert(target).second)
+                targets.insert(target = "Free" + QByteArray::number(i));
+            to.push_back(target);
+        }
+        int pauses = 0;
+        const TwoStepMovePlan plan(
+            count, [&from](std::size_t i) { return from[i]; }, [&to](std::size_t i) { return to[i]; },
+            ignoringCase ? NameFold(upcased) : NameFold(), {}, [&pauses] { ++pauses; });
+        QVERIFY(pauses > 0);
+        std::map<QByteArray, std::size_t> byName;
+        for (std::size_t j = 0; j < from.size(); ++j)
+            byName[ignoringCase ? upcased(from[j]) : from[j]] = j;
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            const auto found = byName.find(ignoringCase ? upcased(to[i]) : to[i]);
+            const std::size_t expected = found == byName.end() || found->second == i ? TwoStepMovePlan::None
+                                                                                     : found->second;
+            if (plan.holder(i) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 (ignoring case: %2): holder %3, expected %4")
+                                     .arg(QString::fromLatin1(to[i]))
+                                     .arg(ignoringCase)
+                                     .arg(plan.holder(i))
+                                     .arg(expected)));
+            const bool heldBySelf = found != byName.end() && found->second == i && from[i] != to[i];
+            QCOMPARE(plan.heldBySelf(i), heldBySelf);
+        }
+    }
 }
 
 void RenumberTest::temporaryNamesAreHiddenUniqueAndNeverListed()

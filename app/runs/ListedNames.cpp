@@ -4,17 +4,16 @@
 
 QString ListedNames::line(std::size_t index) const
 {
-    if (index >= places_.size())
-        return QString();
-    const EntryNames& run = (*runs_)[EntryNames::runOf(places_[index])];
-    const std::size_t within = EntryNames::indexOf(places_[index]);
-    return within < run.size() ? shownName(run[within]) : QString();
+    return index < places_.size() ? shownName(name(index)) : QString();
 }
 
 QByteArrayView ListedNames::name(std::size_t index) const
 {
+    if (index >= places_.size())
+        return {};
     const EntryNames& run = (*runs_)[EntryNames::runOf(places_[index])];
-    return run[EntryNames::indexOf(places_[index])];
+    const std::size_t within = EntryNames::indexOf(places_[index]);
+    return within < run.size() ? run[within] : QByteArrayView();
 }
 
 EntryNames ListedNames::takeInOrder()

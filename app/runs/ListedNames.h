@@ -19,7 +19,7 @@ public:
     explicit ListedNames(std::shared_ptr<std::vector<EntryNames>> runs) : runs_(std::move(runs)) {}
 
     QString line(std::size_t index) const override;
-    // The bytes of the name at `index`, while the names are here.
+    // The name's bytes; empty past the end.
     QByteArrayView name(std::size_t index) const;
     void reserve(std::size_t names) { places_.reserve(names); }
     void add(std::uint32_t place) { places_.push_back(place); }

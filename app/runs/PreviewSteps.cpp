@@ -6,6 +6,7 @@
 #include "platform/ShownNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,37 +15,81 @@ namespace {
 // Enough existing names to tell whether the folder ignores case; each costs two lookups.
 constexpr std::size_t NamesToTellCaseBy = 16;
 
+// A packed outcome: the language above, what the entry would undergo in the low bits.
+enum class PackedOutcome : std::uint8_t { Skips = 0, Renames = 1, MaySkip = 2 };
+constexpr int OutcomeBits = 2;
+constexpr std::uint8_t OutcomeMask = (1 << OutcomeBits) - 1;
+constexpr qint32 HighestPackedLanguage = (1 << (8 - OutcomeBits)) - 1;
+
 } // namespace
 
+// The preview's lines, made when the list shows them from what each entry's step found:
+// its name (kept by a listing, this preview's own or the window's), whether it would be
+// renamed, skipped or perhaps skipped, and the language the line was written in; its new
+// name is its position's. A byte per entry.
+class PreviewSteps::Lines final : public LineSource {
+public:
+    Lines(std::shared_ptr<const ListedNames> names, const QString& commonName, const QString& separator,
+          const QString& ext)
+        : names_(std::move(names)), series_(commonName, separator, ext)
+    {
+    }
+    void reserve(std::size_t count) { outcomes_.reserve(count); }
+    void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    QString line(std::size_t index) const override
+    {
+        if (index >= outcomes_.size())
+            return QString();
+        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
+        return previewLine(outcomes_[index], shownName(names_->name(index)), shownName(newName));
+    }
+
+private:
+    std::shared_ptr<const ListedNames> names_;
+    NumberedNames series_;
+    std::vector<std::uint8_t> outcomes_;
+};
+
 PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                           const QString& separatorInUse, const QString& ext, std::shared_ptr<const ListedNames> listed)
+                           const QString& separatorInUse, const QString& ext,
+                           std::shared_ptr<const ListedNames> listedNames)
     : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
-    if (listed)
-        listed_ = std::move(listed);
-    else
+    if (listedNames) {
+        listed_ = std::move(listedNames);
+    } else {
         listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+        listing_->keepNames();
+        ownNames_ = std::make_shared<ListedNames>(listing_->runs());
+        listed_ = ownNames_;
+    }
+    lines_ = std::make_shared<Lines>(listed_, commonName_, separator_, ext_);
 }
 
 PreviewSteps::~PreviewSteps() = default;
 
+std::shared_ptr<const LineSource> PreviewSteps::lines() const
+{
+    return lines_;
+}
+
 void PreviewSteps::letGo()
 {
     listing_.reset();
-    listed_.reset();
     plan_.reset();
+    lines_.reset();
+    ownNames_.reset();
+    listed_.reset();
     folder_ = DirectoryHandle();
 }
 
 bool PreviewSteps::prepareMore()
 {
-    if (listed_)
-        return prepareMoreFromListed();
-    if (!listing_)
+    if (!listed_)
         return false;
-    if (reading_) {
+    if (listing_ && reading_) {
         if (listing_->readRun())
             return true;
         reading_ = false;
@@ -56,44 +101,50 @@ bool PreviewSteps::prepareMore()
                 existing.push_back(names[i]);
         }
         plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        lines_->reserve(total_);
         return true;
     }
-    if (runsPlanned_ >= listing_->runsRead())
-        return false;
-    for (QByteArrayView name : listing_->runRead(runsPlanned_++))
-        plan_->hold(name);
-    return true;
-}
-
-// As from the folder: the rules, then every name held, a run's worth at a time.
-bool PreviewSteps::prepareMoreFromListed()
-{
+    if (listing_) {
+        if (runsPlanned_ >= listing_->runsRead())
+            return false;
+        for (QByteArrayView name : listing_->runRead(runsPlanned_++))
+            plan_->hold(name);
+        return true;
+    }
+    // The window's listing, proven to be what a read now would give: planned from its names a
+    // run's worth at a time.
     if (!plan_) {
         total_ = listed_->size();
         std::vector<QByteArrayView> existing;
-        for (std::size_t i = 0; i < total_ && existing.size() < NamesToTellCaseBy; ++i)
+        for (std::size_t i = 0; i < std::min(total_, NamesToTellCaseBy); ++i)
             existing.push_back(listed_->name(i));
         plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        lines_->reserve(total_);
         return true;
     }
-    const std::size_t end = std::min(total_, listedHeld_ + MatchingEntryListing::EntriesPerRun);
-    for (; listedHeld_ < end; ++listedHeld_)
-        plan_->hold(listed_->name(listedHeld_));
-    return listedHeld_ < total_;
+    if (namesHeld_ >= total_)
+        return false;
+    const std::size_t end = std::min(total_, namesHeld_ + MatchingEntryListing::EntriesPerRun);
+    for (; namesHeld_ < end; ++namesHeld_)
+        plan_->hold(listed_->name(namesHeld_));
+    return true;
 }
 
 ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
 {
-    if (listed_) {
-        const auto i = static_cast<std::size_t>(index);
-        if (!plan_ || i >= total_)
-            return {};
-        const QByteArrayView name = listed_->name(i);
-        return {name, plan_->next(name)};
-    }
     QByteArrayView name;
-    if (!listing_ || !plan_ || !listing_->next(name))
+    if (!plan_)
         return {};
+    if (listing_) {
+        if (!listing_->next(name))
+            return {};
+        ownNames_->add(listing_->lastPlace());
+    } else {
+        const auto i = static_cast<std::size_t>(index);
+        if (i >= total_)
+            return {};
+        name = listed_->name(i);
+    }
     return {name, plan_->next(name)};
 }
 
@@ -102,11 +153,10 @@ StepOutcome PreviewSteps::step(qsizetype index, bool)
     const Foreseen entry = foreseen(index);
     if (entry.planned.newBytes.isNull())
         return {};
-    const qint32 language = host_ ? host_->language() : 0;
     if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    return {entry.planned.renames && !entry.planned.mayFail,
-            previewLine(language, shownName(entry.oldName), shownName(entry.planned.newBytes), entry.planned)};
+    lines_->add(host_ ? host_->language() : 0, entry.planned);
+    return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 
 QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
@@ -125,6 +175,24 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
     if (planned.renames && planned.mayFail)
         return localized(language, Texts::MaySkip, shownOldName, shownNewName);
     return previewLine(language, shownOldName, shownNewName, planned.renames);
+}
+
+std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned)
+{
+    const PackedOutcome outcome = !planned.renames ? PackedOutcome::Skips
+                                  : planned.mayFail ? PackedOutcome::MaySkip
+                                                    : PackedOutcome::Renames;
+    return static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, HighestPackedLanguage) << OutcomeBits
+                                     | static_cast<std::uint8_t>(outcome));
+}
+
+QString previewLine(std::uint8_t packedOutcome, const QString& shownOldName, const QString& shownNewName)
+{
+    const auto outcome = static_cast<PackedOutcome>(packedOutcome & OutcomeMask);
+    PlannedStep planned;
+    planned.renames = outcome != PackedOutcome::Skips;
+    planned.mayFail = outcome == PackedOutcome::MaySkip;
+    return previewLine(packedOutcome >> OutcomeBits, shownOldName, shownNewName, planned);
 }
 
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip)

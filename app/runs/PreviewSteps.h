@@ -7,6 +7,7 @@
 #include "platform/DirectoryListing.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -14,17 +15,18 @@
 // order, each with its new name and whether it would be renamed or skipped, then the
 // counts. The folder is read a run at a time and planned a run at a time, as a listing
 // reads it, and nothing beyond what a listing of the same folder holds is kept but a
-// counter per entry. Nothing in the folder changes.
+// counter per entry and, for the lines the list draws, a place and an outcome per entry.
+// Nothing in the folder changes.
 class PreviewSteps : public ForeseeingSteps {
 public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
     // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
     // off; `ext` has its ASCII capitals lowered.
-    // `listed`, when given, are the folder's names as a listing of it found them, proven
-    // current: they are planned from instead of reading the folder again.
+    // `listedNames`, where given, are the window's listing of this folder and extension,
+    // proven to be what reading it now would give: the preview reads them, not the folder.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                  const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listed = nullptr);
+                 std::shared_ptr<const ListedNames> listedNames = nullptr);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -33,9 +35,11 @@ public:
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
     void letGo() override;
-    // The names the steps are planned from when they were given, else null.
+    // The entries' old names, in order: the window's listing's where given, else this
+    // preview's own read's, each added as its entry is foreseen. Null once let go.
     std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
+    std::shared_ptr<const LineSource> lines() const override;
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
     Foreseen foreseen(qsizetype index) override;
@@ -44,17 +48,18 @@ public:
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
-    bool prepareMoreFromListed();
-
     DirectoryHandle folder_;
     QString commonName_;
     QString separator_;
     QString ext_;
     const RunHost* host_ = nullptr;
-    std::unique_ptr<MatchingEntryListing> listing_;
-    std::shared_ptr<const ListedNames> listed_;
-    std::size_t listedHeld_ = 0;
+    std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
+    std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out
+    std::shared_ptr<const ListedNames> listed_;     // the names stepped through: those, or the window's
+    std::size_t namesHeld_ = 0;                     // of the window's, planned so far
     std::optional<SeriesPlan> plan_;
+    class Lines;
+    std::shared_ptr<Lines> lines_; // drawn from the listing's names, as a listing's
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
@@ -68,6 +73,11 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
 // decides, when it is tried.
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
                     const PlannedStep& planned);
+// For lines drawn only when the list shows them: the language a line is written in and
+// whether its entry would be renamed, skipped or perhaps skipped, in a byte, and the line
+// made from that byte.
+std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned);
+QString previewLine(std::uint8_t packedOutcome, const QString& shownOldName, const QString& shownNewName);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
 // The same where `maySkip` of the skipped ones may be renamed after all: "Preview: 5 file(s)

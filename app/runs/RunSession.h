@@ -81,7 +81,8 @@ public:
     // before it was read: what reading the folder again would give. Taken once; any listing
     // started afterwards ends the offer.
     std::optional<EntryNames> takeListedNames(int directoryFd, const QString& extension);
-    // The same names, left here for the list and a rename: for a preview of the folder.
+    // The same names on the same terms, left on offer: for a preview, in the list or in its
+    // window, which only reads them.
     std::shared_ptr<const ListedNames> sharedListedNames(int directoryFd, const QString& extension);
     // Bumped whenever the list is cleared for new content.
     quint64 listGeneration() const { return listGeneration_; }
