@@ -5,10 +5,12 @@
 #include "platform/ShownNames.h"
 #include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/ContextMenuDriver.h"
+#include "tests/support/FileSystemShimMode.h"
 #include "tests/support/WindowSession.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -199,6 +201,26 @@ void verifyFolderFollowsTheLog(const QMap<QByteArray, QByteArray>& before, const
     QCOMPARE(after, expected);
 }
 
+// Every entry of a folder by inode: its names (more than one is a second name) and contents.
+struct Surveyed {
+    Names names;
+    QByteArray contents;
+};
+QHash<ino_t, Surveyed> surveyByInode(const QString& folder)
+{
+    QHash<ino_t, Surveyed> found;
+    const QMap<QByteArray, QByteArray> contents = folderContents(folder);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        struct stat info {};
+        if (::lstat((QFile::encodeName(folder) + '/' + it.key()).constData(), &info) != 0)
+            continue;
+        Surveyed& entry = found[info.st_ino];
+        entry.names.append(it.key());
+        entry.contents = it.value();
+    }
+    return found;
+}
+
 } // namespace
 
 class RenumberTest : public QObject {
@@ -224,6 +246,7 @@ private Q_SLOTS:
     void refusedAsTheRenameRefuses();
     void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
     void aUsersLookAlikesOfTemporariesAndLinksStay();
+    void aMemberRobbedMidRunIsBroughtOutAndUndone();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -689,6 +712,81 @@ void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
     QCOMPARE(link.st_ino, member.st_ino);
     QCOMPARE(link.st_nlink, nlink_t(2));
     QCOMPARE(after.size(), qsizetype(mine.size() + 4));
+}
+
+// Holiday_001 ... Holiday_1000 renumbered: 1000 sorts between 100 and 101, so 101 ... 1000
+// trade names in one cycle through temporary names. Just before Holiday_500 lands on
+// Holiday_501, another program creates that name and Holiday_500 (2); its own name is the
+// one landed before it by then. It goes on to Holiday_500 (3), its line says so, and the
+// undo, once the other program's file is out of the way, takes every entry back.
+void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    Names files;
+    for (int n = 1; n <= 1000; ++n)
+        files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    Session s;
+    s.openWith(files, {}, "0", true);
+    s.setCommonName(u"Holiday"_s);
+    const QString folder = s.env.folder();
+    const QMap<QByteArray, QByteArray> before = folderContents(folder);
+    const QHash<ino_t, Surveyed> entriesBefore = surveyByInode(folder);
+    {
+        const FileSystemShimMode outsider("occupy=Holiday_501.jpg/Holiday_500 (2).jpg");
+        s.renumber();
+    }
+
+    const QHash<ino_t, Surveyed> after = surveyByInode(folder);
+    QCOMPARE(after.size(), entriesBefore.size() + 2);
+    QHash<QByteArray, QByteArray> whereNow; // an entry's name before the run: its name now
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        QCOMPARE(it->names.size(), 1);
+        const QByteArray name = it->names.first();
+        QVERIFY2(!name.startsWith(".varnex-"), name.constData());
+        if (!entriesBefore.contains(it.key())) {
+            QVERIFY2(name == "Holiday_501.jpg" || name == "Holiday_500 (2).jpg", name.constData());
+            QCOMPARE(it->contents, QByteArray("another program"));
+            continue;
+        }
+        QCOMPARE(it->contents, entriesBefore.value(it.key()).contents);
+        whereNow.insert(entriesBefore.value(it.key()).names.first(), name);
+    }
+    QCOMPARE(whereNow.value("Holiday_500.jpg"), QByteArray("Holiday_500 (3).jpg"));
+    QCOMPARE(whereNow.value("Holiday_1000.jpg"), QByteArray("Holiday_101.jpg"));
+    QCOMPARE(whereNow.value("Holiday_999.jpg"), QByteArray("Holiday_1000.jpg"));
+
+    // One line per entry, naming where it is now, and a summary that counts them.
+    QStringList logged = s.window().lines();
+    QCOMPARE(logged.size(), files.size() + 1);
+    const QString summary = logged.takeLast();
+    int renamed = 0;
+    int skipped = 0;
+    QSet<QByteArray> named;
+    for (const QString& line : std::as_const(logged)) {
+        static const QRegularExpression shape(u"^(.+)\\.\\.\\.(.+) - (Ok|Skip)$"_s);
+        const QRegularExpressionMatch parts = shape.match(line);
+        QVERIFY2(parts.hasMatch(), qPrintable(line));
+        const QByteArray from = parts.captured(1).toUtf8();
+        QVERIFY2(!named.contains(from), qPrintable(line));
+        named.insert(from);
+        QVERIFY2(whereNow.value(from) == parts.captured(2).toUtf8(),
+                 qPrintable(line + u" but it is at "_s + QString::fromUtf8(whereNow.value(from))));
+        (parts.captured(3) == u"Ok"_s ? renamed : skipped) += 1;
+    }
+    QCOMPARE(named.size(), files.size());
+    QVERIFY(logged.contains(u"Holiday_500.jpg...Holiday_500 (3).jpg - Skip"_s));
+    QCOMPARE(summary,
+             QString::number(renamed) + u" file(s) were renamed, "_s + QString::number(skipped) + u" skipped."_s);
+
+    // The other program's Holiday_501 holds the name its member goes back to: it is moved away.
+    QVERIFY(QFile::rename(s.env.path(u"Holiday_501.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    QVERIFY(s.undo().shown);
+    QMap<QByteArray, QByteArray> undone = folderContents(folder);
+    QCOMPARE(undone.take("Holiday_500 (2).jpg"), QByteArray("another program"));
+    QCOMPARE(undone.take("elsewhere.bin"), QByteArray("another program"));
+    QCOMPARE(undone, before);
+    QVERIFY2(s.window().lines().filter(u"Skip"_s).isEmpty(),
+             qPrintable(s.window().lines().filter(u"Skip"_s).join(u'\n')));
 }
 
 QTEST_MAIN(RenumberTest)
