@@ -246,6 +246,7 @@ private Q_SLOTS:
     void refusedAsTheRenameRefuses();
     void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
     void aUsersLookAlikesOfTemporariesAndLinksStay();
+    void aMemberRobbedMidRunIsBroughtOutAndUndone_data();
     void aMemberRobbedMidRunIsBroughtOutAndUndone();
 };
 
@@ -718,9 +719,22 @@ void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
 // trade names in one cycle through temporary names. Just before Holiday_500 lands on
 // Holiday_501, another program creates that name and Holiday_500 (2); its own name is the
 // one landed before it by then. It goes on to Holiday_500 (3), its line says so, and the
-// undo, once the other program's file is out of the way, takes every entry back.
+// undo, once the other program's file is out of the way, takes every entry back. In the
+// native method and in both fallbacks, and by the record the program kept when it ended.
+void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    QTest::addColumn<bool>("restartBeforeUndo");
+    QTest::newRow("native") << QByteArray() << false;
+    QTest::newRow("native, undone after a restart") << QByteArray() << true;
+    QTest::newRow("hard link") << QByteArray("no-noreplace,") << false;
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links,") << false;
+}
+
 void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
 {
+    QFETCH(QByteArray, refusals);
+    QFETCH(bool, restartBeforeUndo);
     REQUIRE_FILE_SYSTEM_SHIM();
     Names files;
     for (int n = 1; n <= 1000; ++n)
@@ -732,7 +746,7 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
     const QMap<QByteArray, QByteArray> before = folderContents(folder);
     const QHash<ino_t, Surveyed> entriesBefore = surveyByInode(folder);
     {
-        const FileSystemShimMode outsider("occupy=Holiday_501.jpg/Holiday_500 (2).jpg");
+        const FileSystemShimMode outsider(refusals + "occupy=Holiday_501.jpg/Holiday_500 (2).jpg");
         s.renumber();
     }
 
@@ -780,7 +794,16 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
 
     // The other program's Holiday_501 holds the name its member goes back to: it is moved away.
     QVERIFY(QFile::rename(s.env.path(u"Holiday_501.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    const FileSystemShimMode sameFileSystem(refusals);
+    if (restartBeforeUndo) {
+        s.form.reset();
+        s.start();
+        s.form->show();
+    }
+    s.dialogs.clear();
     QVERIFY(s.undo().shown);
+    // The one brought out is among those the undo takes back.
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of "_s + QString::number(renamed + 1) + u" file(s)?"_s);
     QMap<QByteArray, QByteArray> undone = folderContents(folder);
     QCOMPARE(undone.take("Holiday_500 (2).jpg"), QByteArray("another program"));
     QCOMPARE(undone.take("elsewhere.bin"), QByteArray("another program"));

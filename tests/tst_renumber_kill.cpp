@@ -24,6 +24,7 @@ class RenumberKillTest : public QObject {
 private Q_SLOTS:
     void killedRenumberingIsFinishedByTheNext_data();
     void killedRenumberingIsFinishedByTheNext();
+    void aMemberRobbedAndKilledIsBroughtOutByTheNext_data();
     void aMemberRobbedAndKilledIsBroughtOutByTheNext();
 };
 
@@ -285,8 +286,17 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
 // killed there, Holiday_500 under its temporary name and its own name taken by the member
 // landed before it. The next run brings it out as Holiday_500 (3) by its record, says so, and
 // numbers it with the rest: nothing hidden, nothing lost or doubled.
+void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    QTest::newRow("native") << QByteArray();
+    QTest::newRow("hard link") << QByteArray("no-noreplace");
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links");
+}
+
 void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext()
 {
+    QFETCH(QByteArray, refusals);
     TestEnvironment env;
     for (int n = 1; n <= Members; ++n) {
         const QByteArray name = "Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg";
@@ -302,14 +312,15 @@ void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext()
     };
     const ino_t robbed = inodeOf("Holiday_500.jpg");
 
-    const ChildRun killed = renumberInChild(env, "occupy=Holiday_501.jpg/Holiday_500 (2).jpg,occupy-then-die");
+    const ChildRun killed = renumberInChild(env, refusals + (refusals.isEmpty() ? "" : ",")
+                                                     + "occupy=Holiday_501.jpg/Holiday_500 (2).jpg,occupy-then-die");
     QVERIFY(!killed.finished);
     const QHash<ino_t, Entry> afterKill = survey(env, names);
     QVERIFY2(afterKill.value(robbed).name.startsWith(".varnex-"), afterKill.value(robbed).name.constData());
     QCOMPARE(env.contents("Holiday_501.jpg"), QByteArray("another program"));
     QCOMPARE(env.contents("Holiday_500 (2).jpg"), QByteArray("another program"));
 
-    const ChildRun next = renumberInChild(env, {});
+    const ChildRun next = renumberInChild(env, refusals);
     QVERIFY2(next.finished, next.errors.constData());
     QVERIFY2(next.lines.contains("Holiday_500.jpg...Holiday_500 (3).jpg - Brought out under a free name "
                                  "(interrupted before)"),

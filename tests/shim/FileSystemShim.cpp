@@ -16,9 +16,9 @@
 //                      relative to a folder descriptor), wherever in a rename that falls
 //   save-over=NAME     before the first renameat or unlinkat of NAME, another program saves a
 //                      new NAME over it, as an editor does (a new file renamed onto it)
-//   occupy=NAME/NAME2  before the first renameat, renameat2 or linkat onto NAME, another
-//                      program creates NAME and each further name given after a slash (a
-//                      file holding "another program"), as a camera's import may meanwhile
+//   occupy=NAME/NAME2  before the first renameat, renameat2, linkat or creating openat of
+//                      NAME, another program creates NAME and each further name given after
+//                      a slash (a file holding "another program"), as an import may meanwhile
 //   occupy-then-die    with occupy: the process kills itself right after those are created,
 //                      before its own change of NAME is made
 //   refuse-name=NAME   renameat2 onto NAME fails with EINVAL (a name the file system will not
@@ -265,8 +265,10 @@ int openat(int directoryFd, const char* path, int flags, ...)
         va_start(arguments, flags);
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
-        if (directoryFd != AT_FDCWD)
+        if (directoryFd != AT_FDCWD) {
+            maybeOccupy(directoryFd, path);
             maybeDie();
+        }
     }
     return real<Openat>("openat")(directoryFd, path, flags, mode);
 }
