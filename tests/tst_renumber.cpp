@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -248,6 +249,7 @@ private Q_SLOTS:
     void aUsersLookAlikesOfTemporariesAndLinksStay();
     void aMemberRobbedMidRunIsBroughtOutAndUndone_data();
     void aMemberRobbedMidRunIsBroughtOutAndUndone();
+    void aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -810,6 +812,60 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
     QCOMPARE(undone, before);
     QVERIFY2(s.window().lines().filter(u"Skip"_s).isEmpty(),
              qPrintable(s.window().lines().filter(u"Skip"_s).join(u'\n')));
+}
+
+// Cancelled while the cycle leaves, once Holiday_700 has left: the members come back, but
+// another program has just created Holiday_700, so that one goes on to Holiday_700 (2) and
+// its line says so; the undo takes it back.
+void RenumberTest::aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    Names files;
+    for (int n = 1; n <= 1000; ++n)
+        files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    Session s;
+    s.openWith(files, {}, "0", true);
+    QVERIFY(s.window().showActive());
+    s.setCommonName(u"Holiday"_s);
+    const QString folder = s.env.folder();
+    const QMap<QByteArray, QByteArray> before = folderContents(folder);
+    QTimer cancelOnceItLeft;
+    cancelOnceItLeft.setInterval(0);
+    QObject::connect(&cancelOnceItLeft, &QTimer::timeout, [&] {
+        if (QFile::exists(s.env.path(u"Holiday_700.jpg"_s)))
+            return;
+        cancelOnceItLeft.stop();
+        s.window().button("CloseButton")->click();
+    });
+    s.dialogs.whileConfirming = [&cancelOnceItLeft] { cancelOnceItLeft.start(); };
+    {
+        const FileSystemShimMode outsider("occupy=Holiday_700.jpg");
+        s.renumber();
+    }
+    s.dialogs.whileConfirming = nullptr;
+
+    QMap<QByteArray, QByteArray> after = folderContents(folder);
+    QCOMPARE(after.take("Holiday_700.jpg"), QByteArray("another program"));
+    QCOMPARE(after.take("Holiday_700 (2).jpg"), QByteArray("Holiday_700.jpg"));
+    QMap<QByteArray, QByteArray> othersBefore = before;
+    othersBefore.remove("Holiday_700.jpg");
+    QCOMPARE(after, othersBefore);
+    QStringList logged = s.window().lines();
+    QCOMPARE(logged.size(), files.size() + 1);
+    QCOMPARE(logged.takeLast(), u"0 file(s) were renamed, 1000 skipped."_s);
+    QVERIFY(logged.contains(u"Holiday_700.jpg...Holiday_700 (2).jpg - Skip"_s));
+    for (const QString& line : std::as_const(logged)) {
+        if (!line.startsWith(u"Holiday_700.jpg"_s))
+            QVERIFY2(line.endsWith(u" - Skip"_s) && !line.contains(u" ("_s), qPrintable(line));
+    }
+
+    QVERIFY(QFile::rename(s.env.path(u"Holiday_700.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of 1 file(s)?"_s);
+    QMap<QByteArray, QByteArray> undone = folderContents(folder);
+    QCOMPARE(undone.take("elsewhere.bin"), QByteArray("another program"));
+    QCOMPARE(undone, before);
 }
 
 QTEST_MAIN(RenumberTest)
