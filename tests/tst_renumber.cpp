@@ -7,15 +7,18 @@
 #include "platform/ShownNames.h"
 #include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/ContextMenuDriver.h"
+#include "tests/support/FileSystemShimMode.h"
 #include "tests/support/WindowSession.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -203,6 +206,26 @@ void verifyFolderFollowsTheLog(const QMap<QByteArray, QByteArray>& before, const
     QCOMPARE(after, expected);
 }
 
+// Every entry of a folder by inode: its names (more than one is a second name) and contents.
+struct Surveyed {
+    Names names;
+    QByteArray contents;
+};
+QHash<ino_t, Surveyed> surveyByInode(const QString& folder)
+{
+    QHash<ino_t, Surveyed> found;
+    const QMap<QByteArray, QByteArray> contents = folderContents(folder);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        struct stat info {};
+        if (::lstat((QFile::encodeName(folder) + '/' + it.key()).constData(), &info) != 0)
+            continue;
+        Surveyed& entry = found[info.st_ino];
+        entry.names.append(it.key());
+        entry.contents = it.value();
+    }
+    return found;
+}
+
 } // namespace
 
 class RenumberTest : public QObject {
@@ -231,6 +254,9 @@ private Q_SLOTS:
     void refusedAsTheRenameRefuses();
     void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
     void aUsersLookAlikesOfTemporariesAndLinksStay();
+    void aMemberRobbedMidRunIsBroughtOutAndUndone_data();
+    void aMemberRobbedMidRunIsBroughtOutAndUndone();
+    void aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut();
 };
 
 void RenumberTest::movesEndAtTheirTargetsWithoutOverwriting_data()
@@ -798,6 +824,157 @@ void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
     QCOMPARE(link.st_ino, member.st_ino);
     QCOMPARE(link.st_nlink, nlink_t(2));
     QCOMPARE(after.size(), qsizetype(mine.size() + 4));
+}
+
+// Holiday_001 ... Holiday_1000 renumbered: 1000 sorts between 100 and 101, so 101 ... 1000
+// trade names in one cycle through temporary names. Just before Holiday_500 lands on
+// Holiday_501, another program creates that name and Holiday_500 (2); its own name is the
+// one landed before it by then. It goes on to Holiday_500 (3), its line says so, and the
+// undo, once the other program's file is out of the way, takes every entry back. In the
+// native method and in both fallbacks, and by the record the program kept when it ended.
+void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone_data()
+{
+    QTest::addColumn<QByteArray>("refusals");
+    QTest::addColumn<bool>("restartBeforeUndo");
+    QTest::newRow("native") << QByteArray() << false;
+    QTest::newRow("native, undone after a restart") << QByteArray() << true;
+    QTest::newRow("hard link") << QByteArray("no-noreplace,") << false;
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links,") << false;
+}
+
+void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
+{
+    QFETCH(QByteArray, refusals);
+    QFETCH(bool, restartBeforeUndo);
+    REQUIRE_FILE_SYSTEM_SHIM();
+    Names files;
+    for (int n = 1; n <= 1000; ++n)
+        files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    Session s;
+    s.openWith(files, {}, "0", true);
+    s.setCommonName(u"Holiday"_s);
+    const QString folder = s.env.folder();
+    const QMap<QByteArray, QByteArray> before = folderContents(folder);
+    const QHash<ino_t, Surveyed> entriesBefore = surveyByInode(folder);
+    {
+        const FileSystemShimMode outsider(refusals + "occupy=Holiday_501.jpg/Holiday_500 (2).jpg");
+        s.renumber();
+    }
+
+    const QHash<ino_t, Surveyed> after = surveyByInode(folder);
+    QCOMPARE(after.size(), entriesBefore.size() + 2);
+    QHash<QByteArray, QByteArray> whereNow; // an entry's name before the run: its name now
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        QCOMPARE(it->names.size(), 1);
+        const QByteArray name = it->names.first();
+        QVERIFY2(!name.startsWith(".varnex-"), name.constData());
+        if (!entriesBefore.contains(it.key())) {
+            QVERIFY2(name == "Holiday_501.jpg" || name == "Holiday_500 (2).jpg", name.constData());
+            QCOMPARE(it->contents, QByteArray("another program"));
+            continue;
+        }
+        QCOMPARE(it->contents, entriesBefore.value(it.key()).contents);
+        whereNow.insert(entriesBefore.value(it.key()).names.first(), name);
+    }
+    QCOMPARE(whereNow.value("Holiday_500.jpg"), QByteArray("Holiday_500 (3).jpg"));
+    QCOMPARE(whereNow.value("Holiday_1000.jpg"), QByteArray("Holiday_101.jpg"));
+    QCOMPARE(whereNow.value("Holiday_999.jpg"), QByteArray("Holiday_1000.jpg"));
+
+    // One line per entry, naming where it is now, and a summary that counts them.
+    QStringList logged = s.window().lines();
+    QCOMPARE(logged.size(), files.size() + 1);
+    const QString summary = logged.takeLast();
+    int renamed = 0;
+    int skipped = 0;
+    QSet<QByteArray> named;
+    for (const QString& line : std::as_const(logged)) {
+        static const QRegularExpression shape(u"^(.+)\\.\\.\\.(.+) - (Ok|Skip)$"_s);
+        const QRegularExpressionMatch parts = shape.match(line);
+        QVERIFY2(parts.hasMatch(), qPrintable(line));
+        const QByteArray from = parts.captured(1).toUtf8();
+        QVERIFY2(!named.contains(from), qPrintable(line));
+        named.insert(from);
+        QVERIFY2(whereNow.value(from) == parts.captured(2).toUtf8(),
+                 qPrintable(line + u" but it is at "_s + QString::fromUtf8(whereNow.value(from))));
+        (parts.captured(3) == u"Ok"_s ? renamed : skipped) += 1;
+    }
+    QCOMPARE(named.size(), files.size());
+    QVERIFY(logged.contains(u"Holiday_500.jpg...Holiday_500 (3).jpg - Skip"_s));
+    QCOMPARE(summary,
+             QString::number(renamed) + u" file(s) were renamed, "_s + QString::number(skipped) + u" skipped."_s);
+
+    // The other program's Holiday_501 holds the name its member goes back to: it is moved away.
+    QVERIFY(QFile::rename(s.env.path(u"Holiday_501.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    const FileSystemShimMode sameFileSystem(refusals);
+    if (restartBeforeUndo) {
+        s.form.reset();
+        s.start();
+        s.form->show();
+    }
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    // The one brought out is among those the undo takes back.
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of "_s + QString::number(renamed + 1) + u" file(s)?"_s);
+    QMap<QByteArray, QByteArray> undone = folderContents(folder);
+    QCOMPARE(undone.take("Holiday_500 (2).jpg"), QByteArray("another program"));
+    QCOMPARE(undone.take("elsewhere.bin"), QByteArray("another program"));
+    QCOMPARE(undone, before);
+    QVERIFY2(s.window().lines().filter(u"Skip"_s).isEmpty(),
+             qPrintable(s.window().lines().filter(u"Skip"_s).join(u'\n')));
+}
+
+// Cancelled while the cycle leaves, once Holiday_700 has left: the members come back, but
+// another program has just created Holiday_700, so that one goes on to Holiday_700 (2) and
+// its line says so; the undo takes it back.
+void RenumberTest::aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut()
+{
+    REQUIRE_FILE_SYSTEM_SHIM();
+    Names files;
+    for (int n = 1; n <= 1000; ++n)
+        files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
+    Session s;
+    s.openWith(files, {}, "0", true);
+    QVERIFY(s.window().showActive());
+    s.setCommonName(u"Holiday"_s);
+    const QString folder = s.env.folder();
+    const QMap<QByteArray, QByteArray> before = folderContents(folder);
+    QTimer cancelOnceItLeft;
+    cancelOnceItLeft.setInterval(0);
+    QObject::connect(&cancelOnceItLeft, &QTimer::timeout, [&] {
+        if (QFile::exists(s.env.path(u"Holiday_700.jpg"_s)))
+            return;
+        cancelOnceItLeft.stop();
+        s.window().button("CloseButton")->click();
+    });
+    s.dialogs.whileConfirming = [&cancelOnceItLeft] { cancelOnceItLeft.start(); };
+    {
+        const FileSystemShimMode outsider("occupy=Holiday_700.jpg");
+        s.renumber();
+    }
+    s.dialogs.whileConfirming = nullptr;
+
+    QMap<QByteArray, QByteArray> after = folderContents(folder);
+    QCOMPARE(after.take("Holiday_700.jpg"), QByteArray("another program"));
+    QCOMPARE(after.take("Holiday_700 (2).jpg"), QByteArray("Holiday_700.jpg"));
+    QMap<QByteArray, QByteArray> othersBefore = before;
+    othersBefore.remove("Holiday_700.jpg");
+    QCOMPARE(after, othersBefore);
+    QStringList logged = s.window().lines();
+    QCOMPARE(logged.size(), files.size() + 1);
+    QCOMPARE(logged.takeLast(), u"0 file(s) were renamed, 1000 skipped."_s);
+    QVERIFY(logged.contains(u"Holiday_700.jpg...Holiday_700 (2).jpg - Skip"_s));
+    for (const QString& line : std::as_const(logged)) {
+        if (!line.startsWith(u"Holiday_700.jpg"_s))
+            QVERIFY2(line.endsWith(u" - Skip"_s) && !line.contains(u" ("_s), qPrintable(line));
+    }
+
+    QVERIFY(QFile::rename(s.env.path(u"Holiday_700.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.dialogs.last().text, u"Undo the renaming of 1 file(s)?"_s);
+    QMap<QByteArray, QByteArray> undone = folderContents(folder);
+    QCOMPARE(undone.take("elsewhere.bin"), QByteArray("another program"));
+    QCOMPARE(undone, before);
 }
 
 QTEST_MAIN(RenumberTest)

@@ -16,6 +16,11 @@
 //                      relative to a folder descriptor), wherever in a rename that falls
 //   save-over=NAME     before the first renameat or unlinkat of NAME, another program saves a
 //                      new NAME over it, as an editor does (a new file renamed onto it)
+//   occupy=NAME/NAME2  before the first renameat, renameat2, linkat or creating openat of
+//                      NAME, another program creates NAME and each further name given after
+//                      a slash (a file holding "another program"), as an import may meanwhile
+//   occupy-then-die    with occupy: the process kills itself right after those are created,
+//                      before its own change of NAME is made
 //   refuse-name=NAME   renameat2 onto NAME fails with EINVAL (a name the file system will not
 //                      take from a rename), while it honours RENAME_NOREPLACE and links
 //   no-folder-flock    flock on a folder fails with EBADF (NFS takes an flock only on a file
@@ -126,6 +131,41 @@ void maybeSaveOver(int directoryFd, const char* path)
     }
 }
 
+bool occupied = false;
+
+// Another program's files appear just before the program's change of a name (`path` in
+// `directoryFd`); once per switching on, as a save-over.
+void maybeOccupy(int directoryFd, const char* path)
+{
+    const char* at = entry("occupy");
+    if (!at || at[std::strlen("occupy")] != '=') {
+        occupied = false;
+        return;
+    }
+    const char* names = at + std::strlen("occupy") + 1;
+    const size_t first = std::strcspn(names, "/,");
+    if (occupied || std::strlen(path) != first || std::strncmp(path, names, first) != 0)
+        return;
+    occupied = true;
+    using Openat = int (*)(int, const char*, int, ...);
+    for (const char* name = names;;) {
+        const size_t length = std::strcspn(name, "/,");
+        char copy[256] = {};
+        std::memcpy(copy, name, length < sizeof copy - 1 ? length : sizeof copy - 1);
+        const int fd = real<Openat>("openat")(directoryFd, copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, "another program", 15);
+            (void)written;
+            ::close(fd);
+        }
+        if (name[length] != '/')
+            break;
+        name += length + 1;
+    }
+    if (enabled("occupy-then-die"))
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 extern "C" {
@@ -150,6 +190,7 @@ int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const
 {
     forgetTheSaveWhileOff();
     using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+    maybeOccupy(newDirectoryFd, newPath);
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
     if ((flags & RENAME_NOREPLACE) && enabled("no-noreplace")) {
@@ -171,6 +212,7 @@ int renameat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const 
 {
     forgetTheSaveWhileOff();
     using Renameat = int (*)(int, const char*, int, const char*);
+    maybeOccupy(newDirectoryFd, newPath);
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
     maybeSaveOver(oldDirectoryFd, oldPath);
@@ -185,6 +227,7 @@ int linkat(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const ch
 {
     forgetTheSaveWhileOff();
     using Linkat = int (*)(int, const char*, int, const char*, int);
+    maybeOccupy(newDirectoryFd, newPath);
     if (oldDirectoryFd != AT_FDCWD)
         maybeDie();
     if (enabled("no-links")) {
@@ -222,8 +265,10 @@ int openat(int directoryFd, const char* path, int flags, ...)
         va_start(arguments, flags);
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
-        if (directoryFd != AT_FDCWD)
+        if (directoryFd != AT_FDCWD) {
+            maybeOccupy(directoryFd, path);
             maybeDie();
+        }
     }
     return real<Openat>("openat")(directoryFd, path, flags, mode);
 }
