@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PreviewRows.h"
+#include "platform/EntryOrder.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -23,6 +24,7 @@ struct PreviewRequest {
     QString commonName;
     QString separatorInUse; // empty while the switch is off
     QString ext;            // ASCII capitals lowered
+    EntryOrder order = EntryOrder::Folder;
     bool operator==(const PreviewRequest&) const = default;
 };
 

@@ -21,6 +21,6 @@ void TForm1::PreviewRename()
         return;
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
     PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
-                       inputs->extension);
+                       inputs->extension, nullptr, runs_.numberingOrder());
     runs_.foresee(steps);
 }

@@ -94,7 +94,8 @@ void TForm1::FollowInPreview()
         return;
     }
     previewWindow_->follow(
-        {previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), inputs.extension});
+        {previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), inputs.extension,
+         runs_.numberingOrder()});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

@@ -32,6 +32,7 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     renumber->setEnabled(!runs_.runActive());
     QAction* undo = menu.addAction(localized(Texts::UndoLastRename));
     undo->setEnabled(runs_.canUndo());
+    addNumberingOrderMenu(menu);
     menu.addSeparator();
     QAction* openFolder = menu.addAction(localized(Texts::OpenFolder));
     openFolder->setEnabled(isExistingDirectory(Dir));

@@ -113,6 +113,10 @@ inline constexpr Text PreviewRenumbering{"Preview renumbering", "Предпро�
 inline constexpr Text RenumberWithoutGaps{"Renumber without gaps", "Перенумеровать без пропусков"};
 inline constexpr Text UndoLastRename{"Undo last rename", "Отменить последнее переименование"};
 inline constexpr Text OpenFolder{"Open folder", "Открыть папку"};
+inline constexpr Text NumberInOrderOf{"Number in order of", "Нумеровать по порядку"};
+inline constexpr Text OrderOfFolder{"folder order", "как в папке"};
+inline constexpr Text OrderOfDateTaken{"date taken", "дата съёмки"};
+inline constexpr Text OrderOfNameNumbers{"name, numbers by value", "имя, числа по значению"};
 
 // What a screen reader says about the main window's controls
 inline constexpr Text FolderButtonTold{"Opens the folder browser", "Открывает выбор каталога"};

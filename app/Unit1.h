@@ -13,6 +13,7 @@
 class Dialogs;
 class DirectoryHandle;
 class QCloseEvent;
+class QMenu;
 class QMimeData;
 class PreviewWindow;
 namespace Ui {
@@ -67,6 +68,9 @@ public:
     void CopyAll();
     void UndoRename();
     void OpenFolder();
+    // The order the series is numbered in, chosen in the menu: remembered in the store, and
+    // shown at once by the list and the preview.
+    void ChooseNumberingOrder(EntryOrder order);
     // A folder dropped on the window, taken as SelectDir takes a chosen one.
     void FolderDrop(const QString& folder);
 
@@ -90,6 +94,8 @@ private:
     void setLanguageTexts();   // from Language
     void setAccessibleTexts(); // from Language, with the shortcut keys
     void setSeparatorChecked(bool checked);
+    void loadNumberingOrder();
+    void addNumberingOrderMenu(QMenu& menu);
     template <typename Handler> void guarded(Handler&& handler);
 
     // What the runs need of the window.

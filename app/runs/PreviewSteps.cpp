@@ -1,6 +1,7 @@
 #include "app/runs/PreviewSteps.h"
 
 #include "app/Texts.h"
+#include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
@@ -17,8 +18,9 @@ constexpr std::size_t NamesToTellCaseBy = 16;
 } // namespace
 
 PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                           const QString& separatorInUse, const QString& ext, std::shared_ptr<const ListedNames> listed)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+                           const QString& separatorInUse, const QString& ext, std::shared_ptr<const ListedNames> listed,
+                           EntryOrder order)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
@@ -32,6 +34,7 @@ PreviewSteps::~PreviewSteps() = default;
 
 void PreviewSteps::letGo()
 {
+    ordering_.reset();
     listing_.reset();
     listed_.reset();
     plan_.reset();
@@ -44,10 +47,22 @@ bool PreviewSteps::prepareMore()
         return prepareMoreFromListed();
     if (!listing_)
         return false;
+    if (ordering_) {
+        if (ordering_->orderMore())
+            return true;
+        listed_ = ordering_->names();
+        ordering_.reset();
+        listing_.reset();
+        return true;
+    }
     if (reading_) {
         if (listing_->readRun())
             return true;
         reading_ = false;
+        if (order_ != EntryOrder::Folder) {
+            ordering_ = std::make_unique<OrderedListing>(*listing_, OrderedListing::sameFolder(folder_.fd()), order_);
+            return true;
+        }
         total_ = listing_->namesRead();
         std::vector<QByteArrayView> existing;
         for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {

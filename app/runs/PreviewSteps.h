@@ -5,8 +5,11 @@
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryOrder.h"
 
 #include <QString>
+
+class OrderedListing;
 #include <memory>
 #include <optional>
 
@@ -21,10 +24,11 @@ public:
     // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
     // off; `ext` has its ASCII capitals lowered.
     // `listed`, when given, are the folder's names as a listing of it found them, proven
-    // current: they are planned from instead of reading the folder again.
+    // current: they are planned from instead of reading the folder again. They come in
+    // `order`, and so do the names read from the folder.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                  const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listed = nullptr);
+                 std::shared_ptr<const ListedNames> listed = nullptr, EntryOrder order = EntryOrder::Folder);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -53,6 +57,8 @@ private:
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
     std::shared_ptr<const ListedNames> listed_;
+    EntryOrder order_;
+    std::unique_ptr<OrderedListing> ordering_; // while the names read are put in order
     std::size_t listedHeld_ = 0;
     std::optional<SeriesPlan> plan_;
     bool reading_ = true;

@@ -13,13 +13,21 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Dates read from the files between two yields of a run collecting in date order.
+constexpr std::size_t NamesBetweenYields = 32;
+
+} // namespace
+
 RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                         ListedNamesOffer listedNames)
+                         ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       names_(std::move(names)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames))
+      listedNames_(std::move(listedNames)),
+      order_(order)
 {
 }
 
@@ -55,8 +63,15 @@ void RenameSteps::prepare(RunHost& host)
             fenceStart = fenceBeforeTheTurn;
             record_->setNames(std::move(*listed));
         } else {
-            record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                                  [&fenceStart] { fenceStart = startBirthFence(); }));
+            EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
+                                                       [&fenceStart] { fenceStart = startBirthFence(); });
+            // Dates are read with the window answering now and then; the folder is this
+            // run's meanwhile.
+            std::size_t read = 0;
+            record_->setNames(orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
+                if (++read % NamesBetweenYields == 0)
+                    host.yieldToEventLoop();
+            }));
         }
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
