@@ -205,6 +205,7 @@ private Q_SLOTS:
     void theOrderIsChosenByKeyboardAndRemembered();
     void anUnknownStoredOrderIsTheFolderOrder();
     void thePreviewWindowFollowsTheOrder();
+    void aListingReadingDatesGivesWayToANewerOne();
 };
 
 // Each row: names in the folder's order (which breaks ties), and the order by name and number.
@@ -366,28 +367,51 @@ void OrderTest::anUnknownStoredOrderIsTheFolderOrder()
     }
 }
 
+// The window's table shows the rows in the order chosen, and follows a new choice.
 void OrderTest::thePreviewWindowFollowsTheOrder()
 {
     Session s;
     s.openOn({{"b.jpg", u"2024:05:01 10:00:00"_s}, {"a.jpg", u"2024:05:01 11:00:00"_s}});
     s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
     s.form->OpenPreviewWindow(PreviewRequest::Kind::Rename);
-    QStringList seen;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            seen.clear();
-            auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
-            if (!window)
-                return false;
-            const auto* table = window->findChild<QAbstractItemView*>();
-            if (!table || !table->model() || table->model()->rowCount() < 2)
-                return false;
-            for (int row = 0; row < 2; ++row)
-                seen << table->model()->index(row, 0).data().toString();
-            return true;
-        }(),
-        5000);
-    QCOMPARE(seen, (QStringList{u"b.jpg"_s, u"a.jpg"_s}));
+    const auto rows = [&s] {
+        QStringList seen;
+        const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
+        const auto* table = window ? window->findChild<QAbstractItemView*>(u"PreviewTable"_s) : nullptr;
+        for (int row = 0; table && table->model() && row < table->model()->rowCount(); ++row)
+            seen << table->model()->index(row, 0).data().toString() + u" > "_s
+                        + table->model()->index(row, 1).data().toString();
+        return seen;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{u"b.jpg > Trip_001.jpg"_s, u"a.jpg > Trip_002.jpg"_s}), 5000);
+    s.form->ChooseNumberingOrder(EntryOrder::NameNumbers);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{u"a.jpg > Trip_001.jpg"_s, u"b.jpg > Trip_002.jpg"_s}), 5000);
+}
+
+// Dates are read with a yield after each: the window answers meanwhile, and a listing
+// typed for then takes the list over at once, with nothing left of the first.
+void OrderTest::aListingReadingDatesGivesWayToANewerOne()
+{
+    Photos photos;
+    for (int i = 0; i < 40; ++i)
+        photos << Photo("p" + QByteArray::number(i) + ".jpg", u"2024:05:01 10:00:%1"_s.arg(59 - i, 2, 10, QLatin1Char('0')));
+    Session s;
+    s.openOn(photos);
+    s.env.createFile("only.png");
+    int yieldsBeforeTheFirstLine = 0;
+    QTimer typing;
+    typing.setInterval(0);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (++yieldsBeforeTheFirstLine == 10) {
+            typing.stop();
+            s.window().typeExtension(u"png"_s);
+        }
+    });
+    typing.start();
+    s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
+    QCOMPARE(yieldsBeforeTheFirstLine, 10);
+    QCOMPARE(s.lines(), (QStringList{u"only.png"_s}));
+    QCOMPARE(s.window().edit(4)->text(), u"1 files found"_s);
 }
 
 QTEST_MAIN(OrderTest)
