@@ -60,7 +60,7 @@ private:
     EntryOrder order_;
     std::unique_ptr<OrderedListing> ordering_; // while the names read are put in order
     std::size_t listedHeld_ = 0;
-    std::optional<SeriesPlan> plan_;
+    std::optional<MaskSeriesPlan> plan_;
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;

@@ -84,7 +84,13 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
 {
     const QByteArray oldName = record_->borrowedName(static_cast<std::size_t>(index));
     const QString separator = names_.separatorInUse();
-    const QString extension = names_.extension();
+    // Each entry of a list's series keeps the member of the list its name ends in.
+    const QString mask = names_.extension();
+    if (!members_ || mask != membersOf_) {
+        members_.emplace(mask);
+        membersOf_ = mask;
+    }
+    const QString extension = members_->of(oldName);
     if (!series_ || separator != seriesSeparator_ || extension != seriesExtension_) {
         series_.emplace(names_.commonName, separator, extension);
         seriesSeparator_ = separator;

@@ -8,6 +8,7 @@
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
+#include "platform/NtfsNames.h"
 
 #include <QString>
 #include <functional>
@@ -58,6 +59,8 @@ private:
     std::optional<NumberedNames> series_;
     QString seriesSeparator_;
     QString seriesExtension_;
+    std::optional<ExtensionMembers> members_; // of the extension last asked for
+    QString membersOf_;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;

@@ -185,7 +185,7 @@ QStringList chooseOrderByKeyboard(InfoListBox* list, const QString& submenuText,
 
 } // namespace
 
-class OrderTest : public QObject {
+class CameraTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -206,10 +206,14 @@ private Q_SLOTS:
     void anUnknownStoredOrderIsTheFolderOrder();
     void thePreviewWindowFollowsTheOrder();
     void aListingReadingDatesGivesWayToANewerOne();
+    void aListOfExtensionsIsOneSeries_data();
+    void aListOfExtensionsIsOneSeries();
+    void everyMemberOfAListPassesTheExtensionCheck_data();
+    void everyMemberOfAListPassesTheExtensionCheck();
 };
 
 // Each row: names in the folder's order (which breaks ties), and the order by name and number.
-void OrderTest::namesCompareByTheirNumbers_data()
+void CameraTest::namesCompareByTheirNumbers_data()
 {
     QTest::addColumn<QList<QByteArray>>("folderOrder");
     QTest::addColumn<QList<QByteArray>>("expected");
@@ -232,7 +236,7 @@ void OrderTest::namesCompareByTheirNumbers_data()
     QTest::newRow("Greek and Latin") << Names{"Ω10.jpg", "ω9.jpg", "Z2.jpg"} << Names{"Z2.jpg", "ω9.jpg", "Ω10.jpg"};
 }
 
-void OrderTest::namesCompareByTheirNumbers()
+void CameraTest::namesCompareByTheirNumbers()
 {
     QFETCH(QList<QByteArray>, folderOrder);
     QFETCH(QList<QByteArray>, expected);
@@ -250,7 +254,7 @@ void OrderTest::namesCompareByTheirNumbers()
     QCOMPARE(seen, expected);
 }
 
-void OrderTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
+void CameraTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
 {
     QTest::addColumn<Photos>("photos");
     QTest::addColumn<int>("order");
@@ -293,7 +297,7 @@ void OrderTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
 
 // The list shows the entries in the order they will be numbered; the preview's lines are
 // the run's, line for line; the undo puts every name back.
-void OrderTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview()
+void CameraTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview()
 {
     QFETCH(Photos, photos);
     QFETCH(int, order);
@@ -329,7 +333,7 @@ void OrderTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview()
 
 // Through the list's menu by keyboard, with the choices a screen reader reads out; the store
 // keeps the order as a value of its own, and the next start lists in it.
-void OrderTest::theOrderIsChosenByKeyboardAndRemembered()
+void CameraTest::theOrderIsChosenByKeyboardAndRemembered()
 {
     Session s;
     s.openOn({{"IMG_10.jpg"}, {"IMG_2.jpg"}});
@@ -353,7 +357,7 @@ void OrderTest::theOrderIsChosenByKeyboardAndRemembered()
 }
 
 // What the program never wrote there reads as the designed order, without a word.
-void OrderTest::anUnknownStoredOrderIsTheFolderOrder()
+void CameraTest::anUnknownStoredOrderIsTheFolderOrder()
 {
     for (const QByteArray& stored : {QByteArray("\"NumberingOrder\"=dword:00000007\r\n"),
                                      QByteArray("\"NumberingOrder\"=\"date\"\r\n")}) {
@@ -368,7 +372,7 @@ void OrderTest::anUnknownStoredOrderIsTheFolderOrder()
 }
 
 // The window's table shows the rows in the order chosen, and follows a new choice.
-void OrderTest::thePreviewWindowFollowsTheOrder()
+void CameraTest::thePreviewWindowFollowsTheOrder()
 {
     Session s;
     s.openOn({{"b.jpg", u"2024:05:01 10:00:00"_s}, {"a.jpg", u"2024:05:01 11:00:00"_s}});
@@ -390,7 +394,7 @@ void OrderTest::thePreviewWindowFollowsTheOrder()
 
 // Dates are read with a yield after each: the window answers meanwhile, and a listing
 // typed for then takes the list over at once, with nothing left of the first.
-void OrderTest::aListingReadingDatesGivesWayToANewerOne()
+void CameraTest::aListingReadingDatesGivesWayToANewerOne()
 {
     Photos photos;
     for (int i = 0; i < 40; ++i)
@@ -414,5 +418,96 @@ void OrderTest::aListingReadingDatesGivesWayToANewerOne()
     QCOMPARE(s.window().edit(4)->text(), u"1 files found"_s);
 }
 
-QTEST_MAIN(OrderTest)
-#include "tst_order.moc"
+void CameraTest::aListOfExtensionsIsOneSeries_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("expectedLog");
+    using Names = QList<QByteArray>;
+    QTest::newRow("jpg;jpeg, mixed case")
+        << Names{"a.JPG", "b.jpeg", "c.JPEG", "d.jpg", "e.png", "f.jpg.txt"} << u"JPG;jpeg"_s
+        << QStringList{u"a.JPG...Trip_001.jpg - Ok"_s, u"b.jpeg...Trip_002.jpeg - Ok"_s,
+                       u"c.JPEG...Trip_003.jpeg - Ok"_s, u"d.jpg...Trip_004.jpg - Ok"_s};
+    // The entry already under a name of the series is one of it, and numbered in its place;
+    // the name another member's entry would take is free.
+    QTest::newRow("a name of the series taken")
+        << Names{"a.jpg", "b.jpeg", "Trip_003.jpg", "Trip_002.jpeg"} << u"jpg;jpeg"_s
+        << QStringList{u"a.jpg...Trip_001.jpg - Ok"_s, u"b.jpeg...Trip_002.jpeg - Skip"_s,
+                       u"Trip_002.jpeg...Trip_003.jpeg - Ok"_s, u"Trip_003.jpg...Trip_004.jpg - Ok"_s};
+    QTest::newRow("the longest member an entry ends in")
+        << Names{"a.gz", "b.tar.gz"} << u"gz;tar.gz"_s
+        << QStringList{u"a.gz...Trip_001.gz - Ok"_s, u"b.tar.gz...Trip_002.tar.gz - Ok"_s};
+}
+
+// One numbering over every member; each entry keeps its own extension in lower case. The
+// list shows the entries numbered, the preview foresees the run line for line, and the undo
+// puts every name back.
+void CameraTest::aListOfExtensionsIsOneSeries()
+{
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QString, mask);
+    QFETCH(QStringList, expectedLog);
+    Session s;
+    for (const QByteArray& entry : entries)
+        s.env.createFile(entry, entry);
+    s.openForRename(mask.toUtf8(), "_");
+    s.setCommonName(u"Trip"_s);
+    QCOMPARE(s.window().edit(4)->text(), u"%1 files found"_s.arg(expectedLog.size()));
+    const QList<QByteArray> before = s.env.entries();
+
+    s.form->PreviewRename();
+    const QStringList preview = s.lines();
+    QCOMPARE(asRenameLog(preview), expectedLog);
+    s.form->ExtChange();
+    s.rename();
+    QStringList log = s.lines();
+    log.removeLast();
+    QCOMPARE(log, expectedLog);
+    for (const QString& line : expectedLog) {
+        if (!line.endsWith(u" - Ok"_s))
+            continue;
+        const QStringList names = line.chopped(5).split(u"..."_s);
+        QCOMPARE(s.env.contents(names[1].toUtf8()), names[0].toUtf8());
+    }
+    s.form->UndoRename();
+    QCOMPARE(s.env.entries(), before);
+    for (const QByteArray& entry : entries)
+        QCOMPARE(s.env.contents(entry), entry);
+}
+
+// Each member is checked as a single extension is; the renumbering, which trades the names
+// of one extension's series, takes no list.
+void CameraTest::everyMemberOfAListPassesTheExtensionCheck_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<bool>("renumbering");
+    QTest::newRow("a program's extension") << u"jpg;EXE"_s << false;
+    QTest::newRow("an empty member at the end") << u"jpg;"_s << false;
+    QTest::newRow("an empty member between") << u"jpg;;jpeg"_s << false;
+    QTest::newRow("a wildcard") << u"jpg;j*g"_s << false;
+    QTest::newRow("renumbering a list") << u"jpg;jpeg"_s << true;
+}
+
+void CameraTest::everyMemberOfAListPassesTheExtensionCheck()
+{
+    QFETCH(QString, mask);
+    QFETCH(bool, renumbering);
+    Session s;
+    s.env.createFile("a.jpg", "a");
+    s.env.createFile("b.jpeg", "b");
+    s.openForRename(mask.toUtf8(), "_");
+    const QList<QByteArray> before = s.env.entries();
+    if (renumbering)
+        s.form->RenumberFiles();
+    else
+        s.rename();
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown.first().text, u"Invalid mask!"_s);
+    QWidget* focused = s.window().designedControl(s.form->focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), u"ExtBox"_s);
+    QCOMPARE(s.env.entries(), before);
+}
+
+QTEST_MAIN(CameraTest)
+#include "tst_camera.moc"
