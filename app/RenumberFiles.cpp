@@ -47,7 +47,8 @@ void TForm1::RenumberFiles()
     RenumberSteps steps(
         std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
         static_cast<std::size_t>(ui->InfoList->count()),
-        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); });
+        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); },
+        runs_.numberingOrder());
     runs_.run(steps);
 }
 
@@ -67,6 +68,7 @@ void TForm1::PreviewRenumbering()
     }
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
-                               inputs->separatorOn ? inputs->separator : QString(), inputs->extension);
+                               inputs->separatorOn ? inputs->separator : QString(), inputs->extension,
+                               runs_.numberingOrder());
     runs_.foresee(steps);
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                                           const QString& separatorInUse, const QString& ext)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+                                           const QString& separatorInUse, const QString& ext, EntryOrder order)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
         listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
@@ -20,6 +20,8 @@ RenumberPreviewSteps::~RenumberPreviewSteps() = default;
 
 void RenumberPreviewSteps::letGo()
 {
+    ordering_.reset();
+    std::vector<QByteArray>().swap(collected_);
     listing_.reset();
     plan_.reset();
     folder_ = DirectoryHandle();
@@ -28,22 +30,47 @@ void RenumberPreviewSteps::letGo()
 // Who takes which name depends on every member, so the plan is made once the folder is read.
 bool RenumberPreviewSteps::prepareMore()
 {
+    if (ordering_) {
+        // One date read from a file per call, many keys made from names alone.
+        const std::size_t keys = order_ == EntryOrder::DateTaken ? 1 : 1024;
+        for (const std::size_t end = std::min(collected_.size(), ordering_->size() + keys); ordering_->size() < end;)
+            ordering_->add(collected_[ordering_->size()]);
+        if (ordering_->size() < collected_.size())
+            return true;
+        std::vector<QByteArray> ordered;
+        ordered.reserve(collected_.size());
+        for (const std::uint32_t position : ordering_->positions())
+            ordered.push_back(std::move(collected_[position]));
+        collected_ = std::move(ordered);
+        ordering_.reset();
+        planCollected();
+        return false;
+    }
     if (!listing_ || plan_)
         return false;
     if (listing_->readRun())
         return true;
-    std::vector<QByteArray> collected;
-    collected.reserve(listing_->namesRead());
+    collected_.reserve(listing_->namesRead());
     QByteArrayView name;
     while (listing_->next(name))
-        collected.push_back(name.toByteArray());
+        collected_.push_back(name.toByteArray());
     listing_.reset();
+    if (order_ != EntryOrder::Folder) {
+        ordering_.emplace(folder_.fd(), order_, collected_.size());
+        return true;
+    }
+    planCollected();
+    return false;
+}
+
+void RenumberPreviewSteps::planCollected()
+{
+    std::vector<QByteArray> collected = std::exchange(collected_, {});
     rules_ = collectedFolderRules(folder_.fd(), collected);
     for (const QByteArray& point : rules_.mountPoints)
         holdsAMountPoint_ = holdsAMountPoint_
                             || std::find(collected.begin(), collected.end(), point) != collected.end();
     plan_.emplace(commonName_, separator_, ext_, rules_, std::move(collected));
-    return false;
 }
 
 // The plan knows the names; what the file system refuses besides comes on top: nothing on a

@@ -4,6 +4,7 @@
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryOrder.h"
 
 #include <QString>
 #include <memory>
@@ -16,8 +17,9 @@
 class RenumberPreviewSteps : public ForeseeingSteps {
 public:
     // As PreviewSteps: `separatorInUse` is empty while the switch is off, `ext` lowered.
+    // The entries come in `order`.
     RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                         const QString& separatorInUse, const QString& ext);
+                         const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder);
     ~RenumberPreviewSteps() override;
     RenumberPreviewSteps(const RenumberPreviewSteps&) = delete;
     RenumberPreviewSteps& operator=(const RenumberPreviewSteps&) = delete;
@@ -32,12 +34,18 @@ public:
     qint64 owedCount() override { return count(); }
 
 private:
+    void planCollected();
+
     DirectoryHandle folder_;
     QString commonName_;
     QString separator_;
     QString ext_;
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
+    EntryOrder order_;
+    // The names collected in the folder's order while their keys are made, a few per call.
+    std::vector<QByteArray> collected_;
+    std::optional<EntryOrdering> ordering_;
     std::optional<RenumberPlan> plan_;
     FolderNameRules rules_;
     bool holdsAMountPoint_ = false;

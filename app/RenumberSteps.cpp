@@ -12,15 +12,23 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Dates read from the files between two yields of a renumbering collecting in date order.
+constexpr std::size_t NamesBetweenYields = 32;
+
+} // namespace
+
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames)
+                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
       separator_(std::move(separator)),
       ext_(std::move(ext)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames))
+      listedNames_(std::move(listedNames)),
+      order_(order)
 {
 }
 
@@ -43,7 +51,13 @@ void RenumberSteps::prepare(RunHost& host)
     }
     if (turnTaken) {
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
-        EntryNames names = listed ? std::move(*listed) : listMatchingEntries(folder_.fd(), ext_, expectedCount_);
+        std::size_t read = 0;
+        EntryNames names = listed ? std::move(*listed)
+                                  : orderedEntries(folder_.fd(), listMatchingEntries(folder_.fd(), ext_, expectedCount_),
+                                                   order_, [&host, &read] {
+                                                       if (++read % NamesBetweenYields == 0)
+                                                           host.yieldToEventLoop();
+                                                   });
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
             collected.push_back(name.toByteArray());

@@ -5,6 +5,7 @@
 #include "app/RenumberPlan.h"
 #include "app/runs/FolderTurn.h"
 #include "app/runs/ListedNames.h"
+#include "platform/EntryOrder.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 
@@ -19,9 +20,10 @@
 class RenumberSteps : public RunSteps {
 public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
-    // `listedNames`, where given, may spare reading the folder again (as for the rename).
+    // `listedNames`, where given, may spare reading the folder again (as for the rename); they
+    // come in `order`, and so do the names it collects itself.
     RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount, ListedNamesOffer listedNames = {});
+                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
@@ -38,6 +40,7 @@ private:
     QString ext_;
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
+    EntryOrder order_;
     RunHost* host_ = nullptr;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end

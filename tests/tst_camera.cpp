@@ -206,6 +206,7 @@ private Q_SLOTS:
     void anUnknownStoredOrderIsTheFolderOrder();
     void thePreviewWindowFollowsTheOrder();
     void aListingReadingDatesGivesWayToANewerOne();
+    void theRenumberingNumbersInTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
     void everyMemberOfAListPassesTheExtensionCheck_data();
@@ -416,6 +417,32 @@ void CameraTest::aListingReadingDatesGivesWayToANewerOne()
     QCOMPARE(yieldsBeforeTheFirstLine, 10);
     QCOMPARE(s.lines(), (QStringList{u"only.png"_s}));
     QCOMPARE(s.window().edit(4)->text(), u"1 files found"_s);
+}
+
+// The renumbering takes the order from where the rename does: its preview, its run on the
+// listing's names and its run on names it collects itself agree.
+void CameraTest::theRenumberingNumbersInTheChosenOrder()
+{
+    Session s;
+    s.openOn({{"IMG_10.jpg", u"2024:05:01 09:00:00"_s},
+              {"IMG_2.jpg", u"2024:05:01 11:00:00"_s},
+              {"IMG_3.jpg", u"2024:05:01 10:00:00"_s}});
+    const QList<QByteArray> before = s.env.entries();
+    const QStringList expected{u"IMG_10.jpg...Trip_001.jpg - Ok"_s, u"IMG_3.jpg...Trip_002.jpg - Ok"_s,
+                               u"IMG_2.jpg...Trip_003.jpg - Ok"_s};
+    s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
+    s.form->PreviewRenumbering();
+    QCOMPARE(asRenameLog(s.lines()), expected);
+    for (const bool fromTheListing : {true, false}) {
+        if (fromTheListing)
+            s.form->ExtChange();
+        s.form->RenumberFiles();
+        QStringList log = s.lines();
+        log.removeLast();
+        QCOMPARE(log, expected);
+        s.form->UndoRename();
+        QCOMPARE(s.env.entries(), before);
+    }
 }
 
 void CameraTest::aListOfExtensionsIsOneSeries_data()
