@@ -54,8 +54,7 @@ void TForm1::addNumberingOrderMenu(QMenu& menu)
         connect(action, &QAction::triggered, this, [this, order] {
             // Run once the menu has closed, as the menu's other actions are.
             QMetaObject::invokeMethod(
-                this, [this, order] { guarded([this, order] { ChooseNumberingOrder(order); }); },
-                Qt::QueuedConnection);
+                this, [this, order] { guarded([this, order] { ChooseNumberingOrder(order); }); }, Qt::QueuedConnection);
         });
     }
 }

@@ -99,9 +99,8 @@ void TForm1::FollowInPreview()
         previewWindow_->showRefusal(localized(Texts::InvalidMask));
         return;
     }
-    previewWindow_->follow(
-        {previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), inputs.extension,
-         runs_.numberingOrder()});
+    previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
+                            inputs.extension, runs_.numberingOrder()});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

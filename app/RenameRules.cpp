@@ -38,7 +38,8 @@ bool isRefusedExtension(const QString& ext)
 bool isRefusedMask(const QString& ext)
 {
     const QStringList members = ext.split(QLatin1Char(';'));
-    return std::any_of(members.begin(), members.end(), [](const QString& member) { return isRefusedExtension(member); });
+    return std::any_of(members.begin(), members.end(),
+                       [](const QString& member) { return isRefusedExtension(member); });
 }
 
 QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext)

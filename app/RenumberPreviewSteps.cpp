@@ -1,5 +1,7 @@
 #include "app/RenumberPreviewSteps.h"
 
+#include "app/SeriesFirst.h"
+#include "app/Texts.h"
 #include "app/runs/PreviewSteps.h"
 #include "app/runs/RunHost.h"
 #include "platform/ShownNames.h"
@@ -65,7 +67,13 @@ bool RenumberPreviewSteps::prepareMore()
 
 void RenumberPreviewSteps::planCollected()
 {
-    std::vector<QByteArray> collected = std::exchange(collected_, {});
+    std::vector<QByteArray> collected;
+    collected.reserve(collected_.size());
+    for (const std::uint32_t position :
+         seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), collected_.size(),
+                              [this](std::size_t i) { return QByteArrayView(collected_[i]); }))
+        collected.push_back(std::move(collected_[position]));
+    std::vector<QByteArray>().swap(collected_);
     rules_ = collectedFolderRules(folder_.fd(), collected);
     for (const QByteArray& point : rules_.mountPoints)
         holdsAMountPoint_ = holdsAMountPoint_
@@ -95,6 +103,11 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 {
     const Foreseen entry = foreseen(index);
     const qint32 language = host_ ? host_->language() : 0;
+    if (!entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes)) {
+        ++inPlace_;
+        return {false,
+                localized(language, Texts::InPlace, shownName(entry.oldName), shownName(entry.planned.newBytes))};
+    }
     if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
     return {entry.planned.renames && !entry.planned.mayFail,
@@ -103,5 +116,12 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
+    if (inPlace_ > 0 && maySkip_ > 0)
+        return localized(language, Texts::PreviewSummaryMaySkipInPlace, QString::number(renamed),
+                         QString::number(skipped - maySkip_ - inPlace_), QString::number(maySkip_),
+                         QString::number(inPlace_));
+    if (inPlace_ > 0)
+        return localized(language, Texts::PreviewSummaryInPlace, QString::number(renamed),
+                         QString::number(skipped - inPlace_), QString::number(inPlace_));
     return previewSummaryLine(language, renamed, skipped, maySkip_);
 }

@@ -49,5 +49,6 @@ private:
     std::optional<RenumberPlan> plan_;
     FolderNameRules rules_;
     bool holdsAMountPoint_ = false;
+    qint32 inPlace_ = 0; // lines that say "In place"
     qint32 maySkip_ = 0; // lines that say "may skip"
 };

@@ -1,6 +1,7 @@
 #include "app/RenumberSteps.h"
 
 #include "app/RenameRules.h"
+#include "app/SeriesFirst.h"
 #include "app/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
@@ -52,12 +53,15 @@ void RenumberSteps::prepare(RunHost& host)
     if (turnTaken) {
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
         std::size_t read = 0;
-        EntryNames names = listed ? std::move(*listed)
-                                  : orderedEntries(folder_.fd(), listMatchingEntries(folder_.fd(), ext_, expectedCount_),
-                                                   order_, [&host, &read] {
-                                                       if (++read % NamesBetweenYields == 0)
-                                                           host.yieldToEventLoop();
-                                                   });
+        EntryNames names = listed
+                               ? std::move(*listed)
+                               : orderedEntries(folder_.fd(), listMatchingEntries(folder_.fd(), ext_, expectedCount_),
+                                                order_, [&host, &read] {
+                                                    if (++read % NamesBetweenYields == 0)
+                                                        host.yieldToEventLoop();
+                                                });
+        names = reorderedEntries(names, seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
+                                                             [&names](std::size_t i) { return names[i]; }));
         collected.reserve(names.size());
         for (const QByteArrayView name : names)
             collected.push_back(name.toByteArray());
@@ -93,11 +97,20 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     // every entry's present name.
     const QByteArray shownNew = moves_->at(i) == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
                                                                              : plan_->newNames()[i];
+    // Already where the series wants it: no Skip that reads like a failure.
+    if (!renamed && keepsItsName(plan_->oldNames()[i], plan_->newNames()[i])) {
+        ++inPlace_;
+        return {false,
+                localized(host_->language(), Texts::InPlace, shownName(plan_->oldNames()[i]), shownName(shownNew))};
+    }
     return {renamed, renameLogLine(shownName(plan_->oldNames()[i]), shownName(shownNew), renamed)};
 }
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
+    if (inPlace_ > 0)
+        return localized(language, Texts::RenumberSummaryInPlace, QString::number(renamed),
+                         QString::number(skipped - inPlace_), QString::number(inPlace_));
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 

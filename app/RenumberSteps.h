@@ -5,9 +5,9 @@
 #include "app/RenumberPlan.h"
 #include "app/runs/FolderTurn.h"
 #include "app/runs/ListedNames.h"
-#include "platform/EntryOrder.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/EntryOrder.h"
 
 #include <QString>
 #include <memory>
@@ -41,6 +41,7 @@ private:
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
     EntryOrder order_;
+    qint32 inPlace_ = 0; // entries already under their final names
     RunHost* host_ = nullptr;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end

@@ -54,6 +54,10 @@ inline constexpr Text ConfirmRenumber{"Renumber all %1-files without gaps?",
                                       "Перенумеровать все %1-файлы без пропусков?"};
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
+// A renumbering's entry already under its final name, and the summary that counts them.
+inline constexpr Text InPlace{"%1...%2 - In place", "%1...%2 - На месте"};
+inline constexpr Text RenumberSummaryInPlace{"%1 file(s) were renamed, %2 skipped, %3 in place.",
+                                             "%1 файла(ов) переименовано, %2 пропущено, %3 на месте."};
 inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
                                           "Ожидание другого запуска в папке..."};
 // What a run finished of an interrupted one, before its entries' lines.
@@ -99,6 +103,12 @@ inline constexpr Text MaySkipResult{"may skip", "может быть пропу�
 inline constexpr Text PreviewSummaryMaySkip{"Preview: %1 file(s) will be renamed, %2 skipped, %3 may be skipped.",
                                             "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 может "
                                             "быть пропущено."};
+inline constexpr Text PreviewSummaryInPlace{"Preview: %1 file(s) will be renamed, %2 skipped, %3 in place.",
+                                            "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 на "
+                                            "месте."};
+inline constexpr Text PreviewSummaryMaySkipInPlace{
+    "Preview: %1 file(s) will be renamed, %2 skipped, %3 may be skipped, %4 in place.",
+    "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 может быть пропущено, %4 на месте."};
 inline constexpr Text PreviewUpdating{"Updating the preview...", "Предпросмотр обновляется..."};
 inline constexpr Text OnlySkippedFilter{"Only skipped", "Только пропущенные"};
 inline constexpr Text RunRenameButton{"Rename", "Переименовать"};

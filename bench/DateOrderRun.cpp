@@ -25,8 +25,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -52,8 +52,8 @@ QByteArray cameraJpeg(std::size_t makerNoteBytes)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
-    Exiv2::Image::AutoPtr jpeg =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size());
+    Exiv2::Image::AutoPtr jpeg = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                                           bytes.size());
     jpeg->readMetadata();
     Exiv2::ExifData& exif = jpeg->exifData();
     exif["Exif.Image.Make"] = "Bench";
@@ -63,8 +63,7 @@ QByteArray cameraJpeg(std::size_t makerNoteBytes)
     exif["Exif.Photo.OffsetTimeOriginal"] = "+02:00";
     if (makerNoteBytes > 0) {
         const std::vector<Exiv2::byte> note(makerNoteBytes, 0x5A);
-        Exiv2::DataValue value(note.data(), static_cast<long>(note.size()), Exiv2::invalidByteOrder,
-                               Exiv2::undefined);
+        Exiv2::DataValue value(note.data(), static_cast<long>(note.size()), Exiv2::invalidByteOrder, Exiv2::undefined);
         exif["Exif.Photo.UserComment"].setValue(&value);
     }
     jpeg->writeMetadata();
@@ -158,10 +157,11 @@ void writeStore(const QString& folder)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the store");
-    file.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n\"Dir\"=\""
-               + QFile::encodeName(folder)
-               + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n\"SeparatorEnable\"=dword:00000001\r\n"
-                 "\"Language\"=dword:00000000\r\n\"NumberingOrder\"=dword:00000001\r\n\r\n");
+    file.write(
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n\"Dir\"=\""
+        + QFile::encodeName(folder)
+        + "\"\r\n\"Ext\"=\"jpg\"\r\n\"Separator\"=\"_\"\r\n\"SeparatorEnable\"=dword:00000001\r\n"
+          "\"Language\"=dword:00000000\r\n\"NumberingOrder\"=dword:00000001\r\n\r\n");
 }
 
 double dateOrderGapMs(const QString& under, int count)
@@ -218,8 +218,8 @@ int dateOrderBench(int argc, char* argv[])
     try {
         const double ratio = dateOrderRatio(under, count, rounds);
         const double gap = dateOrderGapMs(under, count * 10);
-        std::printf("date_order_entries=%d date_order_ratio=%.2f date_order_gap_ms=%.2f rounds=%d\n", count, ratio,
-                    gap, rounds);
+        std::printf("date_order_entries=%d date_order_ratio=%.2f date_order_gap_ms=%.2f rounds=%d\n", count, ratio, gap,
+                    rounds);
     } catch (const std::exception& error) {
         std::printf("date_order error=\"%s\"\n", error.what());
         return 1;

@@ -143,8 +143,9 @@ std::optional<bool> ExtensionPattern::matchesAsciiName(QByteArrayView name) cons
 bool ExtensionPattern::matchesUpcased(QStringView upcasedName) const
 {
     if (!members_.empty())
-        return std::any_of(members_.begin(), members_.end(),
-                           [upcasedName](const ExtensionPattern& member) { return member.matchesUpcased(upcasedName); });
+        return std::any_of(members_.begin(), members_.end(), [upcasedName](const ExtensionPattern& member) {
+            return member.matchesUpcased(upcasedName);
+        });
     if (matchesDotless_)
         return !upcasedName.contains(QLatin1Char('.'));
     if (!hasWildcards_)

@@ -2,7 +2,6 @@
 
 #include "platform/FileDescriptor.h"
 
-
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -83,8 +82,8 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
     const int hour = digitsAt(dateTime, 11, 2);
     const int minute = digitsAt(dateTime, 14, 2);
     const int second = digitsAt(dateTime, 17, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
-        || minute > 59 || second < 0 || second > 60)
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 60)
         return std::nullopt;
     std::int64_t seconds = 0;
     const int offsetHours = digitsAt(offset, 1, 2);
@@ -173,8 +172,7 @@ Found takenTimeIn(const std::vector<Exiv2::byte>& head)
         return takenTimeInJpeg(data, size);
     Exiv2::ExifData exif;
     // The common RAW formats (CR2, NEF, ARW, DNG, PEF, ...) are TIFF files themselves.
-    if (size >= 8
-        && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) {
+    if (size >= 8 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) {
         Exiv2::ExifParser::decode(exif, data, static_cast<std::uint32_t>(size));
         Found found = dateIn(exif);
         found.needsMore = !found.taken;

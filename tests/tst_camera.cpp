@@ -17,8 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTimer>
 #include <QTimeZone>
+#include <QTimer>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -103,8 +103,7 @@ struct Session : WindowSession {
         QVERIFY(time.isValid());
         const qint64 seconds = QDateTime(time.date(), time.time(), QTimeZone::utc()).toSecsSinceEpoch();
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(env.path(QString::fromUtf8(name))).constData(), times, 0)
-                == 0);
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(env.path(QString::fromUtf8(name))).constData(), times, 0) == 0);
     }
     QStringList lines() const { return window().lines(); }
 };
@@ -115,8 +114,7 @@ QStringList asRenameLog(QStringList preview)
     if (!preview.isEmpty())
         preview.removeLast();
     for (QString& line : preview) {
-        for (const auto& [will, did] :
-             {std::pair{u" - will rename"_s, u" - Ok"_s}, {u" - will skip"_s, u" - Skip"_s}})
+        for (const auto& [will, did] : {std::pair{u" - will rename"_s, u" - Ok"_s}, {u" - will skip"_s, u" - Skip"_s}})
             if (line.endsWith(will)) {
                 line = line.chopped(will.size()) + did;
                 break;
@@ -129,7 +127,8 @@ QStringList numberedLog(const QStringList& oldNames, const QString& commonName)
 {
     QStringList log;
     for (qsizetype i = 0; i < oldNames.size(); ++i)
-        log << oldNames[i] + u"..."_s + commonName + u'_' + QString::number(i + 1).rightJustified(3, u'0') + u".jpg - Ok"_s;
+        log << oldNames[i] + u"..."_s + commonName + u'_' + QString::number(i + 1).rightJustified(3, u'0')
+                   + u".jpg - Ok"_s;
     return log;
 }
 
@@ -207,6 +206,7 @@ private Q_SLOTS:
     void thePreviewWindowFollowsTheOrder();
     void aListingReadingDatesGivesWayToANewerOne();
     void theRenumberingNumbersInTheChosenOrder();
+    void aRenumberingKeepsTheSeriesThenTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
     void everyMemberOfAListPassesTheExtensionCheck_data();
@@ -221,9 +221,8 @@ void CameraTest::namesCompareByTheirNumbers_data()
     using Names = QList<QByteArray>;
     QTest::newRow("camera numbers") << Names{"IMG_10.jpg", "IMG_2.jpg", "img_1.jpg"}
                                     << Names{"img_1.jpg", "IMG_2.jpg", "IMG_10.jpg"};
-    QTest::newRow("Cyrillic, case ignored")
-        << Names{"Отпуск 10.jpg", "отпуск 3.jpg", "Отпуск 2.jpg"}
-        << Names{"Отпуск 2.jpg", "отпуск 3.jpg", "Отпуск 10.jpg"};
+    QTest::newRow("Cyrillic, case ignored") << Names{"Отпуск 10.jpg", "отпуск 3.jpg", "Отпуск 2.jpg"}
+                                            << Names{"Отпуск 2.jpg", "отпуск 3.jpg", "Отпуск 10.jpg"};
     QTest::newRow("leading zeros tie, the folder decides")
         << Names{"a007.jpg", "a7.jpg", "a08.jpg"} << Names{"a007.jpg", "a7.jpg", "a08.jpg"};
     QTest::newRow("past 64 bits") << Names{"x100000000000000000000.jpg", "x18446744073709551616.jpg",
@@ -248,7 +247,8 @@ void CameraTest::namesCompareByTheirNumbers()
         bytes.insert(bytes.end(), name.begin(), name.end());
         bytes.push_back('\0');
     }
-    const EntryNames ordered = orderedEntries(-1, EntryNames(std::move(bytes), std::move(spans)), EntryOrder::NameNumbers);
+    const EntryNames ordered = orderedEntries(-1, EntryNames(std::move(bytes), std::move(spans)),
+                                              EntryOrder::NameNumbers);
     QList<QByteArray> seen;
     for (QByteArrayView name : ordered)
         seen << name.toByteArray();
@@ -265,17 +265,18 @@ void CameraTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
                   {"A_0002.JPG", u"2024:05:01 10:05:00"_s},
                   {"DSC_0001.JPG", u"2024:05:01 10:02:00"_s},
                   {"DSC_0002.JPG", u"2024:05:01 10:07:00"_s}}
-        << int(EntryOrder::DateTaken) << QStringList{u"A_0001.JPG"_s, u"DSC_0001.JPG"_s, u"A_0002.JPG"_s, u"DSC_0002.JPG"_s};
-    QTest::newRow("sub-seconds as fractions") << Photos{{"a.jpg", u"2024:05:01 10:00:00"_s, u"7"_s},
-                                                        {"b.jpg", u"2024:05:01 10:00:00"_s, u"50"_s},
-                                                        {"c.jpg", u"2024:05:01 10:00:00"_s}}
-                                              << int(EntryOrder::DateTaken)
-                                              << QStringList{u"c.jpg"_s, u"b.jpg"_s, u"a.jpg"_s};
-    QTest::newRow("offsets make one clock") << Photos{{"home.jpg", u"2024:05:01 12:00:00"_s, {}, u"+02:00"_s},
-                                                      {"away.jpg", u"2024:05:01 11:00:00"_s, {}, u"+00:00"_s},
-                                                      {"west.jpg", u"2024:05:01 05:30:00"_s, {}, u"-04:00"_s}}
-                                            << int(EntryOrder::DateTaken)
-                                            << QStringList{u"west.jpg"_s, u"home.jpg"_s, u"away.jpg"_s};
+        << int(EntryOrder::DateTaken)
+        << QStringList{u"A_0001.JPG"_s, u"DSC_0001.JPG"_s, u"A_0002.JPG"_s, u"DSC_0002.JPG"_s};
+    QTest::newRow("sub-seconds as fractions")
+        << Photos{{"a.jpg", u"2024:05:01 10:00:00"_s, u"7"_s},
+                  {"b.jpg", u"2024:05:01 10:00:00"_s, u"50"_s},
+                  {"c.jpg", u"2024:05:01 10:00:00"_s}}
+        << int(EntryOrder::DateTaken) << QStringList{u"c.jpg"_s, u"b.jpg"_s, u"a.jpg"_s};
+    QTest::newRow("offsets make one clock")
+        << Photos{{"home.jpg", u"2024:05:01 12:00:00"_s, {}, u"+02:00"_s},
+                  {"away.jpg", u"2024:05:01 11:00:00"_s, {}, u"+00:00"_s},
+                  {"west.jpg", u"2024:05:01 05:30:00"_s, {}, u"-04:00"_s}}
+        << int(EntryOrder::DateTaken) << QStringList{u"west.jpg"_s, u"home.jpg"_s, u"away.jpg"_s};
     QTest::newRow("photos without EXIF by their modification time")
         << Photos{{"p1.jpg", u"2024:05:01 10:00:00"_s},
                   {"p2.jpg", {}, {}, {}, u"2024-05-01 10:03:00"_s},
@@ -283,12 +284,15 @@ void CameraTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
                   {"p4.jpg", {}, {}, {}, u"2024-05-01 09:00:00"_s}}
         << int(EntryOrder::DateTaken) << QStringList{u"p4.jpg"_s, u"p1.jpg"_s, u"p2.jpg"_s, u"p3.jpg"_s};
     QTest::newRow("equal times keep the folder order")
-        << Photos{{"b.jpg", u"2024:05:01 10:00:00"_s}, {"a.jpg", u"2024:05:01 10:00:00"_s},
+        << Photos{{"b.jpg", u"2024:05:01 10:00:00"_s},
+                  {"a.jpg", u"2024:05:01 10:00:00"_s},
                   {"c.jpg", u"2024:05:01 09:00:00"_s}}
         << int(EntryOrder::DateTaken) << QStringList{u"c.jpg"_s, u"a.jpg"_s, u"b.jpg"_s};
     QTest::newRow("by name, numbers by value")
-        << Photos{{"IMG_10.jpg", u"2024:05:01 10:00:00"_s}, {"IMG_2.jpg", u"2024:05:01 11:00:00"_s},
-                  {"Отпуск 10.jpg"}, {"Отпуск 2.jpg"}}
+        << Photos{{"IMG_10.jpg", u"2024:05:01 10:00:00"_s},
+                  {"IMG_2.jpg", u"2024:05:01 11:00:00"_s},
+                  {"Отпуск 10.jpg"},
+                  {"Отпуск 2.jpg"}}
         << int(EntryOrder::NameNumbers)
         << QStringList{u"IMG_2.jpg"_s, u"IMG_10.jpg"_s, u"Отпуск 2.jpg"_s, u"Отпуск 10.jpg"_s};
     QTest::newRow("the folder order stays the designed one")
@@ -340,8 +344,8 @@ void CameraTest::theOrderIsChosenByKeyboardAndRemembered()
     s.openOn({{"IMG_10.jpg"}, {"IMG_2.jpg"}});
     QCOMPARE(s.lines().mid(0, 2), (QStringList{u"IMG_10.jpg"_s, u"IMG_2.jpg"_s}));
     s.window().infoList()->setFocus();
-    const QStringList spoken =
-        chooseOrderByKeyboard(s.window().infoList(), u"Number in order of"_s, u"name, numbers by value"_s);
+    const QStringList spoken = chooseOrderByKeyboard(s.window().infoList(), u"Number in order of"_s,
+                                                     u"name, numbers by value"_s);
     QCOMPARE(spoken, (QStringList{u"folder order [checked]"_s, u"date taken"_s, u"name, numbers by value"_s}));
     QCOMPARE(s.lines().mid(0, 2), (QStringList{u"IMG_2.jpg"_s, u"IMG_10.jpg"_s}));
     QVERIFY2(s.env.storeText().contains("\"NumberingOrder\"=dword:00000002"), s.env.storeText().constData());
@@ -351,8 +355,8 @@ void CameraTest::theOrderIsChosenByKeyboardAndRemembered()
     QCOMPARE(s.lines().mid(0, 2), (QStringList{u"IMG_2.jpg"_s, u"IMG_10.jpg"_s}));
 
     s.form->RusLanguage();
-    const QStringList russian =
-        chooseOrderByKeyboard(s.window().infoList(), u"Нумеровать по порядку"_s, u"дата съёмки"_s);
+    const QStringList russian = chooseOrderByKeyboard(s.window().infoList(), u"Нумеровать по порядку"_s,
+                                                      u"дата съёмки"_s);
     QCOMPARE(russian, (QStringList{u"как в папке"_s, u"дата съёмки"_s, u"имя, числа по значению [checked]"_s}));
     QVERIFY(s.env.storeText().contains("\"NumberingOrder\"=dword:00000001"));
 }
@@ -360,8 +364,8 @@ void CameraTest::theOrderIsChosenByKeyboardAndRemembered()
 // What the program never wrote there reads as the designed order, without a word.
 void CameraTest::anUnknownStoredOrderIsTheFolderOrder()
 {
-    for (const QByteArray& stored : {QByteArray("\"NumberingOrder\"=dword:00000007\r\n"),
-                                     QByteArray("\"NumberingOrder\"=\"date\"\r\n")}) {
+    for (const QByteArray& stored :
+         {QByteArray("\"NumberingOrder\"=dword:00000007\r\n"), QByteArray("\"NumberingOrder\"=\"date\"\r\n")}) {
         Session s;
         s.env.createFile("IMG_10.jpg");
         s.env.createFile("IMG_2.jpg");
@@ -399,7 +403,8 @@ void CameraTest::aListingReadingDatesGivesWayToANewerOne()
 {
     Photos photos;
     for (int i = 0; i < 40; ++i)
-        photos << Photo("p" + QByteArray::number(i) + ".jpg", u"2024:05:01 10:00:%1"_s.arg(59 - i, 2, 10, QLatin1Char('0')));
+        photos << Photo("p" + QByteArray::number(i) + ".jpg",
+                        u"2024:05:01 10:00:%1"_s.arg(59 - i, 2, 10, QLatin1Char('0')));
     Session s;
     s.openOn(photos);
     s.env.createFile("only.png");
@@ -443,6 +448,33 @@ void CameraTest::theRenumberingNumbersInTheChosenOrder()
         s.form->UndoRename();
         QCOMPARE(s.env.entries(), before);
     }
+}
+
+// The series' members keep their places (closing its gaps, _1000 after _999); the new photos
+// follow in the order chosen, whatever their names sort like against the series name.
+void CameraTest::aRenumberingKeepsTheSeriesThenTheChosenOrder()
+{
+    Session s;
+    s.openOn({{"Trip_1000.jpg", u"2024:05:01 08:00:00"_s},
+              {"Trip_999.jpg", u"2024:05:01 09:00:00"_s},
+              {"Trip_001.jpg", u"2024:05:01 12:00:00"_s},
+              {"AAA.jpg", u"2024:05:02 10:00:00"_s},
+              {"ZZZ.jpg", u"2024:05:01 07:00:00"_s}});
+    const QList<QByteArray> before = s.env.entries();
+    s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
+    const QStringList expected{u"Trip_001.jpg...Trip_001.jpg - In place"_s, u"Trip_999.jpg...Trip_002.jpg - Ok"_s,
+                               u"Trip_1000.jpg...Trip_003.jpg - Ok"_s, u"ZZZ.jpg...Trip_004.jpg - Ok"_s,
+                               u"AAA.jpg...Trip_005.jpg - Ok"_s};
+    s.form->PreviewRenumbering();
+    QStringList preview = s.lines();
+    QCOMPARE(preview.takeLast(), u"Preview: 4 file(s) will be renamed, 0 skipped, 1 in place."_s);
+    QCOMPARE(asRenameLog(preview << QString()), expected);
+    s.form->RenumberFiles();
+    QStringList log = s.lines();
+    QCOMPARE(log.takeLast(), u"4 file(s) were renamed, 0 skipped, 1 in place."_s);
+    QCOMPARE(log, expected);
+    s.form->UndoRename();
+    QCOMPARE(s.env.entries(), before);
 }
 
 void CameraTest::aListOfExtensionsIsOneSeries_data()

@@ -46,9 +46,14 @@ struct Session : WindowSession {
     }
 };
 
-const QStringList English{
-    u"Copy line"_s,        u"Copy all"_s,   u"Preview rename"_s, u"Preview renumbering"_s, u"Renumber without gaps"_s,
-    u"Undo last rename"_s, u"Number in order of"_s, u"Open folder"_s};
+const QStringList English{u"Copy line"_s,
+                          u"Copy all"_s,
+                          u"Preview rename"_s,
+                          u"Preview renumbering"_s,
+                          u"Renumber without gaps"_s,
+                          u"Undo last rename"_s,
+                          u"Number in order of"_s,
+                          u"Open folder"_s};
 const QStringList Russian{u"Копировать строку"_s,
                           u"Копировать всё"_s,
                           u"Предпросмотр переименования"_s,
@@ -144,7 +149,8 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true, true};
     QTest::newRow("after a run that renamed nothing")
         << "all skipped" << Flags{false, true, true, true, true, false, true, true};
-    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true, true, true, true, true};
+    QTest::newRow("after a run, then a listing")
+        << "relisted" << Flags{false, true, true, true, true, true, true, true};
 }
 
 void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/runs/ListedNames.h"
-#include "platform/FileDescriptor.h"
 #include "platform/EntryOrder.h"
+#include "platform/FileDescriptor.h"
 
 #include <QString>
 #include <memory>

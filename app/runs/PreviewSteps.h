@@ -27,8 +27,8 @@ public:
     // current: they are planned from instead of reading the folder again. They come in
     // `order`, and so do the names read from the folder.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listed = nullptr, EntryOrder order = EntryOrder::Folder);
+                 const QString& separatorInUse, const QString& ext, std::shared_ptr<const ListedNames> listed = nullptr,
+                 EntryOrder order = EntryOrder::Folder);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;

@@ -14,9 +14,10 @@ qsizetype shortestNewNameBytes(const RenameInputs& inputs)
 {
     qsizetype shortest = -1;
     for (const QString& member : inputs.extension.split(QLatin1Char(';'))) {
-        const qsizetype bytes =
-            fileSystemName(numberedName(inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), 1, member))
-                .size();
+        const qsizetype bytes = fileSystemName(numberedName(inputs.commonName,
+                                                            inputs.separatorOn ? inputs.separator : QString(), 1,
+                                                            member))
+                                    .size();
         shortest = shortest < 0 ? bytes : std::min(shortest, bytes);
     }
     return shortest;
