@@ -22,8 +22,11 @@ std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request, const S
                                           request.ext, std::move(listed), request.order);
 }
 
-PreviewRows::Outcome outcomeOf(const PlannedStep& planned)
+PreviewRows::Outcome outcomeOf(PreviewRequest::Kind kind, QByteArrayView oldName, const PlannedStep& planned)
 {
+    // Only the renumbering says so; the rename skips such an entry, as designed.
+    if (!planned.renames && kind == PreviewRequest::Kind::Renumbering && keepsItsName(oldName, planned.newBytes))
+        return PreviewRows::Outcome::InPlace;
     if (!planned.renames)
         return PreviewRows::Outcome::WillSkip;
     return planned.mayFail ? PreviewRows::Outcome::MaySkip : PreviewRows::Outcome::WillRename;
@@ -43,6 +46,7 @@ void PreviewFill::start(const PreviewRequest& request)
 {
     stop();
     steps_ = stepsFor(request, sharedNames_);
+    kind_ = request.kind;
     const auto* preview = dynamic_cast<const PreviewSteps*>(steps_.get());
     rows_ = std::make_shared<PreviewRows>(request.commonName, request.separatorInUse, request.ext,
                                           preview ? preview->listedNames() : nullptr);
@@ -83,7 +87,7 @@ void PreviewFill::workASlice()
         }
         for (const qsizetype last = std::min(count_, next_ + EntriesBetweenClockReads); next_ < last; ++next_) {
             const ForeseeingSteps::Foreseen entry = steps_->foreseen(next_);
-            rows_->append(entry.oldName, entry.planned.newBytes, outcomeOf(entry.planned));
+            rows_->append(entry.oldName, entry.planned.newBytes, outcomeOf(kind_, entry.oldName, entry.planned));
         }
     }
 }

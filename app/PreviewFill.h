@@ -54,6 +54,7 @@ private:
     SharedNamesOffer sharedNames_;
     std::unique_ptr<ForeseeingSteps> steps_;
     std::shared_ptr<PreviewRows> rows_;
+    PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;
     bool preparing_ = false;
     qsizetype next_ = 0;
     qsizetype count_ = 0;

@@ -116,12 +116,5 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    if (inPlace_ > 0 && maySkip_ > 0)
-        return localized(language, Texts::PreviewSummaryMaySkipInPlace, QString::number(renamed),
-                         QString::number(skipped - maySkip_ - inPlace_), QString::number(maySkip_),
-                         QString::number(inPlace_));
-    if (inPlace_ > 0)
-        return localized(language, Texts::PreviewSummaryInPlace, QString::number(renamed),
-                         QString::number(skipped - inPlace_), QString::number(inPlace_));
-    return previewSummaryLine(language, renamed, skipped, maySkip_);
+    return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
 }

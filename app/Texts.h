@@ -100,6 +100,7 @@ inline constexpr Text ResultColumn{"Result", "Результат"};
 inline constexpr Text WillRenameResult{"will rename", "будет переименован"};
 inline constexpr Text WillSkipResult{"will skip", "будет пропущен"};
 inline constexpr Text MaySkipResult{"may skip", "может быть пропущен"};
+inline constexpr Text InPlaceResult{"in place", "на месте"};
 inline constexpr Text PreviewSummaryMaySkip{"Preview: %1 file(s) will be renamed, %2 skipped, %3 may be skipped.",
                                             "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 может "
                                             "быть пропущено."};

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -469,6 +470,15 @@ void CameraTest::aRenumberingKeepsTheSeriesThenTheChosenOrder()
     QStringList preview = s.lines();
     QCOMPARE(preview.takeLast(), u"Preview: 4 file(s) will be renamed, 0 skipped, 1 in place."_s);
     QCOMPARE(asRenameLog(preview << QString()), expected);
+    // The preview window tells the same.
+    const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
+    QVERIFY(window);
+    const auto* table = window->findChild<QAbstractItemView*>(u"PreviewTable"_s);
+    const auto* summary = window->findChild<QLabel*>(u"PreviewSummary"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(summary->text(), u"Preview: 4 file(s) will be renamed, 0 skipped, 1 in place."_s, 5000);
+    QCOMPARE(table->model()->index(0, 2).data().toString(), u"in place"_s);
+    QCOMPARE(table->model()->index(1, 2).data().toString(), u"will rename"_s);
+    QCOMPARE(table->model()->index(4, 0).data().toString(), u"AAA.jpg"_s);
     s.form->RenumberFiles();
     QStringList log = s.lines();
     QCOMPARE(log.takeLast(), u"4 file(s) were renamed, 0 skipped, 1 in place."_s);

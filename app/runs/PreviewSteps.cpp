@@ -154,3 +154,14 @@ QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
 {
     return localized(language, Texts::PreviewSummary, QString::number(renamed), QString::number(skipped));
 }
+
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace)
+{
+    if (inPlace == 0)
+        return previewSummaryLine(language, renamed, skipped, maySkip);
+    if (maySkip == 0)
+        return localized(language, Texts::PreviewSummaryInPlace, QString::number(renamed),
+                         QString::number(skipped - inPlace), QString::number(inPlace));
+    return localized(language, Texts::PreviewSummaryMaySkipInPlace, QString::number(renamed),
+                     QString::number(skipped - maySkip - inPlace), QString::number(maySkip), QString::number(inPlace));
+}

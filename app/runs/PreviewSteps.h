@@ -79,3 +79,6 @@ QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
 // The same where `maySkip` of the skipped ones may be renamed after all: "Preview: 5 file(s)
 // will be renamed, 1 skipped, 1 may be skipped." and its Russian form; as above when none.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip);
+// The same where `inPlace` of the skipped ones are a renumbering's entries already under their
+// final names: "Preview: 5 file(s) will be renamed, 1 skipped, 2 in place."; as above when none.
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace);
