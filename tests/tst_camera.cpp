@@ -207,6 +207,7 @@ private Q_SLOTS:
     void thePreviewWindowFollowsTheOrder();
     void aListingReadingDatesGivesWayToANewerOne();
     void theRenumberingNumbersInTheChosenOrder();
+    void aTiffBasedRawIsDatedToo();
     void aRenumberingKeepsTheSeriesThenTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
@@ -423,6 +424,46 @@ void CameraTest::aListingReadingDatesGivesWayToANewerOne()
     QCOMPARE(yieldsBeforeTheFirstLine, 10);
     QCOMPARE(s.lines(), (QStringList{u"only.png"_s}));
     QCOMPARE(s.window().edit(4)->text(), u"1 files found"_s);
+}
+
+// A small grey TIFF, the container the common RAW formats (CR2, NEF, ARW, DNG) are made in.
+QByteArray plainTiff()
+{
+    constexpr quint32 side = 64;
+    QByteArray tiff("II*\0", 4);
+    const auto word = [&tiff](quint16 value) { tiff.append(char(value & 0xFF)).append(char(value >> 8)); };
+    const auto dword = [&word](quint32 value) {
+        word(static_cast<quint16>(value & 0xFFFF));
+        word(static_cast<quint16>(value >> 16));
+    };
+    dword(8 + side * side);
+    tiff.append(QByteArray(side * side, char(0x80)));
+    const quint16 entries[][4] = {{256, 3, 1, side}, {257, 3, 1, side}, {258, 3, 1, 8},    {259, 3, 1, 1},
+                                  {262, 3, 1, 1},    {273, 4, 1, 8},    {278, 3, 1, side}, {279, 4, 1, side * side}};
+    word(static_cast<quint16>(std::size(entries)));
+    for (const auto& entry : entries) {
+        word(entry[0]);
+        word(entry[1]);
+        dword(entry[2]);
+        entry[1] == 3 ? (word(entry[3]), word(0)) : dword(entry[3]);
+    }
+    dword(0);
+    return tiff;
+}
+
+void CameraTest::aTiffBasedRawIsDatedToo()
+{
+    Session s;
+    s.env.createFile("b.tif", plainTiff());
+    s.env.createFile("a.tif", plainTiff());
+    s.runExiftool({u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 11:00:00"_s, s.env.path(u"a.tif"_s),
+                   u"-execute"_s, u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
+                   s.env.path(u"b.tif"_s), u"-execute"_s});
+    s.setModified("a.tif", u"2020-01-01 00:00:00"_s);
+    s.setModified("b.tif", u"2021-01-01 00:00:00"_s);
+    s.openForRename("tif", "_");
+    s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
+    QCOMPARE(s.lines(), (QStringList{u"b.tif"_s, u"a.tif"_s}));
 }
 
 // The renumbering takes the order from where the rename does: its preview, its run on the
