@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -118,14 +117,9 @@ void RenumberSteps::prepare(RunHost& host)
                     host.yieldToEventLoop();
             });
         }
-        // The series' members first, by their numbers; the names are copied only where that
-        // moves one.
-        const std::vector<std::uint32_t> seriesFirst = seriesFirstPositions(
-            NumberedNames(commonName_, separator_, ext_), names.size(), [&names](std::size_t i) { return names[i]; });
-        std::vector<std::uint32_t> unmoved(seriesFirst.size());
-        std::iota(unmoved.begin(), unmoved.end(), std::uint32_t(0));
-        if (seriesFirst != unmoved)
-            names = reorderedEntries(names, seriesFirst);
+        // The series' members first, by their numbers; only their places move, not the names.
+        names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
+                                           [&names](std::size_t i) { return names[i]; }));
         record_->setNames(std::move(names));
         if (fence)
             record_->knowEntriesAsCollected(*fence);

@@ -60,7 +60,8 @@ EntryNames orderedEntries(int directoryFd, EntryNames names, EntryOrder order,
             betweenNames();
         ordering.add(name);
     }
-    return reorderedEntries(names, ordering.positions());
+    names.reorder(ordering.positions());
+    return names;
 }
 
 EntryNames reorderedEntries(const EntryNames& names, const std::vector<std::uint32_t>& positions)
