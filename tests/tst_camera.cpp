@@ -205,6 +205,7 @@ private Q_SLOTS:
     void theOrderIsChosenByKeyboardAndRemembered();
     void anUnknownStoredOrderIsTheFolderOrder();
     void thePreviewWindowFollowsTheOrder();
+    void thePreviewWindowReadingTheFolderItselfFollowsTheOrder();
     void aListingReadingDatesGivesWayToANewerOne();
     void theRenumberingNumbersInTheChosenOrder();
     void aTiffBasedRawIsDatedToo();
@@ -397,6 +398,29 @@ void CameraTest::thePreviewWindowFollowsTheOrder()
     QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{u"b.jpg > Trip_001.jpg"_s, u"a.jpg > Trip_002.jpg"_s}), 5000);
     s.form->ChooseNumberingOrder(EntryOrder::NameNumbers);
     QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{u"a.jpg > Trip_001.jpg"_s, u"b.jpg > Trip_002.jpg"_s}), 5000);
+}
+
+// Where the list shows a run's log, no listing is there to plan from: the preview window reads
+// the folder itself and shows its rows in the chosen order too, each with its old name.
+void CameraTest::thePreviewWindowReadingTheFolderItselfFollowsTheOrder()
+{
+    Session s;
+    s.openOn({{"b.jpg", u"2024:05:01 10:00:00"_s}, {"a.jpg", u"2024:05:01 11:00:00"_s}, {"c.jpg", QString()}});
+    s.form->ChooseNumberingOrder(EntryOrder::NameNumbers);
+    s.form->RenumberFiles();
+    s.form->UndoRename();
+    s.form->OpenPreviewWindow(PreviewRequest::Kind::Rename);
+    const auto rows = [&s] {
+        QStringList seen;
+        const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
+        const auto* table = window ? window->findChild<QAbstractItemView*>(u"PreviewTable"_s) : nullptr;
+        for (int row = 0; table && table->model() && row < table->model()->rowCount(); ++row)
+            seen << table->model()->index(row, 0).data().toString() + u" > "_s
+                        + table->model()->index(row, 1).data().toString();
+        return seen;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rows(), (QStringList{u"a.jpg > Trip_001.jpg"_s, u"b.jpg > Trip_002.jpg"_s, u"c.jpg > Trip_003.jpg"_s}), 5000);
 }
 
 // Dates are read with a yield after each: the window answers meanwhile, and a listing
