@@ -15,15 +15,18 @@ std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request, const S
     DirectoryHandle folder = DirectoryHandle::open(request.folder);
     if (request.kind == PreviewRequest::Kind::Renumbering)
         return std::make_unique<RenumberPreviewSteps>(std::move(folder), request.folder, request.commonName,
-                                                      request.separatorInUse, request.ext);
+                                                      request.separatorInUse, request.ext, request.order);
     std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder.fd(), request.ext)
                                                                                : nullptr;
     return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,
-                                          request.ext, std::move(listed));
+                                          request.ext, std::move(listed), request.order);
 }
 
-PreviewRows::Outcome outcomeOf(const PlannedStep& planned)
+PreviewRows::Outcome outcomeOf(PreviewRequest::Kind kind, QByteArrayView oldName, const PlannedStep& planned)
 {
+    // Only the renumbering says so; the rename skips such an entry, as designed.
+    if (!planned.renames && kind == PreviewRequest::Kind::Renumbering && keepsItsName(oldName, planned.newBytes))
+        return PreviewRows::Outcome::InPlace;
     if (!planned.renames)
         return PreviewRows::Outcome::WillSkip;
     return planned.mayFail ? PreviewRows::Outcome::MaySkip : PreviewRows::Outcome::WillRename;
@@ -43,9 +46,10 @@ void PreviewFill::start(const PreviewRequest& request)
 {
     stop();
     steps_ = stepsFor(request, sharedNames_);
-    const auto* preview = dynamic_cast<const PreviewSteps*>(steps_.get());
-    rows_ = std::make_shared<PreviewRows>(request.commonName, request.separatorInUse, request.ext,
-                                          preview ? preview->listedNames() : nullptr);
+    kind_ = request.kind;
+    commonName_ = request.commonName;
+    separatorInUse_ = request.separatorInUse;
+    ext_ = request.ext;
     preparing_ = true;
     next_ = 0;
     count_ = 0;
@@ -71,6 +75,12 @@ void PreviewFill::workASlice()
                 continue;
             preparing_ = false;
             count_ = steps_->count();
+            // The names a preview steps through are known once it is prepared: a preview
+            // that read the folder itself in another order than the folder's has put them in
+            // that order only now.
+            const auto* preview = dynamic_cast<const PreviewSteps*>(steps_.get());
+            rows_ = std::make_shared<PreviewRows>(commonName_, separatorInUse_, ext_,
+                                                  preview ? preview->listedNames() : nullptr);
             rows_->reserve(static_cast<std::size_t>(count_));
             continue;
         }
@@ -83,7 +93,7 @@ void PreviewFill::workASlice()
         }
         for (const qsizetype last = std::min(count_, next_ + EntriesBetweenClockReads); next_ < last; ++next_) {
             const ForeseeingSteps::Foreseen entry = steps_->foreseen(next_);
-            rows_->append(entry.oldName, entry.planned.newBytes, outcomeOf(entry.planned));
+            rows_->append(entry.oldName, entry.planned.newBytes, outcomeOf(kind_, entry.oldName, entry.planned));
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PreviewRows.h"
+#include "platform/EntryOrder.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -23,6 +24,7 @@ struct PreviewRequest {
     QString commonName;
     QString separatorInUse; // empty while the switch is off
     QString ext;            // ASCII capitals lowered
+    EntryOrder order = EntryOrder::Folder;
     bool operator==(const PreviewRequest&) const = default;
 };
 
@@ -52,6 +54,10 @@ private:
     SharedNamesOffer sharedNames_;
     std::unique_ptr<ForeseeingSteps> steps_;
     std::shared_ptr<PreviewRows> rows_;
+    PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;
+    QString commonName_;
+    QString separatorInUse_;
+    QString ext_;
     bool preparing_ = false;
     qsizetype next_ = 0;
     qsizetype count_ = 0;

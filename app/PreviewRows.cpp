@@ -31,6 +31,8 @@ void PreviewRows::append(QByteArrayView oldName, QByteArrayView newName, Outcome
         notRenamed_.push_back(static_cast<std::uint32_t>(row));
     if (outcome == Outcome::MaySkip)
         ++maySkip_;
+    if (outcome == Outcome::InPlace)
+        ++inPlace_;
     if (newName != series_.nameOf(static_cast<int>(row + 1)))
         otherNewNames_.emplace(row, newName.toByteArray());
 }

@@ -17,7 +17,7 @@
 // position, made when it is shown; only a plan that gives another keeps its own.
 class PreviewRows {
 public:
-    enum class Outcome : std::uint8_t { WillRename, WillSkip, MaySkip };
+    enum class Outcome : std::uint8_t { WillRename, WillSkip, MaySkip, InPlace };
 
     // Entry i's old name is `listed`'s name i, when given.
     PreviewRows(const QString& commonName, const QString& separatorInUse, const QString& ext,
@@ -36,8 +36,10 @@ public:
     const std::vector<std::uint32_t>& notRenamed() const { return notRenamed_; }
 
     std::size_t renamedCount() const { return size() - notRenamed_.size(); }
-    std::size_t skippedCount() const { return notRenamed_.size() - maySkip_; }
+    std::size_t skippedCount() const { return notRenamed_.size() - maySkip_ - inPlace_; }
     std::size_t maySkipCount() const { return maySkip_; }
+    // A renumbering's entries already under their final names.
+    std::size_t inPlaceCount() const { return inPlace_; }
 
 private:
     NumberedNames series_;
@@ -48,4 +50,5 @@ private:
     std::vector<std::uint32_t> notRenamed_;
     std::unordered_map<std::size_t, QByteArray> otherNewNames_;
     std::size_t maySkip_ = 0;
+    std::size_t inPlace_ = 0;
 };

@@ -72,6 +72,8 @@ QString PreviewTableModel::cellText(int row, int column) const
             return localized(language_, Texts::WillSkipResult);
         case PreviewRows::Outcome::MaySkip:
             return localized(language_, Texts::MaySkipResult);
+        case PreviewRows::Outcome::InPlace:
+            return localized(language_, Texts::InPlaceResult);
         }
         break;
     default:

@@ -187,8 +187,8 @@ void PreviewWindow::showSummary()
     }
     const auto count = [](std::size_t n) { return static_cast<qint32>(std::min<std::size_t>(n, INT32_MAX)); };
     summary_->setText(previewSummaryLine(language_, count(rows->renamedCount()),
-                                         count(rows->skippedCount() + rows->maySkipCount()),
-                                         count(rows->maySkipCount())));
+                                         count(rows->skippedCount() + rows->maySkipCount() + rows->inPlaceCount()),
+                                         count(rows->maySkipCount()), count(rows->inPlaceCount())));
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)

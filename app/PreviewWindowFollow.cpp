@@ -5,6 +5,7 @@
 #include "app/RenameRules.h"
 #include "app/Settings.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/NtfsNames.h"
 #include "platform/Registry.h"
 #include "ui_Unit1.h"
 
@@ -93,8 +94,13 @@ void TForm1::FollowInPreview()
         previewWindow_->showRefusal(refusal->message(Language));
         return;
     }
-    previewWindow_->follow(
-        {previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), inputs.extension});
+    // A list of extensions is numbered by the rename alone (RenumberFiles).
+    if (previewKind_ == PreviewRequest::Kind::Renumbering && isExtensionList(inputs.extension)) {
+        previewWindow_->showRefusal(localized(Texts::InvalidMask));
+        return;
+    }
+    previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
+                            inputs.extension, runs_.numberingOrder()});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

@@ -35,6 +35,13 @@ bool isRefusedExtension(const QString& ext)
            || ext.contains(QLatin1Char('?'));
 }
 
+bool isRefusedMask(const QString& ext)
+{
+    const QStringList members = ext.split(QLatin1Char(';'));
+    return std::any_of(members.begin(), members.end(),
+                       [](const QString& member) { return isRefusedExtension(member); });
+}
+
 QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext)
 {
     return commonName + separator + FormatFileNumber(number) + QLatin1Char('.') + ext;

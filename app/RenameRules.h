@@ -14,6 +14,8 @@ QString lowerAsciiLetters(QString text);
 // Extensions a rename refuses: none, those of programs and system files, and any that
 // would lead out of the folder ('/') or put a literal wildcard into every new name.
 bool isRefusedExtension(const QString& ext);
+// The same for each member of a list "jpg;jpeg", an empty member included.
+bool isRefusedMask(const QString& ext);
 
 // The new name of the entry numbered `number`: common name, the separator when one is
 // used (empty when not), the number, a dot and the extension.

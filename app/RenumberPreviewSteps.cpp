@@ -1,5 +1,6 @@
 #include "app/RenumberPreviewSteps.h"
 
+#include "app/SeriesFirst.h"
 #include "app/runs/PreviewSteps.h"
 #include "app/runs/RunHost.h"
 #include "platform/ShownNames.h"
@@ -11,7 +12,7 @@
 
 // The preview's lines, made when the list shows them from the collected names and what
 // each entry's step found: whether it would take its series name, would be skipped or
-// perhaps skipped, and the language the line was written in.
+// perhaps skipped or is already in place, and the language the line was written in.
 class RenumberPreviewSteps::Lines final : public LineSource {
 public:
     Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
@@ -20,7 +21,10 @@ public:
     {
         outcomes_.reserve(names_->size());
     }
-    void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    void add(qint32 language, const PlannedStep& planned, bool inPlace)
+    {
+        outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
+    }
     QString line(std::size_t index) const override
     {
         if (index >= outcomes_.size())
@@ -36,8 +40,8 @@ private:
 };
 
 RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                                           const QString& separatorInUse, const QString& ext)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+                                           const QString& separatorInUse, const QString& ext, EntryOrder order)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
         listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
@@ -47,6 +51,9 @@ RenumberPreviewSteps::~RenumberPreviewSteps() = default;
 
 void RenumberPreviewSteps::letGo()
 {
+    ordering_.reset();
+    std::vector<char>().swap(readBytes_);
+    std::vector<EntryNames::Span>().swap(readOrder_);
     listing_.reset();
     plan_.reset();
     lines_.reset();
@@ -57,26 +64,65 @@ void RenumberPreviewSteps::letGo()
 // Who takes which name depends on every member, so the plan is made once the folder is read.
 bool RenumberPreviewSteps::prepareMore()
 {
+    const auto nameRead = [this](std::size_t i) {
+        const EntryNames::Span span = readOrder_[i];
+        return QByteArrayView(readBytes_.data() + span.offset, span.length);
+    };
+    if (ordering_) {
+        // One date read from a file per call, many keys made from names alone.
+        const std::size_t keys = order_ == EntryOrder::DateTaken ? 1 : 1024;
+        for (const std::size_t end = std::min(readOrder_.size(), ordering_->size() + keys); ordering_->size() < end;)
+            ordering_->add(nameRead(ordering_->size()));
+        if (ordering_->size() < readOrder_.size())
+            return true;
+        std::vector<EntryNames::Span> ordered;
+        ordered.reserve(readOrder_.size());
+        for (const std::uint32_t position : ordering_->positions())
+            ordered.push_back(readOrder_[position]);
+        readOrder_ = std::move(ordered);
+        ordering_.reset();
+        planCollected();
+        return false;
+    }
     if (!listing_ || plan_)
         return false;
     if (listing_->readRun())
         return true;
     // The names in one buffer, as the rename keeps them, not an object each.
-    std::vector<char> bytes;
-    std::vector<EntryNames::Span> order;
     std::size_t byteCount = 0;
     for (std::size_t run = 0; run < listing_->runsRead(); ++run)
         byteCount += listing_->runRead(run).byteCount() + listing_->runRead(run).size();
-    bytes.reserve(byteCount);
-    order.reserve(listing_->namesRead());
+    readBytes_.reserve(byteCount);
+    readOrder_.reserve(listing_->namesRead());
     QByteArrayView name;
     while (listing_->next(name)) {
-        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        bytes.push_back('\0');
+        readOrder_.push_back({static_cast<std::uint32_t>(readBytes_.size()), static_cast<std::uint32_t>(name.size())});
+        readBytes_.insert(readBytes_.end(), name.begin(), name.end());
+        readBytes_.push_back('\0');
     }
     listing_.reset();
-    collected_ = std::make_shared<const EntryNames>(std::move(bytes), std::move(order));
+    if (order_ != EntryOrder::Folder) {
+        ordering_.emplace(folder_.fd(), order_, readOrder_.size());
+        return true;
+    }
+    planCollected();
+    return false;
+}
+
+// The series' members first by their numbers, then the rest as they came; only the places
+// move, the names stay where they were read.
+void RenumberPreviewSteps::planCollected()
+{
+    std::vector<EntryNames::Span> order;
+    order.reserve(readOrder_.size());
+    for (const std::uint32_t position :
+         seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+             const EntryNames::Span span = readOrder_[i];
+             return QByteArrayView(readBytes_.data() + span.offset, span.length);
+         }))
+        order.push_back(readOrder_[position]);
+    std::vector<EntryNames::Span>().swap(readOrder_);
+    collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
     const std::size_t count = collected_->size();
     MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
     rules_ = collectedFolderRules(folder_.fd(), count, oldNames);
@@ -85,7 +131,6 @@ bool RenumberPreviewSteps::prepareMore()
                             != rules_.mountPoints.end();
     plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames));
     lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
-    return false;
 }
 
 std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const
@@ -114,13 +159,16 @@ ForeseeingSteps::Foreseen RenumberPreviewSteps::foreseen(qsizetype index)
 StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
 {
     const Foreseen entry = foreseen(index);
-    if (entry.planned.renames && entry.planned.mayFail)
+    const bool inPlace = !entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes);
+    if (inPlace)
+        ++inPlace_;
+    else if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    lines_->add(host_ ? host_->language() : 0, entry.planned);
+    lines_->add(host_ ? host_->language() : 0, entry.planned, inPlace);
     return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 
 QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
-    return previewSummaryLine(language, renamed, skipped, maySkip_);
+    return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
 }

@@ -1,6 +1,7 @@
 #include "app/RenumberSteps.h"
 
 #include "app/RenameRules.h"
+#include "app/SeriesFirst.h"
 #include "app/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
@@ -10,37 +11,61 @@
 #include "platform/FreedMemory.h"
 #include "platform/ShownNames.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Dates read from the files between two yields of a renumbering collecting in date order.
+constexpr std::size_t NamesBetweenYields = 32;
+
+} // namespace
+
 // The log drawn from the record, as the rename's is, but for the rare entry that could
 // neither land nor come back: its line names the temporary name it stays under, or the
-// visible name of its own it was brought out under.
+// visible name of its own it was brought out under. An entry already under its final name
+// says so in the language of its moment, a byte each once there is one.
 class RenumberSteps::LogLines final : public LineSource {
 public:
-    explicit LogLines(std::shared_ptr<const RenameRecord> record) : drawn_(std::move(record)) {}
+    explicit LogLines(std::shared_ptr<const RenameRecord> record) : record_(record), drawn_(std::move(record)) {}
     QString line(std::size_t position) const override
     {
         const auto stayed = stayedAside_.find(position);
-        return stayed != stayedAside_.end() ? stayed->second : drawn_.line(position);
+        if (stayed != stayedAside_.end())
+            return stayed->second;
+        if (position < inPlace_.size() && inPlace_[position] != 0)
+            return localized(inPlace_[position] - 1, Texts::InPlace, shownName(record_->borrowedName(position)),
+                             shownName(fileSystemName(record_->newNameText(position))));
+        return drawn_.line(position);
     }
     void keepLine(std::size_t position, QString line) { stayedAside_.emplace(position, std::move(line)); }
+    void keepInPlace(std::size_t position, std::size_t count, qint32 language)
+    {
+        if (inPlace_.size() < count)
+            inPlace_.resize(count);
+        inPlace_[position] = static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, 254) + 1);
+    }
 
 private:
+    std::shared_ptr<const RenameRecord> record_;
     RenameLogLines drawn_;
     std::map<std::size_t, QString> stayedAside_;
+    std::vector<std::uint8_t> inPlace_; // by position: 0, or the line's language + 1
 };
 
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames)
+                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
       separator_(std::move(separator)),
       ext_(std::move(ext)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames))
+      listedNames_(std::move(listedNames)),
+      order_(order)
 {
 }
 
@@ -72,15 +97,32 @@ void RenumberSteps::prepare(RunHost& host)
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
         std::optional<BirthFenceStart> fenceStart;
+        EntryNames names;
         if (listed) {
             fenceStart = fenceBeforeTheTurn;
-            record_->setNames(std::move(*listed));
+            names = std::move(*listed);
         } else {
-            record_->setNames(listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
-                                                  [&fenceStart] { fenceStart = startBirthFence(); }));
+            names = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
+                                        [&fenceStart] { fenceStart = startBirthFence(); });
         }
+        // The fence is the listing's, however long the dates then take to read.
+        std::optional<BirthFence> fence;
         if (inodesAsRead)
-            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
+            fence = takeBirthFence(fenceStart.value_or(startBirthFence()));
+        // The window's names come in the chosen order; those read here are put in it.
+        if (!listed) {
+            std::size_t read = 0;
+            names = orderedEntries(folder_.fd(), std::move(names), order_, [&host, &read] {
+                if (++read % NamesBetweenYields == 0)
+                    host.yieldToEventLoop();
+            });
+        }
+        // The series' members first, by their numbers; only their places move, not the names.
+        names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
+                                           [&names](std::size_t i) { return names[i]; }));
+        record_->setNames(std::move(names));
+        if (fence)
+            record_->knowEntriesAsCollected(*fence);
     }
     // The plan reads the names where the record keeps them, each borrowed, never copied.
     const std::size_t collected = record_->nameCount();
@@ -131,6 +173,10 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     if (at == TwoStepMoves::At::Temporary || at == TwoStepMoves::At::Elsewhere) {
         const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i) : moves_->elsewhereName(i);
         lines_->keepLine(i, renameLogLine(shownName(plan_->oldName(i)), shownName(present), false));
+    } else if (!renamed && keepsItsName(plan_->oldName(i), plan_->newName(i))) {
+        // Already where the series wants it: no Skip that reads like a failure.
+        ++inPlace_;
+        lines_->keepInPlace(i, plan_->size(), host_->language());
     }
     return {renamed, QString()};
 }
@@ -142,6 +188,9 @@ std::shared_ptr<const LineSource> RenumberSteps::lines() const
 
 QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
 {
+    if (inPlace_ > 0)
+        return localized(language, Texts::RenumberSummaryInPlace, QString::number(renamed),
+                         QString::number(skipped - inPlace_), QString::number(inPlace_));
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 

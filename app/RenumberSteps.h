@@ -7,6 +7,7 @@
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
+#include "platform/EntryOrder.h"
 
 #include <QString>
 #include <memory>
@@ -19,9 +20,10 @@
 class RenumberSteps : public RunSteps {
 public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
-    // `listedNames`, where given, may spare reading the folder again (as for the rename).
+    // `listedNames`, where given, may spare reading the folder again (as for the rename); they
+    // come in `order`, and so do the names it collects itself.
     RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount, ListedNamesOffer listedNames = {});
+                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -39,6 +41,8 @@ private:
     QString ext_;
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
+    EntryOrder order_;
+    qint32 inPlace_ = 0; // entries already under their final names
     RunHost* host_ = nullptr;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end

@@ -56,6 +56,7 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
     add(Texts::RenumberWithoutGaps, {0, 15}, &TForm1::RenumberFiles, !runs_.runActive(),
         KeyboardShortcuts::renumberFiles());
     add(Texts::UndoLastRename, {0, 0}, &TForm1::UndoRename, runs_.canUndo(), KeyboardShortcuts::undoRename());
+    addNumberingOrderMenu(*menu)->setTitle(withAccessLetter(localized(Texts::NumberInOrderOf), Language, {2, 2}));
     menu->addSeparator();
     add(Texts::OpenFolder, {0, 8}, &TForm1::OpenFolder, isExistingDirectory(Dir));
 

@@ -126,3 +126,38 @@ PlannedStep SeriesPlan::next(QByteArrayView oldName)
     }
     return step;
 }
+
+MaskSeriesPlan::MaskSeriesPlan(const QString& commonName, const QString& separator, const QString& ext,
+                               const FolderNameRules& rules, std::size_t count)
+    : members_(ext)
+{
+    const QStringList members = members_.isList() ? members_.members() : QStringList{ext};
+    for (const QString& member : members) {
+        if (std::find(extensions_.begin(), extensions_.end(), member) != extensions_.end())
+            continue;
+        extensions_.push_back(member);
+        plans_.emplace_back(commonName, separator, member, rules, count);
+    }
+}
+
+void MaskSeriesPlan::hold(QByteArrayView name)
+{
+    for (SeriesPlan& plan : plans_)
+        plan.hold(name);
+}
+
+PlannedStep MaskSeriesPlan::next(QByteArrayView oldName)
+{
+    const QString member = members_.of(oldName);
+    auto own = std::find(extensions_.begin(), extensions_.end(), member);
+    if (own == extensions_.end())
+        own = extensions_.begin();
+    PlannedStep step;
+    for (std::size_t i = 0; i < plans_.size(); ++i) {
+        if (extensions_.begin() + static_cast<std::ptrdiff_t>(i) == own)
+            step = plans_[i].next(oldName);
+        else
+            plans_[i].pass();
+    }
+    return step;
+}

@@ -2,6 +2,7 @@
 
 #include "app/RenameRules.h"
 #include "platform/FolderNameRules.h"
+#include "platform/NtfsNames.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -45,6 +46,9 @@ public:
     PlannedStep next(QByteArrayView oldName);
 
     std::size_t position() const { return position_; }
+    // The next position goes to an entry of another series (another extension of a list):
+    // its number is used up here, and no name of this series changes.
+    void pass() { ++position_; }
 
 private:
     // The number (1..count) of the new name that `name` is, as the folder compares names;
@@ -67,4 +71,22 @@ private:
     std::vector<std::uint32_t> holders_;    // by number: the entries under that name now
     std::vector<std::uint32_t> mayHolders_; // by number: the entries the folder may take for that name
     std::size_t position_ = 0;
+};
+
+// The plan of a series whose mask may be a list ("jpg;jpeg"): one numbering over all the
+// entries, each renamed to its number with the member of the list its name ends in. New
+// names of two members never coincide, so each member's names are planned apart, every plan
+// passing the positions of the others. A single extension is a list of one.
+class MaskSeriesPlan {
+public:
+    MaskSeriesPlan(const QString& commonName, const QString& separator, const QString& ext,
+                   const FolderNameRules& rules, std::size_t count);
+
+    void hold(QByteArrayView name);
+    PlannedStep next(QByteArrayView oldName);
+
+private:
+    ExtensionMembers members_;
+    std::vector<QString> extensions_;
+    std::vector<SeriesPlan> plans_;
 };

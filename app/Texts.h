@@ -58,6 +58,10 @@ inline constexpr Text ConfirmRenumber{"Renumber all %1-files without gaps?",
                                       "Перенумеровать все %1-файлы без пропусков?"};
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
+// A renumbering's entry already under its final name, and the summary that counts them.
+inline constexpr Text InPlace{"%1...%2 - In place", "%1...%2 - На месте"};
+inline constexpr Text RenumberSummaryInPlace{"%1 file(s) were renamed, %2 skipped, %3 in place.",
+                                             "%1 файла(ов) переименовано, %2 пропущено, %3 на месте."};
 inline constexpr Text WaitingForTheFolder{"Waiting for another run on this folder...",
                                           "Ожидание другого запуска в папке..."};
 // What a run finished of an interrupted one, before its entries' lines.
@@ -119,9 +123,16 @@ inline constexpr Text ResultColumn{"Result", "Результат"};
 inline constexpr Text WillRenameResult{"will rename", "будет переименован"};
 inline constexpr Text WillSkipResult{"will skip", "будет пропущен"};
 inline constexpr Text MaySkipResult{"may skip", "может быть пропущен"};
+inline constexpr Text InPlaceResult{"in place", "на месте"};
 inline constexpr Text PreviewSummaryMaySkip{"Preview: %1 file(s) will be renamed, %2 skipped, %3 may be skipped.",
                                             "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 может "
                                             "быть пропущено."};
+inline constexpr Text PreviewSummaryInPlace{"Preview: %1 file(s) will be renamed, %2 skipped, %3 in place.",
+                                            "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 на "
+                                            "месте."};
+inline constexpr Text PreviewSummaryMaySkipInPlace{
+    "Preview: %1 file(s) will be renamed, %2 skipped, %3 may be skipped, %4 in place.",
+    "Предпросмотр: %1 файла(ов) будет переименовано, %2 пропущено, %3 может быть пропущено, %4 на месте."};
 inline constexpr Text PreviewUpdating{"Updating the preview...", "Предпросмотр обновляется..."};
 inline constexpr Text OnlySkippedFilter{"Only skipped", "Только пропущенные"};
 inline constexpr Text RunRenameButton{"Rename", "Переименовать"};
@@ -140,6 +151,10 @@ inline constexpr Text NothingOpensTheFolder{"No program could open the folder %1
                                             "Ни одна программа не смогла открыть папку %1."};
 inline constexpr Text NothingOpensTheLink{"No program could open the page %1.",
                                           "Ни одна программа не смогла открыть страницу %1."};
+inline constexpr Text NumberInOrderOf{"Number in order of", "Нумеровать по порядку"};
+inline constexpr Text OrderOfFolder{"folder order", "как в папке"};
+inline constexpr Text OrderOfDateTaken{"date taken", "дата съёмки"};
+inline constexpr Text OrderOfNameNumbers{"name, numbers by value", "имя, числа по значению"};
 
 // What a screen reader says about the main window's controls
 inline constexpr Text FolderButtonTold{"Opens the folder browser", "Открывает выбор каталога"};

@@ -130,6 +130,7 @@ void TForm1::CreateForm()
 {
     std::optional<StoreFileFault> replacedStore;
     LoadSettings(Language, &replacedStore);
+    loadNumberingOrder();
     if (replacedStore)
         warn(storeReplacedText(Language, *replacedStore));
 
@@ -413,7 +414,8 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(
         std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()),
-        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); });
+        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); },
+        runs_.numberingOrder());
     runs_.run(steps);
 }
 

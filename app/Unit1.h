@@ -14,6 +14,7 @@
 class Dialogs;
 class DirectoryHandle;
 class QCloseEvent;
+class QMenu;
 class QMimeData;
 class PreviewWindow;
 namespace Ui {
@@ -68,6 +69,9 @@ public:
     void CopyAll();
     void UndoRename();
     void OpenFolder();
+    // The order the series is numbered in, chosen in the menu: remembered in the store, and
+    // shown at once by the list and the preview.
+    void ChooseNumberingOrder(EntryOrder order);
     // A folder dropped on the window, taken as SelectDir takes a chosen one.
     void FolderDrop(const QString& folder);
     // Files dropped on the window: their folder, with the first file's extension in ExtBox.
@@ -93,6 +97,8 @@ private:
     void setLanguageTexts();   // from Language
     void setAccessibleTexts(); // from Language, with the shortcut keys
     void setSeparatorChecked(bool checked);
+    void loadNumberingOrder();
+    QMenu* addNumberingOrderMenu(QMenu& menu);
     template <typename Handler> void guarded(Handler&& handler);
 
     // What the runs need of the window.

@@ -14,6 +14,7 @@
 // A last line times start-up and one save with a large store (bench/LargeStore.h).
 
 #include "bench/BareBaseline.h"
+#include "bench/DateOrderRun.h"
 #include "bench/LargeStore.h"
 #include "bench/ProcessMemory.h"
 #include "bench/PreviewWindowRun.h"
@@ -247,6 +248,8 @@ int main(int argc, char* argv[])
     qputenv("XDG_RUNTIME_DIR", runtimeFolder.path().toLocal8Bit());
     if (isPreviewWindowBench(argc, argv))
         return previewWindowBench(argc, argv);
+    if (isDateOrderBench(argc, argv))
+        return dateOrderBench(argc, argv);
 
     std::string under = "/tmp";
     std::vector<int> counts;

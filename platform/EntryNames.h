@@ -110,6 +110,9 @@ public:
     // where every run has them. Each run is emptied once its bytes are copied, so that the
     // names are never held twice over.
     static EntryNames gathered(std::vector<EntryNames>& runs, const std::vector<std::uint32_t>& places);
+    // Puts the names at `positions` (each once) in that order, with their inodes; the bytes
+    // stay where they are, so that the names are never held twice over.
+    void reorder(const std::vector<std::uint32_t>& positions);
 
 private:
     std::vector<char> bytes_;

@@ -85,6 +85,13 @@ ExtensionPattern::ExtensionPattern(const QString& extension)
       hasWildcards_(extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?'))),
       matchesDotless_(extension.isEmpty())
 {
+    if (isExtensionList(extension)) {
+        hasWildcards_ = false;
+        matchesDotless_ = false;
+        for (const QString& member : extension.split(QLatin1Char(';')))
+            members_.emplace_back(member);
+        return;
+    }
     if (!hasWildcards_) {
         suffix_ = pattern_.mid(1);
         const bool ascii = std::all_of(suffix_.cbegin(), suffix_.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -97,6 +104,16 @@ ExtensionPattern::ExtensionPattern(const QString& extension)
 
 std::optional<bool> ExtensionPattern::matchesAsciiName(QByteArrayView name) const
 {
+    if (!members_.empty()) {
+        bool unknown = false;
+        for (const ExtensionPattern& member : members_) {
+            const std::optional<bool> matches = member.matchesAsciiName(name);
+            if (matches == true)
+                return true;
+            unknown = unknown || !matches;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(false);
+    }
     if (matchesDotless_)
         return !name.contains('.');
     if (hasWildcards_)
@@ -125,6 +142,10 @@ std::optional<bool> ExtensionPattern::matchesAsciiName(QByteArrayView name) cons
 
 bool ExtensionPattern::matchesUpcased(QStringView upcasedName) const
 {
+    if (!members_.empty())
+        return std::any_of(members_.begin(), members_.end(), [upcasedName](const ExtensionPattern& member) {
+            return member.matchesUpcased(upcasedName);
+        });
     if (matchesDotless_)
         return !upcasedName.contains(QLatin1Char('.'));
     if (!hasWildcards_)
@@ -162,4 +183,32 @@ bool ExtensionPattern::matchesWildcards(QStringView name) const
     while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
         ++p;
     return p == pattern.size();
+}
+
+bool isExtensionList(QStringView extension)
+{
+    return extension.contains(QLatin1Char(';'));
+}
+
+ExtensionMembers::ExtensionMembers(const QString& extension) : extension_(extension)
+{
+    if (!isExtensionList(extension))
+        return;
+    for (const QString& member : extension.split(QLatin1Char(';'))) {
+        members_.push_back(member);
+        upcasedSuffixes_.push_back(QLatin1Char('.') + ntfsUpcased(member));
+    }
+}
+
+QString ExtensionMembers::of(QByteArrayView name) const
+{
+    if (members_.isEmpty())
+        return extension_;
+    QString upcased = QString::fromUtf8(name);
+    ntfsUpcaseInPlace(upcased);
+    qsizetype longest = -1;
+    for (qsizetype i = 0; i < members_.size(); ++i)
+        if (upcased.endsWith(upcasedSuffixes_[i]) && (longest < 0 || members_[i].size() > members_[longest].size()))
+            longest = i;
+    return longest < 0 ? extension_ : members_[longest];
 }

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 // How Windows compares and orders names on NTFS: every UTF-16 code unit is upcased on its
 // own (Unicode simple uppercase, as NTFS's upcase table does; surrogates stay as they are),
@@ -39,7 +41,7 @@ QString ntfsUpcased(QStringView text);
 // "*." + extension as a Windows wildcard pattern, matched against upcased names: the name
 // ends in "." + extension; '*' in the extension stands for any run of characters, '?' for
 // exactly one character (a surrogate pair counts as one); an empty extension matches names
-// without a dot.
+// without a dot. A list "jpg;jpeg" matches what any of its members matches.
 class ExtensionPattern {
 public:
     explicit ExtensionPattern(const QString& extension);
@@ -57,4 +59,26 @@ private:
     std::uint64_t asciiSuffixWord_ = 0; // the same in a word, when it fits one
     bool hasWildcards_ = false;
     bool matchesDotless_ = false;
+    std::vector<ExtensionPattern> members_; // of a list
+};
+
+// Whether the extension is a list of extensions separated by ';'.
+bool isExtensionList(QStringView extension);
+
+// The members of an extension list, each as typed: an entry of the list's series keeps the
+// member its name ends in (the longest, where two do), compared as NTFS compares names. A
+// single extension is its own only member.
+class ExtensionMembers {
+public:
+    explicit ExtensionMembers(const QString& extension);
+    bool isList() const { return !members_.isEmpty(); }
+    const QStringList& members() const { return members_; }
+    // The member `name` ends in; the whole extension for a single one, or for a name that
+    // ends in none.
+    QString of(QByteArrayView name) const;
+
+private:
+    QString extension_;
+    QStringList members_;
+    QStringList upcasedSuffixes_;
 };

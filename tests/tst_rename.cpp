@@ -1269,10 +1269,11 @@ void RenameTest::aRenumberingTakesTheListingsNamesOnTheSameTerms()
             QCOMPARE(s.window().lines(), (QStringList{u"0 file(s) were renamed, 0 skipped."_s}));
             QCOMPARE(s.contents("IMG_1.JPG"), QByteArray("one"));
         } else {
-            QCOMPARE(s.window().lines(),
-                     (QStringList{u"IMG_1.JPG...n_001.jpg - Ok"_s, u"n_002.jpg...n_002.jpg - Skip"_s,
-                                  u"1 file(s) were renamed, 1 skipped."_s}));
-            QCOMPARE(s.contents("n_001.jpg"), QByteArray("one"));
+            // The series' member first, closing its gap; the new photo after it.
+            QCOMPARE(s.window().lines(), (QStringList{u"n_002.jpg...n_001.jpg - Ok"_s, u"IMG_1.JPG...n_002.jpg - Ok"_s,
+                                                      u"2 file(s) were renamed, 0 skipped."_s}));
+            QCOMPARE(s.contents("n_001.jpg"), QByteArray("two"));
+            QCOMPARE(s.contents("n_002.jpg"), QByteArray("one"));
         }
     }
 }

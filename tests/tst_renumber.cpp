@@ -537,29 +537,45 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen_data()
     Names numbered;
     for (int n = 1; n <= 5; ++n)
         numbered << "Holiday_00" + QByteArray::number(n) + ".jpg";
-    const QStringList partly{u"A1.jpg...Holiday_001.jpg - Ok"_s,          u"A2.jpg...Holiday_002.jpg - Ok"_s,
-                             u"Holiday_001.jpg...Holiday_003.jpg - Ok"_s, u"Holiday_002.jpg...Holiday_004.jpg - Ok"_s,
-                             u"Holiday_003.jpg...Holiday_005.jpg - Ok"_s, u"Holiday_004.jpg...Holiday_006.jpg - Ok"_s,
-                             u"Holiday_005.jpg...Holiday_007.jpg - Ok"_s};
+    // The series keeps its members where they are; the new photos come after them.
+    QStringList partly;
+    for (int n = 1; n <= 5; ++n)
+        partly << u"Holiday_00%1.jpg...Holiday_00%1.jpg - In place"_s.arg(n);
+    partly << u"A1.jpg...Holiday_006.jpg - Ok"_s << u"A2.jpg...Holiday_007.jpg - Ok"_s;
+    QStringList partlyRussian = partly;
+    partlyRussian.replaceInStrings(u" - In place"_s, u" - На месте"_s);
     QTest::newRow("partly numbered") << numbered + Names{"A1.jpg", "A2.jpg"} << Names{} << true << QByteArray("0")
-                                     << partly + QStringList{u"7 file(s) were renamed, 0 skipped."_s};
+                                     << partly + QStringList{u"2 file(s) were renamed, 0 skipped, 5 in place."_s};
     QTest::newRow("partly numbered, Russian")
         << numbered + Names{"A1.jpg", "A2.jpg"} << Names{} << true << QByteArray("1")
-        << partly + QStringList{u"7 файла(ов) переименовано, 0 пропущено."_s};
+        << partlyRussian + QStringList{u"2 файла(ов) переименовано, 0 пропущено, 5 на месте."_s};
     QTest::newRow("one deleted in the middle")
         << Names{"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_004.jpg", "Holiday_005.jpg"} << Names{} << true
         << QByteArray("0")
-        << QStringList{u"Holiday_001.jpg...Holiday_001.jpg - Skip"_s, u"Holiday_002.jpg...Holiday_002.jpg - Skip"_s,
-                       u"Holiday_004.jpg...Holiday_003.jpg - Ok"_s, u"Holiday_005.jpg...Holiday_004.jpg - Ok"_s,
-                       u"2 file(s) were renamed, 2 skipped."_s};
+        << QStringList{u"Holiday_001.jpg...Holiday_001.jpg - In place"_s,
+                       u"Holiday_002.jpg...Holiday_002.jpg - In place"_s, u"Holiday_004.jpg...Holiday_003.jpg - Ok"_s,
+                       u"Holiday_005.jpg...Holiday_004.jpg - Ok"_s,
+                       u"2 file(s) were renamed, 0 skipped, 2 in place."_s};
+    // New photos whose names sort before the series name and after it.
+    QTest::newRow("new photos around the series name")
+        << Names{"Holiday_001.jpg", "Holiday_002.jpg", "Holiday_003.jpg", "Holiday_005.jpg", "IMG_7.jpg", "DSC_1.jpg"}
+        << Names{} << true << QByteArray("0")
+        << QStringList{u"Holiday_001.jpg...Holiday_001.jpg - In place"_s,
+                       u"Holiday_002.jpg...Holiday_002.jpg - In place"_s,
+                       u"Holiday_003.jpg...Holiday_003.jpg - In place"_s,
+                       u"Holiday_005.jpg...Holiday_004.jpg - Ok"_s,
+                       u"DSC_1.jpg...Holiday_005.jpg - Ok"_s,
+                       u"IMG_7.jpg...Holiday_006.jpg - Ok"_s,
+                       u"3 file(s) were renamed, 0 skipped, 3 in place."_s};
     QTest::newRow("a folder holding a series name")
         << Names{"a.jpg", "Holiday_001.jpg"} << Names{"Holiday_002.jpg"} << true << QByteArray("0")
-        << QStringList{u"a.jpg...Holiday_001.jpg - Ok"_s, u"Holiday_001.jpg...Holiday_002.jpg - Ok"_s,
-                       u"Holiday_002.jpg...Holiday_003.jpg - Ok"_s, u"3 file(s) were renamed, 0 skipped."_s};
+        << QStringList{u"Holiday_001.jpg...Holiday_001.jpg - In place"_s,
+                       u"Holiday_002.jpg...Holiday_002.jpg - In place"_s, u"a.jpg...Holiday_003.jpg - Ok"_s,
+                       u"1 file(s) were renamed, 0 skipped, 2 in place."_s};
     QTest::newRow("separator switched off")
         << Names{"Holiday003.jpg", "Holiday004.jpg", "A.jpg", "Holiday_001.jpg"} << Names{} << false << QByteArray("0")
-        << QStringList{u"A.jpg...Holiday001.jpg - Ok"_s, u"Holiday003.jpg...Holiday002.jpg - Ok"_s,
-                       u"Holiday004.jpg...Holiday003.jpg - Ok"_s, u"Holiday_001.jpg...Holiday004.jpg - Ok"_s,
+        << QStringList{u"Holiday003.jpg...Holiday001.jpg - Ok"_s, u"Holiday004.jpg...Holiday002.jpg - Ok"_s,
+                       u"A.jpg...Holiday003.jpg - Ok"_s, u"Holiday_001.jpg...Holiday004.jpg - Ok"_s,
                        u"4 file(s) were renamed, 0 skipped."_s};
     QTest::newRow("names that are not UTF-8")
         << Names{"\xff\xfe.jpg", "caf\xe9.jpg", "Holiday_001.jpg", "Holiday_002.jpg"} << Names{} << true
@@ -609,14 +625,19 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
     const qsizetype total = files.size() + folders.size();
     QCOMPARE(logged.size(), total);
     const qsizetype skipped = logged.filter(QRegularExpression(u" - Skip$"_s)).size();
+    const qsizetype inPlace = logged.filter(QRegularExpression(u" - (In place|На месте)$"_s)).size();
+    const qsizetype renamed = total - skipped - inPlace;
+    const QString inPlaceCount = inPlace == 0
+                                     ? QString()
+                                     : (language == "1" ? u", %1 на месте"_s : u", %1 in place"_s).arg(inPlace);
     QCOMPARE(foreseenSummary,
-             language == "1" ? u"Предпросмотр: "_s + QString::number(total - skipped)
-                                   + u" файла(ов) будет переименовано, "_s + QString::number(skipped) + u" пропущено."_s
-                             : u"Preview: "_s + QString::number(total - skipped) + u" file(s) will be renamed, "_s
-                                   + QString::number(skipped) + u" skipped."_s);
+             language == "1" ? u"Предпросмотр: "_s + QString::number(renamed) + u" файла(ов) будет переименовано, "_s
+                                   + QString::number(skipped) + u" пропущено"_s + inPlaceCount + u"."_s
+                             : u"Preview: "_s + QString::number(renamed) + u" file(s) will be renamed, "_s
+                                   + QString::number(skipped) + u" skipped"_s + inPlaceCount + u"."_s);
     if (log.isEmpty())
-        QCOMPARE(summary, QString::number(total - skipped) + u" file(s) were renamed, "_s + QString::number(skipped)
-                              + u" skipped."_s);
+        QCOMPARE(summary, QString::number(renamed) + u" file(s) were renamed, "_s + QString::number(skipped)
+                              + u" skipped"_s + inPlaceCount + u"."_s);
 
     // The series, 1 ... N, each under the name its line gives, and nothing else.
     const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
@@ -802,7 +823,7 @@ void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
         s.env.createFile(name, "the user's " + name);
     const QByteArray folder = QFile::encodeName(s.env.folder());
     s.openWith({"Holiday_001.jpg", "Holiday_002.jpg", "A1.jpg"}, {}, "0", true);
-    QVERIFY(::link((folder + "/Holiday_002.jpg").constData(), (folder + "/backup.bin").constData()) == 0);
+    QVERIFY(::link((folder + "/A1.jpg").constData(), (folder + "/backup.bin").constData()) == 0);
     QVERIFY(::chmod((folder + "/.varnex-x-").constData(), 0) == 0);
     s.setCommonName(u"Holiday"_s);
 
@@ -815,8 +836,8 @@ void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
     const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
     for (const QByteArray& name : mine)
         QCOMPARE(after.value(name), "the user's " + name);
-    QCOMPARE(after.value("Holiday_001.jpg"), QByteArray("A1.jpg"));
-    QCOMPARE(after.value("Holiday_003.jpg"), QByteArray("Holiday_002.jpg"));
+    QCOMPARE(after.value("Holiday_001.jpg"), QByteArray("Holiday_001.jpg"));
+    QCOMPARE(after.value("Holiday_003.jpg"), QByteArray("A1.jpg"));
     struct stat link {};
     struct stat member {};
     QVERIFY(::stat((folder + "/backup.bin").constData(), &link) == 0);

@@ -50,15 +50,21 @@ struct Session : WindowSession {
     }
 };
 
-const QStringList English{
-    u"Copy line"_s,        u"Copy all"_s,   u"Preview rename"_s, u"Preview renumbering"_s, u"Renumber without gaps"_s,
-    u"Undo last rename"_s, u"Open folder"_s};
+const QStringList English{u"Copy line"_s,
+                          u"Copy all"_s,
+                          u"Preview rename"_s,
+                          u"Preview renumbering"_s,
+                          u"Renumber without gaps"_s,
+                          u"Undo last rename"_s,
+                          u"Number in order of"_s,
+                          u"Open folder"_s};
 const QStringList Russian{u"Копировать строку"_s,
                           u"Копировать всё"_s,
                           u"Предпросмотр переименования"_s,
                           u"Предпросмотр перенумерации"_s,
                           u"Перенумеровать без пропусков"_s,
                           u"Отменить последнее переименование"_s,
+                          u"Нумеровать по порядку"_s,
                           u"Открыть папку"_s};
 
 } // namespace
@@ -144,14 +150,15 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QList<bool>>("enabled");
     using Flags = QList<bool>;
-    QTest::newRow("empty list") << "empty" << Flags{false, false, true, true, true, false, true};
-    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, true, true, false, true};
-    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, true, true, false, true};
-    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, true, true, false, false};
-    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true};
+    QTest::newRow("empty list") << "empty" << Flags{false, false, true, true, true, false, true, true};
+    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, true, true, false, true, true};
+    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, true, true, false, true, true};
+    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, true, true, false, true, false};
+    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true, true};
     QTest::newRow("after a run that renamed nothing")
-        << "all skipped" << Flags{false, true, true, true, true, false, true};
-    QTest::newRow("after a run, then a listing") << "relisted" << Flags{false, true, true, true, true, true, true};
+        << "all skipped" << Flags{false, true, true, true, true, false, true, true};
+    QTest::newRow("after a run, then a listing")
+        << "relisted" << Flags{false, true, true, true, true, true, true, true};
 }
 
 void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
@@ -256,6 +263,7 @@ void ResultMenuTest::eachItemHasALetterOfItsOwn_data()
                                                                u"Preview re&numbering"_s,
                                                                u"&Renumber without gaps"_s,
                                                                u"&Undo last rename"_s,
+                                                               u"Nu&mber in order of"_s,
                                                                u"&Open folder"_s}
                              << u"u"_s;
     QTest::newRow("Russian") << QByteArray("1")
@@ -265,6 +273,7 @@ void ResultMenuTest::eachItemHasALetterOfItsOwn_data()
                                             u"Предпросмотр пере&нумерации"_s,
                                             u"Перенумеровать &без пропусков"_s,
                                             u"&Отменить последнее переименование"_s,
+                                            u"Ну&меровать по порядку"_s,
                                             u"Открыть &папку"_s}
                              << u"о"_s;
 }

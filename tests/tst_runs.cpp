@@ -6,6 +6,7 @@
 #include "app/runs/UndoSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryOrder.h"
 #include "platform/SystemFolders.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/TestEnvironment.h"
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void systemFoldersRefuseTheRenameWhateverNamesThem();
     void windowsSystemFoldersAreItsOwnAndProgramFiles_data();
     void windowsSystemFoldersAreItsOwnAndProgramFiles();
+    void previewOfItsOwnReadTakesTheOrderAndTheMask_data();
+    void previewOfItsOwnReadTakesTheOrderAndTheMask();
     void foresightIsNoRunAndGivesWay_data();
     void foresightIsNoRunAndGivesWay();
     void foresightCutShortLetsGoOfItsFolder_data();
@@ -231,6 +234,7 @@ namespace {
 enum class Cut { Listing, Rename, Undo, Nothing };
 }
 Q_DECLARE_METATYPE(Cut)
+Q_DECLARE_METATYPE(EntryOrder)
 
 void RunsTest::listingSupersededMidway_data()
 {
@@ -466,6 +470,45 @@ void RunsTest::windowsSystemFoldersAreItsOwnAndProgramFiles()
     const QStringList folders = windowsSystemFolders(windows);
     QCOMPARE(folders, (QStringList{u"C:/WINDOWS"_s, u"C:/Program Files"_s, u"C:/Program Files (x86)"_s}));
     QCOMPARE(liesInWindowsFolder(path, folders), system);
+}
+
+void RunsTest::previewOfItsOwnReadTakesTheOrderAndTheMask_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<EntryOrder>("order");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("numbers by value")
+        << QList<QByteArray>{"IMG_10.jpg", "IMG_2.jpg", "IMG_1.jpg"} << u"jpg"_s << EntryOrder::NameNumbers
+        << QStringList{u"IMG_1.jpg...P_001.jpg - will rename"_s, u"IMG_2.jpg...P_002.jpg - will rename"_s,
+                       u"IMG_10.jpg...P_003.jpg - will rename"_s,
+                       u"Preview: 3 file(s) will be renamed, 0 skipped."_s};
+    QTest::newRow("a list, each keeping its member")
+        << QList<QByteArray>{"b.JPG", "a.jpeg", "c.txt"} << u"jpg;jpeg"_s << EntryOrder::Folder
+        << QStringList{u"a.jpeg...P_001.jpeg - will rename"_s, u"b.JPG...P_002.jpg - will rename"_s,
+                       u"Preview: 2 file(s) will be renamed, 0 skipped."_s};
+    QTest::newRow("a list by value, a name of the series in its place")
+        << QList<QByteArray>{"x10.jpeg", "x9.jpg", "P_003.jpeg"} << u"jpg;jpeg"_s << EntryOrder::NameNumbers
+        << QStringList{u"P_003.jpeg...P_001.jpeg - will rename"_s, u"x9.jpg...P_002.jpg - will rename"_s,
+                       u"x10.jpeg...P_003.jpeg - will rename"_s,
+                       u"Preview: 3 file(s) will be renamed, 0 skipped."_s};
+}
+
+// A preview that reads the folder itself (no listing of the window to plan from) steps
+// through the names in the chosen order, and each line's new name keeps the member of the
+// list its old name ends in, as the rename would give it.
+void RunsTest::previewOfItsOwnReadTakesTheOrderAndTheMask()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QString, mask);
+    QFETCH(EntryOrder, order);
+    QFETCH(QStringList, expected);
+    Session s;
+    s.create(names);
+    PreviewSteps steps(DirectoryHandle::open(s.env.folder()), s.env.folder(), u"P"_s, u"_"_s, mask, nullptr, order);
+    s.runs.foresee(steps);
+    QCOMPARE(s.host.lines, expected);
+    QCOMPARE(s.env.entries().size(), names.size());
 }
 
 void RunsTest::foresightIsNoRunAndGivesWay_data()

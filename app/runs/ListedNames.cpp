@@ -29,3 +29,12 @@ EntryNames ListedNames::copyInOrder() const
     std::vector<EntryNames> copy = *runs_;
     return EntryNames::gathered(copy, places_);
 }
+
+std::shared_ptr<ListedNames> ListedNames::inPositions(const std::vector<std::uint32_t>& positions) const
+{
+    auto names = std::make_shared<ListedNames>(runs_);
+    names->reserve(positions.size());
+    for (const std::uint32_t position : positions)
+        names->add(places_[position]);
+    return names;
+}

@@ -24,6 +24,8 @@ public:
     void reserve(std::size_t names) { places_.reserve(names); }
     void add(std::uint32_t place) { places_.push_back(place); }
     std::size_t size() const { return places_.size(); }
+    // The same names from the same runs, those at `positions` in that order.
+    std::shared_ptr<ListedNames> inPositions(const std::vector<std::uint32_t>& positions) const;
     // The names in their order in one buffer, with their inodes where they were read with
     // them; the names are gone from here afterwards (as lines too), unless something else
     // holds them.

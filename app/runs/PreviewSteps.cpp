@@ -1,10 +1,12 @@
 #include "app/runs/PreviewSteps.h"
 
 #include "app/Texts.h"
+#include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -16,7 +18,8 @@ namespace {
 constexpr std::size_t NamesToTellCaseBy = 16;
 
 // A packed outcome: the language above, what the entry would undergo in the low bits.
-enum class PackedOutcome : std::uint8_t { Skips = 0, Renames = 1, MaySkip = 2 };
+// A renumbering's entry already under its final name is one that skips, told apart.
+enum class PackedOutcome : std::uint8_t { Skips = 0, Renames = 1, MaySkip = 2, InPlace = 3 };
 constexpr int OutcomeBits = 2;
 constexpr std::uint8_t OutcomeMask = (1 << OutcomeBits) - 1;
 constexpr qint32 HighestPackedLanguage = (1 << (8 - OutcomeBits)) - 1;
@@ -26,34 +29,52 @@ constexpr qint32 HighestPackedLanguage = (1 << (8 - OutcomeBits)) - 1;
 // The preview's lines, made when the list shows them from what each entry's step found:
 // its name (kept by a listing, this preview's own or the window's), whether it would be
 // renamed, skipped or perhaps skipped, and the language the line was written in; its new
-// name is its position's. A byte per entry.
+// name is its position's, with the member of the mask its old name ends in. A byte per entry.
 class PreviewSteps::Lines final : public LineSource {
 public:
     Lines(std::shared_ptr<const ListedNames> names, const QString& commonName, const QString& separator,
           const QString& ext)
-        : names_(std::move(names)), series_(commonName, separator, ext)
+        : names_(std::move(names)), members_(ext)
     {
+        for (const QString& member : members_.isList() ? members_.members() : QStringList{ext}) {
+            if (std::find(extensions_.begin(), extensions_.end(), member) != extensions_.end())
+                continue;
+            extensions_.push_back(member);
+            series_.emplace_back(commonName, separator, member);
+        }
     }
+    // The names stepped through, where they are put in order after being read.
+    void useNames(std::shared_ptr<const ListedNames> names) { names_ = std::move(names); }
     void reserve(std::size_t count) { outcomes_.reserve(count); }
     void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
     QString line(std::size_t index) const override
     {
         if (index >= outcomes_.size())
             return QString();
-        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
-        return previewLine(outcomes_[index], shownName(names_->name(index)), shownName(newName));
+        const QByteArrayView oldName = names_->name(index);
+        return previewLine(outcomes_[index], shownName(oldName), shownName(seriesOf(oldName).nameOf(static_cast<int>(index + 1))));
     }
 
 private:
+    const NumberedNames& seriesOf(QByteArrayView oldName) const
+    {
+        if (series_.size() == 1)
+            return series_.front();
+        const auto own = std::find(extensions_.begin(), extensions_.end(), members_.of(oldName));
+        return own == extensions_.end() ? series_.front() : series_[static_cast<std::size_t>(own - extensions_.begin())];
+    }
+
     std::shared_ptr<const ListedNames> names_;
-    NumberedNames series_;
+    ExtensionMembers members_;
+    std::vector<QString> extensions_;
+    std::vector<NumberedNames> series_;
     std::vector<std::uint8_t> outcomes_;
 };
 
 PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                            const QString& separatorInUse, const QString& ext,
-                           std::shared_ptr<const ListedNames> listedNames)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
+                           std::shared_ptr<const ListedNames> listedNames, EntryOrder order)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
@@ -77,6 +98,7 @@ std::shared_ptr<const LineSource> PreviewSteps::lines() const
 
 void PreviewSteps::letGo()
 {
+    ordering_.reset();
     listing_.reset();
     plan_.reset();
     lines_.reset();
@@ -89,10 +111,25 @@ bool PreviewSteps::prepareMore()
 {
     if (!listed_)
         return false;
+    if (ordering_) {
+        if (ordering_->orderMore())
+            return true;
+        // From here on the names are stepped through in order, as the window's would be.
+        listed_ = ordering_->names();
+        lines_->useNames(listed_);
+        ordering_.reset();
+        listing_.reset();
+        ownNames_.reset();
+        return true;
+    }
     if (listing_ && reading_) {
         if (listing_->readRun())
             return true;
         reading_ = false;
+        if (order_ != EntryOrder::Folder) {
+            ordering_ = std::make_unique<OrderedListing>(*listing_, OrderedListing::sameFolder(folder_.fd()), order_);
+            return true;
+        }
         total_ = listing_->namesRead();
         std::vector<QByteArrayView> existing;
         for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
@@ -177,9 +214,10 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
     return previewLine(language, shownOldName, shownNewName, planned.renames);
 }
 
-std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned)
+std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned, bool inPlace)
 {
-    const PackedOutcome outcome = !planned.renames ? PackedOutcome::Skips
+    const PackedOutcome outcome = inPlace          ? PackedOutcome::InPlace
+                                  : !planned.renames ? PackedOutcome::Skips
                                   : planned.mayFail ? PackedOutcome::MaySkip
                                                     : PackedOutcome::Renames;
     return static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, HighestPackedLanguage) << OutcomeBits
@@ -189,6 +227,8 @@ std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned)
 QString previewLine(std::uint8_t packedOutcome, const QString& shownOldName, const QString& shownNewName)
 {
     const auto outcome = static_cast<PackedOutcome>(packedOutcome & OutcomeMask);
+    if (outcome == PackedOutcome::InPlace)
+        return localized(packedOutcome >> OutcomeBits, Texts::InPlace, shownOldName, shownNewName);
     PlannedStep planned;
     planned.renames = outcome != PackedOutcome::Skips;
     planned.mayFail = outcome == PackedOutcome::MaySkip;
@@ -206,4 +246,15 @@ QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
 {
     return localized(language, Texts::PreviewSummary, QString::number(renamed), QString::number(skipped));
+}
+
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace)
+{
+    if (inPlace == 0)
+        return previewSummaryLine(language, renamed, skipped, maySkip);
+    if (maySkip == 0)
+        return localized(language, Texts::PreviewSummaryInPlace, QString::number(renamed),
+                         QString::number(skipped - inPlace), QString::number(inPlace));
+    return localized(language, Texts::PreviewSummaryMaySkipInPlace, QString::number(renamed),
+                     QString::number(skipped - maySkip - inPlace), QString::number(maySkip), QString::number(inPlace));
 }

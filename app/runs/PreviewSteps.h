@@ -5,11 +5,14 @@
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryOrder.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+class OrderedListing;
 
 // What the rename would do, found without doing it: the entries it would collect, in its
 // order, each with its new name and whether it would be renamed or skipped, then the
@@ -24,9 +27,10 @@ public:
     // off; `ext` has its ASCII capitals lowered.
     // `listedNames`, where given, are the window's listing of this folder and extension,
     // proven to be what reading it now would give: the preview reads them, not the folder.
+    // They come in `order`, and so do the names the preview reads from the folder itself.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                  const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listedNames = nullptr);
+                 std::shared_ptr<const ListedNames> listedNames = nullptr, EntryOrder order = EntryOrder::Folder);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -56,8 +60,10 @@ private:
     std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
     std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out
     std::shared_ptr<const ListedNames> listed_;     // the names stepped through: those, or the window's
-    std::size_t namesHeld_ = 0;                     // of the window's, planned so far
-    std::optional<SeriesPlan> plan_;
+    EntryOrder order_;
+    std::unique_ptr<OrderedListing> ordering_; // while the names read are put in order
+    std::size_t namesHeld_ = 0;                // of the names stepped through, planned so far
+    std::optional<MaskSeriesPlan> plan_;
     class Lines;
     std::shared_ptr<Lines> lines_; // drawn from the listing's names, as a listing's
     bool reading_ = true;
@@ -74,12 +80,16 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
 QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
                     const PlannedStep& planned);
 // For lines drawn only when the list shows them: the language a line is written in and
-// whether its entry would be renamed, skipped or perhaps skipped, in a byte, and the line
-// made from that byte.
-std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned);
+// whether its entry would be renamed, skipped, perhaps skipped or (`inPlace`, a renumbering's
+// entry already under its final name) left in place, in a byte, and the line made from that
+// byte: " - In place" (Russian "На месте") for the last.
+std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned, bool inPlace = false);
 QString previewLine(std::uint8_t packedOutcome, const QString& shownOldName, const QString& shownNewName);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
 // The same where `maySkip` of the skipped ones may be renamed after all: "Preview: 5 file(s)
 // will be renamed, 1 skipped, 1 may be skipped." and its Russian form; as above when none.
 QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip);
+// The same where `inPlace` of the skipped ones are a renumbering's entries already under their
+// final names: "Preview: 5 file(s) will be renamed, 1 skipped, 2 in place."; as above when none.
+QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace);

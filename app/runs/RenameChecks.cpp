@@ -5,14 +5,23 @@
 #include "platform/DirectoryListing.h"
 #include "platform/SystemFolders.h"
 
+#include <QStringList>
+#include <algorithm>
+
 namespace {
 
-// The first number's name, the shortest of the series.
+// The first number's name, the shortest of the series (with the shortest member of a list).
 qsizetype shortestNewNameBytes(const RenameInputs& inputs)
 {
-    return fileSystemName(
-               numberedName(inputs.commonName, inputs.separatorOn ? inputs.separator : QString(), 1, inputs.extension))
-        .size();
+    qsizetype shortest = -1;
+    for (const QString& member : inputs.extension.split(QLatin1Char(';'))) {
+        const qsizetype bytes = fileSystemName(numberedName(inputs.commonName,
+                                                            inputs.separatorOn ? inputs.separator : QString(), 1,
+                                                            member))
+                                    .size();
+        shortest = shortest < 0 ? bytes : std::min(shortest, bytes);
+    }
+    return shortest;
 }
 
 } // namespace
@@ -24,7 +33,7 @@ std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const 
         return RenameRefusal{Texts::FolderNotFound, Control::None, {}};
     if (isSystemFolder(folder.fd()))
         return RenameRefusal{Texts::SystemFolder, Control::Edit1, {}};
-    if (isRefusedExtension(inputs.extension))
+    if (isRefusedMask(inputs.extension))
         return RenameRefusal{Texts::InvalidMask, Control::ExtBox, {}};
     if (inputs.separatorOn && (inputs.separator == QLatin1String("*") || inputs.separator.contains(QLatin1Char('/'))))
         return RenameRefusal{Texts::InvalidSeparator, Control::Edit3, {}};

@@ -13,13 +13,21 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Dates read from the files between two yields of a run collecting in date order.
+constexpr std::size_t NamesBetweenYields = 32;
+
+} // namespace
+
 RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                         ListedNamesOffer listedNames)
+                         ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       names_(std::move(names)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames))
+      listedNames_(std::move(listedNames)),
+      order_(order)
 {
 }
 
@@ -57,8 +65,15 @@ void RenameSteps::prepare(RunHost& host)
             fenceStart = fenceBeforeTheTurn;
             record_->setNames(std::move(*listed));
         } else {
-            record_->setNames(listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                                  [&fenceStart] { fenceStart = startBirthFence(); }));
+            EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
+                                                       [&fenceStart] { fenceStart = startBirthFence(); });
+            // Dates are read with the window answering now and then; the folder is this
+            // run's meanwhile.
+            std::size_t read = 0;
+            record_->setNames(orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
+                if (++read % NamesBetweenYields == 0)
+                    host.yieldToEventLoop();
+            }));
         }
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
@@ -71,7 +86,13 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
 {
     const QByteArray oldName = record_->borrowedName(static_cast<std::size_t>(index));
     const QString separator = names_.separatorInUse();
-    const QString extension = names_.extension();
+    // Each entry of a list's series keeps the member of the list its name ends in.
+    const QString mask = names_.extension();
+    if (!members_ || mask != membersOf_) {
+        members_.emplace(mask);
+        membersOf_ = mask;
+    }
+    const QString extension = members_->of(oldName);
     if (!series_ || separator != seriesSeparator_ || extension != seriesExtension_) {
         series_.emplace(names_.commonName, separator, extension);
         seriesSeparator_ = separator;

@@ -7,6 +7,8 @@
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
+#include "platform/EntryOrder.h"
+#include "platform/NtfsNames.h"
 
 #include <QString>
 #include <functional>
@@ -31,9 +33,10 @@ public:
     // `folder` stays open from the checks to the last rename: whatever takes the folder's
     // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
     // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
-    // where given, may spare reading the folder again.
+    // where given, may spare reading the folder again; they come in `order`, and so does
+    // what the run collects itself.
     RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                ListedNamesOffer listedNames = {});
+                ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -51,10 +54,13 @@ private:
     NewNames names_;
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
+    EntryOrder order_;
     // The new names' bytes, for the separator and extension they were last made with.
     std::optional<NumberedNames> series_;
     QString seriesSeparator_;
     QString seriesExtension_;
+    std::optional<ExtensionMembers> members_; // of the extension last asked for
+    QString membersOf_;
     FolderTurn turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;

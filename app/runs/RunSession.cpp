@@ -3,6 +3,7 @@
 #include "app/RenameRules.h"
 #include "app/UndoRest.h"
 #include "app/runs/ListedNames.h"
+#include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
@@ -59,6 +60,8 @@ void RunSession::list(const QString& folder, const QString& extension)
         listingWatch_ = FolderChangeWatch::start(handle.fd());
         listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, listingWatch_.watching());
         listing_->keepNames();
+        if (order_ != EntryOrder::Folder)
+            orderFolder_ = OrderedListing::sameFolder(handle.fd());
     }
     // Whatever supersedes this listing lets go of its folder, its watch and its names at
     // once, though it returns only when the newcomer, which runs inside its yield, has:
@@ -70,20 +73,39 @@ void RunSession::list(const QString& folder, const QString& extension)
             return;
     }
     const bool readToItsEnd = !listing_->readFailed();
-    listedNames_ = std::make_shared<ListedNames>(listing_->runs());
-    listedNames_->reserve(listing_->namesRead());
-    QByteArrayView name;
-    while (listing_->next(name)) {
-        host_.yieldToEventLoop();
-        if (superseded())
-            return;
-        listedNames_->add(listing_->lastPlace());
-        host_.addDrawnLine(listedNames_, listedNames_->size() - 1);
+    if (order_ == EntryOrder::Folder) {
+        listedNames_ = std::make_shared<ListedNames>(listing_->runs());
+        listedNames_->reserve(listing_->namesRead());
+        QByteArrayView name;
+        while (listing_->next(name)) {
+            host_.yieldToEventLoop();
+            if (superseded())
+                return;
+            listedNames_->add(listing_->lastPlace());
+            host_.addDrawnLine(listedNames_, listedNames_->size() - 1);
+        }
+    } else {
+        // The list shows the entries in the order they will be numbered: every key first
+        // (dates read with a yield after each), then the lines.
+        ordering_ = std::make_unique<OrderedListing>(*listing_, std::move(orderFolder_), order_);
+        while (ordering_->orderMore()) {
+            host_.yieldToEventLoop();
+            if (superseded())
+                return;
+        }
+        listedNames_ = ordering_->names();
+        ordering_.reset();
+        for (std::size_t line = 0; line < listedNames_->size(); ++line) {
+            host_.yieldToEventLoop();
+            if (superseded())
+                return;
+            host_.addDrawnLine(listedNames_, line);
+        }
     }
     const auto count = static_cast<qint64>(listedNames_->size());
     writeCountLine(count);
     if (readToItsEnd && listingWatch_.watching())
-        watchedListing_ = WatchedListing{listedNames_, extension, std::exchange(listingWatch_, {})};
+        watchedListing_ = WatchedListing{listedNames_, extension, order_, std::exchange(listingWatch_, {})};
     letGoOfListing();
     if (count > MatchingEntryListing::EntriesPerRun)
         returnFreedPages();
@@ -91,6 +113,8 @@ void RunSession::list(const QString& folder, const QString& extension)
 
 void RunSession::letGoOfListing()
 {
+    ordering_.reset();
+    orderFolder_ = FileDescriptor();
     listing_.reset();
     listedNames_.reset();
     listingWatch_ = FolderChangeWatch();
@@ -99,7 +123,8 @@ void RunSession::letGoOfListing()
 std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QString& extension)
 {
     std::optional<WatchedListing> listed = std::exchange(watchedListing_, std::nullopt);
-    if (!listed || lowerAsciiLetters(listed->extension) != extension || !listed->watch.vouchesFor(directoryFd))
+    if (!listed || lowerAsciiLetters(listed->extension) != extension || listed->order != order_
+        || !listed->watch.vouchesFor(directoryFd))
         return std::nullopt;
     // The list has been cleared for the run by now; should it still draw from these names,
     // it keeps them.
@@ -111,7 +136,7 @@ std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QSt
 std::shared_ptr<const ListedNames> RunSession::sharedListedNames(int directoryFd, const QString& extension)
 {
     if (!watchedListing_ || lowerAsciiLetters(watchedListing_->extension) != extension
-        || !watchedListing_->watch.vouchesFor(directoryFd))
+        || watchedListing_->order != order_ || !watchedListing_->watch.vouchesFor(directoryFd))
         return nullptr;
     return watchedListing_->names;
 }

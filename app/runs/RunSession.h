@@ -2,6 +2,8 @@
 
 #include "app/UndoSource.h"
 #include "platform/EntryNames.h"
+#include "platform/EntryOrder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderChangeWatch.h"
 #include "platform/UndoRecordFile.h"
 
@@ -11,6 +13,7 @@
 
 class ListedNames;
 class MatchingEntryListing;
+class OrderedListing;
 class RunHost;
 class ForeseeingSteps;
 class RunSteps;
@@ -30,6 +33,11 @@ public:
     // line. A newer listing or a run that takes the list over supersedes it: it lets go of
     // its folder at once, adds no more lines and leaves the count line to the newer one.
     void list(const QString& folder, const QString& extension);
+
+    // The order every series is numbered in: the listing shows it, and the rename, the
+    // renumbering and the previews take it from here. A change shows at the next listing.
+    void setNumberingOrder(EntryOrder order) { order_ = order; }
+    EntryOrder numberingOrder() const { return order_; }
 
     // Takes the list over (ending any listing), then: prepare, for each entry a yield and a
     // step with its line, the summary, finish, and the count line a cut-short listing owed,
@@ -103,10 +111,14 @@ private:
     std::unique_ptr<MatchingEntryListing> listing_;
     FolderChangeWatch listingWatch_;
     std::shared_ptr<ListedNames> listedNames_;
+    FileDescriptor orderFolder_;               // where an ordered listing reads dates
+    std::unique_ptr<OrderedListing> ordering_; // while the listing puts its names in order
+    EntryOrder order_ = EntryOrder::Folder;
     // The last listing that was read to its end, while its folder is watched.
     struct WatchedListing {
         std::shared_ptr<ListedNames> names;
         QString extension;
+        EntryOrder order;
         FolderChangeWatch watch;
     };
     std::optional<WatchedListing> watchedListing_;

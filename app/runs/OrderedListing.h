@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/runs/ListedNames.h"
+#include "platform/EntryOrder.h"
+#include "platform/FileDescriptor.h"
+
+#include <QString>
+#include <memory>
+
+class MatchingEntryListing;
+
+// A listing read to its end, put into an order other than the folder's: what the list shows
+// and what is numbered, in the same order. Its names are handed out as ListedNames, so that a
+// rename or a preview of the folder may take them over as they are.
+class OrderedListing {
+public:
+    // `listing` has read the folder (readRun() gave false) and handed out no name yet; its
+    // names stay in the runs it read them in. `folder`, open on the folder it read, is
+    // where the dates are read.
+    OrderedListing(MatchingEntryListing& listing, FileDescriptor folder, EntryOrder order);
+
+    // Makes the keys of the next few names: one name's when dates are read from the files,
+    // more when the names alone decide. False once every name has its key.
+    bool orderMore();
+    // The names in order, once orderMore() has given false.
+    std::shared_ptr<ListedNames> names() const;
+    std::size_t size() const { return folderOrder_->size(); }
+
+    // Another descriptor on the same open folder, to hand over.
+    static FileDescriptor sameFolder(int directoryFd);
+
+private:
+    FileDescriptor folder_;
+    EntryOrder order_;
+    std::shared_ptr<ListedNames> folderOrder_;
+    EntryOrdering ordering_;
+};
