@@ -954,16 +954,19 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
              qPrintable(s.window().lines().filter(u"Skip"_s).join(u'\n')));
 }
 
-// Cancelled while the cycle leaves, once Holiday_700 has left: the members come back, but
-// another program has just created Holiday_700, so that one goes on to Holiday_700 (2) and
-// its line says so; the undo takes it back.
+// On the same folder, cancelled while the cycle leaves, once holiday_700 has left: the
+// members come back, but another program has just created holiday_700, so that one goes on
+// to Holiday_700 (2) and its line says so; the undo takes it back.
 void RenumberTest::aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
+    Session s;
+    const CaseIgnoringMount mount(s.env.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
     Names files;
     for (int n = 1; n <= 1000; ++n)
         files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
-    Session s;
     s.openWith(files, {}, "0", true);
     QVERIFY(s.window().showActive());
     s.setCommonName(u"Holiday"_s);
@@ -972,34 +975,36 @@ void RenumberTest::aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut()
     QTimer cancelOnceItLeft;
     cancelOnceItLeft.setInterval(0);
     QObject::connect(&cancelOnceItLeft, &QTimer::timeout, [&] {
-        if (QFile::exists(s.env.path(u"Holiday_700.jpg"_s)))
+        if (QFile::exists(s.env.path(u"holiday_700.jpg"_s)))
             return;
         cancelOnceItLeft.stop();
         s.window().button("CloseButton")->click();
     });
     s.dialogs.whileConfirming = [&cancelOnceItLeft] { cancelOnceItLeft.start(); };
     {
-        const FileSystemShimMode outsider("occupy=Holiday_700.jpg");
+        // Its way back is to its own name as the folder lists it.
+        const FileSystemShimMode outsider("occupy=holiday_700.jpg");
         s.renumber();
     }
     s.dialogs.whileConfirming = nullptr;
 
     QMap<QByteArray, QByteArray> after = folderContents(folder);
-    QCOMPARE(after.take("Holiday_700.jpg"), QByteArray("another program"));
-    QCOMPARE(after.take("Holiday_700 (2).jpg"), QByteArray("Holiday_700.jpg"));
+    QCOMPARE(after.take("holiday_700.jpg"), QByteArray("another program"));
+    QCOMPARE(after.take("holiday_700 (2).jpg"), QByteArray("Holiday_700.jpg"));
     QMap<QByteArray, QByteArray> othersBefore = before;
-    othersBefore.remove("Holiday_700.jpg");
+    othersBefore.remove("holiday_700.jpg");
     QCOMPARE(after, othersBefore);
     QStringList logged = s.window().lines();
     QCOMPARE(logged.size(), files.size() + 1);
     QCOMPARE(logged.takeLast(), u"0 file(s) were renamed, 1000 skipped."_s);
-    QVERIFY(logged.contains(u"Holiday_700.jpg...Holiday_700 (2).jpg - Skip"_s));
+    QVERIFY2(logged.contains(u"holiday_700.jpg...holiday_700 (2).jpg - Skip"_s),
+             qPrintable(logged.filter(u"700"_s).join(u'\n')));
     for (const QString& line : std::as_const(logged)) {
-        if (!line.startsWith(u"Holiday_700.jpg"_s))
+        if (!line.startsWith(u"holiday_700.jpg"_s))
             QVERIFY2(line.endsWith(u" - Skip"_s) && !line.contains(u" ("_s), qPrintable(line));
     }
 
-    QVERIFY(QFile::rename(s.env.path(u"Holiday_700.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    QVERIFY(QFile::rename(s.env.path(u"holiday_700.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
     s.dialogs.clear();
     QVERIFY(s.undo().shown);
     QCOMPARE(s.dialogs.last().text, u"Undo the renaming of 1 file(s)?"_s);
