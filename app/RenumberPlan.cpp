@@ -5,20 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// As a folder that ignores case compares names: a name that is not UTF-8 has no other
-// case form to match.
-QByteArray caseFolded(QByteArrayView name)
-{
-    const QString text = QString::fromUtf8(name);
-    if (fileSystemName(text) != name)
-        return name.toByteArray();
-    return text.toCaseFolded().toUtf8();
-}
-
-} // namespace
-
 FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected)
 {
     // Each costs two lookups; a few tell as well as all.
@@ -51,9 +37,7 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
         if (pause && i % MembersBetweenPauses == MembersBetweenPauses - 1)
             pause();
     }
-    moves_.emplace(count, oldNames_, newNames(),
-                   rules.comparison == NameComparison::IgnoringCase ? NameFold(caseFolded) : NameFold(), refused,
-                   pause);
+    moves_.emplace(count, oldNames_, newNames(), folderNameFold(rules), refused, pause);
 }
 
 PlannedStep RenumberPlan::step(std::size_t i) const

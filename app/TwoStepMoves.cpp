@@ -1,11 +1,31 @@
 #include "app/TwoStepMoves.h"
 
+#include "platform/DirectoryListing.h"
 #include "platform/InterruptedRenames.h"
 
 #include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// As a folder that ignores case compares names: a name that is not UTF-8 has no other
+// case form to match.
+QByteArray caseFolded(QByteArrayView name)
+{
+    const QString text = QString::fromUtf8(name);
+    if (fileSystemName(text) != name)
+        return name.toByteArray();
+    return text.toCaseFolded().toUtf8();
+}
+
+} // namespace
+
+NameFold folderNameFold(const FolderNameRules& rules)
+{
+    return rules.comparison == NameComparison::IgnoringCase ? NameFold(caseFolded) : NameFold();
+}
 
 TwoStepMovePlan::TwoStepMovePlan(const std::vector<QByteArray>& from, const std::vector<QByteArray>& to,
                                  const NameFold& fold, const std::vector<bool>& refused,

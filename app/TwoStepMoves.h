@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderNameRules.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -27,6 +29,8 @@
 // How the folder compares names: exactly when empty, else two names are the same when
 // their folds are equal (a folder that ignores case).
 using NameFold = std::function<QByteArray(QByteArrayView)>;
+// Names as a folder with these rules compares them: folded where it ignores case.
+NameFold folderNameFold(const FolderNameRules& rules);
 // The members' names by position, read as they are needed, so that a large plan and its
 // moves need hold no object per name.
 using MemberNames = std::function<QByteArray(std::size_t)>;

@@ -847,20 +847,23 @@ void RenumberTest::aUsersLookAlikesOfTemporariesAndLinksStay()
     QCOMPARE(after.size(), qsizetype(mine.size() + 4));
 }
 
-// Holiday_001 ... Holiday_1000 renumbered: 1000 sorts between 100 and 101, so 101 ... 1000
-// trade names in one cycle through temporary names. Just before Holiday_500 lands on
-// Holiday_501, another program creates that name and Holiday_500 (2); its own name is the
+// Holiday_001 ... Holiday_1000 on a folder that ignores case and lists every name in small
+// letters: none is under a name of the series "Holiday" as typed, so they are numbered in
+// the folder's order, where 1000 sorts between 100 and 101, and 101 ... 1000 trade names
+// (equal but for case) in one cycle through temporary names. Just before Holiday_500 lands
+// on Holiday_501, another program creates that name and holiday_500 (2); its own name is the
 // one landed before it by then. It goes on to Holiday_500 (3), its line says so, and the
-// undo, once the other program's file is out of the way, takes every entry back. In the
-// native method and in both fallbacks, and by the record the program kept when it ended.
+// undo, once the other program's file is out of the way, takes every entry back. In both
+// methods this file system takes (it refuses a rename that never replaces), and by the
+// record the program kept when it ended.
 void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone_data()
 {
     QTest::addColumn<QByteArray>("refusals");
     QTest::addColumn<bool>("restartBeforeUndo");
-    QTest::newRow("native") << QByteArray() << false;
-    QTest::newRow("native, undone after a restart") << QByteArray() << true;
-    QTest::newRow("hard link") << QByteArray("no-noreplace,") << false;
+    QTest::newRow("hard link") << QByteArray() << false;
+    QTest::newRow("hard link, undone after a restart") << QByteArray() << true;
     QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links,") << false;
+    QTest::newRow("placeholder, undone after a restart") << QByteArray("no-noreplace,no-links,") << true;
 }
 
 void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
@@ -868,17 +871,21 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
     QFETCH(QByteArray, refusals);
     QFETCH(bool, restartBeforeUndo);
     REQUIRE_FILE_SYSTEM_SHIM();
+    Session s;
+    const CaseIgnoringMount mount(s.env.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
     Names files;
     for (int n = 1; n <= 1000; ++n)
         files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
-    Session s;
     s.openWith(files, {}, "0", true);
     s.setCommonName(u"Holiday"_s);
     const QString folder = s.env.folder();
     const QMap<QByteArray, QByteArray> before = folderContents(folder);
+    QCOMPARE(before.firstKey(), QByteArray("holiday_001.jpg"));
     const QHash<ino_t, Surveyed> entriesBefore = surveyByInode(folder);
     {
-        const FileSystemShimMode outsider(refusals + "occupy=Holiday_501.jpg/Holiday_500 (2).jpg");
+        const FileSystemShimMode outsider(refusals + "occupy=Holiday_501.jpg/holiday_500 (2).jpg");
         s.renumber();
     }
 
@@ -890,18 +897,19 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
         const QByteArray name = it->names.first();
         QVERIFY2(!name.startsWith(".varnex-"), name.constData());
         if (!entriesBefore.contains(it.key())) {
-            QVERIFY2(name == "Holiday_501.jpg" || name == "Holiday_500 (2).jpg", name.constData());
+            QVERIFY2(name == "holiday_501.jpg" || name == "holiday_500 (2).jpg", name.constData());
             QCOMPARE(it->contents, QByteArray("another program"));
             continue;
         }
         QCOMPARE(it->contents, entriesBefore.value(it.key()).contents);
         whereNow.insert(entriesBefore.value(it.key()).names.first(), name);
     }
-    QCOMPARE(whereNow.value("Holiday_500.jpg"), QByteArray("Holiday_500 (3).jpg"));
-    QCOMPARE(whereNow.value("Holiday_1000.jpg"), QByteArray("Holiday_101.jpg"));
-    QCOMPARE(whereNow.value("Holiday_999.jpg"), QByteArray("Holiday_1000.jpg"));
+    QCOMPARE(whereNow.value("holiday_500.jpg"), QByteArray("holiday_500 (3).jpg"));
+    QCOMPARE(whereNow.value("holiday_1000.jpg"), QByteArray("holiday_101.jpg"));
+    QCOMPARE(whereNow.value("holiday_999.jpg"), QByteArray("holiday_1000.jpg"));
 
-    // One line per entry, naming where it is now, and a summary that counts them.
+    // One line per entry, naming where it is now (the folder shows that name in small
+    // letters), and a summary that counts them.
     QStringList logged = s.window().lines();
     QCOMPARE(logged.size(), files.size() + 1);
     const QString summary = logged.takeLast();
@@ -915,17 +923,19 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
         const QByteArray from = parts.captured(1).toUtf8();
         QVERIFY2(!named.contains(from), qPrintable(line));
         named.insert(from);
-        QVERIFY2(whereNow.value(from) == parts.captured(2).toUtf8(),
+        QVERIFY2(whereNow.value(from) == parts.captured(2).toLower().toUtf8(),
                  qPrintable(line + u" but it is at "_s + QString::fromUtf8(whereNow.value(from))));
         (parts.captured(3) == u"Ok"_s ? renamed : skipped) += 1;
     }
     QCOMPARE(named.size(), files.size());
-    QVERIFY(logged.contains(u"Holiday_500.jpg...Holiday_500 (3).jpg - Skip"_s));
+    QVERIFY2(logged.contains(u"holiday_500.jpg...holiday_500 (3).jpg - Skip"_s),
+             qPrintable(logged.filter(u"_500"_s).join(u'\n')));
+    QCOMPARE(renamed, 899);
     QCOMPARE(summary,
              QString::number(renamed) + u" file(s) were renamed, "_s + QString::number(skipped) + u" skipped."_s);
 
     // The other program's Holiday_501 holds the name its member goes back to: it is moved away.
-    QVERIFY(QFile::rename(s.env.path(u"Holiday_501.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    QVERIFY(QFile::rename(s.env.path(u"holiday_501.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
     const FileSystemShimMode sameFileSystem(refusals);
     if (restartBeforeUndo) {
         s.form.reset();
@@ -937,23 +947,26 @@ void RenumberTest::aMemberRobbedMidRunIsBroughtOutAndUndone()
     // The one brought out is among those the undo takes back.
     QCOMPARE(s.dialogs.last().text, u"Undo the renaming of "_s + QString::number(renamed + 1) + u" file(s)?"_s);
     QMap<QByteArray, QByteArray> undone = folderContents(folder);
-    QCOMPARE(undone.take("Holiday_500 (2).jpg"), QByteArray("another program"));
+    QCOMPARE(undone.take("holiday_500 (2).jpg"), QByteArray("another program"));
     QCOMPARE(undone.take("elsewhere.bin"), QByteArray("another program"));
     QCOMPARE(undone, before);
     QVERIFY2(s.window().lines().filter(u"Skip"_s).isEmpty(),
              qPrintable(s.window().lines().filter(u"Skip"_s).join(u'\n')));
 }
 
-// Cancelled while the cycle leaves, once Holiday_700 has left: the members come back, but
-// another program has just created Holiday_700, so that one goes on to Holiday_700 (2) and
-// its line says so; the undo takes it back.
+// On the same folder, cancelled while the cycle leaves, once holiday_700 has left: the
+// members come back, but another program has just created holiday_700, so that one goes on
+// to Holiday_700 (2) and its line says so; the undo takes it back.
 void RenumberTest::aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
+    Session s;
+    const CaseIgnoringMount mount(s.env.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
     Names files;
     for (int n = 1; n <= 1000; ++n)
         files << "Holiday_" + FormatFileNumber(n).toLatin1() + ".jpg";
-    Session s;
     s.openWith(files, {}, "0", true);
     QVERIFY(s.window().showActive());
     s.setCommonName(u"Holiday"_s);
@@ -962,34 +975,36 @@ void RenumberTest::aMemberRobbedWhileACancelTakesTheCycleBackIsBroughtOut()
     QTimer cancelOnceItLeft;
     cancelOnceItLeft.setInterval(0);
     QObject::connect(&cancelOnceItLeft, &QTimer::timeout, [&] {
-        if (QFile::exists(s.env.path(u"Holiday_700.jpg"_s)))
+        if (QFile::exists(s.env.path(u"holiday_700.jpg"_s)))
             return;
         cancelOnceItLeft.stop();
         s.window().button("CloseButton")->click();
     });
     s.dialogs.whileConfirming = [&cancelOnceItLeft] { cancelOnceItLeft.start(); };
     {
-        const FileSystemShimMode outsider("occupy=Holiday_700.jpg");
+        // Its way back is to its own name as the folder lists it.
+        const FileSystemShimMode outsider("occupy=holiday_700.jpg");
         s.renumber();
     }
     s.dialogs.whileConfirming = nullptr;
 
     QMap<QByteArray, QByteArray> after = folderContents(folder);
-    QCOMPARE(after.take("Holiday_700.jpg"), QByteArray("another program"));
-    QCOMPARE(after.take("Holiday_700 (2).jpg"), QByteArray("Holiday_700.jpg"));
+    QCOMPARE(after.take("holiday_700.jpg"), QByteArray("another program"));
+    QCOMPARE(after.take("holiday_700 (2).jpg"), QByteArray("Holiday_700.jpg"));
     QMap<QByteArray, QByteArray> othersBefore = before;
-    othersBefore.remove("Holiday_700.jpg");
+    othersBefore.remove("holiday_700.jpg");
     QCOMPARE(after, othersBefore);
     QStringList logged = s.window().lines();
     QCOMPARE(logged.size(), files.size() + 1);
     QCOMPARE(logged.takeLast(), u"0 file(s) were renamed, 1000 skipped."_s);
-    QVERIFY(logged.contains(u"Holiday_700.jpg...Holiday_700 (2).jpg - Skip"_s));
+    QVERIFY2(logged.contains(u"holiday_700.jpg...holiday_700 (2).jpg - Skip"_s),
+             qPrintable(logged.filter(u"700"_s).join(u'\n')));
     for (const QString& line : std::as_const(logged)) {
-        if (!line.startsWith(u"Holiday_700.jpg"_s))
+        if (!line.startsWith(u"holiday_700.jpg"_s))
             QVERIFY2(line.endsWith(u" - Skip"_s) && !line.contains(u" ("_s), qPrintable(line));
     }
 
-    QVERIFY(QFile::rename(s.env.path(u"Holiday_700.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
+    QVERIFY(QFile::rename(s.env.path(u"holiday_700.jpg"_s), s.env.path(u"elsewhere.bin"_s)));
     s.dialogs.clear();
     QVERIFY(s.undo().shown);
     QCOMPARE(s.dialogs.last().text, u"Undo the renaming of 1 file(s)?"_s);

@@ -1,3 +1,4 @@
+#include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -281,16 +282,19 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
           temporariesLeft, leftAlone);
 }
 
-// Holiday_001 ... Holiday_1000: 101 ... 1000 trade names in one cycle. Just before Holiday_500
-// lands on Holiday_501, another program creates that name and Holiday_500 (2), and the run is
-// killed there, Holiday_500 under its temporary name and its own name taken by the member
-// landed before it. The next run brings it out as Holiday_500 (3) by its record, says so, and
-// numbers it with the rest: nothing hidden, nothing lost or doubled.
+// Holiday_001 ... Holiday_1000 on a folder that ignores case and lists every name in small
+// letters: none is under a name of the series "Holiday" as typed, so they are numbered in
+// the folder's order, where 1000 sorts between 100 and 101, and 101 ... 1000 trade names
+// (equal but for case) in one cycle. Just before Holiday_500 lands on Holiday_501, another
+// program creates that name and holiday_500 (2), and the run is killed there, holiday_500
+// under its temporary name and its own name taken by the member landed before it. The next
+// run brings it out as holiday_500 (3) by its record, says so, and numbers it with the rest:
+// nothing hidden, nothing lost or doubled. In both methods this file system takes (it
+// refuses a rename that never replaces).
 void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext_data()
 {
     QTest::addColumn<QByteArray>("refusals");
-    QTest::newRow("native") << QByteArray();
-    QTest::newRow("hard link") << QByteArray("no-noreplace");
+    QTest::newRow("hard link") << QByteArray();
     QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links");
 }
 
@@ -298,31 +302,36 @@ void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext()
 {
     QFETCH(QByteArray, refusals);
     TestEnvironment env;
+    const CaseIgnoringMount mount(env.folder());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
     for (int n = 1; n <= Members; ++n) {
         const QByteArray name = "Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg";
         env.createFile(name, name);
     }
     QList<QByteArray> names;
     const QHash<ino_t, Entry> before = survey(env, names);
+    QCOMPARE(names.first(), QByteArray("holiday_001.jpg"));
     const auto inodeOf = [&before](const QByteArray& name) {
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             if (it->name == name)
                 return it.key();
         return ino_t(0);
     };
-    const ino_t robbed = inodeOf("Holiday_500.jpg");
+    const ino_t robbed = inodeOf("holiday_500.jpg");
 
     const ChildRun killed = renumberInChild(env, refusals + (refusals.isEmpty() ? "" : ",")
-                                                     + "occupy=Holiday_501.jpg/Holiday_500 (2).jpg,occupy-then-die");
+                                                     + "occupy=Holiday_501.jpg/holiday_500 (2).jpg,occupy-then-die");
     QVERIFY(!killed.finished);
     const QHash<ino_t, Entry> afterKill = survey(env, names);
     QVERIFY2(afterKill.value(robbed).name.startsWith(".varnex-"), afterKill.value(robbed).name.constData());
-    QCOMPARE(env.contents("Holiday_501.jpg"), QByteArray("another program"));
-    QCOMPARE(env.contents("Holiday_500 (2).jpg"), QByteArray("another program"));
+    QVERIFY(names.contains("holiday_501.jpg") && names.contains("holiday_500 (2).jpg"));
+    QCOMPARE(env.contents("holiday_501.jpg"), QByteArray("another program"));
+    QCOMPARE(env.contents("holiday_500 (2).jpg"), QByteArray("another program"));
 
     const ChildRun next = renumberInChild(env, refusals);
     QVERIFY2(next.finished, next.errors.constData());
-    QVERIFY2(next.lines.contains("Holiday_500.jpg...Holiday_500 (3).jpg - Brought out under a free name "
+    QVERIFY2(next.lines.contains("holiday_500.jpg...holiday_500 (3).jpg - Brought out under a free name "
                                  "(interrupted before)"),
              next.lines.join('\n').constData());
     for (const QByteArray& line : next.lines)
@@ -332,7 +341,7 @@ void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext()
     const QHash<ino_t, Entry> after = survey(env, names);
     QList<QByteArray> expected;
     for (int n = 1; n <= Members + 2; ++n)
-        expected.append("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+        expected.append("holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
     std::sort(expected.begin(), expected.end());
     QCOMPARE(names, expected);
     QCOMPARE(after.size(), before.size() + 2);
@@ -347,17 +356,18 @@ void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext()
         QCOMPARE(it->contents, before.value(it.key()).contents);
     }
     QCOMPARE(outsiders, 2);
-    // The next run's lines: one per entry, naming where it is now (Holiday_500 coming from
-    // its free name), and a summary that counts them.
+    // The next run's lines: one per entry, naming where it is now (holiday_500 coming from
+    // its free name), and a summary that counts them. The folder shows every name in small
+    // letters, so the lines' names are compared so.
     // Before it, the recovery took each hidden member on to its target.
     const auto targetOf = [](const QByteArray& name) {
         const int n = name.mid(8, name.size() - 12).toInt();
-        return "Holiday_" + QByteArray::number(n == Members ? 101 : n + 1).rightJustified(3, '0') + ".jpg";
+        return "holiday_" + QByteArray::number(n == Members ? 101 : n + 1).rightJustified(3, '0') + ".jpg";
     };
     QHash<QByteArray, QByteArray> whereNow;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const Entry was = afterKill.value(it.key());
-        const QByteArray collected = it.key() == robbed                 ? QByteArray("Holiday_500 (3).jpg")
+        const QByteArray collected = it.key() == robbed                 ? QByteArray("holiday_500 (3).jpg")
                                      : !was.name.startsWith(".varnex-") ? was.name
                                                                         : targetOf(before.value(it.key()).name);
         whereNow.insert(collected, it->name);
@@ -370,14 +380,14 @@ void RenumberKillTest::aMemberRobbedAndKilledIsBroughtOutByTheNext()
         const bool ok = line.endsWith(" - Ok");
         if (dots <= 0 || (!ok && !line.endsWith(" - Skip")) || line.startsWith(".varnex-"))
             continue;
-        const QByteArray from = line.left(dots);
-        const QByteArray to = line.mid(dots + 3, line.size() - dots - 3 - (ok ? 5 : 7));
+        const QByteArray from = line.left(dots).toLower();
+        const QByteArray to = line.mid(dots + 3, line.size() - dots - 3 - (ok ? 5 : 7)).toLower();
         QVERIFY2(!named.contains(from) && whereNow.value(from) == to, line.constData());
         named.insert(from);
         (ok ? renamed : skipped) += 1;
     }
     QCOMPARE(named.size(), Members + 2);
-    QVERIFY(named.contains("Holiday_500 (3).jpg"));
+    QVERIFY(named.contains("holiday_500 (3).jpg"));
     QCOMPARE(next.lines.last(),
              QByteArray::number(renamed) + " file(s) were renamed, " + QByteArray::number(skipped) + " skipped.");
 }

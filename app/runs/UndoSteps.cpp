@@ -7,9 +7,11 @@
 #include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
+#include "platform/FolderNameRules.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/ShownNames.h"
 
+#include <algorithm>
 #include <utility>
 
 UndoSteps::UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow)
@@ -39,7 +41,13 @@ void UndoSteps::prepare(RunHost& host)
             to_.push_back(record_->oldName(entry).toByteArray());
         }
     }
-    plan_.emplace(from_, to_);
+    // Where the folder ignores case, a name to go back to is held by the member under that
+    // name in another case, which goes back too.
+    constexpr std::size_t NamesToTellCaseBy = 16;
+    const std::vector<QByteArrayView> existing(
+        from_.begin(), from_.begin() + std::ptrdiff_t(std::min(from_.size(), NamesToTellCaseBy)));
+    const FolderNameRules rules = sameFolder_ ? folderNameRules(folder_.fd(), existing) : FolderNameRules();
+    plan_.emplace(from_, to_, folderNameFold(rules));
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(*plan_, from_, to_, temporaryNamePrefix(QString()), *moveFolder_);
 }
