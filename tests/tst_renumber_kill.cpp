@@ -10,6 +10,7 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -110,11 +111,31 @@ ChildRun renumberInChild(const TestEnvironment& env, const QByteArray& shim, int
 
 constexpr int Members = 1000;
 
-// "0.jpg" and Holiday_002 ... Holiday_1001 without 500, one of them a folder: 1000 sorts
-// between 100 and 101, so the renumbering has chains and a cycle of 700 members, which
-// leave for temporary names (renames 2 to 701) and then land (702 to 1401).
-void fillFolder(const TestEnvironment& env)
+QByteArray seriesName(int n, bool ignoringCase)
 {
+    return (ignoringCase ? "holiday_" : "Holiday_") + QByteArray::number(n).rightJustified(3, '0') + ".jpg";
+}
+
+// "0.jpg" and Holiday_002 ... Holiday_1001 without 500, one of them a folder: the names
+// already in the series keep their order, so here the renumbering moves along chains.
+// On a folder that ignores case and lists every name in small letters none is a name of
+// the series "Holiday" as typed, so Holiday_001 ... Holiday_1000 (250 a folder) are numbered
+// in the folder's order, where 1000 sorts between 100 and 101: 101 ... 1000 trade names in
+// one cycle of 900, which leave for temporary names (renames 1 to 900) and then land (901
+// to 1800); 001 ... 100 keep theirs.
+void fillFolder(const TestEnvironment& env, bool ignoringCase)
+{
+    if (ignoringCase) {
+        for (int n = 1; n <= Members; ++n) {
+            const QByteArray name = "Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg";
+            if (n == 250)
+                env.createFolder(name);
+            else
+                env.createFile(name, name);
+        }
+        env.createFile("notes.txt", "not a picture");
+        return;
+    }
     env.createFile("0.jpg", "0.jpg");
     for (int n = 2; n <= Members + 1; ++n) {
         if (n == 500)
@@ -128,15 +149,17 @@ void fillFolder(const TestEnvironment& env)
     env.createFile("notes.txt", "not a picture");
 }
 
-bool isSeriesName(const QByteArray& name)
+bool isSeriesName(const QByteArray& name, bool ignoringCase)
 {
-    static const QSet<QByteArray> series = [] {
+    static const auto seriesOf = [](bool small) {
         QSet<QByteArray> names;
         for (int n = 1; n <= Members; ++n)
-            names.insert("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+            names.insert(seriesName(n, small));
         return names;
-    }();
-    return series.contains(name);
+    };
+    static const QSet<QByteArray> series = seriesOf(false);
+    static const QSet<QByteArray> listedInSmallLetters = seriesOf(true);
+    return (ignoringCase ? listedInSmallLetters : series).contains(name);
 }
 
 } // namespace
@@ -148,9 +171,16 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext_data()
     // refused native call, the link or the placeholder, the moves and the removal), to
     // aim the kills at the same renames.
     QTest::addColumn<int>("stepsPerRename");
-    QTest::newRow("native") << QByteArray() << 1;
-    QTest::newRow("hard link") << QByteArray("no-noreplace") << 4;
-    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << 4;
+    // On a folder that ignores case (see fillFolder), where the run trades names in a cycle.
+    QTest::addColumn<bool>("ignoringCase");
+    // Somewhat more than the renames of one run, for the random kills to aim at.
+    QTest::addColumn<int>("renames");
+    QTest::newRow("native") << QByteArray() << 1 << false << 1603;
+    QTest::newRow("hard link") << QByteArray("no-noreplace") << 4 << false << 1603;
+    QTest::newRow("placeholder") << QByteArray("no-noreplace,no-links") << 4 << false << 1603;
+    // That file system refuses a rename that never replaces: the two fallbacks.
+    QTest::newRow("hard link, a cycle ignoring case") << QByteArray() << 4 << true << 1803;
+    QTest::newRow("placeholder, a cycle ignoring case") << QByteArray("no-noreplace,no-links") << 4 << true << 1803;
 }
 
 // Killed between claiming a name and recording the claim's proof, the placeholder method
@@ -187,6 +217,8 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
 {
     QFETCH(QByteArray, refusals);
     QFETCH(int, stepsPerRename);
+    QFETCH(bool, ignoringCase);
+    QFETCH(int, renames);
     const int kills = qEnvironmentVariableIsSet("VARNEX_RENUMBER_KILLS")
                           ? std::max(1, qEnvironmentVariableIntValue("VARNEX_RENUMBER_KILLS"))
                           : 5;
@@ -201,7 +233,13 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
     int leftAlone = 0;
     for (int round = 0; round < kills; ++round) {
         TestEnvironment env;
-        fillFolder(env);
+        std::optional<CaseIgnoringMount> mount;
+        if (ignoringCase) {
+            mount.emplace(env.folder());
+            if (!mount->whyNot().isEmpty())
+                QSKIP(qPrintable(mount->whyNot()));
+        }
+        fillFolder(env, ignoringCase);
         QList<QByteArray> names;
         const QHash<ino_t, Entry> before = survey(env, names);
 
@@ -213,7 +251,7 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         else if (round % 2 == 1)
             delay = random.bounded(1, 60);
         else
-            add("die-at-step=" + QByteArray::number(random.bounded(1, 1603 * stepsPerRename)));
+            add("die-at-step=" + QByteArray::number(random.bounded(1, renames * stepsPerRename)));
         const QByteArray context = "round " + QByteArray::number(round) + " (" + shim + ", " + QByteArray::number(delay)
                                    + " ms)";
 
@@ -227,16 +265,18 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         for (auto it = afterKill.cbegin(); it != afterKill.cend(); ++it) {
             if (!before.contains(it.key())) {
                 // Only the empty file the placeholder method claims a name with.
-                QVERIFY2(it->contents.isEmpty() && (isSeriesName(it->name) || it->name.startsWith(".varnex-"))
+                QVERIFY2(it->contents.isEmpty() && (isSeriesName(it->name, ignoringCase) || it->name.startsWith(".varnex-"))
                              && ++placeholders == 1,
                          (context + ": a new entry " + it->name).constData());
                 continue;
             }
             const Entry& original = before.value(it.key());
             QVERIFY2(it->contents == original.contents, (context + ": contents of " + it->name).constData());
-            QVERIFY2(it->name == original.name || isSeriesName(it->name) || it->name.startsWith(".varnex-"),
+            QVERIFY2(it->name == original.name || isSeriesName(it->name, ignoringCase) || it->name.startsWith(".varnex-"),
                      (context + ": " + original.name + " became " + it->name).constData());
-            temporaries += it->name.startsWith(".varnex-") ? 1 : 0;
+            // Not the name a fallback puts a member's old name aside under before removing
+            // it (listed in small letters, it too begins so on a folder that ignores case).
+            temporaries += it->name.startsWith(".varnex-") && !it->name.startsWith(".varnex-aside-") ? 1 : 0;
         }
         QCOMPARE(afterKill.size() - placeholders, before.size());
         temporariesLeft += temporaries;
@@ -268,7 +308,7 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
         const QHash<ino_t, Entry> after = survey(env, names);
         QList<QByteArray> expected{"notes.txt"};
         for (int n = 1; n <= Members; ++n)
-            expected.append("Holiday_" + QByteArray::number(n).rightJustified(3, '0') + ".jpg");
+            expected.append(seriesName(n, ignoringCase));
         std::sort(expected.begin(), expected.end());
         QCOMPARE(names, expected);
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
@@ -280,6 +320,10 @@ void RenumberKillTest::killedRenumberingIsFinishedByTheNext()
     }
     qInfo("%d kills; %d left a temporary name for the next run to finish, %d a claim without proof", kills,
           temporariesLeft, leftAlone);
+    // Where the run trades names in a cycle, kills while it is half done must be among these
+    // rounds, or the campaign no longer tests what the next run finishes from a record.
+    if (ignoringCase)
+        QVERIFY2(temporariesLeft > 0, "no kill left a member of the cycle under a temporary name");
 }
 
 // Holiday_001 ... Holiday_1000 on a folder that ignores case and lists every name in small
