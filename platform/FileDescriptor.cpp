@@ -1,5 +1,6 @@
 #include "platform/FileDescriptor.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 FileDescriptor::~FileDescriptor()
@@ -22,4 +23,18 @@ bool FileDescriptor::close()
 {
     const int fd = std::exchange(fd_, -1);
     return fd < 0 || ::close(fd) == 0;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }

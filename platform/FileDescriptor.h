@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <utility>
 
 // Owns one open file descriptor and closes it when it goes.
@@ -21,3 +22,7 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Writes all of `bytes` at the descriptor's position, going on after a short write or a
+// signal; false on the first error.
+bool writeAll(int fd, const QByteArray& bytes);

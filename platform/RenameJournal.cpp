@@ -1,4 +1,5 @@
 #include "platform/RenameJournal.h"
+#include "platform/FileDescriptor.h"
 
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
@@ -308,20 +309,6 @@ QByteArray readOwnFile(const QByteArray& path)
     }
     bytes.truncate(done);
     return bytes;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 void syncFolder(const QByteArray& path)
