@@ -2,10 +2,16 @@
 
 #include "platform/FileDescriptor.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,36 +24,58 @@
 
 namespace {
 
-// Where JPEG and the common RAW formats keep their EXIF: a JPEG's APP1 segment is at most
-// 64 KB and comes first; a TIFF-based RAW may point further, and is read again at more.
-constexpr std::size_t FirstRead = 64 * 1024;
-constexpr std::size_t LongerRead = 4 * 1024 * 1024;
+// A JPEG's EXIF (its APP1 segment) and a TIFF-based RAW's first directories sit in the
+// first few KB: one page is read first, and a value or directory that lies further is read
+// alone where it is, so that a long EXIF block (maker notes, a large description) costs a
+// few more small reads rather than the whole block.
+constexpr std::size_t HeadBytes = 4096;
+// Other formats go to Exiv2, which looks at this much first and then at more.
+constexpr std::size_t OtherFirstRead = 64 * 1024;
+constexpr std::size_t OtherLongerRead = 4 * 1024 * 1024;
 
-// The first `size` bytes of the file (fewer when it is shorter), into `head`.
-const std::vector<Exiv2::byte>& headOf(int fd, std::size_t size, std::vector<Exiv2::byte>& head)
-{
-    head.resize(size);
-    std::size_t have = 0;
-    while (have < size) {
-        const ssize_t got = ::pread(fd, head.data() + have, size - have, static_cast<off_t>(have));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        have += static_cast<std::size_t>(got);
+// The first bytes of an open file, and any others on demand.
+class FileBytes {
+public:
+    FileBytes(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize)
+    {
+        headSize_ = readAt(0, head_.data(), std::min<std::uint64_t>(head_.size(), fileSize));
     }
-    head.resize(have);
-    return head;
-}
+    std::uint64_t size() const { return fileSize_; }
+    // `count` bytes at `offset` into `out`; false if the file does not hold them all.
+    bool read(std::uint64_t offset, void* out, std::size_t count) const
+    {
+        if (offset > fileSize_ || count > fileSize_ - offset)
+            return false;
+        if (offset + count <= headSize_) {
+            std::memcpy(out, head_.data() + offset, count);
+            return true;
+        }
+        return readAt(offset, static_cast<unsigned char*>(out), count) == count;
+    }
 
-std::string tagText(const Exiv2::ExifData& exif, const char* key)
-{
-    const auto found = exif.findKey(Exiv2::ExifKey(key));
-    return found == exif.end() ? std::string() : found->toString();
-}
+private:
+    std::size_t readAt(std::uint64_t offset, unsigned char* out, std::size_t count) const
+    {
+        std::size_t have = 0;
+        while (have < count) {
+            const ssize_t got = ::pread(fd_, out + have, count - have, static_cast<off_t>(offset + have));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            have += static_cast<std::size_t>(got);
+        }
+        return have;
+    }
+
+    int fd_;
+    std::uint64_t fileSize_;
+    std::array<unsigned char, HeadBytes> head_;
+    std::size_t headSize_ = 0;
+};
 
 // The number the `count` ASCII digits at `at` write, or -1.
-int digitsAt(const std::string& text, std::size_t at, std::size_t count)
+int digitsAt(std::string_view text, std::size_t at, std::size_t count)
 {
     if (at + count > text.size())
         return -1;
@@ -73,8 +101,7 @@ std::int64_t daysFromCivil(int year, int month, int day)
 
 // "2024:05:01 13:45:07", "123", "+02:00". Read by hand: a date parser made for every format
 // would cost more than reading the file.
-std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::string& subSeconds,
-                                   const std::string& offset)
+std::optional<std::int64_t> timeOf(std::string_view dateTime, std::string_view subSeconds, std::string_view offset)
 {
     const int year = digitsAt(dateTime, 0, 4);
     const int month = digitsAt(dateTime, 5, 2);
@@ -115,136 +142,311 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
     return seconds * 1'000'000'000 + fraction;
 }
 
-struct Found {
-    std::optional<std::int64_t> taken;
-    bool needsMore = false; // what holds the date may lie past the bytes read
+// The three tags of the EXIF directory that say when the photo was taken.
+enum : std::uint16_t {
+    ExifDirectoryTag = 0x8769,
+    DateTimeOriginalTag = 0x9003,
+    OffsetTimeOriginalTag = 0x9011,
+    SubSecTimeOriginalTag = 0x9291,
 };
 
-Found dateIn(const Exiv2::ExifData& exif)
-{
-    const std::string dateTime = tagText(exif, "Exif.Photo.DateTimeOriginal");
-    if (dateTime.empty())
-        return {};
-    return {timeOf(dateTime, tagText(exif, "Exif.Photo.SubSecTimeOriginal"),
-                   tagText(exif, "Exif.Photo.OffsetTimeOriginal")),
-            false};
-}
+// A TIFF structure (a TIFF file, or the one inside a JPEG's APP1 segment) that starts at
+// `base` in the file and is `size` bytes long; its offsets count from `base`.
+class TiffReader {
+public:
+    TiffReader(const FileBytes& file, std::uint64_t base, std::uint64_t size) : file_(file), base_(base), size_(size)
+    {
+    }
 
-// A JPEG's EXIF is its APP1 segment before the picture: only that segment is decoded, not
-// the rest of what the file holds.
-Found takenTimeInJpeg(const Exiv2::byte* data, std::size_t size)
+    std::optional<std::int64_t> takenTime()
+    {
+        unsigned char header[8];
+        if (!bytesAt(0, header, sizeof header))
+            return std::nullopt;
+        if (std::memcmp(header, "II", 2) == 0)
+            bigEndian_ = false;
+        else if (std::memcmp(header, "MM", 2) == 0)
+            bigEndian_ = true;
+        else
+            return std::nullopt;
+        if (number16(header + 2) != 42)
+            return std::nullopt;
+        Entry exifDirectory;
+        if (!findEntry(number32(header + 4), ExifDirectoryTag, exifDirectory))
+            return std::nullopt;
+        // The directory's offset is the entry's value (LONG or IFD), held in the entry itself.
+        const std::uint32_t exifAt = number32(exifDirectory.value);
+        Text dateTime;
+        Text subSeconds;
+        Text offset;
+        if (!readExifTexts(exifAt, dateTime, subSeconds, offset) || dateTime.size == 0)
+            return std::nullopt;
+        return timeOf(dateTime.view(), subSeconds.view(), offset.view());
+    }
+
+private:
+    struct Entry {
+        std::uint16_t tag = 0;
+        std::uint16_t type = 0;
+        std::uint32_t count = 0;
+        unsigned char value[4] = {};
+    };
+    // An ASCII value up to its first NUL; longer ones than any date are cut short.
+    struct Text {
+        char bytes[40] = {};
+        std::size_t size = 0;
+        std::string_view view() const { return std::string_view(bytes, size); }
+    };
+
+    bool bytesAt(std::uint64_t offset, void* out, std::size_t count) const
+    {
+        return offset <= size_ && count <= size_ - offset && file_.read(base_ + offset, out, count);
+    }
+    std::uint16_t number16(const unsigned char* at) const
+    {
+        return bigEndian_ ? std::uint16_t(at[0] << 8 | at[1]) : std::uint16_t(at[1] << 8 | at[0]);
+    }
+    std::uint32_t number32(const unsigned char* at) const
+    {
+        return bigEndian_ ? std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3]
+                          : std::uint32_t(at[3]) << 24 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[1]) << 8 | at[0];
+    }
+    bool entryAt(std::uint64_t offset, Entry& entry) const
+    {
+        unsigned char raw[12];
+        if (!bytesAt(offset, raw, sizeof raw))
+            return false;
+        entry.tag = number16(raw);
+        entry.type = number16(raw + 2);
+        entry.count = number32(raw + 4);
+        std::memcpy(entry.value, raw + 8, 4);
+        return true;
+    }
+    // Calls `found` for each entry of the directory at `offset`; false if it cannot be read.
+    template<typename Found>
+    bool eachEntry(std::uint32_t offset, Found&& found) const
+    {
+        unsigned char count[2];
+        if (!bytesAt(offset, count, sizeof count))
+            return false;
+        const std::uint16_t entries = number16(count);
+        for (std::uint16_t i = 0; i < entries; ++i) {
+            Entry entry;
+            if (!entryAt(offset + 2 + std::uint64_t(i) * 12, entry))
+                return false;
+            if (!found(entry))
+                break;
+        }
+        return true;
+    }
+    bool findEntry(std::uint32_t directory, std::uint16_t tag, Entry& entry) const
+    {
+        bool seen = false;
+        eachEntry(directory, [&](const Entry& candidate) {
+            seen = candidate.tag == tag && (candidate.type == 4 || candidate.type == 13) && candidate.count == 1;
+            if (seen)
+                entry = candidate;
+            return !seen;
+        });
+        return seen;
+    }
+    bool textOf(const Entry& entry, Text& text) const
+    {
+        // ASCII, or UNDEFINED as some writers mark it: a byte a character.
+        if (entry.type != 2 && entry.type != 7)
+            return false;
+        const std::size_t count = std::min<std::size_t>(entry.count, sizeof text.bytes);
+        if (entry.count <= 4)
+            std::memcpy(text.bytes, entry.value, count);
+        else if (!bytesAt(number32(entry.value), text.bytes, count))
+            return false;
+        text.size = static_cast<std::size_t>(std::find(text.bytes, text.bytes + count, '\0') - text.bytes);
+        return true;
+    }
+    // Every entry is looked at: not every writer keeps them sorted by tag.
+    bool readExifTexts(std::uint32_t directory, Text& dateTime, Text& subSeconds, Text& offset) const
+    {
+        return eachEntry(directory, [&](const Entry& entry) {
+            if (entry.tag == DateTimeOriginalTag)
+                textOf(entry, dateTime);
+            else if (entry.tag == OffsetTimeOriginalTag)
+                textOf(entry, offset);
+            else if (entry.tag == SubSecTimeOriginalTag)
+                textOf(entry, subSeconds);
+            return true;
+        });
+    }
+
+    const FileBytes& file_;
+    std::uint64_t base_;
+    std::uint64_t size_;
+    bool bigEndian_ = false;
+};
+
+// A JPEG's EXIF is its APP1 segment before the picture: the segments before it are stepped
+// over by their lengths, and only the directories that hold the date are read.
+std::optional<std::int64_t> takenTimeInJpeg(const FileBytes& file)
 {
-    std::size_t at = 2;
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF)
-            return {};
-        const Exiv2::byte marker = data[at + 1];
-        if (marker == 0xFF) {
+    std::uint64_t at = 2;
+    unsigned char marker[4];
+    while (file.read(at, marker, 2)) {
+        if (marker[0] != 0xFF)
+            return std::nullopt;
+        if (marker[1] == 0xFF) {
             ++at;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+        if (marker[1] == 0x01 || (marker[1] >= 0xD0 && marker[1] <= 0xD8)) {
             at += 2;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
-            return {}; // the picture begins: no EXIF before it
-        const std::size_t length = std::size_t(data[at + 2]) << 8 | data[at + 3];
+        if (marker[1] == 0xDA || marker[1] == 0xD9)
+            return std::nullopt; // the picture begins: no EXIF before it
+        if (!file.read(at + 2, marker + 2, 2))
+            return std::nullopt;
+        const std::size_t length = std::size_t(marker[2]) << 8 | marker[3];
         if (length < 2)
-            return {};
-        if (marker == 0xE1 && length >= 8 && at + 10 <= size && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0) {
-            if (at + 2 + length > size)
-                return {std::nullopt, true};
-            Exiv2::ExifData exif;
-            Exiv2::ExifParser::decode(exif, data + at + 10, static_cast<std::uint32_t>(length - 8));
-            return dateIn(exif);
-        }
+            return std::nullopt;
+        char exifMark[6];
+        if (marker[1] == 0xE1 && length >= 8 && file.read(at + 4, exifMark, 6)
+            && std::memcmp(exifMark, "Exif\0\0", 6) == 0)
+            return TiffReader(file, at + 10, std::min<std::uint64_t>(length - 8, file.size() - (at + 10)))
+                .takenTime();
         at += 2 + length;
     }
-    return {std::nullopt, true};
+    return std::nullopt;
 }
 
-Found takenTimeIn(const std::vector<Exiv2::byte>& head)
+std::string tagText(const Exiv2::ExifData& exif, const char* key)
 {
-    const Exiv2::byte* data = head.data();
-    const std::size_t size = head.size();
-    if (size >= 4 && data[0] == 0xFF && data[1] == 0xD8)
-        return takenTimeInJpeg(data, size);
-    Exiv2::ExifData exif;
-    // The common RAW formats (CR2, NEF, ARW, DNG, PEF, ...) are TIFF files themselves.
-    if (size >= 8 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) {
-        Exiv2::ExifParser::decode(exif, data, static_cast<std::uint32_t>(size));
-        Found found = dateIn(exif);
-        found.needsMore = !found.taken;
-        return found;
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    return found == exif.end() ? std::string() : found->toString();
+}
+
+// The first `size` bytes of the file (fewer when it is shorter), into `head`.
+void headOf(int fd, std::size_t size, std::vector<Exiv2::byte>& head)
+{
+    head.resize(size);
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t got = ::pread(fd, head.data() + have, size - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        have += static_cast<std::size_t>(got);
     }
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+    head.resize(have);
+}
+
+// Any other format Exiv2 knows, from the bytes the file starts with; nothing when what holds
+// the date may lie further.
+std::optional<std::int64_t> takenTimeByExiv2(const std::vector<Exiv2::byte>& head, bool& needsMore)
+{
+    needsMore = false;
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.data(), static_cast<long>(head.size()));
     if (image.get() == nullptr)
-        return {};
+        return std::nullopt;
+    needsMore = true;
     image->readMetadata();
-    Found found = dateIn(image->exifData());
-    found.needsMore = !found.taken;
-    return found;
+    const Exiv2::ExifData& exif = image->exifData();
+    const std::string dateTime = tagText(exif, "Exif.Photo.DateTimeOriginal");
+    if (dateTime.empty())
+        return std::nullopt;
+    needsMore = false;
+    return timeOf(dateTime, tagText(exif, "Exif.Photo.SubSecTimeOriginal"),
+                  tagText(exif, "Exif.Photo.OffsetTimeOriginal"));
 }
 
-bool quietExiv2()
+std::optional<std::int64_t> takenTimeInOtherFormat(int fd, std::uint64_t fileSize)
 {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return true;
-}
-
-} // namespace
-
-namespace {
-
-std::optional<std::int64_t> exifTakenTimeOf(int directoryFd, const std::string& path, const struct stat& status)
-{
-    static const bool quiet = quietExiv2();
+    static const bool quiet = [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        return true;
+    }();
     (void)quiet;
+    // Exiv2 reports damaged and truncated files by throwing; none of it leaves here.
+    bool needsMore = false;
+    try {
+        std::vector<Exiv2::byte> head;
+        headOf(fd, OtherFirstRead, head);
+        if (const std::optional<std::int64_t> taken = takenTimeByExiv2(head, needsMore))
+            return taken;
+    } catch (const std::exception&) {
+        needsMore = true;
+    }
+    if (!needsMore || fileSize <= OtherFirstRead)
+        return std::nullopt;
+    try {
+        std::vector<Exiv2::byte> head;
+        headOf(fd, OtherLongerRead, head);
+        return takenTimeByExiv2(head, needsMore);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The entry's name NUL-terminated for a system call, on the stack where it fits (every
+// name a Linux file system holds does).
+class NamePath {
+public:
+    explicit NamePath(QByteArrayView name)
+    {
+        const auto size = static_cast<std::size_t>(name.size());
+        if (size < sizeof inPlace_) {
+            std::memcpy(inPlace_, name.data(), size);
+            inPlace_[size] = '\0';
+        } else {
+            long_.assign(name.data(), size);
+        }
+    }
+    const char* get() const { return long_.empty() ? inPlace_ : long_.c_str(); }
+
+private:
+    char inPlace_[256];
+    std::string long_;
+};
+
+std::optional<std::int64_t> exifTakenTimeOf(int directoryFd, const char* path, const struct stat& status)
+{
     // Only a regular file is opened: a device or a pipe is never read for a date.
     if (!S_ISREG(status.st_mode))
         return std::nullopt;
     const FileDescriptor file(
-        ::openat(directoryFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(directoryFd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid())
         return std::nullopt;
-    // Exiv2 reports damaged and truncated files by throwing; none of it leaves here.
-    Found found;
-    try {
-        // Kept for the next photo: no allocation and no clearing per photo.
-        static thread_local std::vector<Exiv2::byte> firstBytes;
-        found = takenTimeIn(headOf(file.get(), FirstRead, firstBytes));
-    } catch (const std::exception&) {
-        found.needsMore = true;
-    }
-    if (found.taken || !found.needsMore || static_cast<std::uint64_t>(status.st_size) <= FirstRead)
-        return found.taken;
-    try {
-        std::vector<Exiv2::byte> moreBytes;
-        return takenTimeIn(headOf(file.get(), LongerRead, moreBytes)).taken;
-    } catch (const std::exception&) {
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    const FileBytes bytes(file.get(), fileSize);
+    unsigned char start[4];
+    if (!bytes.read(0, start, sizeof start))
         return std::nullopt;
-    }
+    if (start[0] == 0xFF && start[1] == 0xD8)
+        return takenTimeInJpeg(bytes);
+    // The common RAW formats (CR2, NEF, ARW, DNG, PEF, ...) are TIFF files themselves.
+    if (std::memcmp(start, "II*\0", 4) == 0 || std::memcmp(start, "MM\0*", 4) == 0)
+        return TiffReader(bytes, 0, fileSize).takenTime();
+    return takenTimeInOtherFormat(file.get(), fileSize);
 }
 
 } // namespace
 
 std::optional<std::int64_t> exifTakenTime(int directoryFd, QByteArrayView name)
 {
-    const std::string path(name.data(), static_cast<std::size_t>(name.size()));
+    const NamePath path(name);
     struct stat status {};
-    if (::fstatat(directoryFd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(directoryFd, path.get(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return exifTakenTimeOf(directoryFd, path, status);
+    return exifTakenTimeOf(directoryFd, path.get(), status);
 }
 
 std::int64_t takenTimeOrModified(int directoryFd, QByteArrayView name)
 {
-    const std::string path(name.data(), static_cast<std::size_t>(name.size()));
+    const NamePath path(name);
     struct stat status {};
-    if (::fstatat(directoryFd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(directoryFd, path.get(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::numeric_limits<std::int64_t>::max();
-    if (const std::optional<std::int64_t> taken = exifTakenTimeOf(directoryFd, path, status))
+    if (const std::optional<std::int64_t> taken = exifTakenTimeOf(directoryFd, path.get(), status))
         return *taken;
     return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
 }

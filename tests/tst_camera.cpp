@@ -209,6 +209,7 @@ private Q_SLOTS:
     void aListingReadingDatesGivesWayToANewerOne();
     void theRenumberingNumbersInTheChosenOrder();
     void aTiffBasedRawIsDatedToo();
+    void aDateFarIntoALongExifBlockIsRead();
     void aRenumberingKeepsTheSeriesThenTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
@@ -488,6 +489,27 @@ void CameraTest::aTiffBasedRawIsDatedToo()
     s.openForRename("tif", "_");
     s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
     QCOMPARE(s.lines(), (QStringList{u"b.tif"_s, u"a.tif"_s}));
+}
+
+// A description of 50 KB before the EXIF directory puts the date far past the first bytes
+// read: it is read where it lies, with its sub-seconds and offset.
+void CameraTest::aDateFarIntoALongExifBlockIsRead()
+{
+    Session s;
+    const QByteArray jpeg = plainJpeg();
+    s.env.createFile("a.jpg", jpeg);
+    s.env.createFile("b.jpg", jpeg);
+    const QString description = u"-ImageDescription="_s + QString(50000, u'x');
+    s.runExiftool({u"-overwrite_original"_s, description, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
+                   u"-SubSecTimeOriginal=5"_s, u"-OffsetTimeOriginal=+00:00"_s, s.env.path(u"a.jpg"_s), u"-execute"_s,
+                   u"-overwrite_original"_s, description, u"-DateTimeOriginal=2024:05:01 12:00:00"_s,
+                   u"-SubSecTimeOriginal=4"_s, u"-OffsetTimeOriginal=+02:00"_s, s.env.path(u"b.jpg"_s),
+                   u"-execute"_s});
+    s.setModified("a.jpg", u"2020-01-01 00:00:00"_s);
+    s.setModified("b.jpg", u"2021-01-01 00:00:00"_s);
+    s.openForRename("jpg", "_");
+    s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
+    QCOMPARE(s.lines(), (QStringList{u"b.jpg"_s, u"a.jpg"_s}));
 }
 
 // The renumbering takes the order from where the rename does: its preview, its run on the
