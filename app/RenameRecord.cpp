@@ -12,7 +12,7 @@ RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder, QString com
 {
 }
 
-void RenameRecord::setNames(EntryNames names)
+void RenameRecord::setNames(NamesInRuns names)
 {
     names_ = std::move(names);
     outcomes_.reserve(names_.size());

@@ -4,6 +4,7 @@
 #include "app/runs/LineSource.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
+#include "platform/NamesInRuns.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,15 +19,17 @@
 // and the identity of every entry it renamed (right after the rename), plus the folder.
 //
 // A run may rename a great many entries, so the collected names are kept as collected (one
-// buffer) and each new name is worked out again from its number when asked for; a position
+// buffer, or a listing's runs) and each new name is worked out again from its number when asked for; a position
 // costs two bytes, a renamed entry a few words more.
 class RenameRecord final : public UndoSource {
 public:
     RenameRecord() = default;
     RenameRecord(QString folderPath, EntryIdentity folder, QString commonName);
 
-    // The names the run goes through, in order, before the first position is handled.
-    void setNames(EntryNames names);
+    // The names the run goes through, in order, before the first position is handled: kept
+    // where they are, a listing's in its runs.
+    void setNames(NamesInRuns names);
+    void setNames(EntryNames names) { setNames(NamesInRuns(std::move(names))); }
     // The names came with the inode numbers of their entries, on the folder's device, and
     // every entry that had one of them was born before `fence`: a renamed entry is then known
     // by its position alone (addRenamedAsCollected), with no look at it after its rename.
@@ -101,7 +104,7 @@ private:
     EntryIdentity folder_;
     QString commonName_;
     std::vector<NameForm> forms_;
-    EntryNames names_;
+    NamesInRuns names_;
     std::vector<quint16> outcomes_;
     std::vector<RenamedEntry> renamed_;       // looked at after the rename
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected

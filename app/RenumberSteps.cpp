@@ -93,17 +93,18 @@ void RenumberSteps::prepare(RunHost& host)
         // the renamed entries by what it collected (a rename, to a temporary name or not,
         // keeps the inode), and no entry needs a look after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
-        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
+        std::optional<NamesInRuns> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
         std::optional<BirthFenceStart> fenceStart;
-        EntryNames names;
+        NamesInRuns names;
+        EntryNames collected;
         if (listed) {
             fenceStart = fenceBeforeTheTurn;
             names = std::move(*listed);
         } else {
-            names = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
-                                        [&fenceStart] { fenceStart = startBirthFence(); });
+            collected = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
+                                            [&fenceStart] { fenceStart = startBirthFence(); });
         }
         // The fence is the listing's, however long the dates then take to read.
         std::optional<BirthFence> fence;
@@ -112,10 +113,10 @@ void RenumberSteps::prepare(RunHost& host)
         // The window's names come in the chosen order; those read here are put in it.
         if (!listed) {
             std::size_t read = 0;
-            names = orderedEntries(folder_.fd(), std::move(names), order_, [&host, &read] {
+            names = NamesInRuns(orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
                 if (++read % NamesBetweenYields == 0)
                     host.yieldToEventLoop();
-            });
+            }));
         }
         // The series' members first, by their numbers; only their places move, not the names.
         names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),

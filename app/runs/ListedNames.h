@@ -2,6 +2,7 @@
 
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
+#include "platform/NamesInRuns.h"
 
 #include <QString>
 #include <cstdint>
@@ -26,12 +27,11 @@ public:
     std::size_t size() const { return places_.size(); }
     // The same names from the same runs, those at `positions` in that order.
     std::shared_ptr<ListedNames> inPositions(const std::vector<std::uint32_t>& positions) const;
-    // The names in their order in one buffer, with their inodes where they were read with
-    // them; the names are gone from here afterwards (as lines too), unless something else
-    // holds them.
-    EntryNames takeInOrder();
-    // The same, leaving the names here.
-    EntryNames copyInOrder() const;
+    // The names in their order, left in their runs, with their inodes where they were read
+    // with them; they are gone from here afterwards (as lines too).
+    NamesInRuns takeInOrder();
+    // The same, leaving the names here too (the runs shared, their places copied).
+    NamesInRuns sharedInOrder() const;
 
 private:
     std::shared_ptr<std::vector<EntryNames>> runs_;
@@ -41,4 +41,4 @@ private:
 // The names a listing of the open folder found for the extension, offered to a run that
 // would read the folder for them, when they are proven to be what reading it now would give
 // (RunSession::takeListedNames).
-using ListedNamesOffer = std::function<std::optional<EntryNames>(int directoryFd, const QString& extension)>;
+using ListedNamesOffer = std::function<std::optional<NamesInRuns>(int directoryFd, const QString& extension)>;

@@ -57,7 +57,7 @@ void RenameSteps::prepare(RunHost& host)
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
-        std::optional<EntryNames> listed;
+        std::optional<NamesInRuns> listed;
         if (inodesAsRead && listedNames_)
             listed = listedNames_(folder_.fd(), ext);
         std::optional<BirthFenceStart> fenceStart;

@@ -120,7 +120,7 @@ void RunSession::letGoOfListing()
     listingWatch_ = FolderChangeWatch();
 }
 
-std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QString& extension)
+std::optional<NamesInRuns> RunSession::takeListedNames(int directoryFd, const QString& extension)
 {
     std::optional<WatchedListing> listed = std::exchange(watchedListing_, std::nullopt);
     if (!listed || lowerAsciiLetters(listed->extension) != extension || listed->order != order_
@@ -129,7 +129,7 @@ std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QSt
     // The list has been cleared for the run by now; should it still draw from these names,
     // it keeps them.
     if (listed->names.use_count() > 1)
-        return listed->names->copyInOrder();
+        return listed->names->sharedInOrder();
     return listed->names->takeInOrder();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/EntryOrder.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderChangeWatch.h"
+#include "platform/NamesInRuns.h"
 #include "platform/UndoRecordFile.h"
 
 #include <QString>
@@ -88,7 +89,7 @@ public:
     // read to its end, and the kernel has reported no change of the folder's names since
     // before it was read: what reading the folder again would give. Taken once; any listing
     // started afterwards ends the offer.
-    std::optional<EntryNames> takeListedNames(int directoryFd, const QString& extension);
+    std::optional<NamesInRuns> takeListedNames(int directoryFd, const QString& extension);
     // The same names on the same terms, left on offer: for a preview, in the list or in its
     // window, which only reads them.
     std::shared_ptr<const ListedNames> sharedListedNames(int directoryFd, const QString& extension);
