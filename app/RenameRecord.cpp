@@ -30,7 +30,7 @@ void RenameRecord::addOutcome(const QString& separator, const QString& extension
         });
         form = static_cast<std::size_t>(known - forms_.begin());
         if (known == forms_.end())
-            forms_.push_back({separator, extension});
+            forms_.push_back({separator, extension, NumberedNames(commonName_, separator, extension)});
     }
     // More forms than the bits hold would take a run that is renamed in from itself tens of
     // thousands of times; its later lines show the last form that fits.
@@ -88,7 +88,8 @@ QByteArray RenameRecord::newName(qsizetype index) const
                                         [](const Elsewhere& e, qsizetype i) { return e.index < i; });
     if (moved != elsewhere_.end() && moved->index == index)
         return moved->name;
-    return fileSystemName(newNameText(positionOf(index)));
+    const std::size_t position = positionOf(index);
+    return forms_[outcomes_[position] >> 1].names.nameOf(static_cast<int>(position + 1));
 }
 
 void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RenameRules.h"
 #include "app/UndoSource.h"
 #include "app/runs/LineSource.h"
 #include "platform/EntryIdentity.h"
@@ -81,6 +82,7 @@ private:
     struct NameForm {
         QString separator;
         QString extension;
+        NumberedNames names; // the same names as bytes, made without their text
     };
     struct RenamedEntry {
         quint32 position;

@@ -18,7 +18,10 @@
 namespace {
 
 constexpr quint32 Magic = 0x31555856; // "VXU1"
-constexpr quint32 FormatVersion = 1;
+// Version 2 is version 1 checksummed with BLAKE2b-256, which hashes about 2.5 times as fast as
+// SHA-256 (a record of a million entries is about 74 MB); version 1 is still read.
+constexpr quint32 FormatVersion = 2;
+constexpr quint32 Sha256Version = 1;
 constexpr qint64 LongestFile = qint64(1) << 30;
 constexpr qsizetype LongestName = 255;
 constexpr qsizetype ChecksumSize = 32;
@@ -57,9 +60,9 @@ bool isPlainName(QByteArrayView name)
            && std::memchr(name.data(), '\0', size_t(name.size())) == nullptr;
 }
 
-QByteArray checksum(QByteArrayView bytes)
+QCryptographicHash::Algorithm checksumOf(quint32 version)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return version == Sha256Version ? QCryptographicHash::Sha256 : QCryptographicHash::Blake2b_256;
 }
 
 // A file by its inode and the time its contents were written (which a rename keeps): a
@@ -93,8 +96,10 @@ void syncFolder(const QByteArray& path)
 // Writes the record's fields as QDataStream reads them back (big-endian; a byte array as its
 // length and its bytes) to the file, a chunk at a time, keeping the checksum of all of them.
 class RecordWriter {
+    static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
+
 public:
-    explicit RecordWriter(int fd) : fd_(fd) {}
+    explicit RecordWriter(int fd) : fd_(fd) { chunk_.reserve(ChunkBytes + 2 * (LongestName + 64)); }
     template <typename Number> void put(Number value)
     {
         char raw[sizeof(Number)];
@@ -123,18 +128,18 @@ public:
 private:
     void flushWhenFull()
     {
-        if (chunk_.size() >= (qsizetype(1) << 20))
+        if (chunk_.size() >= ChunkBytes)
             flush();
     }
     void flush()
     {
         hash_.addData(chunk_);
         ok_ = ok_ && writeAll(fd_, chunk_);
-        chunk_.clear();
+        chunk_.truncate(0); // keeps its room
     }
     int fd_;
     QByteArray chunk_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    QCryptographicHash hash_{checksumOf(FormatVersion)};
     bool ok_ = true;
 };
 
@@ -197,8 +202,17 @@ namespace {
 // Why the bytes are not a record of this folder's, or empty when they are one.
 QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& undo)
 {
-    if (bytes.size() < ChecksumSize
-        || checksum(QByteArrayView(bytes).chopped(ChecksumSize)) != bytes.right(ChecksumSize))
+    // The version says which checksum the record carries: one it does not know cannot be
+    // checked either.
+    if (bytes.size() < ChecksumSize + 8)
+        return QStringLiteral("torn or corrupted");
+    if (qFromBigEndian<quint32>(bytes.constData()) != Magic)
+        return QStringLiteral("not a record of this program's");
+    const quint32 stated = qFromBigEndian<quint32>(bytes.constData() + 4);
+    if (stated != FormatVersion && stated != Sha256Version)
+        return QStringLiteral("written by another version of the program");
+    if (QCryptographicHash::hash(QByteArrayView(bytes).chopped(ChecksumSize), checksumOf(stated))
+        != bytes.right(ChecksumSize))
         return QStringLiteral("torn or corrupted");
     const qsizetype bodySize = bytes.size() - ChecksumSize;
     QDataStream in(bytes);
@@ -209,7 +223,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     in >> magic >> version >> layout;
     if (magic != Magic)
         return QStringLiteral("not a record of this program's");
-    if (version != FormatVersion || layout != identityLayout())
+    if ((version != FormatVersion && version != Sha256Version) || layout != identityLayout())
         return QStringLiteral("written by another version of the program");
     in >> undo.folderPath;
     readIdentity(in, undo.folder);

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void undoAfterARestartSkipsWhatNoLongerMatches();
     void recordThatCannotBeTrustedIsIgnored_data();
     void recordThatCannotBeTrustedIsIgnored();
+    void aRecordOfTheVersionBeforeIsStillUndone();
     void aRecordAnotherCopyWroteSinceIsLeftAlone_data();
     void aRecordAnotherCopyWroteSinceIsLeftAlone();
     void ctrlZUndoesUnlessAnEditTakesIt_data();
@@ -630,6 +631,29 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored()
     s.restart();
     QVERIFY(!s.undoOffered());
     QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+}
+
+// The version before checksummed its record with SHA-256: such a record, left by that
+// version, is still offered after a restart and undone.
+void UndoTest::aRecordOfTheVersionBeforeIsStillUndone()
+{
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg"});
+    s.rename();
+    s.form.reset();
+    QFile file(QFile::decodeName(s.recordPath()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray body = file.readAll().chopped(32);
+    file.close();
+    QCOMPARE(body[7], char(2));
+    body[7] = char(1);
+    body += QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(body) == body.size());
+    file.close();
+    s.restart();
+    QVERIFY(s.undoOffered());
+    s.undo();
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
 }
 
 void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone_data()
