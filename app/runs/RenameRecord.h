@@ -20,8 +20,9 @@
 // and the identity of every entry it renamed (right after the rename), plus the folder.
 //
 // A run may rename a great many entries, so the collected names are kept as collected (one
-// buffer, or a listing's runs) and each new name is worked out again from its number when asked for; a position
-// costs two bytes, a renamed entry a few words more.
+// buffer, or a listing's runs) and each new name is worked out again from its number when
+// asked for; a position costs a bit, a renamed entry known as collected nothing more (where
+// it must be looked at after its rename, a few words).
 class RenameRecord final : public UndoSource {
 public:
     RenameRecord() = default;
@@ -56,7 +57,7 @@ public:
 
     // The name the entry at `position` was given (or would have been), as the list shows it.
     QString newNameText(std::size_t position) const;
-    bool wasRenamed(std::size_t position) const { return outcomes_[position] & Renamed; }
+    bool wasRenamed(std::size_t position) const { return renamedBits_[position / 64] >> (position % 64) & 1; }
 
     // The renamed entries, in the order they were renamed.
     qsizetype size() const override;
@@ -75,9 +76,6 @@ public:
     EntryIdentity folder() const override { return folder_; }
 
 private:
-    // A position's outcome: bit 0 says renamed, the bits above which of the name forms its
-    // new name took (the separator and extension can change during a run, rarely).
-    enum : quint16 { Renamed = 1 };
     struct NameForm {
         QString separator;
         QString extension;
@@ -100,15 +98,32 @@ private:
         quint64 fingerprint;
     };
     std::size_t positionOf(qsizetype index) const;
+    const NameForm& formOf(std::size_t position) const;
 
     QString folderPath_;
     EntryIdentity folder_;
     QString commonName_;
     std::vector<NameForm> forms_;
     NamesInRuns names_;
-    std::vector<quint16> outcomes_;
+    // Each handled position's outcome: a bit for renamed, and its name form, which changes
+    // rarely (the separator and extension can change during a run), kept where it changes.
+    std::size_t handled_ = 0;
+    std::vector<quint64> renamedBits_;
+    struct FormFrom {
+        quint32 position;
+        quint32 form;
+    };
+    std::vector<FormFrom> formChanges_;
     std::vector<RenamedEntry> renamed_;       // looked at after the rename
-    std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
+    // For entries known as collected, their positions in runs of consecutive ones: a rename
+    // that renames every entry keeps one.
+    struct PositionRun {
+        quint32 first;
+        quint32 count;
+        quint32 indexBefore; // how many positions the runs before hold
+    };
+    std::vector<PositionRun> renamedAsCollected_;
+    std::size_t renamedAsCollectedCount_ = 0;
     std::optional<CreationCutoff> cutoff_;
     std::vector<OtherDevice> otherDevices_;
     std::vector<Fingerprint> fingerprints_;
