@@ -19,7 +19,9 @@ namespace {
 
 constexpr quint32 Magic = 0x31555856; // "VXU1"
 // Version 2 is version 1 checksummed with BLAKE2b-256, which hashes about 2.5 times as fast as
-// SHA-256 (a record of a million entries is about 74 MB); version 1 is still read.
+// SHA-256, and with each entry's identity led by a byte that says whether it is only an inode
+// on the folder's device (what a run that knows its entries as collected keeps: 9 bytes, not
+// 36); a record of a million entries went from 74 to 47 MB. Version 1 is still read.
 constexpr quint32 FormatVersion = 2;
 constexpr quint32 Sha256Version = 1;
 constexpr qint64 LongestFile = qint64(1) << 30;
@@ -51,6 +53,17 @@ quint32 identityLayout()
 void readIdentity(QDataStream& in, EntryIdentity& identity)
 {
     forEachIdentityField(identity, [&in](auto& value) { in >> value; });
+}
+
+// How an entry's identity is written from version 2 on.
+enum : quint8 { InodeOnFoldersDevice = 0, WholeIdentity = 1 };
+
+bool isInodeOnDevice(const EntryIdentity& identity, quint64 device)
+{
+    EntryIdentity inodeOnly;
+    inodeOnly.device = device;
+    inodeOnly.inode = identity.inode;
+    return identity == inodeOnly;
 }
 
 bool isPlainName(QByteArrayView name)
@@ -163,7 +176,13 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
         entryAt(i, entry);
         out.put(QByteArrayView(entry.oldName));
         out.put(QByteArrayView(entry.newName));
-        out.identity(entry.identity);
+        if (isInodeOnDevice(entry.identity, folder.folder.device)) {
+            out.put(quint8(InodeOnFoldersDevice));
+            out.put(entry.identity.inode);
+        } else {
+            out.put(quint8(WholeIdentity));
+            out.identity(entry.identity);
+        }
     }
     return out.finish();
 }
@@ -171,7 +190,7 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
 } // namespace
 
 // Each name is read straight into the record's one buffer.
-QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo)
+QString readEntries(QDataStream& in, quint64 count, quint32 version, SavedUndo& undo)
 {
     undo.entries_.reserve(count);
     for (quint64 i = 0; i < count; ++i) {
@@ -187,7 +206,17 @@ QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo)
                 return QStringLiteral("torn or corrupted");
             *size = quint16(length);
         }
-        readIdentity(in, entry.identity);
+        quint8 kind = WholeIdentity;
+        if (version != Sha256Version)
+            in >> kind;
+        if (kind == InodeOnFoldersDevice) {
+            entry.identity.device = undo.folder.device;
+            in >> entry.identity.inode;
+        } else if (kind == WholeIdentity) {
+            readIdentity(in, entry.identity);
+        } else {
+            return QStringLiteral("torn or corrupted");
+        }
         if (in.status() != QDataStream::Ok)
             return QStringLiteral("torn or corrupted");
         undo.entries_.push_back(entry);
@@ -240,7 +269,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
     if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
         return QStringLiteral("torn or corrupted");
-    const QString why = readEntries(in, count, undo);
+    const QString why = readEntries(in, count, version, undo);
     if (!why.isEmpty())
         return why;
     // Nothing between the last entry and the checksum.

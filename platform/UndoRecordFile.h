@@ -53,7 +53,7 @@ public:
     void add(QByteArrayView oldName, QByteArrayView newName, const EntryIdentity& identity);
 
 private:
-    friend QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo);
+    friend QString readEntries(QDataStream& in, quint64 count, quint32 version, SavedUndo& undo);
     struct Entry {
         qsizetype oldAt;
         quint16 oldSize;
