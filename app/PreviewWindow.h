@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InterfaceLanguage.h"
 #include "app/PreviewFill.h"
 
 #include <QFileSystemWatcher>
@@ -23,7 +24,7 @@ public:
     explicit PreviewWindow(QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
-    void setLanguage(qint32 language);
+    void setLanguage(InterfaceLanguage language);
     void setSharedNames(SharedNamesOffer offer) { fill_.setSharedNames(std::move(offer)); }
     // Foresees `request` from now on; the same request again changes nothing.
     void follow(const PreviewRequest& request);
@@ -52,7 +53,7 @@ private:
     void watchFolder(const QString& folder);
     void foreseeAgain();
 
-    qint32 language_ = 0;
+    InterfaceLanguage language_ = InterfaceLanguage::English;
     PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;
     std::optional<PreviewRequest> request_;
     QString refusal_;
