@@ -147,6 +147,7 @@ private Q_SLOTS:
     void firstRunCreatesTheEightValues();
     void existingFixedValuesAreNeverOverwritten_data();
     void existingFixedValuesAreNeverOverwritten();
+    void everyLanguageKeepsItsNumberThroughTheStore();
     void languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish_data();
     void languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish();
     void storedValuesLoadByTheReadingRules_data();
@@ -248,6 +249,24 @@ void StoreTest::existingFixedValuesAreNeverOverwritten()
     QCOMPARE(errorsShown(dialogs), QStringList());
     QCOMPARE(storedValue(env, name), stored);
     QVERIFY(env.storeText().contains(line + "\r\n"));
+}
+
+// Each language is stored as its designed number, and a start finds it again under that number.
+void StoreTest::everyLanguageKeepsItsNumberThroughTheStore()
+{
+    QCOMPARE(storedLanguageNumber(InterfaceLanguage::English), 0);
+    QCOMPARE(storedLanguageNumber(InterfaceLanguage::Russian), 1);
+    for (const InterfaceLanguage language : InterfaceLanguages) {
+        const auto number = static_cast<quint32>(storedLanguageNumber(language));
+        ScriptedDialogs dialogs;
+        TestEnvironment env;
+        env.writeStoreValues("\"Language\"=dword:" + QByteArray::number(number, 16).rightJustified(8, '0'));
+        TForm1 form(&dialogs);
+        QCOMPARE(form.Language, language);
+        form.SaveSettings();
+        QCOMPARE(errorsShown(dialogs), QStringList());
+        QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(number)));
+    }
 }
 
 void StoreTest::languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish_data()
