@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/InterfaceLanguage.h"
 #include "app/PreviewRows.h"
+#include "app/texts/InterfaceLanguage.h"
 
 #include <QAbstractTableModel>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/InterfaceLanguage.h"
 #include "app/PreviewFill.h"
+#include "app/texts/InterfaceLanguage.h"
 
 #include <QFileSystemWatcher>
 #include <QSize>
@@ -51,7 +51,7 @@ private:
     void showRows(std::shared_ptr<const PreviewRows> rows);
     void showSummary();
     void watchFolder(const QString& folder);
-    void foreseeAgain();
+    void previewAgain();
 
     InterfaceLanguage language_ = InterfaceLanguage::English;
     PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/InterfaceLanguage.h"
+#include "app/texts/InterfaceLanguage.h"
 
 // Qt's own texts (the standard buttons of the message boxes, the folder browser) in the
 // program's language, whatever the system's language: a window speaks one language.

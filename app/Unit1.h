@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/DroppedPlace.h"
-#include "app/InterfaceLanguage.h"
 #include "app/PreviewFill.h"
-#include "app/Texts.h"
 #include "app/runs/RenameChecks.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/texts/InterfaceLanguage.h"
+#include "app/texts/Texts.h"
 
 #include <QWidget>
 #include <memory>

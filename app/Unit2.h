@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/InterfaceLanguage.h"
+#include "app/texts/InterfaceLanguage.h"
 
 #include <QDialog>
 #include <QPointer>

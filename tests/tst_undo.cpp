@@ -109,8 +109,9 @@ struct Session : WindowSession {
     MenuSeen undo() const
     {
         return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
-                              language() == InterfaceLanguage::Russian ? QStringLiteral("Отменить последнее переименование")
-                                              : QStringLiteral("Undo last rename"));
+                              language() == InterfaceLanguage::Russian
+                                  ? QStringLiteral("Отменить последнее переименование")
+                                  : QStringLiteral("Undo last rename"));
     }
     InterfaceLanguage language() const { return form->Language; }
     bool undoOffered() const

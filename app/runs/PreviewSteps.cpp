@@ -1,6 +1,6 @@
 #include "app/runs/PreviewSteps.h"
 
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
@@ -46,7 +46,10 @@ public:
     // The names stepped through, where they are put in order after being read.
     void useNames(std::shared_ptr<const ListedNames> names) { names_ = std::move(names); }
     void reserve(std::size_t count) { outcomes_.reserve(count); }
-    void add(InterfaceLanguage language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    void add(InterfaceLanguage language, const PlannedStep& planned)
+    {
+        outcomes_.push_back(packedPreviewOutcome(language, planned));
+    }
     QString line(std::size_t index) const override
     {
         if (index >= outcomes_.size())
@@ -96,7 +99,7 @@ std::shared_ptr<const LineSource> PreviewSteps::lines() const
     return lines_;
 }
 
-void PreviewSteps::letGo()
+void PreviewSteps::abandon()
 {
     ordering_.reset();
     listing_.reset();
@@ -167,7 +170,7 @@ bool PreviewSteps::prepareMore()
     return true;
 }
 
-ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
+PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
 {
     QByteArrayView name;
     if (!plan_)
@@ -187,7 +190,7 @@ ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
 
 StepOutcome PreviewSteps::step(qsizetype index, bool)
 {
-    const Foreseen entry = foreseen(index);
+    const PreviewedStep entry = previewed(index);
     if (entry.planned.newBytes.isNull())
         return {};
     if (entry.planned.renames && entry.planned.mayFail)

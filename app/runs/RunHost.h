@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/InterfaceLanguage.h"
 #include "app/runs/LineSource.h"
+#include "app/texts/InterfaceLanguage.h"
 #include "platform/ShownNames.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,0 @@
-#include "app/Texts.h"
-
-QString localized(InterfaceLanguage language, Text text)
-{
-    return QString::fromUtf8(text[language]);
-}
