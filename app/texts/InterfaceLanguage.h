@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 #include <array>
-#include <concepts>
 #include <cstddef>
 
 // The languages the interface speaks, numbered as the store keeps them.
@@ -44,9 +43,7 @@ constexpr InterfaceLanguage languageOfStoredNumber(qint32 number)
 // every table still without its form.
 template <typename T> class PerLanguage {
 public:
-    template <typename... Forms>
-    requires(std::convertible_to<const Forms&, T>&&...) constexpr PerLanguage(const Forms&... forms)
-        : forms_{T(forms)...}
+    template <typename... Forms> constexpr PerLanguage(const Forms&... forms) : forms_{forms...}
     {
         static_assert(sizeof...(Forms) == InterfaceLanguages.size(), "one form for every interface language");
     }
