@@ -163,7 +163,8 @@ std::vector<RoundFigures> dateOrderRounds(const QString& under, int count, int r
         if (round % 2 == 0)
             orderOnce();
         check(positions == expected, "the photos are not in the order they were taken");
-        figures.push_back({{"date_order_bare_s", bare}, {"date_order_s", ordered}, {"date_order_ratio", ordered / bare}});
+        figures.push_back(
+            {{"date_order_bare_s", bare}, {"date_order_s", ordered}, {"date_order_ratio", ordered / bare}});
     }
     return figures;
 }
@@ -235,10 +236,9 @@ int dateOrderBench(int argc, char* argv[])
     try {
         const std::vector<RoundFigures> figures = dateOrderRounds(under, count, rounds);
         const double gap = dateOrderGapMs(under, count * 10);
-        std::printf("date_order_entries=%d rounds=%d %s date_order_gap_ms=%.2f\n", count, rounds,
-                    roundsLine(figures, {{"date_order_bare_s", 4}, {"date_order_s", 4}, {"date_order_ratio", 2}})
-                        .c_str(),
-                    gap);
+        std::printf(
+            "date_order_entries=%d rounds=%d %s date_order_gap_ms=%.2f\n", count, rounds,
+            roundsLine(figures, {{"date_order_bare_s", 4}, {"date_order_s", 4}, {"date_order_ratio", 2}}).c_str(), gap);
     } catch (const std::exception& error) {
         std::printf("date_order error=\"%s\"\n", error.what());
         return 1;

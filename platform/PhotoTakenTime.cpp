@@ -154,9 +154,7 @@ enum : std::uint16_t {
 // `base` in the file and is `size` bytes long; its offsets count from `base`.
 class TiffReader {
 public:
-    TiffReader(const FileBytes& file, std::uint64_t base, std::uint64_t size) : file_(file), base_(base), size_(size)
-    {
-    }
+    TiffReader(const FileBytes& file, std::uint64_t base, std::uint64_t size) : file_(file), base_(base), size_(size) {}
 
     std::optional<std::int64_t> takenTime()
     {
@@ -223,8 +221,7 @@ private:
         return true;
     }
     // Calls `found` for each entry of the directory at `offset`; false if it cannot be read.
-    template<typename Found>
-    bool eachEntry(std::uint32_t offset, Found&& found) const
+    template <typename Found> bool eachEntry(std::uint32_t offset, Found&& found) const
     {
         unsigned char count[2];
         if (!bytesAt(offset, count, sizeof count))
@@ -310,8 +307,7 @@ std::optional<std::int64_t> takenTimeInJpeg(const FileBytes& file)
         char exifMark[6];
         if (marker[1] == 0xE1 && length >= 8 && file.read(at + 4, exifMark, 6)
             && std::memcmp(exifMark, "Exif\0\0", 6) == 0)
-            return TiffReader(file, at + 10, std::min<std::uint64_t>(length - 8, file.size() - (at + 10)))
-                .takenTime();
+            return TiffReader(file, at + 10, std::min<std::uint64_t>(length - 8, file.size() - (at + 10))).takenTime();
         at += 2 + length;
     }
     return std::nullopt;
@@ -412,8 +408,7 @@ std::optional<std::int64_t> exifTakenTimeOf(int directoryFd, const char* path, c
     // Only a regular file is opened: a device or a pipe is never read for a date.
     if (!S_ISREG(status.st_mode))
         return std::nullopt;
-    const FileDescriptor file(
-        ::openat(directoryFd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor file(::openat(directoryFd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid())
         return std::nullopt;
     const auto fileSize = static_cast<std::uint64_t>(status.st_size);

@@ -21,7 +21,7 @@ constexpr quint32 Magic = 0x31555856; // "VXU1"
 // Version 2 is version 1 checksummed with BLAKE2b-256, which hashes about 2.5 times as fast as
 // SHA-256, and with each entry's identity led by a byte that says whether it is only an inode
 // on the folder's device (what a run that knows its entries as collected keeps: 9 bytes, not
-// 36); a record of a million entries went from 74 to 47 MB. Version 1 is still read.
+// 36): a record of 100,000 renamed photos takes 4.7 MB instead of 7.4. Version 1 is still read.
 constexpr quint32 FormatVersion = 2;
 constexpr quint32 Sha256Version = 1;
 constexpr qint64 LongestFile = qint64(1) << 30;

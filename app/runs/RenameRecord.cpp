@@ -49,8 +49,7 @@ void RenameRecord::knowEntriesAsCollected(CreationCutoff cutoff)
 void RenameRecord::addRenamedAsCollected()
 {
     const auto position = static_cast<quint32>(handled_ - 1);
-    if (!renamedAsCollected_.empty()
-        && renamedAsCollected_.back().first + renamedAsCollected_.back().count == position)
+    if (!renamedAsCollected_.empty() && renamedAsCollected_.back().first + renamedAsCollected_.back().count == position)
         ++renamedAsCollected_.back().count;
     else
         renamedAsCollected_.push_back({position, 1, static_cast<quint32>(renamedAsCollectedCount_)});
@@ -87,8 +86,7 @@ void RenameRecord::addRenamed(EntryIdentity entry)
         otherDevices_.push_back({static_cast<quint32>(renamed_.size()), entry.device});
     if (entry.fingerprint != 0)
         fingerprints_.push_back({static_cast<quint32>(renamed_.size()), entry.fingerprint});
-    renamed_.push_back(
-        {static_cast<quint32>(handled_ - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
+    renamed_.push_back({static_cast<quint32>(handled_ - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
 }
 
 QString RenameRecord::newNameText(std::size_t position) const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/runs/LineSource.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/UndoSource.h"
-#include "app/runs/LineSource.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
 #include "platform/NamesInRuns.h"
@@ -114,7 +114,7 @@ private:
         quint32 form;
     };
     std::vector<FormFrom> formChanges_;
-    std::vector<RenamedEntry> renamed_;       // looked at after the rename
+    std::vector<RenamedEntry> renamed_; // looked at after the rename
     // For entries known as collected, their positions in runs of consecutive ones: a rename
     // that renames every entry keeps one.
     struct PositionRun {
