@@ -29,11 +29,17 @@ namespace {
 // alone where it is, so that a long EXIF block (maker notes, a large description) costs a
 // few more small reads rather than the whole block.
 constexpr std::size_t HeadBytes = 4096;
+// Where a JPEG's EXIF is looked for: its segments before the picture within this much (the
+// APP1 segment comes first or after a few others of at most 64 KB each); a TIFF directory's
+// entries up to this many.
+constexpr std::uint64_t JpegSegmentsSearched = 4 * 1024 * 1024;
+constexpr std::uint16_t LongestDirectory = 1024;
 // Other formats go to Exiv2, which looks at this much first and then at more.
 constexpr std::size_t OtherFirstRead = 64 * 1024;
 constexpr std::size_t OtherLongerRead = 4 * 1024 * 1024;
 
-// The first bytes of an open file, and any others on demand.
+// The first bytes of an open file, and any others on demand: a read past them fills a
+// window of the same size there, which serves the directory or value read next nearby.
 class FileBytes {
 public:
     FileBytes(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize)
@@ -42,7 +48,7 @@ public:
     }
     std::uint64_t size() const { return fileSize_; }
     // `count` bytes at `offset` into `out`; false if the file does not hold them all.
-    bool read(std::uint64_t offset, void* out, std::size_t count) const
+    bool read(std::uint64_t offset, void* out, std::size_t count)
     {
         if (offset > fileSize_ || count > fileSize_ - offset)
             return false;
@@ -50,7 +56,16 @@ public:
             std::memcpy(out, head_.data() + offset, count);
             return true;
         }
-        return readAt(offset, static_cast<unsigned char*>(out), count) == count;
+        if (count > window_.size())
+            return readAt(offset, static_cast<unsigned char*>(out), count) == count;
+        if (windowSize_ == 0 || offset < windowStart_ || offset + count > windowStart_ + windowSize_) {
+            windowStart_ = offset;
+            windowSize_ = readAt(offset, window_.data(), std::min<std::uint64_t>(window_.size(), fileSize_ - offset));
+            if (windowSize_ < count)
+                return false;
+        }
+        std::memcpy(out, window_.data() + (offset - windowStart_), count);
+        return true;
     }
 
 private:
@@ -72,6 +87,9 @@ private:
     std::uint64_t fileSize_;
     std::array<unsigned char, HeadBytes> head_;
     std::size_t headSize_ = 0;
+    std::array<unsigned char, HeadBytes> window_;
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowSize_ = 0;
 };
 
 // The number the `count` ASCII digits at `at` write, or -1.
@@ -154,7 +172,7 @@ enum : std::uint16_t {
 // `base` in the file and is `size` bytes long; its offsets count from `base`.
 class TiffReader {
 public:
-    TiffReader(const FileBytes& file, std::uint64_t base, std::uint64_t size) : file_(file), base_(base), size_(size) {}
+    TiffReader(FileBytes& file, std::uint64_t base, std::uint64_t size) : file_(file), base_(base), size_(size) {}
 
     std::optional<std::int64_t> takenTime()
     {
@@ -226,7 +244,8 @@ private:
         unsigned char count[2];
         if (!bytesAt(offset, count, sizeof count))
             return false;
-        const std::uint16_t entries = number16(count);
+        // No writer's directory holds this many; a damaged one is not read to its end.
+        const std::uint16_t entries = std::min<std::uint16_t>(number16(count), LongestDirectory);
         for (std::uint16_t i = 0; i < entries; ++i) {
             Entry entry;
             if (!entryAt(offset + 2 + std::uint64_t(i) * 12, entry))
@@ -274,7 +293,7 @@ private:
         });
     }
 
-    const FileBytes& file_;
+    FileBytes& file_;
     std::uint64_t base_;
     std::uint64_t size_;
     bool bigEndian_ = false;
@@ -282,11 +301,11 @@ private:
 
 // A JPEG's EXIF is its APP1 segment before the picture: the segments before it are stepped
 // over by their lengths, and only the directories that hold the date are read.
-std::optional<std::int64_t> takenTimeInJpeg(const FileBytes& file)
+std::optional<std::int64_t> takenTimeInJpeg(FileBytes& file)
 {
     std::uint64_t at = 2;
     unsigned char marker[4];
-    while (file.read(at, marker, 2)) {
+    while (at < JpegSegmentsSearched && file.read(at, marker, 2)) {
         if (marker[0] != 0xFF)
             return std::nullopt;
         if (marker[1] == 0xFF) {
@@ -412,7 +431,7 @@ std::optional<std::int64_t> exifTakenTimeOf(int directoryFd, const char* path, c
     if (!file.valid())
         return std::nullopt;
     const auto fileSize = static_cast<std::uint64_t>(status.st_size);
-    const FileBytes bytes(file.get(), fileSize);
+    FileBytes bytes(file.get(), fileSize);
     unsigned char start[4];
     if (!bytes.read(0, start, sizeof start))
         return std::nullopt;
