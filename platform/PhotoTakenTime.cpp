@@ -147,7 +147,10 @@ std::optional<std::int64_t> timeOf(std::string_view dateTime, std::string_view s
         wall.tm_min = minute;
         wall.tm_sec = second;
         wall.tm_isdst = -1;
-        seconds = static_cast<std::int64_t>(std::mktime(&wall));
+        const std::time_t local = std::mktime(&wall);
+        if (local == std::time_t(-1))
+            return std::nullopt;
+        seconds = static_cast<std::int64_t>(local);
     }
     std::int64_t fraction = 0;
     std::int64_t scale = 100'000'000;
@@ -157,6 +160,11 @@ std::optional<std::int64_t> timeOf(std::string_view dateTime, std::string_view s
         fraction += (digit - '0') * scale;
         scale /= 10;
     }
+    // Nanoseconds since 1970 reach to the year 2262: a date past that (or a clock the machine
+    // cannot place) is no date taken, and the file's own time stands in for it.
+    constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
+    if (seconds > latest || seconds < -latest)
+        return std::nullopt;
     return seconds * 1'000'000'000 + fraction;
 }
 

@@ -287,6 +287,10 @@ void CameraTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
                   {"p3.jpg", u"2024:05:01 10:05:00"_s},
                   {"p4.jpg", {}, {}, {}, u"2024-05-01 09:00:00"_s}}
         << int(EntryOrder::DateTaken) << QStringList{u"p4.jpg"_s, u"p1.jpg"_s, u"p2.jpg"_s, u"p3.jpg"_s};
+    QTest::newRow("a date past what a clock holds by its modification time")
+        << Photos{{"far.jpg", u"9999:12:31 23:59:59"_s, {}, u"+00:00"_s, u"2024-05-01 11:00:00"_s},
+                  {"near.jpg", u"2024:05:01 10:00:00"_s, {}, u"+00:00"_s}}
+        << int(EntryOrder::DateTaken) << QStringList{u"near.jpg"_s, u"far.jpg"_s};
     QTest::newRow("equal times keep the folder order")
         << Photos{{"b.jpg", u"2024:05:01 10:00:00"_s},
                   {"a.jpg", u"2024:05:01 10:00:00"_s},
