@@ -112,7 +112,10 @@ class RecordWriter {
     static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
 
 public:
-    explicit RecordWriter(int fd) : fd_(fd) { chunk_.reserve(ChunkBytes + 2 * (LongestName + 64)); }
+    RecordWriter(int fd, const std::function<void()>& betweenChunks) : fd_(fd), betweenChunks_(betweenChunks)
+    {
+        chunk_.reserve(ChunkBytes + 2 * (LongestName + 64));
+    }
     template <typename Number> void put(Number value)
     {
         char raw[sizeof(Number)];
@@ -141,8 +144,11 @@ public:
 private:
     void flushWhenFull()
     {
-        if (chunk_.size() >= ChunkBytes)
-            flush();
+        if (chunk_.size() < ChunkBytes)
+            return;
+        flush();
+        if (betweenChunks_)
+            betweenChunks_();
     }
     void flush()
     {
@@ -151,15 +157,17 @@ private:
         chunk_.truncate(0); // keeps its room
     }
     int fd_;
+    const std::function<void()>& betweenChunks_;
     QByteArray chunk_;
     QCryptographicHash hash_{checksumOf(FormatVersion)};
     bool ok_ = true;
 };
 
 bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
-                 const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt)
+                 const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt,
+                 const std::function<void()>& betweenChunks)
 {
-    RecordWriter out(fd);
+    RecordWriter out(fd, betweenChunks);
     out.put(Magic);
     out.put(FormatVersion);
     out.put(identityLayout());
@@ -302,7 +310,8 @@ UndoFile saveUndo(const SavedUndo& undo)
 }
 
 UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
-                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing)
+                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing,
+                  const std::function<void()>& betweenChunks)
 {
     const QByteArray path = savedUndoPath(folder.folder);
     if (path.isEmpty() || !makeOwnFolder(folderOf(path)))
@@ -316,7 +325,7 @@ UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
     const FileDescriptor file(
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat written {};
-    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt) || ::fdatasync(file.get()) != 0
+    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt, betweenChunks) || ::fdatasync(file.get()) != 0
         || ::fstat(file.get(), &written) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
         ::unlink(temporary.constData());
         return 0;

@@ -256,7 +256,10 @@ void RunSession::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNu
     kept_ = std::move(record);
     keptNumber_ = runNumber;
     // Not kept on disk, the undo still holds for the session.
-    keptFile_ = kept_->folder().inode != 0 ? saveUndoOf(*kept_) : 0;
+    // A large record takes a while to write: the window answers between its chunks, as it
+    // does between the run's entries (the run is still on, so nothing else runs meanwhile).
+    keptFile_ = 0;
+    keptFile_ = kept_->folder().inode != 0 ? saveUndoOf(*kept_, {}, [this] { host_.yieldToEventLoop(); }) : 0;
 }
 
 void RunSession::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber)
@@ -266,7 +269,8 @@ void RunSession::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSour
     const bool whole = rest == undone.record;
     kept_ = std::move(rest);
     keptNumber_ = runNumber;
-    keptFile_ = whole ? undone.file : saveUndoOf(*kept_, {false, undone.file});
+    keptFile_ = 0;
+    keptFile_ = whole ? undone.file : saveUndoOf(*kept_, {false, undone.file}, [this] { host_.yieldToEventLoop(); });
 }
 
 void RunSession::forgetUndone(const KeptUndo& undone)
