@@ -155,7 +155,7 @@ void TwoStepMovePlan::foreseeLandings()
 QByteArray temporaryNamePrefix(const QString& extension)
 {
     for (;;) {
-        const QByteArray prefix = ".varnex-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
+        QByteArray prefix = ".varnex-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
         // Its one dot is the first character: "*.ext" could only match an extension that is
         // the rest of the name.
         if (!extension.startsWith(QString::fromLatin1(prefix.mid(1)), Qt::CaseInsensitive))

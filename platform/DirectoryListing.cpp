@@ -143,7 +143,7 @@ ReadResult readEveryMatching(int directoryFd, const ExtensionPattern& pattern, N
     const FileDescriptor directory(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid())
         return ReadResult::Failed;
-    constexpr std::size_t BufferBytes = 64 * 1024;
+    constexpr std::size_t BufferBytes = std::size_t{64} * 1024;
     const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BufferBytes);
     for (;;) {
         const ssize_t got = ::getdents64(directory.get(), buffer.get(), BufferBytes);

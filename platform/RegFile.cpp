@@ -236,7 +236,8 @@ private:
             if (!data || !trimmed(rest.sliced(end)).isEmpty())
                 return std::nullopt;
             value.type = RegSz;
-            value.data = std::move(*data) + '\0';
+            value.data = std::move(*data);
+            value.data += '\0';
         } else if (startsWithNoCase(rest, "dword:")) {
             const std::optional<quint32> number = parseHexNumber(trimmed(rest.sliced(6)));
             if (!number)

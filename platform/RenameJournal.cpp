@@ -391,13 +391,12 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const Q
     // read by a run that does not wait for this one. The birth time tells this folder from an
     // earlier one that had its inode number, whose journal says nothing about this one.
     const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd);
-    if (!folder || folder->device != lock.folderDevice() || folder->inode != lock.folderInode()) {
-        locked_ = false;
-    } else if (path_.isEmpty()) {
-        locked_ = false; // no state folder: the caller words that
-    } else {
+    const bool ownLock = folder && folder->device == lock.folderDevice() && folder->inode == lock.folderInode();
+    // Without a state folder there is no journal either: the caller words that.
+    if (ownLock && !path_.isEmpty())
         folder_ = *folder;
-    }
+    else
+        locked_ = false;
 }
 
 QByteArray folderJournalKey(int directoryFd)
