@@ -66,10 +66,8 @@ void FocusFrameStyle::drawComplexControl(ComplexControl control, const QStyleOpt
     paintFieldFocus(option, painter, focusFrameColourOver(under, ring, 1, option->palette));
 }
 
-// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): QApplication::setStyle takes the style.
 void useFocusFrameStyle()
 {
     if (!qobject_cast<FocusFrameStyle*>(QApplication::style()))
         QApplication::setStyle(new FocusFrameStyle(QApplication::style()->name())); // owned by the application
 }
-// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)

@@ -250,6 +250,45 @@ void onTheFoldersDeviceOfNow(std::vector<JournalStep>& steps, quint64 then, quin
     }
 }
 
+// Each reads the rest of one record into the steps in flight: false where it is torn, and
+// nothing after it is read.
+bool readBegin(Reader& r, quint64 id, std::vector<JournalStep>& steps)
+{
+    JournalStep step;
+    step.id = id;
+    const quint8 stepKind = r.u8();
+    step.entry = r.proof();
+    step.from = r.name();
+    step.to = r.name();
+    step.via = r.name();
+    if (!r.ok() || !r.atEnd() || !knownKind(stepKind))
+        return false;
+    step.kind = JournalStep::Kind(stepKind);
+    if (namesArePlain(step) && id != 0)
+        steps.push_back(std::move(step));
+    return true;
+}
+
+bool readPlaceholder(Reader& r, quint64 id, std::vector<JournalStep>& steps)
+{
+    const EntryProof placeholder = r.proof();
+    if (!r.ok() || !r.atEnd())
+        return false;
+    for (JournalStep& step : steps)
+        if (step.id == id && step.kind == JournalStep::Kind::PlaceholderMove)
+            step.placeholder = placeholder;
+    return true;
+}
+
+bool readEnd(const Reader& r, quint64 id, std::vector<JournalStep>& steps)
+{
+    if (!r.ok() || !r.atEnd())
+        return false;
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [id](const JournalStep& s) { return s.id == id; }),
+                steps.end());
+    return true;
+}
+
 std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
 {
     std::vector<JournalStep> steps;
@@ -257,34 +296,15 @@ std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
         Reader r(records[n]);
         const quint8 kind = r.u8();
         const quint64 id = r.u64();
-        if (kind == quint8(RecordKind::Begin)) {
-            JournalStep step;
-            step.id = id;
-            const quint8 stepKind = r.u8();
-            step.entry = r.proof();
-            step.from = r.name();
-            step.to = r.name();
-            step.via = r.name();
-            if (!r.ok() || !r.atEnd() || !knownKind(stepKind))
-                break;
-            step.kind = JournalStep::Kind(stepKind);
-            if (namesArePlain(step) && id != 0)
-                steps.push_back(std::move(step));
-        } else if (kind == quint8(RecordKind::Placeholder)) {
-            const EntryProof placeholder = r.proof();
-            if (!r.ok() || !r.atEnd())
-                break;
-            for (JournalStep& step : steps)
-                if (step.id == id && step.kind == JournalStep::Kind::PlaceholderMove)
-                    step.placeholder = placeholder;
-        } else if (kind == quint8(RecordKind::End)) {
-            if (!r.ok() || !r.atEnd())
-                break;
-            steps.erase(std::remove_if(steps.begin(), steps.end(), [id](const JournalStep& s) { return s.id == id; }),
-                        steps.end());
-        } else {
+        bool read = false;
+        if (kind == quint8(RecordKind::Begin))
+            read = readBegin(r, id, steps);
+        else if (kind == quint8(RecordKind::Placeholder))
+            read = readPlaceholder(r, id, steps);
+        else if (kind == quint8(RecordKind::End))
+            read = readEnd(r, id, steps);
+        if (!read)
             break;
-        }
     }
     return steps;
 }
