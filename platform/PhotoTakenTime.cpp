@@ -90,8 +90,10 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
     const int offsetMinutes = digitsAt(offset, 4, 2);
     if (offset.size() >= 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':' && offsetHours >= 0
         && offsetMinutes >= 0) {
-        const std::int64_t ahead = (std::int64_t{offsetHours} * 3600 + std::int64_t{offsetMinutes} * 60) * (offset[0] == '-' ? -1 : 1);
-        seconds = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second - ahead;
+        const std::int64_t ahead = (std::int64_t{offsetHours} * 3600 + std::int64_t{offsetMinutes} * 60)
+                                   * (offset[0] == '-' ? -1 : 1);
+        seconds = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60
+                  + second - ahead;
     } else {
         // As the camera's clock showed it: the local time of this machine.
         std::tm wall{};

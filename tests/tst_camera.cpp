@@ -481,8 +481,8 @@ void CameraTest::aTiffBasedRawIsDatedToo()
     s.env.createFile("b.tif", plainTiff());
     s.env.createFile("a.tif", plainTiff());
     Session::runExiftool({u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 11:00:00"_s, s.env.path(u"a.tif"_s),
-                   u"-execute"_s, u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
-                   s.env.path(u"b.tif"_s), u"-execute"_s});
+                          u"-execute"_s, u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
+                          s.env.path(u"b.tif"_s), u"-execute"_s});
     s.setModified("a.tif", u"2020-01-01 00:00:00"_s);
     s.setModified("b.tif", u"2021-01-01 00:00:00"_s);
     s.openForRename("tif", "_");

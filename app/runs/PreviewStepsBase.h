@@ -33,6 +33,7 @@ private:
 // line per entry in the host's language, and the counts in the preview's words.
 class PreviewStepsBase : public PreviewingSteps {
 public:
+    ~PreviewStepsBase() override;
     PreviewStepsBase(const PreviewStepsBase&) = delete;
     PreviewStepsBase& operator=(const PreviewStepsBase&) = delete;
 
@@ -46,7 +47,6 @@ protected:
     // `separatorInUse` is empty while the switch is off; `ext` has its ASCII capitals lowered.
     PreviewStepsBase(DirectoryHandle folder, const QString& commonName, const QString& separatorInUse,
                      const QString& ext);
-    ~PreviewStepsBase() override;
 
     // Where the entries' lines go (those lines()), once the preview knows its entries.
     virtual PreviewLines* drawnLines() const = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/runs/RenumberPlan.h"
 #include "app/runs/PreviewStepsBase.h"
+#include "app/runs/RenumberPlan.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
