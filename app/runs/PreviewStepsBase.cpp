@@ -6,7 +6,7 @@
 
 #include <utility>
 
-void PreviewLines::add(qint32 language, const PlannedStep& planned, bool inPlace)
+void PreviewLines::add(InterfaceLanguage language, const PlannedStep& planned, bool inPlace)
 {
     outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
 }
@@ -37,11 +37,11 @@ StepOutcome PreviewStepsBase::step(qsizetype index, bool)
         ++inPlace_;
     else if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    drawnLines()->add(host_ ? host_->language() : 0, entry.planned, inPlace);
+    drawnLines()->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned, inPlace);
     return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 
-QString PreviewStepsBase::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString PreviewStepsBase::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
 }

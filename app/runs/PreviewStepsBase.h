@@ -2,6 +2,7 @@
 
 #include "app/runs/LineSource.h"
 #include "app/runs/RunSteps.h"
+#include "app/texts/InterfaceLanguage.h"
 #include "platform/DirectoryHandle.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@
 class PreviewLines : public LineSource {
 public:
     void reserve(std::size_t count) { outcomes_.reserve(count); }
-    void add(qint32 language, const PlannedStep& planned, bool inPlace);
+    void add(InterfaceLanguage language, const PlannedStep& planned, bool inPlace);
     QString line(std::size_t index) const final;
 
 protected:
@@ -41,7 +42,7 @@ public:
     void prepare(RunHost& host) override { host_ = &host; }
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
-    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
 
 protected:
     // `separatorInUse` is empty while the switch is off; `ext` has its ASCII capitals lowered.
