@@ -244,7 +244,7 @@ private Q_SLOTS:
     void anEinvalAboutTheNamesTriesNoOtherWay();
     void aFolderThatTakesNoLockIsLockedBesideItsJournal();
     void aFoldersJournalKeyIsTheSameByEveryPath();
-    void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
+    void creationCutoffTellsTheEntriesBeforeItFromLaterOnes();
     void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
 private:
@@ -1305,7 +1305,7 @@ void FileSystemTest::oneRunPerFolder()
 
 // The undo knows an entry renamed where the directory read gives inodes by its inode and a
 // birth before the run; an entry made after the run, given the same number, must not pass.
-void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
+void FileSystemTest::creationCutoffTellsTheEntriesBeforeItFromLaterOnes()
 {
     QTemporaryDir folder;
     const Folder handle = Folder::open(folder.path());
@@ -1315,17 +1315,17 @@ void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
         ::close(fd);
     };
     make("before.jpg");
-    const CreationCutoff fence = takeCreationCutoff();
+    const CreationCutoff cutoff = takeCreationCutoff();
     make("after.jpg");
     const std::optional<EntryIdentity> before = entryIdentity(handle, "before.jpg");
     const std::optional<EntryIdentity> after = entryIdentity(handle, "after.jpg");
     QVERIFY(before && after);
     if (before->bornSeconds == 0 && before->bornNanoseconds == 0)
         QSKIP("this file system keeps no birth times");
-    QVERIFY(createdBeforeOrUnknown(*before, fence));
-    QVERIFY(!createdBeforeOrUnknown(*after, fence));
-    QVERIFY(clockPastCutoff(fence));
-    QVERIFY(createdBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
+    QVERIFY(createdBeforeOrUnknown(*before, cutoff));
+    QVERIFY(!createdBeforeOrUnknown(*after, cutoff));
+    QVERIFY(clockPastCutoff(cutoff));
+    QVERIFY(createdBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, cutoff));
 }
 
 // A file system that honours RENAME_NOREPLACE and still answers EINVAL refuses the names,

@@ -1,10 +1,10 @@
 #include "app/runs/RenumberSteps.h"
 
 #include "app/runs/RenameRules.h"
-#include "app/runs/SeriesFirst.h"
-#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/runs/SeriesFirst.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
@@ -37,16 +37,17 @@ public:
         if (stayed != stayedAside_.end())
             return stayed->second;
         if (position < inPlace_.size() && inPlace_[position] != 0)
-            return localized(inPlace_[position] - 1, Texts::InPlace, shownName(record_->borrowedName(position)),
+            return localized(InterfaceLanguages[inPlace_[position] - 1u], Texts::InPlace,
+                             shownName(record_->borrowedName(position)),
                              shownName(fileSystemName(record_->newNameText(position))));
         return drawn_.line(position);
     }
     void keepLine(std::size_t position, QString line) { stayedAside_.emplace(position, std::move(line)); }
-    void keepInPlace(std::size_t position, std::size_t count, qint32 language)
+    void keepInPlace(std::size_t position, std::size_t count, InterfaceLanguage language)
     {
         if (inPlace_.size() < count)
             inPlace_.resize(count);
-        inPlace_[position] = static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, 254) + 1);
+        inPlace_[position] = static_cast<std::uint8_t>(indexOf(language) + 1);
     }
 
 private:
@@ -74,7 +75,7 @@ RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonNa
 void RenumberSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
-    const CreationCutoffStart fenceBeforeTheTurn = startCreationCutoff();
+    const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
     host_ = &host;
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_).value_or(EntryIdentity()),
                                              commonName_);
@@ -96,19 +97,19 @@ void RenumberSteps::prepare(RunHost& host)
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_, ext_) : std::nullopt;
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
-        std::optional<CreationCutoffStart> fenceStart;
+        std::optional<CreationCutoffStart> cutoffStart;
         EntryNames names;
         if (listed) {
-            fenceStart = fenceBeforeTheTurn;
+            cutoffStart = cutoffBeforeTheTurn;
             names = std::move(*listed);
         } else {
             names = listMatchingEntries(folder_, ext_, expectedCount_, inodesAsRead,
-                                        [&fenceStart] { fenceStart = startCreationCutoff(); });
+                                        [&cutoffStart] { cutoffStart = startCreationCutoff(); });
         }
-        // The fence is the listing's, however long the dates then take to read.
-        std::optional<CreationCutoff> fence;
+        // The cutoff is the listing's, however long the dates then take to read.
+        std::optional<CreationCutoff> cutoff;
         if (inodesAsRead)
-            fence = takeCreationCutoff(fenceStart.value_or(startCreationCutoff()));
+            cutoff = takeCreationCutoff(cutoffStart.value_or(startCreationCutoff()));
         // The window's names come in the chosen order; those read here are put in it.
         if (!listed) {
             std::size_t read = 0;
@@ -121,8 +122,8 @@ void RenumberSteps::prepare(RunHost& host)
         names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
         record_->setNames(std::move(names));
-        if (fence)
-            record_->knowEntriesAsCollected(*fence);
+        if (cutoff)
+            record_->knowEntriesAsCollected(*cutoff);
     }
     // The plan reads the names where the record keeps them, each borrowed, never copied.
     const std::size_t collected = record_->nameCount();
@@ -186,7 +187,7 @@ std::shared_ptr<const LineSource> RenumberSteps::lines() const
     return lines_;
 }
 
-QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString RenumberSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     if (inPlace_ > 0)
         return localized(language, Texts::RenumberSummaryInPlace, QString::number(renamed),

@@ -1,9 +1,9 @@
 #include "app/runs/UndoSteps.h"
 
+#include "app/runs/RemainingUndo.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
-#include "app/runs/UndoRest.h"
 #include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
@@ -86,7 +86,7 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 
-QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
+QString UndoSteps::summary(InterfaceLanguage language, qint32 restored, qint32 skipped) const
 {
     return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
 }
@@ -104,6 +104,6 @@ void UndoSteps::finish(RunSession& session, quint64 runNumber)
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
-    session.keepRest(undone_, std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()),
+    session.keepRest(undone_, std::make_shared<const RemainingUndo>(savedUndoOf(*record_, inOrder), record_->folderPath()),
                      runNumber);
 }
