@@ -4,9 +4,9 @@
 #include "app/runs/PreviewStepsBase.h"
 #include "app/runs/SeriesPlan.h"
 #include "app/texts/InterfaceLanguage.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,9 +28,9 @@ public:
     // `listedNames`, where given, are the window's listing of this folder and extension,
     // proven to be what reading it now would give: the preview reads them, not the folder.
     // They come in `order`, and so do the names the preview reads from the folder itself.
-    PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listedNames = nullptr, EntryOrder order = EntryOrder::Folder);
+    PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName, const QString& separatorInUse,
+                 const QString& ext, std::shared_ptr<const ListedNames> listedNames = nullptr,
+                 EntryOrder order = EntryOrder::Folder);
     ~PreviewSteps() override;
 
     bool prepareMore() override;

@@ -19,7 +19,7 @@ QString PreviewLines::line(std::size_t index) const
     return previewLine(outcomes_[index], shownName(old), shownName(newName(index, old)));
 }
 
-PreviewStepsBase::PreviewStepsBase(DirectoryHandle folder, const QString& commonName, const QString& separatorInUse,
+PreviewStepsBase::PreviewStepsBase(Folder folder, const QString& commonName, const QString& separatorInUse,
                                    const QString& ext)
     : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext)
 {

@@ -3,7 +3,7 @@
 #include "app/runs/LineSource.h"
 #include "app/runs/RunSteps.h"
 #include "app/texts/InterfaceLanguage.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,7 +46,7 @@ public:
 
 protected:
     // `separatorInUse` is empty while the switch is off; `ext` has its ASCII capitals lowered.
-    PreviewStepsBase(DirectoryHandle folder, const QString& commonName, const QString& separatorInUse,
+    PreviewStepsBase(Folder folder, const QString& commonName, const QString& separatorInUse,
                      const QString& ext);
 
     // Where the entries' lines go (those lines()), once the preview knows its entries.
@@ -54,7 +54,7 @@ protected:
     // An entry that already has its new name, told apart from one that is skipped.
     virtual bool staysInPlace(const PreviewedStep& /*entry*/) const { return false; }
 
-    DirectoryHandle folder_;
+    Folder folder_;
     QString commonName_;
     QString separator_;
     QString ext_;

@@ -2,9 +2,9 @@
 
 #include "app/runs/PreviewStepsBase.h"
 #include "app/runs/RenumberPlan.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <memory>
@@ -17,7 +17,7 @@
 class RenumberPreviewSteps : public PreviewStepsBase {
 public:
     // As PreviewSteps. The entries come in `order`, the series' members first.
-    RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+    RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                          const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder);
     ~RenumberPreviewSteps() override;
 
