@@ -4,8 +4,9 @@
 #include "bench/AnsweringDialogs.h"
 #include "bench/EventLoopGapMeter.h"
 #include "bench/RoundReport.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
+#include "platform/posix/PosixFolder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -119,7 +120,7 @@ double secondsOf(const std::function<void()>& work)
 // Opens each file and reads its first 64 KB: the least a date order can cost.
 void bareLoop(int folderFd, const std::vector<std::string>& names)
 {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (const std::string& name : names) {
         const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
         check(fd >= 0, "cannot open a photo");
@@ -133,10 +134,10 @@ std::vector<RoundFigures> dateOrderRounds(const QString& under, int count, int r
 {
     QTemporaryDir folder(under + QStringLiteral("/varnex-date-order-XXXXXX"));
     check(folder.isValid(), "cannot make the folder");
-    writePhotos(folder.path(), cameraJpeg(48 * 1024), count, 96 * 1024);
+    writePhotos(folder.path(), cameraJpeg(std::size_t{48} * 1024), count, qsizetype{96} * 1024);
     const std::vector<std::string> names = namesIn(folder.path());
-    const DirectoryHandle handle = DirectoryHandle::open(folder.path());
-    bareLoop(handle.fd(), names); // into the page cache
+    const Folder handle = Folder::open(folder.path());
+    bareLoop(fdOf(handle), names); // into the page cache
     // The photos' names sort as their numbers do: the order is that of their seconds.
     std::vector<std::uint32_t> expected(names.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -151,7 +152,7 @@ std::vector<RoundFigures> dateOrderRounds(const QString& under, int count, int r
         std::vector<std::uint32_t> positions;
         const auto orderOnce = [&] {
             ordered = secondsOf([&] {
-                EntryOrdering ordering(handle.fd(), EntryOrder::DateTaken, names.size());
+                EntryOrdering ordering(handle, EntryOrder::DateTaken, names.size());
                 for (const std::string& name : names)
                     ordering.add(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
                 positions = ordering.positions();
@@ -159,7 +160,7 @@ std::vector<RoundFigures> dateOrderRounds(const QString& under, int count, int r
         };
         if (round % 2 == 1)
             orderOnce();
-        bare = secondsOf([&] { bareLoop(handle.fd(), names); });
+        bare = secondsOf([&] { bareLoop(fdOf(handle), names); });
         if (round % 2 == 0)
             orderOnce();
         check(positions == expected, "the photos are not in the order they were taken");

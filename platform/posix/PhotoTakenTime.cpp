@@ -1,6 +1,8 @@
 #include "platform/PhotoTakenTime.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/PosixFolder.h"
+
+#include "platform/posix/FileDescriptor.h"
 
 #include <algorithm>
 #include <array>
@@ -32,11 +34,11 @@ constexpr std::size_t HeadBytes = 4096;
 // Where a JPEG's EXIF is looked for: its segments before the picture within this much (the
 // APP1 segment comes first or after a few others of at most 64 KB each); a TIFF directory's
 // entries up to this many.
-constexpr std::uint64_t JpegSegmentsSearched = 4 * 1024 * 1024;
+constexpr std::uint64_t JpegSegmentsSearched = std::uint64_t{4} * 1024 * 1024;
 constexpr std::uint16_t LongestDirectory = 1024;
 // Other formats go to Exiv2, which looks at this much first and then at more.
-constexpr std::size_t OtherFirstRead = 64 * 1024;
-constexpr std::size_t OtherLongerRead = 4 * 1024 * 1024;
+constexpr std::size_t OtherFirstRead = std::size_t{64} * 1024;
+constexpr std::size_t OtherLongerRead = std::size_t{4} * 1024 * 1024;
 
 // The first bytes of an open file, and any others on demand: a read past them fills a
 // window of the same size there, which serves the directory or value read next nearby.
@@ -135,8 +137,10 @@ std::optional<std::int64_t> timeOf(std::string_view dateTime, std::string_view s
     const int offsetMinutes = digitsAt(offset, 4, 2);
     if (offset.size() >= 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':' && offsetHours >= 0
         && offsetMinutes >= 0) {
-        const std::int64_t ahead = (offsetHours * 3600 + offsetMinutes * 60) * (offset[0] == '-' ? -1 : 1);
-        seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - ahead;
+        const std::int64_t ahead = (std::int64_t{offsetHours} * 3600 + std::int64_t{offsetMinutes} * 60)
+                                   * (offset[0] == '-' ? -1 : 1);
+        seconds = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60
+                  + second - ahead;
     } else {
         // As the camera's clock showed it: the local time of this machine.
         std::tm wall{};
@@ -453,8 +457,9 @@ std::optional<std::int64_t> exifTakenTimeOf(int directoryFd, const char* path, c
 
 } // namespace
 
-std::optional<std::int64_t> exifTakenTime(int directoryFd, QByteArrayView name)
+std::optional<std::int64_t> exifTakenTime(const Folder& folder, QByteArrayView name)
 {
+    const int directoryFd = fdOf(folder);
     const NamePath path(name);
     struct stat status {};
     if (::fstatat(directoryFd, path.get(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -462,8 +467,9 @@ std::optional<std::int64_t> exifTakenTime(int directoryFd, QByteArrayView name)
     return exifTakenTimeOf(directoryFd, path.get(), status);
 }
 
-std::int64_t takenTimeOrModified(int directoryFd, QByteArrayView name)
+std::int64_t takenTimeOrModified(const Folder& folder, QByteArrayView name)
 {
+    const int directoryFd = fdOf(folder);
     const NamePath path(name);
     struct stat status {};
     if (::fstatat(directoryFd, path.get(), &status, AT_SYMLINK_NOFOLLOW) != 0)
