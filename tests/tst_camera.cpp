@@ -504,10 +504,11 @@ void CameraTest::aDateFarIntoALongExifBlockIsRead()
     s.env.createFile("a.jpg", jpeg);
     s.env.createFile("b.jpg", jpeg);
     const QString description = u"-ImageDescription="_s + QString(50000, u'x');
-    s.runExiftool({u"-overwrite_original"_s, description, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
-                   u"-SubSecTimeOriginal=5"_s, u"-OffsetTimeOriginal=+00:00"_s, s.env.path(u"a.jpg"_s), u"-execute"_s,
-                   u"-overwrite_original"_s, description, u"-DateTimeOriginal=2024:05:01 12:00:00"_s,
-                   u"-SubSecTimeOriginal=4"_s, u"-OffsetTimeOriginal=+02:00"_s, s.env.path(u"b.jpg"_s), u"-execute"_s});
+    Session::runExiftool({u"-overwrite_original"_s, description, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
+                          u"-SubSecTimeOriginal=5"_s, u"-OffsetTimeOriginal=+00:00"_s, s.env.path(u"a.jpg"_s),
+                          u"-execute"_s, u"-overwrite_original"_s, description,
+                          u"-DateTimeOriginal=2024:05:01 12:00:00"_s, u"-SubSecTimeOriginal=4"_s,
+                          u"-OffsetTimeOriginal=+02:00"_s, s.env.path(u"b.jpg"_s), u"-execute"_s});
     s.setModified("a.jpg", u"2020-01-01 00:00:00"_s);
     s.setModified("b.jpg", u"2021-01-01 00:00:00"_s);
     s.openForRename("jpg", "_");

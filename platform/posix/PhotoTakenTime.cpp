@@ -44,6 +44,9 @@ constexpr std::size_t OtherLongerRead = std::size_t{4} * 1024 * 1024;
 // window of the same size there, which serves the directory or value read next nearby.
 class FileBytes {
 public:
+    // The buffers are left unset: only bytes a read filled are ever looked at, and clearing
+    // 8 KB a photo would add to every photo what its reads are meant to save.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     FileBytes(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize)
     {
         headSize_ = readAt(0, head_.data(), std::min<std::uint64_t>(head_.size(), fileSize));
@@ -420,17 +423,17 @@ public:
     explicit NamePath(QByteArrayView name)
     {
         const auto size = static_cast<std::size_t>(name.size());
-        if (size < sizeof inPlace_) {
-            std::memcpy(inPlace_, name.data(), size);
+        if (size < inPlace_.size()) {
+            std::memcpy(inPlace_.data(), name.data(), size);
             inPlace_[size] = '\0';
         } else {
             long_.assign(name.data(), size);
         }
     }
-    const char* get() const { return long_.empty() ? inPlace_ : long_.c_str(); }
+    const char* get() const { return long_.empty() ? inPlace_.data() : long_.c_str(); }
 
 private:
-    char inPlace_[256];
+    std::array<char, 256> inPlace_{};
     std::string long_;
 };
 
