@@ -5,7 +5,6 @@
 #include "app/RenameRules.h"
 #include "app/Settings.h"
 #include "platform/DirectoryHandle.h"
-#include "platform/NtfsNames.h"
 #include "platform/Registry.h"
 #include "ui_Unit1.h"
 
@@ -92,11 +91,6 @@ void TForm1::FollowInPreview()
                               lowerAsciiLetters(ui->ExtBox->currentText()), 1};
     if (const std::optional<RenameRefusal> refusal = renameRefusal(DirectoryHandle::open(Dir), inputs)) {
         previewWindow_->showRefusal(refusal->message(Language));
-        return;
-    }
-    // A list of extensions is numbered by the rename alone (RenumberFiles).
-    if (previewKind_ == PreviewRequest::Kind::Renumbering && isExtensionList(inputs.extension)) {
-        previewWindow_->showRefusal(localized(Texts::InvalidMask));
         return;
     }
     previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),

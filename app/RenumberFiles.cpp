@@ -7,19 +7,7 @@
 #include "app/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/DirectoryHandle.h"
-#include "platform/NtfsNames.h"
 #include "ui_Unit1.h"
-
-namespace {
-
-// The renumbering trades the names of one extension's series; a list of extensions is for
-// the rename alone.
-bool refusesTheMask(const RenameInputs& inputs)
-{
-    return isExtensionList(inputs.extension);
-}
-
-} // namespace
 
 // The rename's checks, a question of its own and the rename's save; then every entry the
 // rename would collect ends under the series name of its position, whichever member held
@@ -33,10 +21,6 @@ void TForm1::RenumberFiles()
     const std::optional<RenameInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
-    if (refusesTheMask(*inputs)) {
-        refuse(RenameRefusal{Texts::InvalidMask, RenameRefusal::Control::ExtBox, {}});
-        return;
-    }
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
                                             localized(Texts::ConfirmRenumber, Ext));
     if (!confirmed || runs_.runActive())
@@ -62,10 +46,6 @@ void TForm1::PreviewRenumbering()
     const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
-    if (refusesTheMask(*inputs)) {
-        refuse(RenameRefusal{Texts::InvalidMask, RenameRefusal::Control::ExtBox, {}});
-        return;
-    }
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
                                inputs->separatorOn ? inputs->separator : QString(), inputs->extension,

@@ -23,7 +23,6 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
       oldNames_(std::move(oldNames)),
       commonName_(commonName),
       separator_(separator),
-      ext_(ext),
       series_(commonName, separator, ext)
 {
     // The names the folder would not take (too long): a bit each.
@@ -32,7 +31,7 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
         const QByteArray bytes = newName(i);
         refused[i] = bytes.size() > rules.longestNameBytes
                      || (rules.longestNameUnits > 0
-                         && numberedName(commonName_, separator_, static_cast<int>(i + 1), ext_).size()
+                         && numberedName(commonName_, separator_, static_cast<int>(i + 1), extensionOf(i)).size()
                                 > rules.longestNameUnits);
         if (pause && i % MembersBetweenPauses == MembersBetweenPauses - 1)
             pause();
@@ -42,5 +41,6 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
 
 PlannedStep RenumberPlan::step(std::size_t i) const
 {
-    return {numberedName(commonName_, separator_, static_cast<int>(i + 1), ext_), newName(i), moves_->lands(i)};
+    return {numberedName(commonName_, separator_, static_cast<int>(i + 1), extensionOf(i)), newName(i),
+            moves_->lands(i)};
 }

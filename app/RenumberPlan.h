@@ -35,8 +35,11 @@ public:
 
     std::size_t size() const { return count_; }
     QByteArray oldName(std::size_t i) const { return oldNames_(i); }
-    // The series name of position i, as the file system holds it.
-    QByteArray newName(std::size_t i) const { return series_.nameOf(static_cast<int>(i + 1)); }
+    // The series name of position i, as the file system holds it, with the member of the
+    // mask the entry's name ends in.
+    QByteArray newName(std::size_t i) const { return series_.of(oldNames_(i)).nameOf(static_cast<int>(i + 1)); }
+    // That member, lowered as the mask is.
+    const QString& extensionOf(std::size_t i) const { return series_.extensionOf(oldNames_(i)); }
     // The same two, for the moves.
     const MemberNames& oldNames() const { return oldNames_; }
     MemberNames newNames() const
@@ -52,7 +55,6 @@ private:
     MemberNames oldNames_;
     QString commonName_;
     QString separator_;
-    QString ext_;
-    NumberedNames series_;
+    MaskNumberedNames series_;
     std::optional<TwoStepMovePlan> moves_;
 };

@@ -29,13 +29,13 @@ public:
     {
         if (index >= outcomes_.size())
             return QString();
-        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
+        const QByteArray newName = series_.of((*names_)[index]).nameOf(static_cast<int>(index + 1));
         return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
     }
 
 private:
     std::shared_ptr<const EntryNames> names_;
-    NumberedNames series_;
+    MaskNumberedNames series_;
     std::vector<std::uint8_t> outcomes_;
 };
 
@@ -116,7 +116,7 @@ void RenumberPreviewSteps::planCollected()
     std::vector<EntryNames::Span> order;
     order.reserve(readOrder_.size());
     for (const std::uint32_t position :
-         seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+         seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
              const EntryNames::Span span = readOrder_[i];
              return QByteArrayView(readBytes_.data() + span.offset, span.length);
          }))

@@ -118,7 +118,7 @@ void RenumberSteps::prepare(RunHost& host)
             });
         }
         // The series' members first, by their numbers; only their places move, not the names.
-        names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
+        names.reorder(seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
         record_->setNames(std::move(names));
         if (fence)
@@ -153,7 +153,7 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.
-    record_->addOutcome(separator_, ext_, renamed);
+    record_->addOutcome(separator_, plan_->extensionOf(i), renamed);
     const TwoStepMoves::At at = moves_->at(i);
     if (renamed) {
         if (record_->knowsEntriesAsCollected())

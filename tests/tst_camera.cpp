@@ -212,6 +212,8 @@ private Q_SLOTS:
     void aRenumberingKeepsTheSeriesThenTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
+    void aRenumberingNumbersAListInOneSeries_data();
+    void aRenumberingNumbersAListInOneSeries();
     void everyMemberOfAListPassesTheExtensionCheck_data();
     void everyMemberOfAListPassesTheExtensionCheck();
 };
@@ -609,8 +611,79 @@ void CameraTest::aListOfExtensionsIsOneSeries()
         QCOMPARE(s.env.contents(entry), entry);
 }
 
-// Each member is checked as a single extension is; the renumbering, which trades the names
-// of one extension's series, takes no list.
+void CameraTest::aRenumberingNumbersAListInOneSeries_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<QString>("summary");
+    using Names = QList<QByteArray>;
+    QTest::newRow("the series' members first, whichever member of the list")
+        << Names{"a.JPG", "Trip_001.jpeg", "Trip_003.jpg", "b.Jpeg", "c.jpg", "e.png"}
+        << QStringList{u"Trip_001.jpeg...Trip_001.jpeg - In place"_s, u"Trip_003.jpg...Trip_002.jpg - Ok"_s,
+                       u"a.JPG...Trip_003.jpg - Ok"_s, u"b.Jpeg...Trip_004.jpeg - Ok"_s, u"c.jpg...Trip_005.jpg - Ok"_s}
+        << u"4 file(s) were renamed, 0 skipped, 1 in place."_s;
+    // Its extension in capitals, it holds no name of the series, and takes one.
+    QTest::newRow("a capital extension is no name of the series")
+        << Names{"Trip_002.JPEG", "x.jpg"}
+        << QStringList{u"Trip_002.JPEG...Trip_001.jpeg - Ok"_s, u"x.jpg...Trip_002.jpg - Ok"_s}
+        << u"2 file(s) were renamed, 0 skipped."_s;
+    // Equal numbers keep the folder's order.
+    QTest::newRow("two members of one number")
+        << Names{"Trip_002.jpeg", "Trip_001.jpg", "Trip_001.jpeg"}
+        << QStringList{u"Trip_001.jpeg...Trip_001.jpeg - In place"_s, u"Trip_001.jpg...Trip_002.jpg - Ok"_s,
+                       u"Trip_002.jpeg...Trip_003.jpeg - Ok"_s}
+        << u"2 file(s) were renamed, 0 skipped, 1 in place."_s;
+}
+
+// "jpg;jpeg" renumbered: one series over both, each entry keeping its own extension lowered,
+// the series' members first. Both previews foresee the run line for line; the undo puts
+// every name back.
+void CameraTest::aRenumberingNumbersAListInOneSeries()
+{
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QStringList, expectedLog);
+    QFETCH(QString, summary);
+    Session s;
+    for (const QByteArray& entry : entries)
+        s.env.createFile(entry, entry);
+    s.openForRename("JPG;jpeg", "_");
+    s.setCommonName(u"Trip"_s);
+    const QList<QByteArray> before = s.env.entries();
+
+    s.form->PreviewRenumbering();
+    QStringList preview = s.lines();
+    QCOMPARE(preview.takeLast(), u"Preview: "_s + QString(summary).replace(u"were renamed"_s, u"will be renamed"_s));
+    QStringList foreseen;
+    for (QString line : preview)
+        foreseen << line.replace(u" - will rename"_s, u" - Ok"_s).replace(u" - in place"_s, u" - In place"_s);
+    QCOMPARE(foreseen, expectedLog);
+    const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
+    QVERIFY(window);
+    const auto* table = window->findChild<QAbstractItemView*>(u"PreviewTable"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), expectedLog.size(), 5000);
+    for (int row = 0; row < expectedLog.size(); ++row) {
+        const QString result = table->model()->index(row, 2).data().toString();
+        QCOMPARE(table->model()->index(row, 0).data().toString() + u"..."_s
+                     + table->model()->index(row, 1).data().toString() + u" - "_s
+                     + (result == u"will rename"_s ? u"Ok"_s : u"In place"_s),
+                 expectedLog[row]);
+    }
+
+    s.form->RenumberFiles();
+    QStringList log = s.lines();
+    QCOMPARE(log.takeLast(), summary);
+    QCOMPARE(log, expectedLog);
+    for (const QString& line : expectedLog) {
+        const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
+        QCOMPARE(s.env.contents(names[1].toUtf8()), names[0].toUtf8());
+    }
+    s.form->UndoRename();
+    QCOMPARE(s.env.entries(), before);
+    for (const QByteArray& entry : entries)
+        QCOMPARE(s.env.contents(entry), entry);
+}
+
+// Each member is checked as a single extension is, by the renumbering too.
 void CameraTest::everyMemberOfAListPassesTheExtensionCheck_data()
 {
     QTest::addColumn<QString>("mask");
@@ -619,7 +692,7 @@ void CameraTest::everyMemberOfAListPassesTheExtensionCheck_data()
     QTest::newRow("an empty member at the end") << u"jpg;"_s << false;
     QTest::newRow("an empty member between") << u"jpg;;jpeg"_s << false;
     QTest::newRow("a wildcard") << u"jpg;j*g"_s << false;
-    QTest::newRow("renumbering a list") << u"jpg;jpeg"_s << true;
+    QTest::newRow("renumbering a list") << u"jpg;EXE"_s << true;
 }
 
 void CameraTest::everyMemberOfAListPassesTheExtensionCheck()

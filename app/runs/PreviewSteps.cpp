@@ -34,14 +34,8 @@ class PreviewSteps::Lines final : public LineSource {
 public:
     Lines(std::shared_ptr<const ListedNames> names, const QString& commonName, const QString& separator,
           const QString& ext)
-        : names_(std::move(names)), members_(ext)
+        : names_(std::move(names)), series_(commonName, separator, ext)
     {
-        for (const QString& member : members_.isList() ? members_.members() : QStringList{ext}) {
-            if (std::find(extensions_.begin(), extensions_.end(), member) != extensions_.end())
-                continue;
-            extensions_.push_back(member);
-            series_.emplace_back(commonName, separator, member);
-        }
     }
     // The names stepped through, where they are put in order after being read.
     void useNames(std::shared_ptr<const ListedNames> names) { names_ = std::move(names); }
@@ -52,22 +46,13 @@ public:
         if (index >= outcomes_.size())
             return QString();
         const QByteArrayView oldName = names_->name(index);
-        return previewLine(outcomes_[index], shownName(oldName), shownName(seriesOf(oldName).nameOf(static_cast<int>(index + 1))));
+        return previewLine(outcomes_[index], shownName(oldName),
+                           shownName(series_.of(oldName).nameOf(static_cast<int>(index + 1))));
     }
 
 private:
-    const NumberedNames& seriesOf(QByteArrayView oldName) const
-    {
-        if (series_.size() == 1)
-            return series_.front();
-        const auto own = std::find(extensions_.begin(), extensions_.end(), members_.of(oldName));
-        return own == extensions_.end() ? series_.front() : series_[static_cast<std::size_t>(own - extensions_.begin())];
-    }
-
     std::shared_ptr<const ListedNames> names_;
-    ExtensionMembers members_;
-    std::vector<QString> extensions_;
-    std::vector<NumberedNames> series_;
+    MaskNumberedNames series_;
     std::vector<std::uint8_t> outcomes_;
 };
 
