@@ -19,7 +19,7 @@ std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request, const S
     std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder.fd(), request.ext)
                                                                                : nullptr;
     return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,
-                                          request.ext, std::move(listed), request.order);
+                                          request.ext, std::move(listed), request.order, request.companions);
 }
 
 PreviewRows::Outcome outcomeOf(PreviewRequest::Kind kind, QByteArrayView oldName, const PlannedStep& planned)

@@ -94,7 +94,7 @@ void TForm1::FollowInPreview()
         return;
     }
     previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
-                            inputs.extension, runs_.numberingOrder()});
+                            inputs.extension, runs_.numberingOrder(), numberCompanions_});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

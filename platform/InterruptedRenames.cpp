@@ -4,6 +4,7 @@
 #include "platform/NoReplaceRenameFallback.h"
 #include "platform/RenameJournal.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,48 @@ struct Finisher {
     }
 };
 
+// The members of the groups a killed run was renaming together, by their tag: where one of a
+// group has reached its new name, those still under their old names follow it, each only
+// while its old name shows the entry recorded and its new name is free. A group none of
+// whose members moved stays as it is, together under the old names.
+void finishGroups(int directoryFd, RenameJournal& journal, const std::vector<JournalStep>& steps,
+                  std::vector<RecoveredStep>& done)
+{
+    std::vector<QByteArray> tags;
+    for (const JournalStep& step : steps)
+        if (step.kind == JournalStep::Kind::GroupMember
+            && std::find(tags.begin(), tags.end(), step.via) == tags.end())
+            tags.push_back(step.via);
+    for (const QByteArray& tag : tags) {
+        std::vector<const JournalStep*> members;
+        bool someMoved = false;
+        for (const JournalStep& step : steps) {
+            if (step.kind != JournalStep::Kind::GroupMember || step.via != tag)
+                continue;
+            members.push_back(&step);
+            const std::optional<EntryProof> at = entryProofAt(directoryFd, step.to);
+            someMoved = someMoved || (at && at->isSameEntryAs(step.entry));
+        }
+        // A member that could not follow now keeps the whole group's record for the next run,
+        // which needs the moved ones to tell that the group had begun.
+        bool tryAgain = false;
+        for (const JournalStep* member : members) {
+            if (!someMoved)
+                break;
+            const std::optional<EntryProof> from = entryProofAt(directoryFd, member->from);
+            if (!from || !from->isSameEntryAs(member->entry) || !isFreeName(directoryFd, member->to))
+                continue;
+            if (renameNoReplace(directoryFd, member->from, member->to, &journal))
+                done.push_back({RecoveredStep::Outcome::Completed, member->from, member->to});
+            else
+                tryAgain = true;
+        }
+        if (!tryAgain)
+            for (const JournalStep* member : members)
+                journal.end(member->id);
+    }
+}
+
 } // namespace
 
 QByteArray visibleNameOf(const QByteArray& own, int n)
@@ -178,10 +221,13 @@ std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal
         case JournalStep::Kind::TemporaryName:
             verdict = finisher.temporaryName(*step);
             break;
+        case JournalStep::Kind::GroupMember:
+            continue; // below, a group at a time, once every other step is finished
         }
         if (verdict != Verdict::TryAgain)
             journal.end(step->id);
     }
+    finishGroups(directoryFd, journal, steps, done);
     journal.compact();
     return done;
 }

@@ -214,6 +214,9 @@ private Q_SLOTS:
     void aListOfExtensionsIsOneSeries();
     void aRenumberingNumbersAListInOneSeries_data();
     void aRenumberingNumbersAListInOneSeries();
+    void companionsMoveWithTheirPhoto_data();
+    void companionsMoveWithTheirPhoto();
+    void theCompanionsSwitchIsChosenByKeyboardAndRemembered();
     void everyMemberOfAListPassesTheExtensionCheck_data();
     void everyMemberOfAListPassesTheExtensionCheck();
 };
@@ -681,6 +684,148 @@ void CameraTest::aRenumberingNumbersAListInOneSeries()
     QCOMPARE(s.env.entries(), before);
     for (const QByteArray& entry : entries)
         QCOMPARE(s.env.contents(entry), entry);
+}
+
+void CameraTest::companionsMoveWithTheirPhoto_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<bool>("companions");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<QString>("summary");
+    using Names = QList<QByteArray>;
+    // The folder tells names apart by case: img_2.cr2 goes with no photo.
+    QTest::newRow("RAW, video and both sidecar styles")
+        << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "IMG_1.JPG.xmp", "IMG_1.MOV", "IMG_2.jpg", "img_2.cr2",
+                 "notes.txt"}
+        << u"jpg"_s << true
+        << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s,         u"IMG_1.CR2...Trip_001.cr2 - Ok"_s,
+                       u"IMG_1.JPG.xmp...Trip_001.jpg.xmp - Ok"_s, u"IMG_1.MOV...Trip_001.mov - Ok"_s,
+                       u"IMG_1.xmp...Trip_001.xmp - Ok"_s,         u"IMG_2.jpg...Trip_002.jpg - Ok"_s}
+        << u"6 file(s) were renamed, 0 skipped."_s;
+    // Trip_001.xmp is nobody's companion, but holds a name the first group needs.
+    QTest::newRow("one member's new name taken")
+        << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "Trip_001.xmp", "IMG_2.JPG", "IMG_2.CR2"} << u"jpg"_s << true
+        << QStringList{u"IMG_1.JPG...Trip_001.jpg - Skip"_s, u"IMG_1.CR2...Trip_001.cr2 - Skip"_s,
+                       u"IMG_1.xmp...Trip_001.xmp - Skip"_s, u"IMG_2.JPG...Trip_002.jpg - Ok"_s,
+                       u"IMG_2.CR2...Trip_002.cr2 - Ok"_s}
+        << u"2 file(s) were renamed, 3 skipped."_s;
+    // A photo already under its new name stays, and its companions join it.
+    QTest::newRow("a photo in place")
+        << Names{"Trip_002.jpg", "Trip_002.CR2", "b.jpg", "b.jpg.xmp"} << u"jpg"_s << true
+        << QStringList{u"b.jpg...Trip_001.jpg - Ok"_s, u"b.jpg.xmp...Trip_001.jpg.xmp - Ok"_s,
+                       u"Trip_002.jpg...Trip_002.jpg - Skip"_s, u"Trip_002.CR2...Trip_002.cr2 - Ok"_s}
+        << u"3 file(s) were renamed, 1 skipped."_s;
+    QTest::newRow("a list of extensions, mixed case")
+        << Names{"a.JPG", "a.ARW", "b.Jpeg", "b.Jpeg.XMP"} << u"jpg;jpeg"_s << true
+        << QStringList{u"a.JPG...Trip_001.jpg - Ok"_s, u"a.ARW...Trip_001.arw - Ok"_s, u"b.Jpeg...Trip_002.jpeg - Ok"_s,
+                       u"b.Jpeg.XMP...Trip_002.jpeg.xmp - Ok"_s}
+        << u"4 file(s) were renamed, 0 skipped."_s;
+    QTest::newRow("switched off, as designed")
+        << Names{"IMG_1.JPG", "IMG_1.CR2"} << u"jpg"_s << false << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s}
+        << u"1 file(s) were renamed, 0 skipped."_s;
+}
+
+// Each member has its line and counts in the summary; both previews foresee the run line for
+// line; the undo takes every member back.
+void CameraTest::companionsMoveWithTheirPhoto()
+{
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QString, mask);
+    QFETCH(bool, companions);
+    QFETCH(QStringList, expectedLog);
+    QFETCH(QString, summary);
+    Session s;
+    for (const QByteArray& entry : entries)
+        s.env.createFile(entry, entry);
+    s.openForRename(mask.toUtf8(), "_");
+    s.setCommonName(u"Trip"_s);
+    s.form->NumberCompanions(companions);
+    const QList<QByteArray> before = s.env.entries();
+
+    s.form->PreviewRename();
+    QStringList preview = s.lines();
+    const QString previewSummary = preview.last();
+    QCOMPARE(asRenameLog(preview), expectedLog);
+    const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
+    QVERIFY(window);
+    const auto* table = window->findChild<QAbstractItemView*>(u"PreviewTable"_s);
+    const auto* shownSummary = window->findChild<QLabel*>(u"PreviewSummary"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(shownSummary->text(), previewSummary, 5000);
+    QCOMPARE(table->model()->rowCount(), expectedLog.size());
+    for (int row = 0; row < expectedLog.size(); ++row)
+        QCOMPARE(table->model()->index(row, 0).data().toString() + u"..."_s
+                     + table->model()->index(row, 1).data().toString() + u" - "_s
+                     + (table->model()->index(row, 2).data().toString() == u"will rename"_s ? u"Ok"_s : u"Skip"_s),
+                 expectedLog[row]);
+
+    s.form->ExtChange();
+    s.rename();
+    QStringList log = s.lines();
+    QCOMPARE(log.takeLast(), summary);
+    QCOMPARE(log, expectedLog);
+    for (const QString& line : expectedLog) {
+        const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
+        const bool renamed = line.endsWith(u" - Ok"_s);
+        QCOMPARE(s.env.contents(names[renamed ? 1 : 0].toUtf8()), names[0].toUtf8());
+    }
+    s.form->UndoRename();
+    QCOMPARE(s.env.entries(), before);
+    for (const QByteArray& entry : entries)
+        QCOMPARE(s.env.contents(entry), entry);
+}
+
+// In the list's menu beside the order, for the keyboard and a screen reader; the store keeps
+// it as a value of its own, and the next start has it.
+void CameraTest::theCompanionsSwitchIsChosenByKeyboardAndRemembered()
+{
+    Session s;
+    s.env.createFile("IMG_1.JPG");
+    s.env.createFile("IMG_1.CR2");
+    s.openForRename("jpg", "_");
+    QVERIFY(!s.form->numbersCompanions());
+    QVERIFY(!s.env.storeText().contains("NumberCompanions"));
+    const auto pick = [&s](const QString& item) {
+        QString spoken;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; reader && i < reader->childCount(); ++i) {
+                QAccessibleInterface* child = reader->child(i);
+                if (QString(child->text(QAccessible::Name)).remove(u'&') == item)
+                    spoken = item + (child->state().checked ? u" [checked]"_s : QString());
+            }
+            for (QAction* action : menu->actions())
+                if (QString(action->text()).remove(u'&') == item) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        poll.start();
+        openListMenu(s.window().infoList(), MenuOpening::ShiftF10);
+        poll.stop();
+        QCoreApplication::processEvents();
+        return spoken;
+    };
+    QCOMPARE(pick(u"Number companions with their photo"_s), u"Number companions with their photo"_s);
+    QVERIFY(s.form->numbersCompanions());
+    QVERIFY2(s.env.storeText().contains("\"NumberCompanions\"=dword:00000001"), s.env.storeText().constData());
+
+    s.form.reset();
+    s.start();
+    QVERIFY(s.form->numbersCompanions());
+    s.form->RusLanguage();
+    QCOMPARE(pick(u"Нумеровать сопутствующие файлы вместе с фото"_s),
+             u"Нумеровать сопутствующие файлы вместе с фото [checked]"_s);
+    QVERIFY(!s.form->numbersCompanions());
+    QVERIFY(s.env.storeText().contains("\"NumberCompanions\"=dword:00000000"));
 }
 
 // Each member is checked as a single extension is, by the renumbering too.

@@ -73,11 +73,16 @@ bool FolderTurn::refusedUnrecorded()
         return false;
     if (!std::exchange(refusalSaid_, true) && host_) {
         const qint32 language = host_->language();
-        const QString why = anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
-                            : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
-                            : lock_.held()                         ? localized(language, Texts::NoStateFolder)
-                                                                   : localized(language, Texts::FolderNotLocked);
-        host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
+        host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                 whyNotRecorded(language)));
     }
     return true;
+}
+
+QString FolderTurn::whyNotRecorded(qint32 language) const
+{
+    return anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
+           : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
+           : lock_.held()                         ? localized(language, Texts::NoStateFolder)
+                                                  : localized(language, Texts::FolderNotLocked);
 }

@@ -29,6 +29,8 @@ public:
     // Whether the run must stop renaming: a rename needed two steps that could not be
     // recorded. The first time, the list gets a line naming the folder and why.
     bool refusedUnrecorded();
+    // Why a step could not be recorded here, in the list's words.
+    QString whyNotRecorded(qint32 language) const;
 
 private:
     FolderRunLock lock_; // outlives the journal, which only its holder may touch

@@ -1,10 +1,15 @@
 #include "app/runs/PreviewSteps.h"
 
 #include "app/Texts.h"
+#include "app/TwoStepMoves.h"
+#include "app/runs/Companions.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
+#include "platform/Utf8Text.h"
+
+#include <QSet>
 
 #include <QStringList>
 #include <algorithm>
@@ -56,10 +61,33 @@ private:
     std::vector<std::uint8_t> outcomes_;
 };
 
+// With companions: the lines as foreseen, each with the language it was written in.
+class PreviewSteps::GroupedLines final : public LineSource {
+public:
+    explicit GroupedLines(std::shared_ptr<const std::vector<GroupedLine>> lines) : lines_(std::move(lines)) {}
+    void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    QString line(std::size_t index) const override
+    {
+        if (index >= outcomes_.size())
+            return QString();
+        const GroupedLine& line = (*lines_)[index];
+        return previewLine(outcomes_[index], shownName(line.oldName), shownName(line.planned.newBytes));
+    }
+
+private:
+    std::shared_ptr<const std::vector<GroupedLine>> lines_;
+    std::vector<std::uint8_t> outcomes_;
+};
+
 PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                            const QString& separatorInUse, const QString& ext,
-                           std::shared_ptr<const ListedNames> listedNames, EntryOrder order)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
+                           std::shared_ptr<const ListedNames> listedNames, EntryOrder order, bool companions)
+    : folder_(std::move(folder)),
+      commonName_(commonName),
+      separator_(separatorInUse),
+      ext_(ext),
+      order_(order),
+      companions_(companions)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
@@ -78,6 +106,8 @@ PreviewSteps::~PreviewSteps() = default;
 
 std::shared_ptr<const LineSource> PreviewSteps::lines() const
 {
+    if (groupedLines_)
+        return groupedLines_;
     return lines_;
 }
 
@@ -87,6 +117,8 @@ void PreviewSteps::letGo()
     listing_.reset();
     plan_.reset();
     lines_.reset();
+    grouped_.reset();
+    groupedLines_.reset();
     ownNames_.reset();
     listed_.reset();
     folder_ = DirectoryHandle();
@@ -128,7 +160,7 @@ bool PreviewSteps::prepareMore()
     }
     if (listing_) {
         if (runsPlanned_ >= listing_->runsRead())
-            return false;
+            return foreseeGroups();
         for (QByteArrayView name : listing_->runRead(runsPlanned_++))
             plan_->hold(name);
         return true;
@@ -145,11 +177,101 @@ bool PreviewSteps::prepareMore()
         return true;
     }
     if (namesHeld_ >= total_)
-        return false;
+        return foreseeGroups();
     const std::size_t end = std::min(total_, namesHeld_ + MatchingEntryListing::EntriesPerRun);
     for (; namesHeld_ < end; ++namesHeld_)
         plan_->hold(listed_->name(namesHeld_));
     return true;
+}
+
+// Each photo with its companions, as the rename takes them: a group moves only when every
+// new name of it is free (or the member's own), and none of it when one is held.
+bool PreviewSteps::foreseeGroups()
+{
+    if (!companions_ || groupsForeseen_)
+        return false;
+    groupsForeseen_ = true;
+    std::vector<QByteArray> photos;
+    photos.reserve(total_);
+    QByteArrayView name;
+    if (listing_) {
+        while (listing_->next(name)) {
+            ownNames_->add(listing_->lastPlace());
+            photos.push_back(name.toByteArray());
+        }
+    } else {
+        for (std::size_t i = 0; i < total_; ++i)
+            photos.push_back(listed_->name(i).toByteArray());
+    }
+    std::vector<QByteArrayView> first(photos.begin(),
+                                      photos.begin() + std::ptrdiff_t(std::min(photos.size(), NamesToTellCaseBy)));
+    const FolderNameRules rules = folderNameRules(folder_.fd(), first);
+    const NameFold fold = folderNameFold(rules);
+    const auto key = [&fold](QByteArrayView n) { return fold ? fold(n) : n.toByteArray(); };
+    const EntryNames everyEntry = listMatchingEntries(folder_.fd(), QStringLiteral("*"));
+    const Companions companions(
+        photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); }, everyEntry,
+        [this](QByteArrayView n) { return nameMatchesExtension(n.toByteArray(), ext_); }, fold);
+    QSet<QByteArray> held;
+    for (const QByteArrayView entry : everyEntry)
+        held.insert(key(entry));
+    grouped_ = std::make_shared<std::vector<GroupedLine>>();
+    for (std::size_t p = 0; p < photos.size(); ++p) {
+        const std::vector<Companions::Companion>& ofPhoto = companions.of(p);
+        if (ofPhoto.empty()) {
+            grouped_->push_back({photos[p], plan_->next(photos[p])});
+            continue;
+        }
+        const PlannedStep peeked = plan_->peek(photos[p]);
+        bool blocked = !peeked.renames && !keepsItsName(photos[p], peeked.newBytes);
+        const QByteArray newBase = fileSystemName(commonName_ + separator_ + FormatFileNumber(static_cast<int>(p + 1)));
+        std::vector<QByteArray> newNames;
+        std::vector<QByteArray> keys;
+        for (const Companions::Companion& companion : ofPhoto) {
+            newNames.push_back(Companions::newNameOf(newBase, companion));
+            const QByteArray& newName = newNames.back();
+            if (keepsItsName(companion.name, newName))
+                continue;
+            const QByteArray newKey = key(newName);
+            blocked = blocked || newName.size() > std::min(rules.longestNameBytes, LongestNewNameBytes)
+                      || std::find(keys.begin(), keys.end(), newKey) != keys.end()
+                      || (held.contains(newKey) && newKey != key(companion.name));
+            keys.push_back(newKey);
+        }
+        const auto skipping = [](const QByteArray& newBytes) {
+            PlannedStep step;
+            step.newName = losslessText(newBytes);
+            step.newBytes = newBytes;
+            return step;
+        };
+        if (blocked) {
+            plan_->pass();
+            grouped_->push_back({photos[p], skipping(peeked.newBytes)});
+            for (std::size_t c = 0; c < ofPhoto.size(); ++c)
+                grouped_->push_back({ofPhoto[c].name, skipping(newNames[c])});
+            continue;
+        }
+        const PlannedStep photoStep = plan_->next(photos[p]);
+        grouped_->push_back({photos[p], photoStep});
+        // Once a member may fail, the rest may stay with it; one the folder refuses stops them.
+        bool mayFail = photoStep.mayFail;
+        bool stopped = false;
+        for (std::size_t c = 0; c < ofPhoto.size(); ++c) {
+            PlannedStep step = skipping(newNames[c]);
+            const NameRefusal refusal = nameRefusal(rules, newNames[c]);
+            stopped = stopped || refusal == NameRefusal::Refused;
+            step.renames = !stopped && !keepsItsName(ofPhoto[c].name, newNames[c]);
+            mayFail = mayFail || refusal == NameRefusal::MaybeRefused || key(newNames[c]) == key(ofPhoto[c].name);
+            step.mayFail = step.renames && mayFail;
+            if (step.renames) {
+                held.remove(key(ofPhoto[c].name));
+                held.insert(key(newNames[c]));
+            }
+            grouped_->push_back({ofPhoto[c].name, step});
+        }
+    }
+    groupedLines_ = std::make_shared<GroupedLines>(grouped_);
+    return false;
 }
 
 ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
@@ -157,6 +279,12 @@ ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
     QByteArrayView name;
     if (!plan_)
         return {};
+    if (grouped_) {
+        const auto i = static_cast<std::size_t>(index);
+        if (i >= grouped_->size())
+            return {};
+        return {(*grouped_)[i].oldName, (*grouped_)[i].planned};
+    }
     if (listing_) {
         if (!listing_->next(name))
             return {};
@@ -177,7 +305,10 @@ StepOutcome PreviewSteps::step(qsizetype index, bool)
         return {};
     if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    lines_->add(host_ ? host_->language() : 0, entry.planned);
+    if (groupedLines_)
+        groupedLines_->add(host_ ? host_->language() : 0, entry.planned);
+    else
+        lines_->add(host_ ? host_->language() : 0, entry.planned);
     return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 

@@ -30,7 +30,8 @@ public:
     // They come in `order`, and so do the names the preview reads from the folder itself.
     PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
                  const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listedNames = nullptr, EntryOrder order = EntryOrder::Folder);
+                 std::shared_ptr<const ListedNames> listedNames = nullptr, EntryOrder order = EntryOrder::Folder,
+                 bool companions = false);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -40,9 +41,10 @@ public:
     bool prepareMore() override;
     void letGo() override;
     // The entries' old names, in order: the window's listing's where given, else this
-    // preview's own read's, each added as its entry is foreseen. Null once let go.
-    std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
-    qsizetype count() const override { return static_cast<qsizetype>(total_); }
+    // preview's own read's, each added as its entry is foreseen. Null once let go, and where
+    // companions have lines of their own among them.
+    std::shared_ptr<const ListedNames> listedNames() const { return companions_ ? nullptr : listed_; }
+    qsizetype count() const override { return static_cast<qsizetype>(grouped_ ? grouped_->size() : total_); }
     std::shared_ptr<const LineSource> lines() const override;
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
@@ -52,6 +54,8 @@ public:
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
+    bool foreseeGroups();
+
     DirectoryHandle folder_;
     QString commonName_;
     QString separator_;
@@ -70,6 +74,17 @@ private:
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
     qint32 maySkip_ = 0; // lines that say "may skip"
+    // With companions, every line is foreseen once the plan holds every name: a photo's
+    // group moves together or not at all, as the rename moves it.
+    bool companions_ = false;
+    bool groupsForeseen_ = false;
+    struct GroupedLine {
+        QByteArray oldName;
+        PlannedStep planned;
+    };
+    std::shared_ptr<std::vector<GroupedLine>> grouped_;
+    class GroupedLines;
+    std::shared_ptr<GroupedLines> groupedLines_;
 };
 
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or

@@ -4,14 +4,21 @@
 #include "app/SeriesPlan.h"
 #include "app/Texts.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/Companions.h"
 #include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/FolderNameRules.h"
+#include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,6 +42,7 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 // the names, collected in full so that an entry renamed during the run is never met again.
 void RenameSteps::prepare(RunHost& host)
 {
+    host_ = &host;
     // Every entry a listing found before this moment was born before it.
     const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
@@ -56,13 +64,16 @@ void RenameSteps::prepare(RunHost& host)
         // been born by then.
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
+        // A photo's companions are read apart from it: each entry is looked at after its rename.
+        const bool inodesAsRead = !names_.companions && directoryReadGivesEntryInodes(folder_.fd())
+                                  && keepsBirthTimes(folder_.fd());
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
             listed = listedNames_(folder_.fd(), ext);
         std::optional<BirthFenceStart> fenceStart;
         if (listed) {
             fenceStart = fenceBeforeTheTurn;
+            photoCount_ = static_cast<qint64>(listed->size());
             record_->setNames(std::move(*listed));
         } else {
             EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
@@ -70,20 +81,177 @@ void RenameSteps::prepare(RunHost& host)
             // Dates are read with the window answering now and then; the folder is this
             // run's meanwhile.
             std::size_t read = 0;
-            record_->setNames(orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
+            EntryNames ordered = orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
                 if (++read % NamesBetweenYields == 0)
                     host.yieldToEventLoop();
-            }));
+            });
+            photoCount_ = static_cast<qint64>(ordered.size());
+            record_->setNames(names_.companions ? withCompanions(std::move(ordered)) : std::move(ordered));
         }
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
+    if (grouped_.empty())
+        photoCount_ = count_;
+}
+
+// The photos in their order, each followed by its companions in the folder's order.
+EntryNames RenameSteps::withCompanions(EntryNames photos)
+{
+    constexpr std::size_t NamesToTellCaseBy = 16;
+    std::vector<QByteArrayView> first;
+    for (std::size_t i = 0; i < std::min(photos.size(), NamesToTellCaseBy); ++i)
+        first.push_back(photos[i]);
+    fold_ = folderNameFold(folderNameRules(folder_.fd(), first));
+    const QString mask = names_.extension();
+    const Companions companions(
+        photos.size(), [&photos](std::size_t i) { return photos[i]; }, listMatchingEntries(folder_.fd(), u"*"_s),
+        [&mask](QByteArrayView name) { return nameMatchesExtension(name.toByteArray(), mask); }, fold_);
+    if (!companions.any())
+        return photos;
+    std::vector<char> bytes;
+    std::vector<EntryNames::Span> order;
+    const auto add = [&](QByteArrayView name, std::size_t number, qsizetype extensionAt) {
+        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+        grouped_.push_back({static_cast<quint32>(number), static_cast<quint32>(extensionAt)});
+    };
+    for (std::size_t p = 0; p < photos.size(); ++p) {
+        add(photos[p], p + 1, 0);
+        for (const Companions::Companion& companion : companions.of(p))
+            add(companion.name, p + 1, companion.extensionAt);
+    }
+    return EntryNames(std::move(bytes), std::move(order));
+}
+
+// A group's new names are worked out at its photo, with the separator in use then, and it
+// moves only when every one of them is free (or the member's own) and its record is kept.
+void RenameSteps::startGroup(std::size_t position, bool live)
+{
+    group_ = Group();
+    group_.start = position;
+    group_.end = position + 1;
+    while (group_.end < grouped_.size() && grouped_[group_.end].extensionAt != 0)
+        ++group_.end;
+    group_.separator = names_.separatorInUse();
+    const QByteArray photo = record_->borrowedName(position);
+    const QString mask = names_.extension();
+    if (!members_ || mask != membersOf_) {
+        members_.emplace(mask);
+        membersOf_ = mask;
+    }
+    const int number = static_cast<int>(grouped_[position].number);
+    const QByteArray newBase = fileSystemName(names_.commonName + group_.separator + FormatFileNumber(number));
+    for (std::size_t k = position; k < group_.end; ++k) {
+        if (k == position) {
+            group_.extensions.push_back(members_->of(photo));
+            group_.newNames.push_back(fileSystemName(
+                numberedName(names_.commonName, group_.separator, number, group_.extensions.back())));
+            continue;
+        }
+        const Companions::Companion companion{record_->borrowedName(k), grouped_[k].extensionAt};
+        group_.extensions.push_back(Companions::extensionOf(companion));
+        group_.newNames.push_back(Companions::newNameOf(newBase, companion));
+    }
+    if (group_.end == position + 1)
+        return;
+    live = live && !turn_.refusedUnrecorded();
+    group_.moving = live && groupIsFree() && recordGroup();
+}
+
+// Held by nothing but the member itself (its own name in another case, where the folder
+// ignores case), no two alike, none too long.
+bool RenameSteps::groupIsFree() const
+{
+    std::vector<QByteArray> keys;
+    for (std::size_t k = group_.start; k < group_.end; ++k) {
+        const QByteArray oldName = record_->borrowedName(k);
+        const QByteArray& newName = group_.newNames[k - group_.start];
+        if (keepsItsName(oldName, newName))
+            continue;
+        if (newName.size() > LongestNewNameBytes)
+            return false;
+        const QByteArray key = fold_ ? fold_(newName) : newName;
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            return false;
+        keys.push_back(key);
+        const std::optional<EntryIdentity> holder = entryIdentity(folder_.fd(), newName);
+        if (holder && holder != entryIdentity(folder_.fd(), oldName))
+            return false;
+    }
+    return true;
+}
+
+// Every member that is to move, recorded before the first of them does: a run killed between
+// two of them leaves what the next run needs to move the rest.
+bool RenameSteps::recordGroup()
+{
+    RenameJournal* journal = turn_.journal();
+    std::vector<JournalStep> steps;
+    const QByteArray tag = temporaryNamePrefix(QString()) + "group";
+    for (std::size_t k = group_.start; k < group_.end; ++k) {
+        const QByteArray oldName = record_->borrowedName(k);
+        const QByteArray& newName = group_.newNames[k - group_.start];
+        if (keepsItsName(oldName, newName))
+            continue;
+        const std::optional<EntryProof> entry = entryProofAt(folder_.fd(), oldName);
+        if (!entry)
+            return false;
+        steps.push_back({JournalStep::Kind::GroupMember, 0, *entry, oldName, newName, tag, {}});
+    }
+    if (steps.empty())
+        return true;
+    if (journal->isRecording())
+        group_.recorded = journal->beginAll(steps);
+    if (group_.recorded.size() == steps.size())
+        return true;
+    if (!std::exchange(groupsRefusalSaid_, true)) {
+        const qint32 language = host_->language();
+        host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                 turn_.whyNotRecorded(language)));
+    }
+    return false;
+}
+
+// Once under way a group goes on to its last member, a cancel meanwhile or not; once one
+// member's rename fails, the rest keep their names.
+StepOutcome RenameSteps::groupedStep(std::size_t position, bool live)
+{
+    if (grouped_[position].extensionAt == 0)
+        startGroup(position, live);
+    const std::size_t k = position - group_.start;
+    const QByteArray oldName = record_->borrowedName(position);
+    const QByteArray& newBytes = group_.newNames[k];
+    bool renamed = false;
+    if (group_.end == group_.start + 1) {
+        live = live && !turn_.refusedUnrecorded();
+        renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
+                  && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+        if (!renamed)
+            turn_.refusedUnrecorded();
+    } else if (group_.moving && !group_.failed && !keepsItsName(oldName, newBytes)) {
+        renamed = renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+        group_.failed = !renamed;
+    }
+    record_->addOutcome(group_.separator, group_.extensions[k], renamed, static_cast<int>(grouped_[position].number));
+    if (renamed)
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+            record_->addRenamed(*entry);
+    if (position + 1 == group_.end) {
+        for (const RenameJournal::StepId id : group_.recorded)
+            turn_.journal()->end(id);
+        group_.recorded.clear();
+    }
+    return {renamed, QString()};
 }
 
 // A cancelled run lists the rest as skipped without touching them.
 StepOutcome RenameSteps::step(qsizetype index, bool live)
 {
+    if (!grouped_.empty())
+        return groupedStep(static_cast<std::size_t>(index), live);
     const QByteArray oldName = record_->borrowedName(static_cast<std::size_t>(index));
     const QString separator = names_.separatorInUse();
     // Each entry of a list's series keeps the member of the list its name ends in.

@@ -1,0 +1,79 @@
+#include "app/runs/Companions.h"
+
+#include "platform/Utf8Text.h"
+
+#include <QHash>
+#include <algorithm>
+#include <utility>
+
+qsizetype baseNameEnd(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 && dot + 1 < name.size() ? dot : -1;
+}
+
+Companions::Companions(std::size_t photoCount, const std::function<QByteArrayView(std::size_t)>& photoAt,
+                       const EntryNames& folderEntries, const std::function<bool(QByteArrayView)>& isPhoto,
+                       const NameFold& fold)
+    : byPhoto_(photoCount)
+{
+    const auto key = [&fold](QByteArrayView name) { return fold ? fold(name) : name.toByteArray(); };
+    // A key names the photo it was first given to, and says whether it was the photo's whole
+    // name (the companion's extension then begins one dot earlier).
+    struct Named {
+        std::size_t photo;
+        bool wholeName;
+    };
+    QHash<QByteArray, Named> named;
+    named.reserve(static_cast<qsizetype>(photoCount * 2));
+    for (std::size_t p = 0; p < photoCount; ++p) {
+        const QByteArrayView photo = photoAt(p);
+        const qsizetype end = baseNameEnd(photo);
+        if (end < 0)
+            continue;
+        for (const auto& [name, wholeName] : {std::pair{photo.first(end), false}, std::pair{photo, true}}) {
+            const QByteArray k = key(name);
+            if (!named.contains(k))
+                named.insert(k, {p, wholeName});
+        }
+    }
+    for (const QByteArrayView name : folderEntries) {
+        const qsizetype end = baseNameEnd(name);
+        if (end < 0 || isPhoto(name))
+            continue;
+        const auto found = named.constFind(key(name.first(end)));
+        if (found == named.cend())
+            continue;
+        qsizetype extensionAt = end + 1;
+        if (found->wholeName) {
+            const qsizetype dot = name.first(end).lastIndexOf('.');
+            if (dot <= 0)
+                continue;
+            extensionAt = dot + 1;
+        }
+        byPhoto_[found->photo].push_back({name.toByteArray(), extensionAt});
+        any_ = true;
+    }
+}
+
+const std::vector<Companions::Companion>& Companions::of(std::size_t photo) const
+{
+    return photo < byPhoto_.size() ? byPhoto_[photo] : none_;
+}
+
+QByteArray Companions::newNameOf(QByteArrayView newBaseName, const Companion& companion)
+{
+    QByteArray name = newBaseName.toByteArray() + '.';
+    for (const char c : QByteArrayView(companion.name).sliced(companion.extensionAt))
+        name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
+}
+
+QString Companions::extensionOf(const Companion& companion)
+{
+    QByteArray extension = companion.name.sliced(companion.extensionAt);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return losslessText(extension);
+}
