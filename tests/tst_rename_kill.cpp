@@ -50,6 +50,8 @@ private Q_SLOTS:
     void undoAfterTheProgramWasKilled_data();
     void undoAfterTheProgramWasKilled();
     void anotherUsersInterruptedRunIsLeftAlone();
+    void aGroupSplitByAKillIsCompletedByTheNextRun_data();
+    void aGroupSplitByAKillIsCompletedByTheNextRun();
     void killedRunIsFinishedAfterARemount_data();
     void killedRunIsFinishedAfterARemount();
 };
@@ -874,6 +876,56 @@ void RenameKillTest::undoAfterTheProgramWasKilled()
     const QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u' ')));
     QVERIFY(runChild(env, KillWhen::Never, 0, Work::UndoKept).nothingToUndo);
+}
+
+// Each row: where the run with companions is killed (before its n-th change of a name, or at
+// the yield after its n-th line), and the lines of the next run's recovery.
+void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun_data()
+{
+    QTest::addColumn<QByteArray>("shim");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QList<QByteArray>>("recovered");
+    using Lines = QList<QByteArray>;
+    const QByteArray cr2 = "IMG_1.CR2...Holiday_001.cr2 - Completed (interrupted before)";
+    const QByteArray sidecar = "IMG_1.JPG.xmp...Holiday_001.jpg.xmp - Completed (interrupted before)";
+    QTest::newRow("recorded, none moved") << QByteArray("die-at-step=1") << 0 << Lines{};
+    QTest::newRow("after the photo") << QByteArray("die-at-step=2") << 0 << Lines{cr2, sidecar};
+    QTest::newRow("after its RAW") << QByteArray("die-at-step=3") << 0 << Lines{sidecar};
+    QTest::newRow("between two groups") << QByteArray("die-at-step=4") << 0 << Lines{};
+    QTest::newRow("after the second photo")
+        << QByteArray("die-at-step=5") << 0 << Lines{"IMG_2.xmp...Holiday_002.xmp - Completed (interrupted before)"};
+    QTest::newRow("at the yield after the photo") << QByteArray() << 1 << Lines{cr2, sidecar};
+    // The photo's own two steps are finished first, then the group follows it.
+    QTest::newRow("within the photo's two-step rename")
+        << QByteArray("no-noreplace,die-at-step=3") << 0
+        << Lines{"IMG_1.JPG...Holiday_001.jpg - Completed (interrupted before)", cr2, sidecar};
+}
+
+// The group is recorded before its first move, whatever the file system: the next run moves
+// the members left behind to their photo's name, and numbers on from there.
+void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun()
+{
+    QFETCH(QByteArray, shim);
+    QFETCH(int, stopAfter);
+    QFETCH(QList<QByteArray>, recovered);
+    TestEnvironment env;
+    env.writeStoreValues("\"NumberCompanions\"=dword:00000001\r\n");
+    const QList<QByteArray> names{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.JPG.xmp", "IMG_2.JPG", "IMG_2.xmp", "notes.txt"};
+    for (const QByteArray& name : names)
+        env.createFile(name, name);
+    const ChildRun killed = runChild(env, stopAfter > 0 ? KillWhen::AtEntry : KillWhen::Never, stopAfter,
+                                     Work::Rename, shim);
+    QVERIFY2(!killed.finished, killed.logLines.join('\n').constData());
+    const ChildRun next = runChild(env, KillWhen::Never, 0, Work::Rename,
+                                   shim.contains("no-noreplace") ? QByteArray("no-noreplace") : QByteArray());
+    QVERIFY2(next.finished, next.stderrText.constData());
+    QCOMPARE(next.logLines.mid(0, recovered.size()), recovered);
+    const QList<QByteArray> expected{"Holiday_001.cr2", "Holiday_001.jpg", "Holiday_001.jpg.xmp",
+                                     "Holiday_002.jpg", "Holiday_002.xmp", "notes.txt"};
+    QCOMPARE(env.entries(), expected);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(env.contents(expected[i]), names[i]);
+    QCOMPARE(leftInTheStateFolder(env), QStringList());
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)
