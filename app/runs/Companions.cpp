@@ -1,10 +1,21 @@
 #include "app/runs/Companions.h"
 
+#include "platform/NtfsNames.h"
 #include "platform/Utf8Text.h"
 
 #include <QHash>
 #include <algorithm>
 #include <utility>
+
+std::function<bool(QByteArrayView)> matchingTheMask(const QString& mask)
+{
+    return [pattern = ExtensionPattern(mask)](QByteArrayView name) {
+        if (isAsciiBytes(name))
+            if (const std::optional<bool> matches = pattern.matchesAsciiName(name))
+                return *matches;
+        return pattern.matchesUpcased(ntfsUpcased(QString::fromUtf8(name)));
+    };
+}
 
 qsizetype baseNameEnd(QByteArrayView name)
 {

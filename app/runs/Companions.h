@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TwoStepMoves.h"
+#include "app/runs/TwoStepMoves.h"
 #include "platform/EntryNames.h"
 
 #include <QByteArray>
@@ -45,6 +45,9 @@ private:
     std::vector<Companion> none_;
     bool any_ = false;
 };
+
+// Whether `name` matches the mask as a listing of it matches names: the photos.
+std::function<bool(QByteArrayView)> matchingTheMask(const QString& mask);
 
 // Where the base name of `name` ends: its last dot, when that is neither its first character
 // nor missing; -1 when it has no base name and extension.

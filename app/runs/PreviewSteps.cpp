@@ -1,8 +1,8 @@
 #include "app/runs/PreviewSteps.h"
 
-#include "app/Texts.h"
-#include "app/TwoStepMoves.h"
 #include "app/runs/Companions.h"
+#include "app/runs/TwoStepMoves.h"
+#include "app/texts/Texts.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
@@ -61,7 +61,7 @@ private:
     std::vector<std::uint8_t> outcomes_;
 };
 
-// With companions: the lines as foreseen, each with the language it was written in.
+// With companions: the lines as previewed, each with the language it was written in.
 class PreviewSteps::GroupedLines final : public LineSource {
 public:
     explicit GroupedLines(std::shared_ptr<const std::vector<GroupedLine>> lines) : lines_(std::move(lines)) {}
@@ -111,7 +111,7 @@ std::shared_ptr<const LineSource> PreviewSteps::lines() const
     return lines_;
 }
 
-void PreviewSteps::letGo()
+void PreviewSteps::abandon()
 {
     ordering_.reset();
     listing_.reset();
@@ -160,7 +160,7 @@ bool PreviewSteps::prepareMore()
     }
     if (listing_) {
         if (runsPlanned_ >= listing_->runsRead())
-            return foreseeGroups();
+            return previewGroups();
         for (QByteArrayView name : listing_->runRead(runsPlanned_++))
             plan_->hold(name);
         return true;
@@ -177,7 +177,7 @@ bool PreviewSteps::prepareMore()
         return true;
     }
     if (namesHeld_ >= total_)
-        return foreseeGroups();
+        return previewGroups();
     const std::size_t end = std::min(total_, namesHeld_ + MatchingEntryListing::EntriesPerRun);
     for (; namesHeld_ < end; ++namesHeld_)
         plan_->hold(listed_->name(namesHeld_));
@@ -186,11 +186,11 @@ bool PreviewSteps::prepareMore()
 
 // Each photo with its companions, as the rename takes them: a group moves only when every
 // new name of it is free (or the member's own), and none of it when one is held.
-bool PreviewSteps::foreseeGroups()
+bool PreviewSteps::previewGroups()
 {
-    if (!companions_ || groupsForeseen_)
+    if (!companions_ || groupsPreviewed_)
         return false;
-    groupsForeseen_ = true;
+    groupsPreviewed_ = true;
     std::vector<QByteArray> photos;
     photos.reserve(total_);
     QByteArrayView name;
@@ -211,7 +211,7 @@ bool PreviewSteps::foreseeGroups()
     const EntryNames everyEntry = listMatchingEntries(folder_.fd(), QStringLiteral("*"));
     const Companions companions(
         photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); }, everyEntry,
-        [this](QByteArrayView n) { return nameMatchesExtension(n.toByteArray(), ext_); }, fold);
+        matchingTheMask(ext_), fold);
     QSet<QByteArray> held;
     for (const QByteArrayView entry : everyEntry)
         held.insert(key(entry));
@@ -274,7 +274,7 @@ bool PreviewSteps::foreseeGroups()
     return false;
 }
 
-ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
+PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
 {
     QByteArrayView name;
     if (!plan_)
@@ -300,7 +300,7 @@ ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
 
 StepOutcome PreviewSteps::step(qsizetype index, bool)
 {
-    const Foreseen entry = foreseen(index);
+    const PreviewedStep entry = previewed(index);
     if (entry.planned.newBytes.isNull())
         return {};
     if (entry.planned.renames && entry.planned.mayFail)

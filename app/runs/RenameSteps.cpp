@@ -1,8 +1,8 @@
 #include "app/runs/RenameSteps.h"
 
-#include "app/RenameRules.h"
-#include "app/SeriesPlan.h"
-#include "app/Texts.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/SeriesPlan.h"
+#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/Companions.h"
 #include "app/runs/RunSession.h"
@@ -44,7 +44,7 @@ void RenameSteps::prepare(RunHost& host)
 {
     host_ = &host;
     // Every entry a listing found before this moment was born before it.
-    const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
+    const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
@@ -59,7 +59,7 @@ void RenameSteps::prepare(RunHost& host)
         }
         // Where the directory read gives each entry's inode, the record knows the renamed
         // entries by what it collected, and no entry needs a look after its rename. The
-        // fence starts once the folder has been read, so that its wait for the clock
+        // cutoff starts once the folder has been read, so that its wait for the clock
         // overlaps the sort; the names of a listing, read before the turn began, had all
         // been born by then.
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
@@ -70,14 +70,14 @@ void RenameSteps::prepare(RunHost& host)
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
             listed = listedNames_(folder_.fd(), ext);
-        std::optional<BirthFenceStart> fenceStart;
+        std::optional<CreationCutoffStart> cutoffStart;
         if (listed) {
-            fenceStart = fenceBeforeTheTurn;
+            cutoffStart = cutoffBeforeTheTurn;
             photoCount_ = static_cast<qint64>(listed->size());
             record_->setNames(std::move(*listed));
         } else {
             EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                                       [&fenceStart] { fenceStart = startBirthFence(); });
+                                                       [&cutoffStart] { cutoffStart = startCreationCutoff(); });
             // Dates are read with the window answering now and then; the folder is this
             // run's meanwhile.
             std::size_t read = 0;
@@ -89,7 +89,7 @@ void RenameSteps::prepare(RunHost& host)
             record_->setNames(names_.companions ? withCompanions(std::move(ordered)) : std::move(ordered));
         }
         if (inodesAsRead)
-            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
+            record_->knowEntriesAsCollected(takeCreationCutoff(cutoffStart.value_or(startCreationCutoff())));
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
     if (grouped_.empty())
@@ -107,7 +107,7 @@ EntryNames RenameSteps::withCompanions(EntryNames photos)
     const QString mask = names_.extension();
     const Companions companions(
         photos.size(), [&photos](std::size_t i) { return photos[i]; }, listMatchingEntries(folder_.fd(), u"*"_s),
-        [&mask](QByteArrayView name) { return nameMatchesExtension(name.toByteArray(), mask); }, fold_);
+        matchingTheMask(mask), fold_);
     if (!companions.any())
         return photos;
     std::vector<char> bytes;
