@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 #include "app/Unit1.h"
+#include "app/runs/Companions.h"
 #include "platform/EntryOrder.h"
+#include "platform/FolderNameRules.h"
 #include "platform/NaturalNameOrder.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
@@ -217,6 +219,9 @@ private Q_SLOTS:
     void companionsMoveWithTheirPhoto_data();
     void companionsMoveWithTheirPhoto();
     void theCompanionsSwitchIsChosenByKeyboardAndRemembered();
+    void theFolderDecidesWhatTheSameBaseNameIs_data();
+    void theFolderDecidesWhatTheSameBaseNameIs();
+    void aCancelLetsTheGroupUnderWayFinish();
     void everyMemberOfAListPassesTheExtensionCheck_data();
     void everyMemberOfAListPassesTheExtensionCheck();
 };
@@ -826,6 +831,67 @@ void CameraTest::theCompanionsSwitchIsChosenByKeyboardAndRemembered()
              u"Нумеровать сопутствующие файлы вместе с фото [checked]"_s);
     QVERIFY(!s.form->numbersCompanions());
     QVERIFY(s.env.storeText().contains("\"NumberCompanions\"=dword:00000000"));
+}
+
+void CameraTest::theFolderDecidesWhatTheSameBaseNameIs_data()
+{
+    QTest::addColumn<bool>("ignoringCase");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("names told apart by case")
+        << false << QStringList{u"IMG_1.JPG: IMG_1.CR2, IMG_1.JPG.xmp"_s, u"IMG_2.jpg: "_s, u"x.jpg: "_s};
+    QTest::newRow("case ignored")
+        << true
+        << QStringList{u"IMG_1.JPG: IMG_1.CR2, img_1.jpg.XMP, IMG_1.JPG.xmp"_s, u"IMG_2.jpg: img_2.cr2"_s, u"x.jpg: "_s};
+}
+
+// The photos IMG_1.JPG, IMG_2.jpg and x.jpg among other entries: which go with which, as a
+// folder with each rule for case compares names. Names with no base (".xmp", "x.") go with none.
+void CameraTest::theFolderDecidesWhatTheSameBaseNameIs()
+{
+    QFETCH(bool, ignoringCase);
+    QFETCH(QStringList, expected);
+    const QList<QByteArray> photos{"IMG_1.JPG", "IMG_2.jpg", "x.jpg"};
+    std::vector<char> bytes;
+    std::vector<EntryNames::Span> spans;
+    for (const QByteArray& name : {QByteArray("IMG_1.CR2"), QByteArray("img_1.jpg.XMP"), QByteArray("IMG_1.JPG"),
+                                   QByteArray("IMG_1.JPG.xmp"), QByteArray("IMG_2.jpg"), QByteArray("img_2.cr2"),
+                                   QByteArray(".xmp"), QByteArray("x."), QByteArray("x.jpg")}) {
+        spans.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+    }
+    FolderNameRules rules;
+    rules.comparison = ignoringCase ? NameComparison::IgnoringCase : NameComparison::Exact;
+    const Companions companions(
+        photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); },
+        EntryNames(std::move(bytes), std::move(spans)), matchingTheMask(u"jpg"_s), folderNameFold(rules));
+    QStringList seen;
+    for (std::size_t p = 0; p < std::size_t(photos.size()); ++p) {
+        QStringList names;
+        for (const Companions::Companion& companion : companions.of(p))
+            names << QString::fromUtf8(companion.name);
+        seen << QString::fromUtf8(photos[p]) + u": "_s + names.join(u", "_s);
+    }
+    QCOMPARE(seen, expected);
+}
+
+// A cancel between two members of a group: the group goes on to its last member, and the
+// entries after it are left as they were.
+void CameraTest::aCancelLetsTheGroupUnderWayFinish()
+{
+    Session s;
+    for (const char* name : {"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "IMG_2.JPG", "IMG_2.CR2"})
+        s.env.createFile(name, name);
+    s.openForRename("jpg", "_");
+    s.setCommonName(u"Trip"_s);
+    s.form->NumberCompanions(true);
+    s.whenTheListHolds(1, [&s] { s.window().button("CloseButton")->click(); });
+    s.rename();
+    QCOMPARE(s.lines(), (QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s, u"IMG_1.CR2...Trip_001.cr2 - Ok"_s,
+                                     u"IMG_1.xmp...Trip_001.xmp - Ok"_s, u"IMG_2.JPG...Trip_002.jpg - Skip"_s,
+                                     u"IMG_2.CR2...Trip_002.cr2 - Skip"_s, u"3 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.env.entries(),
+             (QList<QByteArray>{"IMG_2.CR2", "IMG_2.JPG", "Trip_001.cr2", "Trip_001.jpg", "Trip_001.xmp"}));
 }
 
 // Each member is checked as a single extension is, by the renumbering too.
