@@ -45,9 +45,9 @@ void TForm1::loadNumberingOrder()
 }
 
 // A choice that says whether it is in force, as the orders do.
-void TForm1::addCompanionsSwitch(QMenu& menu)
+void TForm1::addCompanionsSwitch(QMenu& menu, const QString& text)
 {
-    QAction* action = menu.addAction(localized(Texts::NumberCompanions));
+    QAction* action = menu.addAction(text);
     action->setCheckable(true);
     action->setChecked(numberCompanions_);
     connect(action, &QAction::triggered, this, [this](bool on) {

@@ -103,7 +103,7 @@ private:
     void setSeparatorChecked(bool checked);
     void loadNumberingOrder();
     QMenu* addNumberingOrderMenu(QMenu& menu);
-    void addCompanionsSwitch(QMenu& menu);
+    void addCompanionsSwitch(QMenu& menu, const QString& text);
     template <typename Handler> void guarded(Handler&& handler);
 
     // What the runs need of the window.

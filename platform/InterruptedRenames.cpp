@@ -156,8 +156,7 @@ void finishGroups(int directoryFd, RenameJournal& journal, const std::vector<Jou
 {
     std::vector<QByteArray> tags;
     for (const JournalStep& step : steps)
-        if (step.kind == JournalStep::Kind::GroupMember
-            && std::find(tags.begin(), tags.end(), step.via) == tags.end())
+        if (step.kind == JournalStep::Kind::GroupMember && std::find(tags.begin(), tags.end(), step.via) == tags.end())
             tags.push_back(step.via);
     for (const QByteArray& tag : tags) {
         std::vector<const JournalStep*> members;

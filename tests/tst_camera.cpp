@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
@@ -222,6 +223,8 @@ private Q_SLOTS:
     void theFolderDecidesWhatTheSameBaseNameIs_data();
     void theFolderDecidesWhatTheSameBaseNameIs();
     void aCancelLetsTheGroupUnderWayFinish();
+    void noRecordNoGroup_data();
+    void noRecordNoGroup();
     void everyMemberOfAListPassesTheExtensionCheck_data();
     void everyMemberOfAListPassesTheExtensionCheck();
 };
@@ -701,8 +704,8 @@ void CameraTest::companionsMoveWithTheirPhoto_data()
     using Names = QList<QByteArray>;
     // The folder tells names apart by case: img_2.cr2 goes with no photo.
     QTest::newRow("RAW, video and both sidecar styles")
-        << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "IMG_1.JPG.xmp", "IMG_1.MOV", "IMG_2.jpg", "img_2.cr2",
-                 "notes.txt"}
+        << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "IMG_1.JPG.xmp",
+                 "IMG_1.MOV", "IMG_2.jpg", "img_2.cr2", "notes.txt"}
         << u"jpg"_s << true
         << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s,         u"IMG_1.CR2...Trip_001.cr2 - Ok"_s,
                        u"IMG_1.JPG.xmp...Trip_001.jpg.xmp - Ok"_s, u"IMG_1.MOV...Trip_001.mov - Ok"_s,
@@ -716,11 +719,12 @@ void CameraTest::companionsMoveWithTheirPhoto_data()
                        u"IMG_2.CR2...Trip_002.cr2 - Ok"_s}
         << u"2 file(s) were renamed, 3 skipped."_s;
     // A photo already under its new name stays, and its companions join it.
-    QTest::newRow("a photo in place")
-        << Names{"Trip_002.jpg", "Trip_002.CR2", "b.jpg", "b.jpg.xmp"} << u"jpg"_s << true
-        << QStringList{u"b.jpg...Trip_001.jpg - Ok"_s, u"b.jpg.xmp...Trip_001.jpg.xmp - Ok"_s,
-                       u"Trip_002.jpg...Trip_002.jpg - Skip"_s, u"Trip_002.CR2...Trip_002.cr2 - Ok"_s}
-        << u"3 file(s) were renamed, 1 skipped."_s;
+    QTest::newRow("a photo in place") << Names{"Trip_002.jpg", "Trip_002.CR2", "b.jpg", "b.jpg.xmp"} << u"jpg"_s << true
+                                      << QStringList{u"b.jpg...Trip_001.jpg - Ok"_s,
+                                                     u"b.jpg.xmp...Trip_001.jpg.xmp - Ok"_s,
+                                                     u"Trip_002.jpg...Trip_002.jpg - Skip"_s,
+                                                     u"Trip_002.CR2...Trip_002.cr2 - Ok"_s}
+                                      << u"3 file(s) were renamed, 1 skipped."_s;
     QTest::newRow("a list of extensions, mixed case")
         << Names{"a.JPG", "a.ARW", "b.Jpeg", "b.Jpeg.XMP"} << u"jpg;jpeg"_s << true
         << QStringList{u"a.JPG...Trip_001.jpg - Ok"_s, u"a.ARW...Trip_001.arw - Ok"_s, u"b.Jpeg...Trip_002.jpeg - Ok"_s,
@@ -839,9 +843,9 @@ void CameraTest::theFolderDecidesWhatTheSameBaseNameIs_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("names told apart by case")
         << false << QStringList{u"IMG_1.JPG: IMG_1.CR2, IMG_1.JPG.xmp"_s, u"IMG_2.jpg: "_s, u"x.jpg: "_s};
-    QTest::newRow("case ignored")
-        << true
-        << QStringList{u"IMG_1.JPG: IMG_1.CR2, img_1.jpg.XMP, IMG_1.JPG.xmp"_s, u"IMG_2.jpg: img_2.cr2"_s, u"x.jpg: "_s};
+    QTest::newRow("case ignored") << true
+                                  << QStringList{u"IMG_1.JPG: IMG_1.CR2, img_1.jpg.XMP, IMG_1.JPG.xmp"_s,
+                                                 u"IMG_2.jpg: img_2.cr2"_s, u"x.jpg: "_s};
 }
 
 // The photos IMG_1.JPG, IMG_2.jpg and x.jpg among other entries: which go with which, as a
@@ -892,6 +896,44 @@ void CameraTest::aCancelLetsTheGroupUnderWayFinish()
                                      u"IMG_2.CR2...Trip_002.cr2 - Skip"_s, u"3 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(),
              (QList<QByteArray>{"IMG_2.CR2", "IMG_2.JPG", "Trip_001.cr2", "Trip_001.jpg", "Trip_001.xmp"}));
+}
+
+void CameraTest::noRecordNoGroup_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// Where the group's record cannot be written (no state folder at all), a photo with companions
+// keeps its name with them, said once in the window's language; a photo alone is renamed.
+void CameraTest::noRecordNoGroup()
+{
+    QFETCH(bool, russian);
+    Session s;
+    for (const char* name : {"IMG_1.JPG", "IMG_1.CR2", "IMG_2.JPG"})
+        s.env.createFile(name, name);
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_STATE_HOME", stateHome);
+    });
+    qunsetenv("HOME");
+    qputenv("XDG_STATE_HOME", "relative/state");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Trip"_s);
+    s.form->NumberCompanions(true);
+    s.rename();
+    const QString said = russian ? u"Фото со спутниками в %1 не переименовываются: их группы невозможно записать "
+                                   u"(HOME не задан, а XDG_STATE_HOME — не абсолютный путь)"_s
+                                 : u"Photos with companions are not renamed in %1: their groups cannot be recorded "
+                                   u"(HOME is not set and XDG_STATE_HOME is not an absolute path)"_s;
+    QCOMPARE(s.lines(), (QStringList{said.arg(s.env.folder()), u"IMG_1.JPG...Trip_001.jpg - Skip"_s,
+                                     u"IMG_1.CR2...Trip_001.cr2 - Skip"_s, u"IMG_2.JPG...Trip_002.jpg - Ok"_s,
+                                     russian ? u"1 файла(ов) переименовано, 2 пропущено."_s
+                                             : u"1 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"IMG_1.CR2", "IMG_1.JPG", "Trip_002.jpg"}));
 }
 
 // Each member is checked as a single extension is, by the renumbering too.

@@ -913,8 +913,8 @@ void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun()
     const QList<QByteArray> names{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.JPG.xmp", "IMG_2.JPG", "IMG_2.xmp", "notes.txt"};
     for (const QByteArray& name : names)
         env.createFile(name, name);
-    const ChildRun killed = runChild(env, stopAfter > 0 ? KillWhen::AtEntry : KillWhen::Never, stopAfter,
-                                     Work::Rename, shim);
+    const ChildRun killed = runChild(env, stopAfter > 0 ? KillWhen::AtEntry : KillWhen::Never, stopAfter, Work::Rename,
+                                     shim);
     QVERIFY2(!killed.finished, killed.logLines.join('\n').constData());
     const ChildRun next = runChild(env, KillWhen::Never, 0, Work::Rename,
                                    shim.contains("no-noreplace") ? QByteArray("no-noreplace") : QByteArray());

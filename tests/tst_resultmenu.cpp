@@ -153,8 +153,10 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QList<bool>>("enabled");
     using Flags = QList<bool>;
     QTest::newRow("empty list") << "empty" << Flags{false, false, true, true, true, false, true, true, true};
-    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, true, true, false, true, true, true};
-    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, true, true, false, true, true, true};
+    QTest::newRow("listing, no current line")
+        << "listing" << Flags{false, true, true, true, true, false, true, true, true};
+    QTest::newRow("listing, a current line")
+        << "current" << Flags{true, true, true, true, true, false, true, true, true};
     QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, true, true, false, true, true, false};
     QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true, true, true};
     QTest::newRow("after a run that renamed nothing")
@@ -259,15 +261,16 @@ void ResultMenuTest::eachItemHasALetterOfItsOwn_data()
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QStringList>("marked");
     QTest::addColumn<QString>("undoLetter");
-    QTest::newRow("English") << QByteArray("0") << QStringList{u"&Copy line"_s,
-                                                               u"Copy &all"_s,
-                                                               u"&Preview rename"_s,
-                                                               u"Preview re&numbering"_s,
-                                                               u"&Renumber without gaps"_s,
-                                                               u"&Undo last rename"_s,
-                                                               u"Nu&mber in order of"_s,
-                                                               u"Number companions &with their photo"_s,
-                                                               u"&Open folder"_s}
+    QTest::newRow("English") << QByteArray("0")
+                             << QStringList{u"&Copy line"_s,
+                                            u"Copy &all"_s,
+                                            u"&Preview rename"_s,
+                                            u"Preview re&numbering"_s,
+                                            u"&Renumber without gaps"_s,
+                                            u"&Undo last rename"_s,
+                                            u"Nu&mber in order of"_s,
+                                            u"Number companions &with their photo"_s,
+                                            u"&Open folder"_s}
                              << u"u"_s;
     QTest::newRow("Russian") << QByteArray("1")
                              << QStringList{u"&Копировать строку"_s,

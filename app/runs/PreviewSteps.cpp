@@ -1,10 +1,10 @@
 #include "app/runs/PreviewSteps.h"
 
 #include "app/runs/Companions.h"
-#include "app/runs/TwoStepMoves.h"
-#include "app/texts/Texts.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/TwoStepMoves.h"
+#include "app/texts/Texts.h"
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
 #include "platform/Utf8Text.h"
@@ -65,7 +65,10 @@ private:
 class PreviewSteps::GroupedLines final : public LineSource {
 public:
     explicit GroupedLines(std::shared_ptr<const std::vector<GroupedLine>> lines) : lines_(std::move(lines)) {}
-    void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    void add(qint32 language, const PlannedStep& planned)
+    {
+        outcomes_.push_back(packedPreviewOutcome(language, planned));
+    }
     QString line(std::size_t index) const override
     {
         if (index >= outcomes_.size())

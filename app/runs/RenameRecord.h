@@ -105,7 +105,7 @@ private:
     std::vector<NameForm> forms_;
     EntryNames names_;
     std::vector<quint16> outcomes_;
-    std::vector<quint32> numbers_; // by position, once one differs from the position's own
+    std::vector<quint32> numbers_;            // by position, once one differs from the position's own
     std::vector<RenamedEntry> renamed_;       // looked at after the rename
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
     std::optional<CreationCutoff> cutoff_;

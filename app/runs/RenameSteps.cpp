@@ -1,15 +1,15 @@
 #include "app/runs/RenameSteps.h"
 
+#include "app/runs/Companions.h"
 #include "app/runs/RenameRules.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
 #include "app/runs/SeriesPlan.h"
 #include "app/texts/Texts.h"
-#include "app/runs/RunHost.h"
-#include "app/runs/Companions.h"
-#include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
-#include "platform/NoReplaceRename.h"
 #include "platform/FolderNameRules.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 
@@ -147,8 +147,8 @@ void RenameSteps::startGroup(std::size_t position, bool live)
     for (std::size_t k = position; k < group_.end; ++k) {
         if (k == position) {
             group_.extensions.push_back(members_->of(photo));
-            group_.newNames.push_back(fileSystemName(
-                numberedName(names_.commonName, group_.separator, number, group_.extensions.back())));
+            group_.newNames.push_back(
+                fileSystemName(numberedName(names_.commonName, group_.separator, number, group_.extensions.back())));
             continue;
         }
         const Companions::Companion companion{record_->borrowedName(k), grouped_[k].extensionAt};

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/runs/RenameRecord.h"
-#include "app/runs/RenameRules.h"
-#include "app/runs/TwoStepMoves.h"
 #include "app/runs/FolderLockAndRecovery.h"
 #include "app/runs/ListedNames.h"
+#include "app/runs/RenameRecord.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RunSteps.h"
+#include "app/runs/TwoStepMoves.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"

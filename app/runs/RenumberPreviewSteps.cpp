@@ -115,11 +115,11 @@ void RenumberPreviewSteps::planCollected()
 {
     std::vector<EntryNames::Span> order;
     order.reserve(readOrder_.size());
-    for (const std::uint32_t position :
-         seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
-             const EntryNames::Span span = readOrder_[i];
-             return QByteArrayView(readBytes_.data() + span.offset, span.length);
-         }))
+    for (const std::uint32_t position : seriesFirstPositions(
+             MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+                 const EntryNames::Span span = readOrder_[i];
+                 return QByteArrayView(readBytes_.data() + span.offset, span.length);
+             }))
         order.push_back(readOrder_[position]);
     std::vector<EntryNames::Span>().swap(readOrder_);
     collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
