@@ -110,6 +110,41 @@ struct Session : WindowSession {
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(env.path(QString::fromUtf8(name))).constData(), times, 0) == 0);
     }
     QStringList lines() const { return window().lines(); }
+    // The preview window's rows as the run's log would read them, once it shows `rows` of them.
+    QStringList previewWindowLog(int rows) const
+    {
+        const auto* window = form->findChild<QWidget*>(u"PreviewWindow"_s);
+        const auto* table = window ? window->findChild<QAbstractItemView*>(u"PreviewTable"_s) : nullptr;
+        if (!table || !table->model())
+            return {};
+        if (!QTest::qWaitFor([table, rows] { return table->model()->rowCount() == rows; }, 5000))
+            return {};
+        QStringList log;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QString result = table->model()->index(row, 2).data().toString();
+            log << table->model()->index(row, 0).data().toString() + u"..."_s
+                       + table->model()->index(row, 1).data().toString() + u" - "_s
+                       + (result == u"will rename"_s ? u"Ok"_s
+                          : result == u"in place"_s  ? u"In place"_s
+                                                     : u"Skip"_s);
+        }
+        return log;
+    }
+    // Each entry of the run's `log` holds what its old name held, under its new name where it
+    // was renamed; then the undo puts every entry of `entries` (each holding its own name)
+    // back as `before` had them.
+    void checkTheRunThenUndo(const QStringList& log, const QList<QByteArray>& entries,
+                             const QList<QByteArray>& before)
+    {
+        for (const QString& line : log) {
+            const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
+            QCOMPARE(env.contents(names[line.endsWith(u" - Ok"_s) ? 1 : 0].toUtf8()), names[0].toUtf8());
+        }
+        form->UndoRename();
+        QCOMPARE(env.entries(), before);
+        for (const QByteArray& entry : entries)
+            QCOMPARE(env.contents(entry), entry);
+    }
 };
 
 // The preview's lines as the rename's log reads them; the summary left out.
@@ -668,30 +703,13 @@ void CameraTest::aRenumberingNumbersAListInOneSeries()
     for (QString line : preview)
         foreseen << line.replace(u" - will rename"_s, u" - Ok"_s).replace(u" - in place"_s, u" - In place"_s);
     QCOMPARE(foreseen, expectedLog);
-    const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
-    QVERIFY(window);
-    const auto* table = window->findChild<QAbstractItemView*>(u"PreviewTable"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), expectedLog.size(), 5000);
-    for (int row = 0; row < expectedLog.size(); ++row) {
-        const QString result = table->model()->index(row, 2).data().toString();
-        QCOMPARE(table->model()->index(row, 0).data().toString() + u"..."_s
-                     + table->model()->index(row, 1).data().toString() + u" - "_s
-                     + (result == u"will rename"_s ? u"Ok"_s : u"In place"_s),
-                 expectedLog[row]);
-    }
+    QCOMPARE(s.previewWindowLog(expectedLog.size()), expectedLog);
 
     s.form->RenumberFiles();
     QStringList log = s.lines();
     QCOMPARE(log.takeLast(), summary);
     QCOMPARE(log, expectedLog);
-    for (const QString& line : expectedLog) {
-        const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
-        QCOMPARE(s.env.contents(names[1].toUtf8()), names[0].toUtf8());
-    }
-    s.form->UndoRename();
-    QCOMPARE(s.env.entries(), before);
-    for (const QByteArray& entry : entries)
-        QCOMPARE(s.env.contents(entry), entry);
+    s.checkTheRunThenUndo(expectedLog, entries, before);
 }
 
 void CameraTest::companionsMoveWithTheirPhoto_data()
@@ -756,32 +774,17 @@ void CameraTest::companionsMoveWithTheirPhoto()
     QStringList preview = s.lines();
     const QString previewSummary = preview.last();
     QCOMPARE(asRenameLog(preview), expectedLog);
-    const auto* window = s.form->findChild<QWidget*>(u"PreviewWindow"_s);
-    QVERIFY(window);
-    const auto* table = window->findChild<QAbstractItemView*>(u"PreviewTable"_s);
-    const auto* shownSummary = window->findChild<QLabel*>(u"PreviewSummary"_s);
+    QCOMPARE(s.previewWindowLog(expectedLog.size()), expectedLog);
+    const auto* shownSummary = s.form->findChild<QLabel*>(u"PreviewSummary"_s);
+    QVERIFY(shownSummary);
     QTRY_COMPARE_WITH_TIMEOUT(shownSummary->text(), previewSummary, 5000);
-    QCOMPARE(table->model()->rowCount(), expectedLog.size());
-    for (int row = 0; row < expectedLog.size(); ++row)
-        QCOMPARE(table->model()->index(row, 0).data().toString() + u"..."_s
-                     + table->model()->index(row, 1).data().toString() + u" - "_s
-                     + (table->model()->index(row, 2).data().toString() == u"will rename"_s ? u"Ok"_s : u"Skip"_s),
-                 expectedLog[row]);
 
     s.form->ExtChange();
     s.rename();
     QStringList log = s.lines();
     QCOMPARE(log.takeLast(), summary);
     QCOMPARE(log, expectedLog);
-    for (const QString& line : expectedLog) {
-        const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
-        const bool renamed = line.endsWith(u" - Ok"_s);
-        QCOMPARE(s.env.contents(names[renamed ? 1 : 0].toUtf8()), names[0].toUtf8());
-    }
-    s.form->UndoRename();
-    QCOMPARE(s.env.entries(), before);
-    for (const QByteArray& entry : entries)
-        QCOMPARE(s.env.contents(entry), entry);
+    s.checkTheRunThenUndo(expectedLog, entries, before);
 }
 
 // In the list's menu beside the order, for the keyboard and a screen reader; the store keeps
@@ -794,34 +797,13 @@ void CameraTest::theCompanionsSwitchIsChosenByKeyboardAndRemembered()
     s.openForRename("jpg", "_");
     QVERIFY(!s.form->numbersCompanions());
     QVERIFY(!s.env.storeText().contains("NumberCompanions"));
+    // The item as a screen reader is told it, and whether it is on, before the keyboard picks it.
     const auto pick = [&s](const QString& item) {
-        QString spoken;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
-            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
-            for (int i = 0; reader && i < reader->childCount(); ++i) {
-                QAccessibleInterface* child = reader->child(i);
-                if (QString(child->text(QAccessible::Name)).remove(u'&') == item)
-                    spoken = item + (child->state().checked ? u" [checked]"_s : QString());
-            }
-            for (QAction* action : menu->actions())
-                if (QString(action->text()).remove(u'&') == item) {
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            QTest::keyClick(menu, Qt::Key_Escape);
-        });
-        poll.start();
-        openListMenu(s.window().infoList(), MenuOpening::ShiftF10);
-        poll.stop();
+        const MenuSeen seen =
+            useContextMenu([&s] { openListMenu(s.window().infoList(), MenuOpening::ShiftF10); }, item);
         QCoreApplication::processEvents();
-        return spoken;
+        const qsizetype at = seen.texts.indexOf(item);
+        return at < 0 ? QString() : item + (seen.checked[at] ? u" [checked]"_s : QString());
     };
     QCOMPARE(pick(u"Number companions with their photo"_s), u"Number companions with their photo"_s);
     QVERIFY(s.form->numbersCompanions());
