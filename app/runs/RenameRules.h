@@ -50,6 +50,9 @@ public:
     std::optional<int> numberOf(QByteArrayView name) const;
     // The series the entry now named `oldName` is numbered in, and its member of the list.
     const NumberedNames& of(QByteArrayView oldName) const { return series_[memberIndex(oldName)]; }
+    // A single extension: every entry's series is the first, whatever its name.
+    bool isSingle() const { return series_.size() == 1; }
+    const NumberedNames& first() const { return series_.front(); }
     const QString& extensionOf(QByteArrayView oldName) const { return extensions_[memberIndex(oldName)]; }
 
 private:

@@ -37,7 +37,10 @@ public:
     QByteArray oldName(std::size_t i) const { return oldNames_(i); }
     // The series name of position i, as the file system holds it, with the member of the
     // mask the entry's name ends in.
-    QByteArray newName(std::size_t i) const { return series_.of(oldNames_(i)).nameOf(static_cast<int>(i + 1)); }
+    QByteArray newName(std::size_t i) const
+    {
+        return (series_.isSingle() ? series_.first() : series_.of(oldNames_(i))).nameOf(static_cast<int>(i + 1));
+    }
     // That member, lowered as the mask is.
     const QString& extensionOf(std::size_t i) const { return series_.extensionOf(oldNames_(i)); }
     // The same two, for the moves.
