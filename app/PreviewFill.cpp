@@ -15,7 +15,8 @@ std::unique_ptr<PreviewingSteps> stepsFor(const PreviewRequest& request, const S
     DirectoryHandle folder = DirectoryHandle::open(request.folder);
     if (request.kind == PreviewRequest::Kind::Renumbering)
         return std::make_unique<RenumberPreviewSteps>(std::move(folder), request.folder, request.commonName,
-                                                      request.separatorInUse, request.ext, request.order);
+                                                      request.separatorInUse, request.ext, request.order,
+                                                      request.companions);
     std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder.fd(), request.ext)
                                                                                : nullptr;
     return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,

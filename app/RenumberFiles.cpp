@@ -32,7 +32,7 @@ void TForm1::RenumberFiles()
         std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
         static_cast<std::size_t>(ui->InfoList->count()),
         [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); },
-        runs_.numberingOrder());
+        runs_.numberingOrder(), numberCompanions_);
     runs_.run(steps);
 }
 
@@ -49,6 +49,6 @@ void TForm1::PreviewRenumbering()
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
                                inputs->separatorOn ? inputs->separator : QString(), inputs->extension,
-                               runs_.numberingOrder());
+                               runs_.numberingOrder(), numberCompanions_);
     runs_.preview(steps);
 }

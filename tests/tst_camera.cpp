@@ -719,6 +719,7 @@ void CameraTest::companionsMoveWithTheirPhoto_data()
     QTest::addColumn<bool>("companions");
     QTest::addColumn<QStringList>("expectedLog");
     QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("renumbering");
     using Names = QList<QByteArray>;
     // The folder tells names apart by case: img_2.cr2 goes with no photo.
     QTest::newRow("RAW, video and both sidecar styles")
@@ -728,29 +729,46 @@ void CameraTest::companionsMoveWithTheirPhoto_data()
         << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s,         u"IMG_1.CR2...Trip_001.cr2 - Ok"_s,
                        u"IMG_1.JPG.xmp...Trip_001.jpg.xmp - Ok"_s, u"IMG_1.MOV...Trip_001.mov - Ok"_s,
                        u"IMG_1.xmp...Trip_001.xmp - Ok"_s,         u"IMG_2.jpg...Trip_002.jpg - Ok"_s}
-        << u"6 file(s) were renamed, 0 skipped."_s;
+        << u"6 file(s) were renamed, 0 skipped."_s << false;
     // Trip_001.xmp is nobody's companion, but holds a name the first group needs.
     QTest::newRow("one member's new name taken")
         << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "Trip_001.xmp", "IMG_2.JPG", "IMG_2.CR2"} << u"jpg"_s << true
         << QStringList{u"IMG_1.JPG...Trip_001.jpg - Skip"_s, u"IMG_1.CR2...Trip_001.cr2 - Skip"_s,
                        u"IMG_1.xmp...Trip_001.xmp - Skip"_s, u"IMG_2.JPG...Trip_002.jpg - Ok"_s,
                        u"IMG_2.CR2...Trip_002.cr2 - Ok"_s}
-        << u"2 file(s) were renamed, 3 skipped."_s;
+        << u"2 file(s) were renamed, 3 skipped."_s << false;
     // A photo already under its new name stays, and its companions join it.
     QTest::newRow("a photo in place") << Names{"Trip_002.jpg", "Trip_002.CR2", "b.jpg", "b.jpg.xmp"} << u"jpg"_s << true
                                       << QStringList{u"b.jpg...Trip_001.jpg - Ok"_s,
                                                      u"b.jpg.xmp...Trip_001.jpg.xmp - Ok"_s,
                                                      u"Trip_002.jpg...Trip_002.jpg - Skip"_s,
                                                      u"Trip_002.CR2...Trip_002.cr2 - Ok"_s}
-                                      << u"3 file(s) were renamed, 1 skipped."_s;
+                                      << u"3 file(s) were renamed, 1 skipped."_s << false;
     QTest::newRow("a list of extensions, mixed case")
         << Names{"a.JPG", "a.ARW", "b.Jpeg", "b.Jpeg.XMP"} << u"jpg;jpeg"_s << true
         << QStringList{u"a.JPG...Trip_001.jpg - Ok"_s, u"a.ARW...Trip_001.arw - Ok"_s, u"b.Jpeg...Trip_002.jpeg - Ok"_s,
                        u"b.Jpeg.XMP...Trip_002.jpeg.xmp - Ok"_s}
-        << u"4 file(s) were renamed, 0 skipped."_s;
+        << u"4 file(s) were renamed, 0 skipped."_s << false;
     QTest::newRow("switched off, as designed")
         << Names{"IMG_1.JPG", "IMG_1.CR2"} << u"jpg"_s << false << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s}
-        << u"1 file(s) were renamed, 0 skipped."_s;
+        << u"1 file(s) were renamed, 0 skipped."_s << false;
+    // The renumbering keeps the series, each photo's companions with it.
+    QTest::newRow("renumbered, the series kept")
+        << Names{"Trip_001.jpg", "Trip_001.cr2", "Trip_003.jpg", "Trip_003.xmp", "Trip_003.jpg.xmp", "IMG_9.JPG",
+                 "IMG_9.CR2"}
+        << u"jpg"_s << true
+        << QStringList{u"Trip_001.jpg...Trip_001.jpg - In place"_s,      u"Trip_001.cr2...Trip_001.cr2 - In place"_s,
+                       u"Trip_003.jpg...Trip_002.jpg - Ok"_s,           u"Trip_003.jpg.xmp...Trip_002.jpg.xmp - Ok"_s,
+                       u"Trip_003.xmp...Trip_002.xmp - Ok"_s,           u"IMG_9.JPG...Trip_003.jpg - Ok"_s,
+                       u"IMG_9.CR2...Trip_003.cr2 - Ok"_s}
+        << u"5 file(s) were renamed, 0 skipped, 2 in place."_s << true;
+    // Trip_001.cr2 is nobody's companion: the first group stays whole, and the next, waiting
+    // for its photo's name, with it.
+    QTest::newRow("renumbered, a companion's new name held outside")
+        << Names{"Trip_002.jpg", "Trip_002.CR2", "Trip_001.cr2", "b.jpg", "b.xmp"} << u"jpg"_s << true
+        << QStringList{u"Trip_002.jpg...Trip_001.jpg - Skip"_s, u"Trip_002.CR2...Trip_001.cr2 - Skip"_s,
+                       u"b.jpg...Trip_002.jpg - Skip"_s, u"b.xmp...Trip_002.xmp - Skip"_s}
+        << u"0 file(s) were renamed, 4 skipped."_s << true;
 }
 
 // Each member has its line and counts in the summary; both previews foresee the run line for
@@ -762,6 +780,7 @@ void CameraTest::companionsMoveWithTheirPhoto()
     QFETCH(bool, companions);
     QFETCH(QStringList, expectedLog);
     QFETCH(QString, summary);
+    QFETCH(bool, renumbering);
     Session s;
     for (const QByteArray& entry : entries)
         s.env.createFile(entry, entry);
@@ -770,7 +789,7 @@ void CameraTest::companionsMoveWithTheirPhoto()
     s.form->NumberCompanions(companions);
     const QList<QByteArray> before = s.env.entries();
 
-    s.form->PreviewRename();
+    renumbering ? s.form->PreviewRenumbering() : s.form->PreviewRename();
     QStringList preview = s.lines();
     const QString previewSummary = preview.last();
     QCOMPARE(asRenameLog(preview), expectedLog);
@@ -780,7 +799,7 @@ void CameraTest::companionsMoveWithTheirPhoto()
     QTRY_COMPARE_WITH_TIMEOUT(shownSummary->text(), previewSummary, 5000);
 
     s.form->ExtChange();
-    s.rename();
+    renumbering ? s.form->RenumberFiles() : s.rename();
     QStringList log = s.lines();
     QCOMPARE(log.takeLast(), summary);
     QCOMPARE(log, expectedLog);

@@ -1,11 +1,39 @@
 #include "app/runs/Companions.h"
 
+#include "platform/DirectoryListing.h"
 #include "platform/NtfsNames.h"
 #include "platform/Utf8Text.h"
 
 #include <QHash>
 #include <algorithm>
 #include <utility>
+
+std::optional<PhotoGroups> groupWithCompanions(int directoryFd, const EntryNames& photos, const QString& mask,
+                                               const NameFold& fold)
+{
+    const Companions companions(
+        photos.size(), [&photos](std::size_t i) { return photos[i]; }, listMatchingEntries(directoryFd, QStringLiteral("*")),
+        matchingTheMask(mask), fold);
+    if (!companions.any())
+        return std::nullopt;
+    PhotoGroups groups;
+    std::vector<char> bytes;
+    std::vector<EntryNames::Span> order;
+    const auto add = [&](QByteArrayView name, std::size_t number, qsizetype extensionAt) {
+        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+        groups.numbers.push_back(static_cast<quint32>(number));
+        groups.extensionAt.push_back(static_cast<quint32>(extensionAt));
+    };
+    for (std::size_t p = 0; p < photos.size(); ++p) {
+        add(photos[p], p + 1, 0);
+        for (const Companions::Companion& companion : companions.of(p))
+            add(companion.name, p + 1, companion.extensionAt);
+    }
+    groups.names = EntryNames(std::move(bytes), std::move(order));
+    return groups;
+}
 
 std::function<bool(QByteArrayView)> matchingTheMask(const QString& mask)
 {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The entries that go with each photo: every other entry of the folder whose base name (its
@@ -45,6 +46,18 @@ private:
     std::vector<Companion> none_;
     bool any_ = false;
 };
+
+// The photos in their order, each followed by its companions in the folder's order (read from
+// the folder `directoryFd`, whose photos match `mask`); by position, the photo's number (from
+// 1) and where a companion's kept extension begins (0 for a photo). Nothing when no photo has
+// a companion.
+struct PhotoGroups {
+    EntryNames names;
+    std::vector<quint32> numbers;
+    std::vector<quint32> extensionAt;
+};
+std::optional<PhotoGroups> groupWithCompanions(int directoryFd, const EntryNames& photos, const QString& mask,
+                                               const NameFold& fold);
 
 // Whether `name` matches the mask as a listing of it matches names: the photos.
 std::function<bool(QByteArrayView)> matchingTheMask(const QString& mask);

@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // Dates read from the files between two yields of a run collecting in date order.
@@ -104,26 +102,12 @@ EntryNames RenameSteps::withCompanions(EntryNames photos)
     for (std::size_t i = 0; i < std::min(photos.size(), NamesToTellCaseBy); ++i)
         first.push_back(photos[i]);
     fold_ = folderNameFold(folderNameRules(folder_.fd(), first));
-    const QString mask = names_.extension();
-    const Companions companions(
-        photos.size(), [&photos](std::size_t i) { return photos[i]; }, listMatchingEntries(folder_.fd(), u"*"_s),
-        matchingTheMask(mask), fold_);
-    if (!companions.any())
+    std::optional<PhotoGroups> groups = groupWithCompanions(folder_.fd(), photos, names_.extension(), fold_);
+    if (!groups)
         return photos;
-    std::vector<char> bytes;
-    std::vector<EntryNames::Span> order;
-    const auto add = [&](QByteArrayView name, std::size_t number, qsizetype extensionAt) {
-        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        bytes.push_back('\0');
-        grouped_.push_back({static_cast<quint32>(number), static_cast<quint32>(extensionAt)});
-    };
-    for (std::size_t p = 0; p < photos.size(); ++p) {
-        add(photos[p], p + 1, 0);
-        for (const Companions::Companion& companion : companions.of(p))
-            add(companion.name, p + 1, companion.extensionAt);
-    }
-    return EntryNames(std::move(bytes), std::move(order));
+    for (std::size_t k = 0; k < groups->numbers.size(); ++k)
+        grouped_.push_back({groups->numbers[k], groups->extensionAt[k]});
+    return std::move(groups->names);
 }
 
 // A group's new names are worked out at its photo, with the separator in use then, and it

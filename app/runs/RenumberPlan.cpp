@@ -1,6 +1,11 @@
 #include "app/runs/RenumberPlan.h"
 
+#include "app/runs/Companions.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
+
+#include <QSet>
+#include <memory>
 
 #include <algorithm>
 #include <utility>
@@ -16,14 +21,27 @@ FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const M
     return folderNameRules(directoryFd, existing);
 }
 
+std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count,
+                                                         const MemberNames& members, const FolderNameRules& rules)
+{
+    const NameFold fold = folderNameFold(rules);
+    auto keys = std::make_shared<QSet<QByteArray>>();
+    for (std::size_t i = 0; i < count; ++i)
+        keys->insert(fold ? fold(members(i)) : members(i));
+    return [directoryFd, keys, fold](const QByteArray& name) {
+        return !keys->contains(fold ? fold(name) : name) && entryIdentity(directoryFd, name).has_value();
+    };
+}
+
 RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, const QString& ext,
                            const FolderNameRules& rules, std::size_t count, MemberNames oldNames,
-                           const std::function<void()>& pause)
+                           const std::function<void()>& pause, CompanionLayout companions)
     : count_(count),
       oldNames_(std::move(oldNames)),
       commonName_(commonName),
       separator_(separator),
-      series_(commonName, separator, ext)
+      series_(commonName, separator, ext),
+      companions_(std::move(companions))
 {
     // The names the folder would not take (too long): a bit each.
     std::vector<bool> refused(count);
@@ -31,16 +49,68 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
         const QByteArray bytes = newName(i);
         refused[i] = bytes.size() > rules.longestNameBytes
                      || (rules.longestNameUnits > 0
-                         && numberedName(commonName_, separator_, static_cast<int>(i + 1), extensionOf(i)).size()
+                         && numberedName(commonName_, separator_, number(i), extensionOf(i)).size()
                                 > rules.longestNameUnits);
         if (pause && i % MembersBetweenPauses == MembersBetweenPauses - 1)
             pause();
     }
+    if (!companions_.numbers.empty()) {
+        keepGroupsTogether(refused, rules, pause);
+        companions_.heldOutside = nullptr;
+        return;
+    }
     moves_.emplace(count, oldNames_, newNames(), folderNameFold(rules), refused, pause);
+}
+
+// A group stays whole where any member of it would not land: its members are refused
+// together, which may leave others waiting for their names, whose groups then stay too.
+// Refusing only ever takes moves away, so this ends.
+void RenumberPlan::keepGroupsTogether(std::vector<bool>& refused, const FolderNameRules& rules,
+                                      const std::function<void()>& pause)
+{
+    const auto moving = [this](std::size_t k) { return !keepsItsName(oldName(k), newName(k)); };
+    for (std::size_t i = 0; i < count_; ++i)
+        if (companions_.extensionAt[i] != 0 && moving(i) && companions_.heldOutside)
+            refused[i] = refused[i] || companions_.heldOutside(newName(i));
+    for (;;) {
+        bool changed = false;
+        for (std::size_t start = 0; start < count_;) {
+            std::size_t end = start + 1;
+            while (end < count_ && companions_.extensionAt[end] != 0)
+                ++end;
+            bool stays = false;
+            for (std::size_t k = start; k < end; ++k)
+                stays = stays || (moving(k) && (refused[k] || (moves_ && !moves_->lands(k))));
+            for (std::size_t k = start; k < end && stays; ++k)
+                if (moving(k) && !refused[k]) {
+                    refused[k] = true;
+                    changed = true;
+                }
+            start = end;
+        }
+        if (moves_ && !changed)
+            return;
+        moves_.emplace(count_, oldNames_, newNames(), folderNameFold(rules), refused, pause);
+    }
+}
+
+QByteArray RenumberPlan::groupedNewName(std::size_t i) const
+{
+    const int n = number(i);
+    if (companions_.extensionAt[i] == 0)
+        return series_.of(oldNames_(i)).nameOf(n);
+    return Companions::newNameOf(fileSystemName(commonName_ + separator_ + FormatFileNumber(n)),
+                                 {oldNames_(i), companions_.extensionAt[i]});
+}
+
+QString RenumberPlan::extensionOf(std::size_t i) const
+{
+    if (!companions_.numbers.empty() && companions_.extensionAt[i] != 0)
+        return Companions::extensionOf({oldNames_(i), companions_.extensionAt[i]});
+    return series_.extensionOf(oldNames_(i));
 }
 
 PlannedStep RenumberPlan::step(std::size_t i) const
 {
-    return {numberedName(commonName_, separator_, static_cast<int>(i + 1), extensionOf(i)), newName(i),
-            moves_->lands(i)};
+    return {numberedName(commonName_, separator_, number(i), extensionOf(i)), newName(i), moves_->lands(i)};
 }

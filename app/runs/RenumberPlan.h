@@ -14,6 +14,21 @@
 // The folder's rules, told from the first few collected names, as the preview tells them.
 FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected);
 
+// A renumbering whose photos take their companions along: by position, the photo's number
+// and, for a companion, where in its name the extension its new name keeps begins (0 for a
+// photo, which comes first in its group); and whether a name is held by an entry that is
+// none of the members.
+struct CompanionLayout {
+    std::vector<quint32> numbers;
+    std::vector<quint32> extensionAt;
+    std::function<bool(const QByteArray&)> heldOutside;
+};
+
+// Whether a name of the folder `directoryFd` is held by an entry that is none of the `count`
+// members, as a folder with these rules compares names.
+std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count,
+                                                         const MemberNames& members, const FolderNameRules& rules);
+
 // What a renumbering does: each collected entry, in the rename's order, is to end under
 // the series name of its position, whichever member holds that name now. It is skipped only
 // when it already has that name, when the folder would not take the name (too long, or it is
@@ -27,8 +42,11 @@ public:
     // `separator` is the one in use: empty when the switch is off. `oldNames` gives the
     // `count` collected names by position, for as long as the plan is used.
     // `pause`, when given, is called every few thousand entries.
+    // With `companions`, a photo and its companions move together or not at all: a group
+    // one of whose members would not land, or whose new name is held outside the run, stays.
     RenumberPlan(const QString& commonName, const QString& separator, const QString& ext, const FolderNameRules& rules,
-                 std::size_t count, MemberNames oldNames, const std::function<void()>& pause = {});
+                 std::size_t count, MemberNames oldNames, const std::function<void()>& pause = {},
+                 CompanionLayout companions = {});
     // Its moves read its series names through it: it stays where it was made.
     RenumberPlan(const RenumberPlan&) = delete;
     RenumberPlan& operator=(const RenumberPlan&) = delete;
@@ -39,10 +57,17 @@ public:
     // mask the entry's name ends in.
     QByteArray newName(std::size_t i) const
     {
+        if (!companions_.numbers.empty())
+            return groupedNewName(i);
         return (series_.isSingle() ? series_.first() : series_.of(oldNames_(i))).nameOf(static_cast<int>(i + 1));
     }
-    // That member, lowered as the mask is.
-    const QString& extensionOf(std::size_t i) const { return series_.extensionOf(oldNames_(i)); }
+    // That member, lowered as the mask is (a companion's own extension, lowered).
+    QString extensionOf(std::size_t i) const;
+    // The number its new name has: its position's, or its photo's.
+    int number(std::size_t i) const
+    {
+        return static_cast<int>(companions_.numbers.empty() ? i + 1 : companions_.numbers[i]);
+    }
     // The same two, for the moves.
     const MemberNames& oldNames() const { return oldNames_; }
     MemberNames newNames() const
@@ -54,10 +79,15 @@ public:
     const TwoStepMovePlan& moves() const { return *moves_; }
 
 private:
+    QByteArray groupedNewName(std::size_t i) const;
+    void keepGroupsTogether(std::vector<bool>& refused, const FolderNameRules& rules,
+                            const std::function<void()>& pause);
+
     std::size_t count_;
     MemberNames oldNames_;
     QString commonName_;
     QString separator_;
     MaskNumberedNames series_;
+    CompanionLayout companions_;
     std::optional<TwoStepMovePlan> moves_;
 };

@@ -1,9 +1,11 @@
 #include "app/runs/RenumberPreviewSteps.h"
 
 #include "app/runs/SeriesFirst.h"
+#include "app/runs/Companions.h"
 #include "app/runs/PreviewSteps.h"
 #include "app/runs/RunHost.h"
 #include "platform/ShownNames.h"
+
 
 #include <algorithm>
 #include <cstdint>
@@ -24,12 +26,17 @@ public:
     void add(qint32 language, const PlannedStep& planned, bool inPlace)
     {
         outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
+        if (keepsNewNames_)
+            newNames_.push_back(planned.newBytes);
     }
+    // Where companions take their photos' numbers, a line's new name is the plan's, kept.
+    void keepNewNames() { keepsNewNames_ = true; }
     QString line(std::size_t index) const override
     {
         if (index >= outcomes_.size())
             return QString();
-        const QByteArray newName = series_.of((*names_)[index]).nameOf(static_cast<int>(index + 1));
+        const QByteArray newName =
+            keepsNewNames_ ? newNames_[index] : series_.of((*names_)[index]).nameOf(static_cast<int>(index + 1));
         return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
     }
 
@@ -37,11 +44,19 @@ private:
     std::shared_ptr<const EntryNames> names_;
     MaskNumberedNames series_;
     std::vector<std::uint8_t> outcomes_;
+    bool keepsNewNames_ = false;
+    std::vector<QByteArray> newNames_;
 };
 
 RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                                           const QString& separatorInUse, const QString& ext, EntryOrder order)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
+                                           const QString& separatorInUse, const QString& ext, EntryOrder order,
+                                           bool companions)
+    : folder_(std::move(folder)),
+      commonName_(commonName),
+      separator_(separatorInUse),
+      ext_(ext),
+      order_(order),
+      companions_(companions)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
         listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
@@ -123,14 +138,34 @@ void RenumberPreviewSteps::planCollected()
         order.push_back(readOrder_[position]);
     std::vector<EntryNames::Span>().swap(readOrder_);
     collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
+    // As the renumbering: each photo's companions right after it, numbered with it, a group
+    // moving only where no new name of it is held outside the run.
+    CompanionLayout layout;
+    if (companions_) {
+        const FolderNameRules photoRules = collectedFolderRules(
+            folder_.fd(), collected_->size(), [names = collected_](std::size_t i) { return names->borrowed(i); });
+        if (std::optional<PhotoGroups> groups =
+                groupWithCompanions(folder_.fd(), *collected_, ext_, folderNameFold(photoRules))) {
+            photoCount_ = static_cast<qint64>(collected_->size());
+            layout.numbers = std::move(groups->numbers);
+            layout.extensionAt = std::move(groups->extensionAt);
+            collected_ = std::make_shared<const EntryNames>(std::move(groups->names));
+        }
+    }
     const std::size_t count = collected_->size();
     MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
     rules_ = collectedFolderRules(folder_.fd(), count, oldNames);
     for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
         holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
                             != rules_.mountPoints.end();
-    plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames));
+    if (!layout.numbers.empty())
+        layout.heldOutside = heldOutsideTheRun(folder_.fd(), count, oldNames, rules_);
+    const bool grouped = !layout.numbers.empty();
+    plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames), std::function<void()>(),
+                  std::move(layout));
     lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
+    if (grouped)
+        lines_->keepNewNames();
 }
 
 std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const

@@ -19,7 +19,8 @@ public:
     // As PreviewSteps: `separatorInUse` is empty while the switch is off, `ext` lowered.
     // The entries come in `order`, the series' members first.
     RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                         const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder);
+                         const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder,
+                         bool companions = false);
     ~RenumberPreviewSteps() override;
     RenumberPreviewSteps(const RenumberPreviewSteps&) = delete;
     RenumberPreviewSteps& operator=(const RenumberPreviewSteps&) = delete;
@@ -32,7 +33,7 @@ public:
     StepOutcome step(qsizetype index, bool live) override;
     PreviewedStep previewed(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
-    qint64 owedCount() override { return count(); }
+    qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
     void planCollected();
@@ -44,6 +45,8 @@ private:
     const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
     EntryOrder order_;
+    bool companions_;
+    qint64 photoCount_ = -1; // where companions are among the entries
     // The names read, in one buffer in the folder's order, while their keys are made a few
     // per call; their places are put in order before the names become `collected_`.
     std::vector<char> readBytes_;

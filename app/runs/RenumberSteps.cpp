@@ -1,5 +1,6 @@
 #include "app/runs/RenumberSteps.h"
 
+#include "app/runs/Companions.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/SeriesFirst.h"
 #include "app/texts/Texts.h"
@@ -57,7 +58,8 @@ private:
 };
 
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
+                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order,
+                             bool companions)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
@@ -65,7 +67,8 @@ RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString
       ext_(std::move(ext)),
       expectedCount_(expectedCount),
       listedNames_(std::move(listedNames)),
-      order_(order)
+      order_(order),
+      companions_(companions)
 {
 }
 
@@ -92,7 +95,8 @@ void RenumberSteps::prepare(RunHost& host)
         // As the rename: where the directory read gives each entry's inode, the record knows
         // the renamed entries by what it collected (a rename, to a temporary name or not,
         // keeps the inode), and no entry needs a look after its rename.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
+        // A photo's companions are read apart from it: each entry is looked at after its rename.
+        const bool inodesAsRead = !companions_ && directoryReadGivesEntryInodes(folder_.fd());
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
@@ -120,6 +124,18 @@ void RenumberSteps::prepare(RunHost& host)
         // The series' members first, by their numbers; only their places move, not the names.
         names.reorder(seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
+        // Each photo's companions come right after it, numbered with it.
+        if (companions_) {
+            const FolderNameRules photoRules = collectedFolderRules(
+                folder_.fd(), names.size(), [&names](std::size_t i) { return names.borrowed(i); });
+            if (std::optional<PhotoGroups> groups =
+                    groupWithCompanions(folder_.fd(), names, ext_, folderNameFold(photoRules))) {
+                photoCount_ = static_cast<qint64>(names.size());
+                layout_.numbers = std::move(groups->numbers);
+                layout_.extensionAt = std::move(groups->extensionAt);
+                names = std::move(groups->names);
+            }
+        }
         record_->setNames(std::move(names));
         if (cutoff)
             record_->knowEntriesAsCollected(*cutoff);
@@ -131,8 +147,11 @@ void RenumberSteps::prepare(RunHost& host)
         rules = collectedFolderRules(folder_.fd(), collected, oldNames);
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
+    // A group moves only where no new name of it is held by an entry outside the run.
+    if (!layout_.numbers.empty())
+        layout_.heldOutside = heldOutsideTheRun(folder_.fd(), collected, oldNames, rules);
     plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
-                  [&host] { host.yieldToEventLoop(); });
+                  [&host] { host.yieldToEventLoop(); }, std::move(layout_));
     count_ = static_cast<qsizetype>(collected);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
@@ -153,7 +172,7 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.
-    record_->addOutcome(separator_, plan_->extensionOf(i), renamed);
+    record_->addOutcome(separator_, plan_->extensionOf(i), renamed, plan_->number(i));
     const TwoStepMoves::At at = moves_->at(i);
     if (renamed) {
         if (record_->knowsEntriesAsCollected())

@@ -23,7 +23,8 @@ public:
     // `listedNames`, where given, may spare reading the folder again (as for the rename); they
     // come in `order`, and so do the names it collects itself.
     RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
+                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder,
+                  bool companions = false);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -31,7 +32,7 @@ public:
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
-    qint64 owedCount() override { return count(); }
+    qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
     DirectoryHandle folder_;
@@ -42,6 +43,9 @@ private:
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
     EntryOrder order_;
+    bool companions_; // each photo's companions move with it
+    qint64 photoCount_ = -1; // where companions are among the entries
+    CompanionLayout layout_;
     qint32 inPlace_ = 0; // entries already under their final names
     RunHost* host_ = nullptr;
     FolderLockAndRecovery turn_;                      // from prepare to the end of the run
