@@ -46,7 +46,7 @@ void FolderLockAndRecovery::take(int directoryFd, const QString& folderPath, Run
     }
 }
 
-QString recoveryLogLine(qint32 language, const RecoveredStep& step)
+QString recoveryLogLine(InterfaceLanguage language, const RecoveredStep& step)
 {
     const QString from = shownName(step.from);
     const QString to = shownName(step.to);
@@ -72,14 +72,14 @@ bool FolderLockAndRecovery::refusedUnrecorded()
     if (!journal_.twoStepsRefused())
         return false;
     if (!std::exchange(refusalSaid_, true) && host_) {
-        const qint32 language = host_->language();
+        const InterfaceLanguage language = host_->language();
         host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)),
                                  whyNotRecorded(language)));
     }
     return true;
 }
 
-QString FolderLockAndRecovery::whyNotRecorded(qint32 language) const
+QString FolderLockAndRecovery::whyNotRecorded(InterfaceLanguage language) const
 {
     return anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
            : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/texts/InterfaceLanguage.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/RenameJournal.h"
@@ -30,7 +31,7 @@ public:
     // recorded. The first time, the list gets a line naming the folder and why.
     bool refusedUnrecorded();
     // Why a step could not be recorded here, in the list's words.
-    QString whyNotRecorded(qint32 language) const;
+    QString whyNotRecorded(InterfaceLanguage language) const;
 
 private:
     FolderRunLock lock_; // outlives the journal, which only its holder may touch
@@ -43,4 +44,4 @@ private:
 };
 
 // The list's line for one step of an interrupted run that a run's recovery finished.
-QString recoveryLogLine(qint32 language, const RecoveredStep& step);
+QString recoveryLogLine(InterfaceLanguage language, const RecoveredStep& step);

@@ -192,7 +192,7 @@ bool RenameSteps::recordGroup()
     if (group_.recorded.size() == steps.size())
         return true;
     if (!std::exchange(groupsRefusalSaid_, true)) {
-        const qint32 language = host_->language();
+        const InterfaceLanguage language = host_->language();
         host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
                                  turn_.whyNotRecorded(language)));
     }
@@ -271,7 +271,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     return {renamed, QString()};
 }
 
-QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString RenameSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
