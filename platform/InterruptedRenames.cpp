@@ -149,43 +149,54 @@ struct Finisher {
 
 // The members of the groups a killed run was renaming together, by their tag: where one of a
 // group has reached its new name, those still under their old names follow it, each only
-// while its old name shows the entry recorded and its new name is free. A group none of
-// whose members moved stays as it is, together under the old names.
+// while its old name shows the entry recorded and its new name is free. A name one member
+// waits for may be another group's member's old name (a renumbering's chain): the groups are
+// gone through again while that frees names. A group none of whose members moved stays as
+// it is, together under the old names.
 void finishGroups(int directoryFd, RenameJournal& journal, const std::vector<JournalStep>& steps,
                   std::vector<RecoveredStep>& done)
 {
-    std::vector<QByteArray> tags;
-    for (const JournalStep& step : steps)
-        if (step.kind == JournalStep::Kind::GroupMember && std::find(tags.begin(), tags.end(), step.via) == tags.end())
-            tags.push_back(step.via);
-    for (const QByteArray& tag : tags) {
+    struct Group {
+        QByteArray tag;
         std::vector<const JournalStep*> members;
-        bool someMoved = false;
-        for (const JournalStep& step : steps) {
-            if (step.kind != JournalStep::Kind::GroupMember || step.via != tag)
-                continue;
-            members.push_back(&step);
-            const std::optional<EntryProof> at = entryProofAt(directoryFd, step.to);
-            someMoved = someMoved || (at && at->isSameEntryAs(step.entry));
-        }
-        // A member that could not follow now keeps the whole group's record for the next run,
-        // which needs the moved ones to tell that the group had begun.
-        bool tryAgain = false;
-        for (const JournalStep* member : members) {
-            if (!someMoved)
-                break;
-            const std::optional<EntryProof> from = entryProofAt(directoryFd, member->from);
-            if (!from || !from->isSameEntryAs(member->entry) || !isFreeName(directoryFd, member->to))
-                continue;
-            if (renameNoReplace(directoryFd, member->from, member->to, &journal))
-                done.push_back({RecoveredStep::Outcome::Completed, member->from, member->to});
-            else
-                tryAgain = true;
-        }
-        if (!tryAgain)
-            for (const JournalStep* member : members)
-                journal.end(member->id);
+        bool tryAgain = false; // a member could not follow now: the record stays for the next run
+    };
+    std::vector<Group> groups;
+    for (const JournalStep& step : steps) {
+        if (step.kind != JournalStep::Kind::GroupMember)
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&step](const Group& g) { return g.tag == step.via; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{step.via, {}, false});
+        group->members.push_back(&step);
     }
+    const auto isAt = [directoryFd](const QByteArray& name, const EntryProof& entry) {
+        const std::optional<EntryProof> at = entryProofAt(directoryFd, name);
+        return at && at->isSameEntryAs(entry);
+    };
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (Group& group : groups) {
+            const bool someMoved = std::any_of(group.members.begin(), group.members.end(),
+                                               [&isAt](const JournalStep* m) { return isAt(m->to, m->entry); });
+            if (!someMoved)
+                continue;
+            for (const JournalStep* member : group.members) {
+                if (!isAt(member->from, member->entry) || !isFreeName(directoryFd, member->to))
+                    continue;
+                if (renameNoReplace(directoryFd, member->from, member->to, &journal)) {
+                    done.push_back({RecoveredStep::Outcome::Completed, member->from, member->to});
+                    progress = true;
+                } else {
+                    group.tryAgain = true;
+                }
+            }
+        }
+    }
+    for (const Group& group : groups)
+        if (!group.tryAgain)
+            for (const JournalStep* member : group.members)
+                journal.end(member->id);
 }
 
 } // namespace

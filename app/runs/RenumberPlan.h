@@ -63,6 +63,8 @@ public:
     }
     // That member, lowered as the mask is (a companion's own extension, lowered).
     QString extensionOf(std::size_t i) const;
+    // Whether position i comes first in its group (a photo), or has no group.
+    bool headsGroup(std::size_t i) const { return companions_.numbers.empty() || companions_.extensionAt[i] == 0; }
     // The number its new name has: its position's, or its photo's.
     int number(std::size_t i) const
     {

@@ -10,7 +10,10 @@
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
 #include "platform/FreedMemory.h"
+#include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -157,6 +160,67 @@ void RenumberSteps::prepare(RunHost& host)
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
+    if (photoCount_ >= 0)
+        moves_->beforeLeaving = [this](std::size_t member) { return recordGroupOf(member); };
+}
+
+// A group is recorded whole before the first of its members leaves its own name, whichever
+// chain that member is in: a run killed before the rest have moved leaves what the next run
+// needs to move them on.
+bool RenumberSteps::recordGroupOf(std::size_t member)
+{
+    std::size_t start = member;
+    while (!plan_->headsGroup(start))
+        --start;
+    if (groupRecords_.count(start) != 0)
+        return true;
+    std::vector<JournalStep> steps;
+    const QByteArray tag = temporaryNamePrefix(QString()) + "group";
+    for (std::size_t k = start; k < plan_->size() && (k == start || !plan_->headsGroup(k)); ++k) {
+        if (keepsItsName(plan_->oldName(k), plan_->newName(k)))
+            continue;
+        const std::optional<EntryProof> entry = entryProofAt(folder_.fd(), plan_->oldName(k));
+        if (!entry)
+            return false;
+        steps.push_back({JournalStep::Kind::GroupMember, 0, *entry, plan_->oldName(k), plan_->newName(k), tag, {}});
+    }
+    std::vector<RenameJournal::StepId> ids;
+    if (steps.size() > 1 && turn_.journal()->isRecording())
+        ids = turn_.journal()->beginAll(steps);
+    if (steps.size() > 1 && ids.size() != steps.size()) {
+        if (!std::exchange(groupsRefusalSaid_, true)) {
+            const InterfaceLanguage language = host_->language();
+            host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                     turn_.whyNotRecorded(language)));
+        }
+        return false;
+    }
+    groupRecords_.emplace(start, std::move(ids));
+    return true;
+}
+
+// Once its last member is settled, a group whose members all ended where the plan put them,
+// or all stayed, is over; one a cancel split keeps its record, and the next run on the
+// folder moves the rest on by it.
+void RenumberSteps::endGroupAt(std::size_t last)
+{
+    std::size_t start = last;
+    while (!plan_->headsGroup(start))
+        --start;
+    const auto record = groupRecords_.find(start);
+    if (record == groupRecords_.end())
+        return;
+    bool moved = false;
+    bool stayed = false;
+    for (std::size_t k = start; k <= last; ++k) {
+        if (keepsItsName(plan_->oldName(k), plan_->newName(k)))
+            continue;
+        (moves_->at(k) == TwoStepMoves::At::Target ? moved : stayed) = true;
+    }
+    if (!(moved && stayed))
+        for (const RenameJournal::StepId id : record->second)
+            turn_.journal()->end(id);
+    groupRecords_.erase(record);
 }
 
 // The loop has yielded once before this entry; each further rename it waits for gets a
@@ -170,6 +234,8 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
         live = host_->runInProgress();
     }
     turn_.refusedUnrecorded();
+    if (photoCount_ >= 0 && (i + 1 == plan_->size() || plan_->headsGroup(i + 1)))
+        endGroupAt(i);
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.

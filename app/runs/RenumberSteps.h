@@ -10,6 +10,7 @@
 #include "platform/EntryOrder.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,9 @@ public:
     qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
+    bool recordGroupOf(std::size_t member);
+    void endGroupAt(std::size_t last);
+
     DirectoryHandle folder_;
     QString folderPath_;
     QString commonName_;
@@ -56,4 +60,8 @@ private:
     qsizetype count_ = 0;
     std::unique_ptr<RenumberFolder> moveFolder_;
     std::unique_ptr<TwoStepMoves> moves_;
+    // Each group's record in the folder's journal, by its first position, once a member of it
+    // is about to leave its own name.
+    std::map<std::size_t, std::vector<RenameJournal::StepId>> groupRecords_;
+    bool groupsRefusalSaid_ = false;
 };
