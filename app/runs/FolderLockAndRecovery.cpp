@@ -2,6 +2,7 @@
 
 #include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/TwoStepMoves.h"
 #include "platform/EntryIdentity.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/ShownNames.h"
@@ -77,6 +78,32 @@ bool FolderLockAndRecovery::refusedUnrecorded()
                                  whyNotRecorded(language)));
     }
     return true;
+}
+
+std::optional<std::vector<RenameJournal::StepId>>
+FolderLockAndRecovery::recordGroup(int directoryFd, const std::vector<GroupMove>& moves)
+{
+    std::vector<JournalStep> steps;
+    const QByteArray tag = temporaryNamePrefix(QString()) + "group";
+    for (const auto& [from, to] : moves) {
+        const std::optional<EntryProof> entry = entryProofAt(directoryFd, from);
+        if (!entry)
+            return std::nullopt;
+        steps.push_back({JournalStep::Kind::GroupMember, 0, *entry, from, to, tag, {}});
+    }
+    if (steps.size() < 2)
+        return std::vector<RenameJournal::StepId>();
+    std::vector<RenameJournal::StepId> ids;
+    if (journal_.isRecording())
+        ids = journal_.beginAll(steps);
+    if (ids.size() == steps.size())
+        return ids;
+    if (!std::exchange(groupsRefusalSaid_, true) && host_) {
+        const InterfaceLanguage language = host_->language();
+        host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                 whyNotRecorded(language)));
+    }
+    return std::nullopt;
 }
 
 QString FolderLockAndRecovery::whyNotRecorded(InterfaceLanguage language) const

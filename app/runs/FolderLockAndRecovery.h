@@ -5,7 +5,11 @@
 #include "platform/InterruptedRenames.h"
 #include "platform/RenameJournal.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class RunHost;
 
@@ -30,14 +34,23 @@ public:
     // Whether the run must stop renaming: a rename needed two steps that could not be
     // recorded. The first time, the list gets a line naming the folder and why.
     bool refusedUnrecorded();
+    // Records the renames of one group (a photo and its companions: old name, new name) as
+    // one, before the first of them: their steps, to end once the group is over. Nothing when
+    // a member has gone or the record cannot be written; the first time the record fails,
+    // the list gets a line naming the folder and why.
+    using GroupMove = std::pair<QByteArray, QByteArray>;
+    std::optional<std::vector<RenameJournal::StepId>> recordGroup(int directoryFd,
+                                                                  const std::vector<GroupMove>& moves);
+
+private:
     // Why a step could not be recorded here, in the list's words.
     QString whyNotRecorded(InterfaceLanguage language) const;
 
-private:
     FolderRunLock lock_; // outlives the journal, which only its holder may touch
     RenameJournal journal_;
     bool cancelled_ = false;
     bool refusalSaid_ = false;
+    bool groupsRefusalSaid_ = false;
     bool anotherUsersSteps_ = false; // in flight here, in a record this user cannot read
     RunHost* host_ = nullptr;
     QString folderPath_;

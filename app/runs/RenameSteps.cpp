@@ -13,8 +13,6 @@
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <utility>
 
@@ -172,31 +170,18 @@ bool RenameSteps::groupIsFree() const
 // two of them leaves what the next run needs to move the rest.
 bool RenameSteps::recordGroup()
 {
-    RenameJournal* journal = turn_.journal();
-    std::vector<JournalStep> steps;
-    const QByteArray tag = temporaryNamePrefix(QString()) + "group";
+    std::vector<FolderLockAndRecovery::GroupMove> moves;
     for (std::size_t k = group_.start; k < group_.end; ++k) {
         const QByteArray oldName = record_->borrowedName(k);
         const QByteArray& newName = group_.newNames[k - group_.start];
-        if (keepsItsName(oldName, newName))
-            continue;
-        const std::optional<EntryProof> entry = entryProofAt(folder_.fd(), oldName);
-        if (!entry)
-            return false;
-        steps.push_back({JournalStep::Kind::GroupMember, 0, *entry, oldName, newName, tag, {}});
+        if (!keepsItsName(oldName, newName))
+            moves.emplace_back(oldName, newName);
     }
-    if (steps.empty())
-        return true;
-    if (journal->isRecording())
-        group_.recorded = journal->beginAll(steps);
-    if (group_.recorded.size() == steps.size())
-        return true;
-    if (!std::exchange(groupsRefusalSaid_, true)) {
-        const InterfaceLanguage language = host_->language();
-        host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
-                                 turn_.whyNotRecorded(language)));
-    }
-    return false;
+    std::optional<std::vector<RenameJournal::StepId>> recorded = turn_.recordGroup(folder_.fd(), moves);
+    if (!recorded)
+        return false;
+    group_.recorded = std::move(*recorded);
+    return true;
 }
 
 // Once under way a group goes on to its last member, a cancel meanwhile or not; once one
@@ -218,12 +203,15 @@ StepOutcome RenameSteps::groupedStep(std::size_t position, bool live)
     } else if (group_.moving && !group_.failed && !keepsItsName(oldName, newBytes)) {
         renamed = renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
         group_.failed = !renamed;
+        group_.someMoved = group_.someMoved || renamed;
     }
     record_->addOutcome(group_.separator, group_.extensions[k], renamed, static_cast<int>(grouped_[position].number));
     if (renamed)
         if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
             record_->addRenamed(*entry);
-    if (position + 1 == group_.end) {
+    // A group split by a member that could not follow keeps its record: the next run on the
+    // folder moves the rest on by it, once their names are free.
+    if (position + 1 == group_.end && !(group_.failed && group_.someMoved)) {
         for (const RenameJournal::StepId id : group_.recorded)
             turn_.journal()->end(id);
         group_.recorded.clear();

@@ -95,8 +95,8 @@ private:
         std::vector<QString> extensions;
         bool moving = false; // every new name was free and the group is recorded
         bool failed = false; // a member's rename failed: the rest stay
+        bool someMoved = false;
         std::vector<RenameJournal::StepId> recorded;
     };
     Group group_;
-    bool groupsRefusalSaid_ = false;
 };

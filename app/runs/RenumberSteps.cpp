@@ -13,7 +13,6 @@
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -174,28 +173,14 @@ bool RenumberSteps::recordGroupOf(std::size_t member)
         --start;
     if (groupRecords_.count(start) != 0)
         return true;
-    std::vector<JournalStep> steps;
-    const QByteArray tag = temporaryNamePrefix(QString()) + "group";
-    for (std::size_t k = start; k < plan_->size() && (k == start || !plan_->headsGroup(k)); ++k) {
-        if (keepsItsName(plan_->oldName(k), plan_->newName(k)))
-            continue;
-        const std::optional<EntryProof> entry = entryProofAt(folder_.fd(), plan_->oldName(k));
-        if (!entry)
-            return false;
-        steps.push_back({JournalStep::Kind::GroupMember, 0, *entry, plan_->oldName(k), plan_->newName(k), tag, {}});
-    }
-    std::vector<RenameJournal::StepId> ids;
-    if (steps.size() > 1 && turn_.journal()->isRecording())
-        ids = turn_.journal()->beginAll(steps);
-    if (steps.size() > 1 && ids.size() != steps.size()) {
-        if (!std::exchange(groupsRefusalSaid_, true)) {
-            const InterfaceLanguage language = host_->language();
-            host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
-                                     turn_.whyNotRecorded(language)));
-        }
+    std::vector<FolderLockAndRecovery::GroupMove> moves;
+    for (std::size_t k = start; k < plan_->size() && (k == start || !plan_->headsGroup(k)); ++k)
+        if (!keepsItsName(plan_->oldName(k), plan_->newName(k)))
+            moves.emplace_back(plan_->oldName(k), plan_->newName(k));
+    std::optional<std::vector<RenameJournal::StepId>> ids = turn_.recordGroup(folder_.fd(), moves);
+    if (!ids)
         return false;
-    }
-    groupRecords_.emplace(start, std::move(ids));
+    groupRecords_.emplace(start, std::move(*ids));
     return true;
 }
 

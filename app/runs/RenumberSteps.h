@@ -63,5 +63,4 @@ private:
     // Each group's record in the folder's journal, by its first position, once a member of it
     // is about to leave its own name.
     std::map<std::size_t, std::vector<RenameJournal::StepId>> groupRecords_;
-    bool groupsRefusalSaid_ = false;
 };
