@@ -133,8 +133,7 @@ struct Session : WindowSession {
     // Each entry of the run's `log` holds what its old name held, under its new name where it
     // was renamed; then the undo puts every entry of `entries` (each holding its own name)
     // back as `before` had them.
-    void checkTheRunThenUndo(const QStringList& log, const QList<QByteArray>& entries,
-                             const QList<QByteArray>& before)
+    void checkTheRunThenUndo(const QStringList& log, const QList<QByteArray>& entries, const QList<QByteArray>& before)
     {
         for (const QString& line : log) {
             const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
@@ -754,12 +753,12 @@ void CameraTest::companionsMoveWithTheirPhoto_data()
         << u"1 file(s) were renamed, 0 skipped."_s << false;
     // The renumbering keeps the series, each photo's companions with it.
     QTest::newRow("renumbered, the series kept")
-        << Names{"Trip_001.jpg", "Trip_001.cr2", "Trip_003.jpg", "Trip_003.xmp", "Trip_003.jpg.xmp", "IMG_9.JPG",
-                 "IMG_9.CR2"}
+        << Names{"Trip_001.jpg",     "Trip_001.cr2", "Trip_003.jpg", "Trip_003.xmp",
+                 "Trip_003.jpg.xmp", "IMG_9.JPG",    "IMG_9.CR2"}
         << u"jpg"_s << true
-        << QStringList{u"Trip_001.jpg...Trip_001.jpg - In place"_s,      u"Trip_001.cr2...Trip_001.cr2 - In place"_s,
-                       u"Trip_003.jpg...Trip_002.jpg - Ok"_s,           u"Trip_003.jpg.xmp...Trip_002.jpg.xmp - Ok"_s,
-                       u"Trip_003.xmp...Trip_002.xmp - Ok"_s,           u"IMG_9.JPG...Trip_003.jpg - Ok"_s,
+        << QStringList{u"Trip_001.jpg...Trip_001.jpg - In place"_s, u"Trip_001.cr2...Trip_001.cr2 - In place"_s,
+                       u"Trip_003.jpg...Trip_002.jpg - Ok"_s,       u"Trip_003.jpg.xmp...Trip_002.jpg.xmp - Ok"_s,
+                       u"Trip_003.xmp...Trip_002.xmp - Ok"_s,       u"IMG_9.JPG...Trip_003.jpg - Ok"_s,
                        u"IMG_9.CR2...Trip_003.cr2 - Ok"_s}
         << u"5 file(s) were renamed, 0 skipped, 2 in place."_s << true;
     // Trip_001.cr2 is nobody's companion: the first group stays whole, and the next, waiting
@@ -818,8 +817,8 @@ void CameraTest::theCompanionsSwitchIsChosenByKeyboardAndRemembered()
     QVERIFY(!s.env.storeText().contains("NumberCompanions"));
     // The item as a screen reader is told it, and whether it is on, before the keyboard picks it.
     const auto pick = [&s](const QString& item) {
-        const MenuSeen seen =
-            useContextMenu([&s] { openListMenu(s.window().infoList(), MenuOpening::ShiftF10); }, item);
+        const MenuSeen seen = useContextMenu([&s] { openListMenu(s.window().infoList(), MenuOpening::ShiftF10); },
+                                             item);
         QCoreApplication::processEvents();
         const qsizetype at = seen.texts.indexOf(item);
         return at < 0 ? QString() : item + (seen.checked[at] ? u" [checked]"_s : QString());

@@ -896,7 +896,8 @@ void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun_data()
     QTest::newRow("after its RAW") << QByteArray("die-at-step=3") << 0 << Lines{sidecar} << false;
     QTest::newRow("between two groups") << QByteArray("die-at-step=4") << 0 << Lines{} << false;
     QTest::newRow("after the second photo")
-        << QByteArray("die-at-step=5") << 0 << Lines{"IMG_2.xmp...Holiday_002.xmp - Completed (interrupted before)"} << false;
+        << QByteArray("die-at-step=5") << 0 << Lines{"IMG_2.xmp...Holiday_002.xmp - Completed (interrupted before)"}
+        << false;
     QTest::newRow("at the yield after the photo") << QByteArray() << 1 << Lines{cr2, sidecar} << false;
     // The photo's own two steps are finished first, then the group follows it.
     QTest::newRow("within the photo's two-step rename")
@@ -923,32 +924,31 @@ void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun()
     QFETCH(bool, renumbering);
     TestEnvironment env;
     env.writeStoreValues("\"NumberCompanions\"=dword:00000001\r\n");
-    const QList<QByteArray> names =
-        renumbering ? QList<QByteArray>{"IMG_9.JPG", "IMG_9.xmp", "Trip_002.jpg", "Trip_002.xmp", "Trip_003.CR2",
-                                        "Trip_003.jpg"}
-                    : QList<QByteArray>{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.JPG.xmp", "IMG_2.JPG", "IMG_2.xmp",
-                                        "notes.txt"};
+    const QList<QByteArray> names = renumbering ? QList<QByteArray>{"IMG_9.JPG",    "IMG_9.xmp",    "Trip_002.jpg",
+                                                                    "Trip_002.xmp", "Trip_003.CR2", "Trip_003.jpg"}
+                                                : QList<QByteArray>{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.JPG.xmp",
+                                                                    "IMG_2.JPG", "IMG_2.xmp", "notes.txt"};
     for (const QByteArray& name : names)
         env.createFile(name, name);
     const Work work = renumbering ? Work::Renumber : Work::Rename;
     const QByteArray commonName = renumbering ? "Trip" : CommonName;
-    const ChildRun killed =
-        runChild(env, stopAfter > 0 ? KillWhen::AtEntry : KillWhen::Never, stopAfter, work, shim, {}, commonName);
+    const ChildRun killed = runChild(env, stopAfter > 0 ? KillWhen::AtEntry : KillWhen::Never, stopAfter, work, shim,
+                                     {}, commonName);
     QVERIFY2(!killed.finished, killed.logLines.join('\n').constData());
     const ChildRun next = runChild(env, KillWhen::Never, 0, work,
                                    shim.contains("no-noreplace") ? QByteArray("no-noreplace") : QByteArray(), {},
                                    commonName);
     QVERIFY2(next.finished, next.stderrText.constData());
     QCOMPARE(next.logLines.mid(0, recovered.size()), recovered);
-    const QList<QByteArray> expected =
-        renumbering ? QList<QByteArray>{"Trip_001.jpg", "Trip_001.xmp", "Trip_002.cr2", "Trip_002.jpg",
-                                        "Trip_003.jpg", "Trip_003.xmp"}
-                    : QList<QByteArray>{"Holiday_001.cr2", "Holiday_001.jpg", "Holiday_001.jpg.xmp",
-                                        "Holiday_002.jpg", "Holiday_002.xmp", "notes.txt"};
+    const QList<QByteArray> expected = renumbering ? QList<QByteArray>{"Trip_001.jpg", "Trip_001.xmp", "Trip_002.cr2",
+                                                                       "Trip_002.jpg", "Trip_003.jpg", "Trip_003.xmp"}
+                                                   : QList<QByteArray>{"Holiday_001.cr2",     "Holiday_001.jpg",
+                                                                       "Holiday_001.jpg.xmp", "Holiday_002.jpg",
+                                                                       "Holiday_002.xmp",     "notes.txt"};
     QCOMPARE(env.entries(), expected);
     // What each new name holds: the entry whose name it took.
     const QList<QByteArray> origins = renumbering ? QList<QByteArray>{"Trip_002.jpg", "Trip_002.xmp", "Trip_003.CR2",
-                                                                      "Trip_003.jpg", "IMG_9.JPG", "IMG_9.xmp"}
+                                                                      "Trip_003.jpg", "IMG_9.JPG",    "IMG_9.xmp"}
                                                   : names;
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(env.contents(expected[i]), origins[i]);

@@ -12,8 +12,8 @@ std::optional<PhotoGroups> groupWithCompanions(int directoryFd, const EntryNames
                                                const NameFold& fold)
 {
     const Companions companions(
-        photos.size(), [&photos](std::size_t i) { return photos[i]; }, listMatchingEntries(directoryFd, QStringLiteral("*")),
-        matchingTheMask(mask), fold);
+        photos.size(), [&photos](std::size_t i) { return photos[i]; },
+        listMatchingEntries(directoryFd, QStringLiteral("*")), matchingTheMask(mask), fold);
     if (!companions.any())
         return std::nullopt;
     PhotoGroups groups;

@@ -1,8 +1,8 @@
 #include "app/runs/FolderLockAndRecovery.h"
 
-#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/TwoStepMoves.h"
+#include "app/texts/Texts.h"
 #include "platform/EntryIdentity.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/ShownNames.h"

@@ -39,8 +39,7 @@ public:
     // a member has gone or the record cannot be written; the first time the record fails,
     // the list gets a line naming the folder and why.
     using GroupMove = std::pair<QByteArray, QByteArray>;
-    std::optional<std::vector<RenameJournal::StepId>> recordGroup(int directoryFd,
-                                                                  const std::vector<GroupMove>& moves);
+    std::optional<std::vector<RenameJournal::StepId>> recordGroup(int directoryFd, const std::vector<GroupMove>& moves);
 
 private:
     // Why a step could not be recorded here, in the list's words.

@@ -21,8 +21,8 @@ FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const M
     return folderNameRules(directoryFd, existing);
 }
 
-std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count,
-                                                         const MemberNames& members, const FolderNameRules& rules)
+std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count, const MemberNames& members,
+                                                         const FolderNameRules& rules)
 {
     const NameFold fold = folderNameFold(rules);
     auto keys = std::make_shared<QSet<QByteArray>>();

@@ -26,8 +26,8 @@ struct CompanionLayout {
 
 // Whether a name of the folder `directoryFd` is held by an entry that is none of the `count`
 // members, as a folder with these rules compares names.
-std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count,
-                                                         const MemberNames& members, const FolderNameRules& rules);
+std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count, const MemberNames& members,
+                                                         const FolderNameRules& rules);
 
 // What a renumbering does: each collected entry, in the rename's order, is to end under
 // the series name of its position, whichever member holds that name now. It is skipped only

@@ -1,11 +1,10 @@
 #include "app/runs/RenumberPreviewSteps.h"
 
-#include "app/runs/SeriesFirst.h"
 #include "app/runs/Companions.h"
 #include "app/runs/PreviewSteps.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/SeriesFirst.h"
 #include "platform/ShownNames.h"
-
 
 #include <algorithm>
 #include <cstdint>
@@ -35,8 +34,8 @@ public:
     {
         if (index >= outcomes_.size())
             return QString();
-        const QByteArray newName =
-            keepsNewNames_ ? newNames_[index] : series_.of((*names_)[index]).nameOf(static_cast<int>(index + 1));
+        const QByteArray newName = keepsNewNames_ ? newNames_[index]
+                                                  : series_.of((*names_)[index]).nameOf(static_cast<int>(index + 1));
         return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
     }
 
@@ -144,8 +143,8 @@ void RenumberPreviewSteps::planCollected()
     if (companions_) {
         const FolderNameRules photoRules = collectedFolderRules(
             folder_.fd(), collected_->size(), [names = collected_](std::size_t i) { return names->borrowed(i); });
-        if (std::optional<PhotoGroups> groups =
-                groupWithCompanions(folder_.fd(), *collected_, ext_, folderNameFold(photoRules))) {
+        if (std::optional<PhotoGroups> groups = groupWithCompanions(folder_.fd(), *collected_, ext_,
+                                                                    folderNameFold(photoRules))) {
             photoCount_ = static_cast<qint64>(collected_->size());
             layout.numbers = std::move(groups->numbers);
             layout.extensionAt = std::move(groups->extensionAt);

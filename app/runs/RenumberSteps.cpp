@@ -2,17 +2,16 @@
 
 #include "app/runs/Companions.h"
 #include "app/runs/RenameRules.h"
-#include "app/runs/SeriesFirst.h"
-#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/runs/SeriesFirst.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
 #include "platform/FreedMemory.h"
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
-
 
 #include <algorithm>
 #include <cstdint>
@@ -131,8 +130,8 @@ void RenumberSteps::prepare(RunHost& host)
         if (companions_) {
             const FolderNameRules photoRules = collectedFolderRules(
                 folder_.fd(), names.size(), [&names](std::size_t i) { return names.borrowed(i); });
-            if (std::optional<PhotoGroups> groups =
-                    groupWithCompanions(folder_.fd(), names, ext_, folderNameFold(photoRules))) {
+            if (std::optional<PhotoGroups> groups = groupWithCompanions(folder_.fd(), names, ext_,
+                                                                        folderNameFold(photoRules))) {
                 photoCount_ = static_cast<qint64>(names.size());
                 layout_.numbers = std::move(groups->numbers);
                 layout_.extensionAt = std::move(groups->extensionAt);
@@ -153,8 +152,9 @@ void RenumberSteps::prepare(RunHost& host)
     // A group moves only where no new name of it is held by an entry outside the run.
     if (!layout_.numbers.empty())
         layout_.heldOutside = heldOutsideTheRun(folder_.fd(), collected, oldNames, rules);
-    plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
-                  [&host] { host.yieldToEventLoop(); }, std::move(layout_));
+    plan_.emplace(
+        commonName_, separator_, ext_, rules, collected, std::move(oldNames), [&host] { host.yieldToEventLoop(); },
+        std::move(layout_));
     count_ = static_cast<qsizetype>(collected);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),

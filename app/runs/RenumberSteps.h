@@ -47,7 +47,7 @@ private:
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
     EntryOrder order_;
-    bool companions_; // each photo's companions move with it
+    bool companions_;        // each photo's companions move with it
     qint64 photoCount_ = -1; // where companions are among the entries
     CompanionLayout layout_;
     qint32 inPlace_ = 0; // entries already under their final names
