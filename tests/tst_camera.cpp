@@ -925,10 +925,11 @@ void CameraTest::noRecordNoGroup()
     s.setCommonName(u"Trip"_s);
     s.form->NumberCompanions(true);
     s.rename();
-    const QString said = russian ? u"Фото со спутниками в %1 не переименовываются: их группы невозможно записать "
-                                   u"(HOME не задан, а XDG_STATE_HOME — не абсолютный путь)"_s
-                                 : u"Photos with companions are not renamed in %1: their groups cannot be recorded "
-                                   u"(HOME is not set and XDG_STATE_HOME is not an absolute path)"_s;
+    const QString said =
+        russian ? u"Фото с сопутствующими файлами в %1 не переименовываются: их группы невозможно записать "
+                  u"(HOME не задан, а XDG_STATE_HOME — не абсолютный путь)"_s
+                : u"Photos with companions are not renamed in %1: their groups cannot be recorded "
+                  u"(HOME is not set and XDG_STATE_HOME is not an absolute path)"_s;
     QCOMPARE(s.lines(), (QStringList{said.arg(s.env.folder()), u"IMG_1.JPG...Trip_001.jpg - Skip"_s,
                                      u"IMG_1.CR2...Trip_001.cr2 - Skip"_s, u"IMG_2.JPG...Trip_002.jpg - Ok"_s,
                                      russian ? u"1 файла(ов) переименовано, 2 пропущено."_s

@@ -85,7 +85,7 @@ inline constexpr Text TwoStepsNotRecorded{
 // A photo with companions, whose group cannot be recorded before it moves.
 inline constexpr Text GroupsNotRecorded{
     "Photos with companions are not renamed in %1: their groups cannot be recorded (%2)",
-    "Фото со спутниками в %1 не переименовываются: их группы невозможно записать (%2)"};
+    "Фото с сопутствующими файлами в %1 не переименовываются: их группы невозможно записать (%2)"};
 inline constexpr Text NoStateFolder{"HOME is not set and XDG_STATE_HOME is not an absolute path",
                                     "HOME не задан, а XDG_STATE_HOME — не абсолютный путь"};
 inline constexpr Text AnotherUsersStepsMayBeHere{
