@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -896,6 +897,8 @@ void CameraTest::aCancelLetsTheGroupUnderWayFinish()
                                      u"IMG_2.CR2...Trip_002.cr2 - Skip"_s, u"3 file(s) were renamed, 2 skipped."_s}));
     QCOMPARE(s.env.entries(),
              (QList<QByteArray>{"IMG_2.CR2", "IMG_2.JPG", "Trip_001.cr2", "Trip_001.jpg", "Trip_001.xmp"}));
+    // The group recorded ahead with the first, never reached, leaves no record behind.
+    QCOMPARE(QDir(s.env.journalFolder()).entryList({u"*.journal"_s}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void CameraTest::noRecordNoGroup_data()

@@ -80,30 +80,59 @@ bool FolderLockAndRecovery::refusedUnrecorded()
     return true;
 }
 
-std::optional<std::vector<RenameJournal::StepId>>
+std::optional<FolderLockAndRecovery::GroupRecord>
 FolderLockAndRecovery::recordGroup(int directoryFd, const std::vector<GroupMove>& moves)
 {
+    const auto records = recordGroups(directoryFd, {moves});
+    return records ? records->front() : std::nullopt;
+}
+
+std::optional<std::vector<std::optional<FolderLockAndRecovery::GroupRecord>>>
+FolderLockAndRecovery::recordGroups(int directoryFd, const std::vector<std::vector<GroupMove>>& groups)
+{
     std::vector<JournalStep> steps;
-    const QByteArray tag = temporaryNamePrefix(QString()) + "group";
-    for (const auto& [from, to] : moves) {
-        const std::optional<EntryProof> entry = entryProofAt(directoryFd, from);
-        if (!entry)
-            return std::nullopt;
-        steps.push_back({JournalStep::Kind::GroupMember, 0, *entry, from, to, tag, {}});
+    std::vector<std::optional<std::size_t>> stepsOf; // how many steps each group has, none when it cannot move
+    for (const std::vector<GroupMove>& moves : groups) {
+        const QByteArray tag = temporaryNamePrefix(QString()) + "group";
+        std::vector<JournalStep> own;
+        for (const auto& [from, to] : moves) {
+            const std::optional<EntryProof> entry = entryProofAt(directoryFd, from);
+            if (!entry)
+                break;
+            own.push_back({JournalStep::Kind::GroupMember, 0, *entry, from, to, tag, {}});
+        }
+        // A group of one has nothing to keep together.
+        if (own.size() != moves.size()) {
+            stepsOf.push_back(std::nullopt);
+        } else if (own.size() < 2) {
+            stepsOf.push_back(0);
+        } else {
+            stepsOf.push_back(own.size());
+            steps.insert(steps.end(), own.begin(), own.end());
+        }
     }
-    if (steps.size() < 2)
-        return std::vector<RenameJournal::StepId>();
     std::vector<RenameJournal::StepId> ids;
-    if (journal_.isRecording())
+    if (!steps.empty() && journal_.isRecording())
         ids = journal_.beginAll(steps);
-    if (ids.size() == steps.size())
-        return ids;
-    if (!std::exchange(groupsRefusalSaid_, true) && host_) {
-        const InterfaceLanguage language = host_->language();
-        host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
-                                 whyNotRecorded(language)));
+    if (ids.size() != steps.size()) {
+        if (!std::exchange(groupsRefusalSaid_, true) && host_) {
+            const InterfaceLanguage language = host_->language();
+            host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                     whyNotRecorded(language)));
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::vector<std::optional<GroupRecord>> records;
+    auto next = ids.begin();
+    for (const std::optional<std::size_t>& count : stepsOf) {
+        if (!count) {
+            records.push_back(std::nullopt);
+            continue;
+        }
+        records.push_back(GroupRecord(next, next + static_cast<std::ptrdiff_t>(*count)));
+        next += static_cast<std::ptrdiff_t>(*count);
+    }
+    return records;
 }
 
 QString FolderLockAndRecovery::whyNotRecorded(InterfaceLanguage language) const

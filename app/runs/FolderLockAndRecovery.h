@@ -39,7 +39,13 @@ public:
     // a member has gone or the record cannot be written; the first time the record fails,
     // the list gets a line naming the folder and why.
     using GroupMove = std::pair<QByteArray, QByteArray>;
-    std::optional<std::vector<RenameJournal::StepId>> recordGroup(int directoryFd, const std::vector<GroupMove>& moves);
+    using GroupRecord = std::vector<RenameJournal::StepId>;
+    std::optional<GroupRecord> recordGroup(int directoryFd, const std::vector<GroupMove>& moves);
+    // The same for several groups at once, made durable together: each group's record, or
+    // none for a group a member of which has gone; nothing at all when the record cannot be
+    // written.
+    std::optional<std::vector<std::optional<GroupRecord>>>
+    recordGroups(int directoryFd, const std::vector<std::vector<GroupMove>>& groups);
 
 private:
     // Why a step could not be recorded here, in the list's words.

@@ -112,35 +112,44 @@ EntryNames RenameSteps::withCompanions(EntryNames photos)
 // moves only when every one of them is free (or the member's own) and its record is kept.
 void RenameSteps::startGroup(std::size_t position, bool live)
 {
-    group_ = Group();
-    group_.start = position;
-    group_.end = position + 1;
-    while (group_.end < grouped_.size() && grouped_[group_.end].extensionAt != 0)
-        ++group_.end;
-    group_.separator = names_.separatorInUse();
-    const QByteArray photo = record_->borrowedName(position);
+    group_ = groupAt(position, names_.separatorInUse());
+    if (group_.end == position + 1)
+        return;
+    live = live && !turn_.refusedUnrecorded();
+    group_.moving = live && groupIsFree() && recordGroup();
+    if (!group_.moving)
+        if (const auto ahead = ahead_.find(position); ahead != ahead_.end()) {
+            for (const RenameJournal::StepId id : ahead->second.steps)
+                turn_.journal()->end(id);
+            ahead_.erase(ahead);
+        }
+}
+
+RenameSteps::Group RenameSteps::groupAt(std::size_t start, const QString& separator)
+{
+    Group group;
+    group.start = start;
+    group.end = start + 1;
+    while (group.end < grouped_.size() && grouped_[group.end].extensionAt != 0)
+        ++group.end;
+    group.separator = separator;
+    const QByteArray photo = record_->borrowedName(start);
     const QString mask = names_.extension();
     if (!members_ || mask != membersOf_) {
         members_.emplace(mask);
         membersOf_ = mask;
     }
-    const int number = static_cast<int>(grouped_[position].number);
-    const QByteArray newBase = fileSystemName(names_.commonName + group_.separator + FormatFileNumber(number));
-    for (std::size_t k = position; k < group_.end; ++k) {
-        if (k == position) {
-            group_.extensions.push_back(members_->of(photo));
-            group_.newNames.push_back(
-                fileSystemName(numberedName(names_.commonName, group_.separator, number, group_.extensions.back())));
-            continue;
-        }
+    const int number = static_cast<int>(grouped_[start].number);
+    const QByteArray newBase = fileSystemName(names_.commonName + separator + FormatFileNumber(number));
+    group.extensions.push_back(members_->of(photo));
+    group.newNames.push_back(
+        fileSystemName(numberedName(names_.commonName, separator, number, group.extensions.back())));
+    for (std::size_t k = start + 1; k < group.end; ++k) {
         const Companions::Companion companion{record_->borrowedName(k), grouped_[k].extensionAt};
-        group_.extensions.push_back(Companions::extensionOf(companion));
-        group_.newNames.push_back(Companions::newNameOf(newBase, companion));
+        group.extensions.push_back(Companions::extensionOf(companion));
+        group.newNames.push_back(Companions::newNameOf(newBase, companion));
     }
-    if (group_.end == position + 1)
-        return;
-    live = live && !turn_.refusedUnrecorded();
-    group_.moving = live && groupIsFree() && recordGroup();
+    return group;
 }
 
 // Held by nothing but the member itself (its own name in another case, where the folder
@@ -167,21 +176,55 @@ bool RenameSteps::groupIsFree() const
 }
 
 // Every member that is to move, recorded before the first of them does: a run killed between
-// two of them leaves what the next run needs to move the rest.
+// two of them leaves what the next run needs to move the rest. The next few groups are
+// recorded with it, so that a folder of many photos is not synced once a photo; a group
+// recorded that never moved is left as it is by the next run.
 bool RenameSteps::recordGroup()
 {
-    std::vector<FolderLockAndRecovery::GroupMove> moves;
-    for (std::size_t k = group_.start; k < group_.end; ++k) {
-        const QByteArray oldName = record_->borrowedName(k);
-        const QByteArray& newName = group_.newNames[k - group_.start];
-        if (!keepsItsName(oldName, newName))
-            moves.emplace_back(oldName, newName);
+    const auto movesOf = [this](const Group& group) {
+        std::vector<FolderLockAndRecovery::GroupMove> moves;
+        for (std::size_t k = group.start; k < group.end; ++k) {
+            const QByteArray oldName = record_->borrowedName(k);
+            if (!keepsItsName(oldName, group.newNames[k - group.start]))
+                moves.emplace_back(oldName, group.newNames[k - group.start]);
+        }
+        return moves;
+    };
+    if (const auto ahead = ahead_.find(group_.start);
+        ahead != ahead_.end() && ahead->second.newNames == group_.newNames) {
+        group_.recorded = std::move(ahead->second.steps);
+        ahead_.erase(ahead);
+        return true;
     }
-    std::optional<std::vector<RenameJournal::StepId>> recorded = turn_.recordGroup(folder_.fd(), moves);
-    if (!recorded)
+    // Recorded with another separator, or not at all: the rest are recorded afresh.
+    endRecordedAhead();
+    constexpr std::size_t GroupsRecordedAhead = 64;
+    std::vector<std::vector<FolderLockAndRecovery::GroupMove>> batch{movesOf(group_)};
+    std::vector<Group> later;
+    for (std::size_t start = group_.end; start < grouped_.size() && later.size() < GroupsRecordedAhead;) {
+        Group group = groupAt(start, group_.separator);
+        start = group.end;
+        if (group.end - group.start > 1) {
+            batch.push_back(movesOf(group));
+            later.push_back(std::move(group));
+        }
+    }
+    const auto records = turn_.recordGroups(folder_.fd(), batch);
+    if (!records || !records->front())
         return false;
-    group_.recorded = std::move(*recorded);
+    group_.recorded = std::move(*records->front());
+    for (std::size_t k = 0; k < later.size(); ++k)
+        if ((*records)[k + 1])
+            ahead_.emplace(later[k].start, RecordedAhead{std::move(*(*records)[k + 1]), std::move(later[k].newNames)});
     return true;
+}
+
+void RenameSteps::endRecordedAhead()
+{
+    for (const auto& [start, ahead] : ahead_)
+        for (const RenameJournal::StepId id : ahead.steps)
+            turn_.journal()->end(id);
+    ahead_.clear();
 }
 
 // Once under way a group goes on to its last member, a cancel meanwhile or not; once one
@@ -266,6 +309,7 @@ QString RenameSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 
 
 void RenameSteps::finish(RunSession& session, quint64 runNumber)
 {
+    endRecordedAhead();
     session.keepRun(std::move(record_), runNumber);
     lines_.reset();
 }

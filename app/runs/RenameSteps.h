@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,8 @@ private:
     EntryNames withCompanions(EntryNames photos);
     StepOutcome groupedStep(std::size_t position, bool live);
     void startGroup(std::size_t position, bool live);
+    struct Group;
+    Group groupAt(std::size_t start, const QString& separator);
     bool groupIsFree() const;
     bool recordGroup();
 
@@ -99,4 +102,12 @@ private:
         std::vector<RenameJournal::StepId> recorded;
     };
     Group group_;
+    // The groups recorded ahead of their turn with the one under way, by their first position,
+    // with the new names they were recorded with.
+    struct RecordedAhead {
+        FolderLockAndRecovery::GroupRecord steps;
+        std::vector<QByteArray> newNames;
+    };
+    std::map<std::size_t, RecordedAhead> ahead_;
+    void endRecordedAhead();
 };
