@@ -173,14 +173,29 @@ bool RenumberSteps::recordGroupOf(std::size_t member)
         --start;
     if (groupRecords_.count(start) != 0)
         return true;
-    std::vector<FolderLockAndRecovery::GroupMove> moves;
-    for (std::size_t k = start; k < plan_->size() && (k == start || !plan_->headsGroup(k)); ++k)
-        if (!keepsItsName(plan_->oldName(k), plan_->newName(k)))
-            moves.emplace_back(plan_->oldName(k), plan_->newName(k));
-    std::optional<std::vector<RenameJournal::StepId>> ids = turn_.recordGroup(folder_.fd(), moves);
-    if (!ids)
+    // The next few groups not yet recorded go with it, so that the journal is not synced once
+    // a photo; a group recorded that never moved is left as it is by the next run.
+    constexpr std::size_t GroupsRecordedAhead = 64;
+    std::vector<std::size_t> starts;
+    std::vector<std::vector<FolderLockAndRecovery::GroupMove>> batch;
+    for (std::size_t at = start; at < plan_->size() && starts.size() <= GroupsRecordedAhead;) {
+        std::vector<FolderLockAndRecovery::GroupMove> moves;
+        std::size_t k = at;
+        for (; k < plan_->size() && (k == at || !plan_->headsGroup(k)); ++k)
+            if (!keepsItsName(plan_->oldName(k), plan_->newName(k)))
+                moves.emplace_back(plan_->oldName(k), plan_->newName(k));
+        if (at == start || (groupRecords_.count(at) == 0 && moves.size() > 1)) {
+            starts.push_back(at);
+            batch.push_back(std::move(moves));
+        }
+        at = k;
+    }
+    const auto records = turn_.recordGroups(folder_.fd(), batch);
+    if (!records || !records->front())
         return false;
-    groupRecords_.emplace(start, std::move(*ids));
+    for (std::size_t g = 0; g < starts.size(); ++g)
+        if ((*records)[g])
+            groupRecords_.emplace(starts[g], std::move(*(*records)[g]));
     return true;
 }
 
@@ -267,6 +282,10 @@ QString RenumberSteps::summary(InterfaceLanguage language, qint32 renamed, qint3
 
 void RenumberSteps::finish(RunSession& session, quint64 runNumber)
 {
+    for (const auto& [start, steps] : groupRecords_)
+        for (const RenameJournal::StepId id : steps)
+            turn_.journal()->end(id);
+    groupRecords_.clear();
     session.keepRun(std::move(record_), runNumber);
     // The plan and the moves are done with: a large one's pieces go back to the system now,
     // so that the session keeps no more than a rename's would.
