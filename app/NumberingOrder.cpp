@@ -16,7 +16,7 @@ const QString NumberingOrderValue = QStringLiteral("NumberingOrder");
 const QString NumberCompanionsValue = QStringLiteral("NumberCompanions");
 
 struct OrderChoice {
-    EntryOrder order;
+    EntryOrder order = EntryOrder::Folder;
     Text text;
 };
 constexpr OrderChoice OrderChoices[] = {

@@ -3,8 +3,9 @@
 #include "app/Unit1.h"
 #include "bench/AnsweringDialogs.h"
 #include "bench/EventLoopGapMeter.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
+#include "platform/posix/PosixFolder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -112,7 +113,7 @@ double secondsOf(const std::function<void()>& work)
 // Opens each file and reads its first 64 KB: the least a date order can cost.
 void bareLoop(int folderFd, const std::vector<std::string>& names)
 {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (const std::string& name : names) {
         const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
         check(fd >= 0, "cannot open a photo");
@@ -131,16 +132,16 @@ double dateOrderRatio(const QString& under, int count, int rounds)
 {
     QTemporaryDir folder(under + QStringLiteral("/varnex-date-order-XXXXXX"));
     check(folder.isValid(), "cannot make the folder");
-    writePhotos(folder.path(), cameraJpeg(48 * 1024), count, 96 * 1024);
+    writePhotos(folder.path(), cameraJpeg(std::size_t{48} * 1024), count, qsizetype{96} * 1024);
     const std::vector<std::string> names = namesIn(folder.path());
-    const DirectoryHandle handle = DirectoryHandle::open(folder.path());
-    bareLoop(handle.fd(), names); // into the page cache
+    const Folder handle = Folder::open(folder.path());
+    bareLoop(fdOf(handle), names); // into the page cache
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        const double bare = secondsOf([&] { bareLoop(handle.fd(), names); });
+        const double bare = secondsOf([&] { bareLoop(fdOf(handle), names); });
         std::size_t first = 0;
         const double ordered = secondsOf([&] {
-            EntryOrdering ordering(handle.fd(), EntryOrder::DateTaken, names.size());
+            EntryOrdering ordering(handle, EntryOrder::DateTaken, names.size());
             for (const std::string& name : names)
                 ordering.add(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
             first = ordering.positions().front();

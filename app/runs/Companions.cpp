@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <utility>
 
-std::optional<PhotoGroups> groupWithCompanions(int directoryFd, const EntryNames& photos, const QString& mask,
+std::optional<PhotoGroups> groupWithCompanions(const Folder& folder, const EntryNames& photos, const QString& mask,
                                                const NameFold& fold)
 {
     const Companions companions(
         photos.size(), [&photos](std::size_t i) { return photos[i]; },
-        listMatchingEntries(directoryFd, QStringLiteral("*")), matchingTheMask(mask), fold);
+        listMatchingEntries(folder, QStringLiteral("*")), matchingTheMask(mask), fold);
     if (!companions.any())
         return std::nullopt;
     PhotoGroups groups;

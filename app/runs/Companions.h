@@ -2,6 +2,7 @@
 
 #include "app/runs/TwoStepMoves.h"
 #include "platform/EntryNames.h"
+#include "platform/Folder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -48,7 +49,7 @@ private:
 };
 
 // The photos in their order, each followed by its companions in the folder's order (read from
-// the folder `directoryFd`, whose photos match `mask`); by position, the photo's number (from
+// `folder`, whose photos match `mask`); by position, the photo's number (from
 // 1) and where a companion's kept extension begins (0 for a photo). Nothing when no photo has
 // a companion.
 struct PhotoGroups {
@@ -56,7 +57,7 @@ struct PhotoGroups {
     std::vector<quint32> numbers;
     std::vector<quint32> extensionAt;
 };
-std::optional<PhotoGroups> groupWithCompanions(int directoryFd, const EntryNames& photos, const QString& mask,
+std::optional<PhotoGroups> groupWithCompanions(const Folder& folder, const EntryNames& photos, const QString& mask,
                                                const NameFold& fold);
 
 // Whether `name` matches the mask as a listing of it matches names: the photos.

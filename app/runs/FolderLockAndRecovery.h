@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/texts/InterfaceLanguage.h"
+#include "platform/Folder.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/RenameJournal.h"
@@ -25,7 +26,7 @@ public:
     FolderLockAndRecovery& operator=(const FolderLockAndRecovery&) = delete;
 
     // Waits for the folder and recovers it; `folderPath` goes into the journal's header.
-    void take(int directoryFd, const QString& folderPath, RunHost& host);
+    void take(const Folder& folder, const QString& folderPath, RunHost& host);
     // The wait was cancelled: the run renames nothing.
     bool cancelled() const { return cancelled_; }
     // Where the run's two-step renames are recorded; records nothing when no lock could be
@@ -40,12 +41,12 @@ public:
     // the list gets a line naming the folder and why.
     using GroupMove = std::pair<QByteArray, QByteArray>;
     using GroupRecord = std::vector<RenameJournal::StepId>;
-    std::optional<GroupRecord> recordGroup(int directoryFd, const std::vector<GroupMove>& moves);
+    std::optional<GroupRecord> recordGroup(const Folder& folder, const std::vector<GroupMove>& moves);
     // The same for several groups at once, made durable together: each group's record, or
     // none for a group a member of which has gone; nothing at all when the record cannot be
     // written.
     std::optional<std::vector<std::optional<GroupRecord>>>
-    recordGroups(int directoryFd, const std::vector<std::vector<GroupMove>>& groups);
+    recordGroups(const Folder& folder, const std::vector<std::vector<GroupMove>>& groups);
 
 private:
     // Why a step could not be recorded here, in the list's words.

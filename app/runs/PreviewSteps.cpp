@@ -2,11 +2,9 @@
 
 #include "app/runs/Companions.h"
 #include "app/runs/OrderedListing.h"
-#include "app/runs/RunHost.h"
 #include "app/runs/TwoStepMoves.h"
 #include "app/texts/Texts.h"
 #include "platform/FolderNameRules.h"
-#include "platform/ShownNames.h"
 #include "platform/Utf8Text.h"
 
 #include <QSet>
@@ -31,76 +29,68 @@ static_assert(InterfaceLanguages.size() <= 1 << (8 - OutcomeBits), "every langua
 
 } // namespace
 
-// The preview's lines, made when the list shows them from what each entry's step found:
-// its name (kept by a listing, this preview's own or the window's), whether it would be
-// renamed, skipped or perhaps skipped, and the language the line was written in; its new
-// name is its position's, with the member of the mask its old name ends in. A byte per entry.
-class PreviewSteps::Lines final : public LineSource {
+// The preview's lines, each drawn from its entry's name (kept by a listing, this preview's
+// own or the window's) and its position's new name, with the member of the mask its old
+// name ends in.
+class PreviewSteps::Lines final : public PreviewLines {
 public:
     Lines(std::shared_ptr<const ListedNames> names, const QString& commonName, const QString& separator,
           const QString& ext)
-        : names_(std::move(names)), series_(commonName, separator, ext)
+        : names_(std::move(names)), members_(ext)
     {
+        for (const QString& member : members_.isList() ? members_.members() : QStringList{ext}) {
+            if (std::find(extensions_.begin(), extensions_.end(), member) != extensions_.end())
+                continue;
+            extensions_.push_back(member);
+            series_.emplace_back(commonName, separator, member);
+        }
     }
     // The names stepped through, where they are put in order after being read.
     void useNames(std::shared_ptr<const ListedNames> names) { names_ = std::move(names); }
-    void reserve(std::size_t count) { outcomes_.reserve(count); }
-    void add(InterfaceLanguage language, const PlannedStep& planned)
-    {
-        outcomes_.push_back(packedPreviewOutcome(language, planned));
-    }
-    QString line(std::size_t index) const override
-    {
-        if (index >= outcomes_.size())
-            return QString();
-        const QByteArrayView oldName = names_->name(index);
-        return previewLine(outcomes_[index], shownName(oldName),
-                           shownName(series_.of(oldName).nameOf(static_cast<int>(index + 1))));
-    }
 
 private:
+    QByteArrayView oldName(std::size_t index) const override { return names_->name(index); }
+    QByteArray newName(std::size_t index, QByteArrayView oldName) const override
+    {
+        return seriesOf(oldName).nameOf(static_cast<int>(index + 1));
+    }
+    const NumberedNames& seriesOf(QByteArrayView oldName) const
+    {
+        if (series_.size() == 1)
+            return series_.front();
+        const auto own = std::find(extensions_.begin(), extensions_.end(), members_.of(oldName));
+        return own == extensions_.end() ? series_.front() : series_[static_cast<std::size_t>(own - extensions_.begin())];
+    }
+
     std::shared_ptr<const ListedNames> names_;
-    MaskNumberedNames series_;
-    std::vector<std::uint8_t> outcomes_;
+    ExtensionMembers members_;
+    std::vector<QString> extensions_;
+    std::vector<NumberedNames> series_;
 };
 
-// With companions: the lines as previewed, each with the language it was written in.
-class PreviewSteps::GroupedLines final : public LineSource {
+// With companions: the lines as previewed, each group's members after their photo.
+class PreviewSteps::GroupedLines final : public PreviewLines {
 public:
     explicit GroupedLines(std::shared_ptr<const std::vector<GroupedLine>> lines) : lines_(std::move(lines)) {}
-    void add(InterfaceLanguage language, const PlannedStep& planned)
-    {
-        outcomes_.push_back(packedPreviewOutcome(language, planned));
-    }
-    QString line(std::size_t index) const override
-    {
-        if (index >= outcomes_.size())
-            return QString();
-        const GroupedLine& line = (*lines_)[index];
-        return previewLine(outcomes_[index], shownName(line.oldName), shownName(line.planned.newBytes));
-    }
 
 private:
+    QByteArrayView oldName(std::size_t index) const override { return (*lines_)[index].oldName; }
+    QByteArray newName(std::size_t index, QByteArrayView) const override { return (*lines_)[index].planned.newBytes; }
+
     std::shared_ptr<const std::vector<GroupedLine>> lines_;
-    std::vector<std::uint8_t> outcomes_;
 };
 
-PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+PreviewSteps::PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                            const QString& separatorInUse, const QString& ext,
                            std::shared_ptr<const ListedNames> listedNames, EntryOrder order, bool companions)
-    : folder_(std::move(folder)),
-      commonName_(commonName),
-      separator_(separatorInUse),
-      ext_(ext),
-      order_(order),
-      companions_(companions)
+    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order), companions_(companions)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
     if (listedNames) {
         listed_ = std::move(listedNames);
     } else {
-        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+        listing_ = std::make_unique<MatchingEntryListing>(folder_, ext_);
         listing_->keepNames();
         ownNames_ = std::make_shared<ListedNames>(listing_->runs());
         listed_ = ownNames_;
@@ -117,6 +107,13 @@ std::shared_ptr<const LineSource> PreviewSteps::lines() const
     return lines_;
 }
 
+PreviewLines* PreviewSteps::drawnLines() const
+{
+    if (groupedLines_)
+        return groupedLines_.get();
+    return lines_.get();
+}
+
 void PreviewSteps::abandon()
 {
     ordering_.reset();
@@ -127,7 +124,7 @@ void PreviewSteps::abandon()
     groupedLines_.reset();
     ownNames_.reset();
     listed_.reset();
-    folder_ = DirectoryHandle();
+    folder_ = Folder();
 }
 
 bool PreviewSteps::prepareMore()
@@ -145,25 +142,8 @@ bool PreviewSteps::prepareMore()
         ownNames_.reset();
         return true;
     }
-    if (listing_ && reading_) {
-        if (listing_->readRun())
-            return true;
-        reading_ = false;
-        if (order_ != EntryOrder::Folder) {
-            ordering_ = std::make_unique<OrderedListing>(*listing_, OrderedListing::sameFolder(folder_.fd()), order_);
-            return true;
-        }
-        total_ = listing_->namesRead();
-        std::vector<QByteArrayView> existing;
-        for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
-            const EntryNames& names = listing_->runRead(run);
-            for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
-                existing.push_back(names[i]);
-        }
-        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
-        lines_->reserve(total_);
-        return true;
-    }
+    if (listing_ && reading_)
+        return readMore();
     if (listing_) {
         if (runsPlanned_ >= listing_->runsRead())
             return previewGroups();
@@ -171,14 +151,46 @@ bool PreviewSteps::prepareMore()
             plan_->hold(name);
         return true;
     }
-    // The window's listing, proven to be what a read now would give: planned from its names a
-    // run's worth at a time.
+    return planListed();
+}
+
+// The preview's own read of the folder, a run at a time; once read, the names are put in
+// order, or planned as they came.
+bool PreviewSteps::readMore()
+{
+    if (listing_->readRun())
+        return true;
+    reading_ = false;
+    if (order_ != EntryOrder::Folder)
+        ordering_ = std::make_unique<OrderedListing>(*listing_, folder_.another(), order_);
+    else
+        planOwnRead();
+    return true;
+}
+
+void PreviewSteps::planOwnRead()
+{
+    total_ = listing_->namesRead();
+    std::vector<QByteArrayView> existing;
+    for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
+        const EntryNames& names = listing_->runRead(run);
+        for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
+            existing.push_back(names[i]);
+    }
+    plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_, existing), total_);
+    lines_->reserve(total_);
+}
+
+// The window's listing, proven to be what a read now would give: planned from its names a
+// run's worth at a time.
+bool PreviewSteps::planListed()
+{
     if (!plan_) {
         total_ = listed_->size();
         std::vector<QByteArrayView> existing;
         for (std::size_t i = 0; i < std::min(total_, NamesToTellCaseBy); ++i)
             existing.push_back(listed_->name(i));
-        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_, existing), total_);
         lines_->reserve(total_);
         return true;
     }
@@ -211,10 +223,10 @@ bool PreviewSteps::previewGroups()
     }
     std::vector<QByteArrayView> first(photos.begin(),
                                       photos.begin() + std::ptrdiff_t(std::min(photos.size(), NamesToTellCaseBy)));
-    const FolderNameRules rules = folderNameRules(folder_.fd(), first);
+    const FolderNameRules rules = folderNameRules(folder_, first);
     const NameFold fold = folderNameFold(rules);
     const auto key = [&fold](QByteArrayView n) { return fold ? fold(n) : n.toByteArray(); };
-    const EntryNames everyEntry = listMatchingEntries(folder_.fd(), QStringLiteral("*"));
+    const EntryNames everyEntry = listMatchingEntries(folder_, QStringLiteral("*"));
     const Companions companions(
         photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); }, everyEntry,
         matchingTheMask(ext_), fold);
@@ -302,25 +314,6 @@ PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
         name = listed_->name(i);
     }
     return {name, plan_->next(name)};
-}
-
-StepOutcome PreviewSteps::step(qsizetype index, bool)
-{
-    const PreviewedStep entry = previewed(index);
-    if (entry.planned.newBytes.isNull())
-        return {};
-    if (entry.planned.renames && entry.planned.mayFail)
-        ++maySkip_;
-    if (groupedLines_)
-        groupedLines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned);
-    else
-        lines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned);
-    return {entry.planned.renames && !entry.planned.mayFail, QString()};
-}
-
-QString PreviewSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
-{
-    return previewSummaryLine(language, renamed, skipped, maySkip_);
 }
 
 QString previewLine(InterfaceLanguage language, const QString& shownOldName, const QString& shownNewName, bool renames)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/runs/ListedNames.h"
-#include "app/runs/RunSteps.h"
+#include "app/runs/PreviewStepsBase.h"
 #include "app/runs/SeriesPlan.h"
 #include "app/texts/InterfaceLanguage.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <cstdint>
@@ -21,24 +21,18 @@ class OrderedListing;
 // reads it, and nothing beyond what a listing of the same folder holds is kept but a
 // counter per entry and, for the lines the list draws, a place and an outcome per entry.
 // Nothing in the folder changes.
-class PreviewSteps : public PreviewingSteps {
+class PreviewSteps : public PreviewStepsBase {
 public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
-    // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
-    // off; `ext` has its ASCII capitals lowered.
+    // when `folderPath` no longer names it.
     // `listedNames`, where given, are the window's listing of this folder and extension,
     // proven to be what reading it now would give: the preview reads them, not the folder.
     // They come in `order`, and so do the names the preview reads from the folder itself.
-    PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listedNames = nullptr, EntryOrder order = EntryOrder::Folder,
-                 bool companions = false);
+    PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName, const QString& separatorInUse,
+                 const QString& ext, std::shared_ptr<const ListedNames> listedNames = nullptr,
+                 EntryOrder order = EntryOrder::Folder, bool companions = false);
     ~PreviewSteps() override;
-    PreviewSteps(const PreviewSteps&) = delete;
-    PreviewSteps& operator=(const PreviewSteps&) = delete;
 
-    // Each line is in the language the host speaks when the line is written.
-    void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
     void abandon() override;
     // The entries' old names, in order: the window's listing's where given, else this
@@ -47,21 +41,17 @@ public:
     std::shared_ptr<const ListedNames> listedNames() const { return companions_ ? nullptr : listed_; }
     qsizetype count() const override { return static_cast<qsizetype>(grouped_ ? grouped_->size() : total_); }
     std::shared_ptr<const LineSource> lines() const override;
-    // The entries come in order, one per call.
-    StepOutcome step(qsizetype index, bool live) override;
     PreviewedStep previewed(qsizetype index) override;
-    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     // The entries of the extension, as a listing counts them.
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
+    PreviewLines* drawnLines() const override;
+    bool readMore();
+    void planOwnRead();
+    bool planListed();
     bool previewGroups();
 
-    DirectoryHandle folder_;
-    QString commonName_;
-    QString separator_;
-    QString ext_;
-    const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
     std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out
     std::shared_ptr<const ListedNames> listed_;     // the names stepped through: those, or the window's
@@ -74,7 +64,6 @@ private:
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
-    qint32 maySkip_ = 0; // lines that say "may skip"
     // With companions, every line is previewed once the plan holds every name: a photo's
     // group moves together or not at all, as the rename moves it.
     bool companions_ = false;

@@ -23,7 +23,7 @@ constexpr std::size_t NamesBetweenYields = 32;
 
 } // namespace
 
-RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+RenameSteps::RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
                          ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
@@ -41,14 +41,14 @@ void RenameSteps::prepare(RunHost& host)
     host_ = &host;
     // Every entry a listing found before this moment was born before it.
     const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
-    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
         // Another run on this folder ends first, and what an interrupted one left is
         // finished, so that this run numbers as if it had not been.
-        turn_.take(folder_.fd(), folderPath_, host);
+        turn_.take(folder_, folderPath_, host);
         if (turn_.cancelled()) {
             count_ = 0;
             return;
@@ -61,23 +61,23 @@ void RenameSteps::prepare(RunHost& host)
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
         // A photo's companions are read apart from it: each entry is looked at after its rename.
-        const bool inodesAsRead = !names_.companions && directoryReadGivesEntryInodes(folder_.fd())
-                                  && keepsBirthTimes(folder_.fd());
+        const bool inodesAsRead = !names_.companions && directoryReadGivesEntryInodes(folder_)
+                                  && keepsBirthTimes(folder_);
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
-            listed = listedNames_(folder_.fd(), ext);
+            listed = listedNames_(folder_, ext);
         std::optional<CreationCutoffStart> cutoffStart;
         if (listed) {
             cutoffStart = cutoffBeforeTheTurn;
             photoCount_ = static_cast<qint64>(listed->size());
             record_->setNames(std::move(*listed));
         } else {
-            EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
+            EntryNames collected = listMatchingEntries(folder_, ext, expectedCount_, inodesAsRead,
                                                        [&cutoffStart] { cutoffStart = startCreationCutoff(); });
             // Dates are read with the window answering now and then; the folder is this
             // run's meanwhile.
             std::size_t read = 0;
-            EntryNames ordered = orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
+            EntryNames ordered = orderedEntries(folder_, std::move(collected), order_, [&host, &read] {
                 if (++read % NamesBetweenYields == 0)
                     host.yieldToEventLoop();
             });
@@ -99,8 +99,8 @@ EntryNames RenameSteps::withCompanions(EntryNames photos)
     std::vector<QByteArrayView> first;
     for (std::size_t i = 0; i < std::min(photos.size(), NamesToTellCaseBy); ++i)
         first.push_back(photos[i]);
-    fold_ = folderNameFold(folderNameRules(folder_.fd(), first));
-    std::optional<PhotoGroups> groups = groupWithCompanions(folder_.fd(), photos, names_.extension(), fold_);
+    fold_ = folderNameFold(folderNameRules(folder_, first));
+    std::optional<PhotoGroups> groups = groupWithCompanions(folder_, photos, names_.extension(), fold_);
     if (!groups)
         return photos;
     for (std::size_t k = 0; k < groups->numbers.size(); ++k)
@@ -168,8 +168,8 @@ bool RenameSteps::groupIsFree() const
         if (std::find(keys.begin(), keys.end(), key) != keys.end())
             return false;
         keys.push_back(key);
-        const std::optional<EntryIdentity> holder = entryIdentity(folder_.fd(), newName);
-        if (holder && holder != entryIdentity(folder_.fd(), oldName))
+        const std::optional<EntryIdentity> holder = entryIdentity(folder_, newName);
+        if (holder && holder != entryIdentity(folder_, oldName))
             return false;
     }
     return true;
@@ -209,7 +209,7 @@ bool RenameSteps::recordGroup()
             later.push_back(std::move(group));
         }
     }
-    const auto records = turn_.recordGroups(folder_.fd(), batch);
+    const auto records = turn_.recordGroups(folder_, batch);
     if (!records || !records->front())
         return false;
     group_.recorded = std::move(*records->front());
@@ -240,17 +240,17 @@ StepOutcome RenameSteps::groupedStep(std::size_t position, bool live)
     if (group_.end == group_.start + 1) {
         live = live && !turn_.refusedUnrecorded();
         renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
-                  && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+                  && renameNoReplace(folder_, oldName, newBytes, turn_.journal());
         if (!renamed)
             turn_.refusedUnrecorded();
     } else if (group_.moving && !group_.failed && !keepsItsName(oldName, newBytes)) {
-        renamed = renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+        renamed = renameNoReplace(folder_, oldName, newBytes, turn_.journal());
         group_.failed = !renamed;
         group_.someMoved = group_.someMoved || renamed;
     }
     record_->addOutcome(group_.separator, group_.extensions[k], renamed, static_cast<int>(grouped_[position].number));
     if (renamed)
-        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+        if (const std::optional<EntryIdentity> entry = entryIdentity(folder_, newBytes))
             record_->addRenamed(*entry);
     // A group split by a member that could not follow keeps its record: the next run on the
     // folder moves the rest on by it, once their names are free.
@@ -287,7 +287,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     // it is not even tried.
     live = live && !turn_.refusedUnrecorded();
     const bool renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
-                         && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+                         && renameNoReplace(folder_, oldName, newBytes, turn_.journal());
     if (!renamed)
         turn_.refusedUnrecorded();
     record_->addOutcome(separator, extension, renamed);
@@ -296,7 +296,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     if (renamed) {
         if (record_->knowsEntriesAsCollected())
             record_->addRenamedAsCollected();
-        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_, newBytes))
             record_->addRenamed(*entry);
     }
     return {renamed, QString()};

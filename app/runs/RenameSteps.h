@@ -6,9 +6,9 @@
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunSteps.h"
 #include "app/runs/TwoStepMoves.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
 
 #include <QString>
@@ -40,7 +40,7 @@ public:
     // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
     // where given, may spare reading the folder again; they come in `order`, and so does
     // what the run collects itself.
-    RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+    RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
                 ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
 
     void prepare(RunHost& host) override;
@@ -62,7 +62,7 @@ private:
     bool groupIsFree() const;
     bool recordGroup();
 
-    DirectoryHandle folder_;
+    Folder folder_;
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;

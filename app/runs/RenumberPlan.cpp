@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected)
+FolderNameRules collectedFolderRules(const Folder& folder, std::size_t count, const MemberNames& collected)
 {
     // Each costs two lookups; a few tell as well as all.
     constexpr std::size_t NamesToTellCaseBy = 16;
@@ -18,18 +18,18 @@ FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const M
     for (std::size_t i = 0; i < std::min(count, NamesToTellCaseBy); ++i)
         first.push_back(collected(i));
     const std::vector<QByteArrayView> existing(first.begin(), first.end());
-    return folderNameRules(directoryFd, existing);
+    return folderNameRules(folder, existing);
 }
 
-std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count, const MemberNames& members,
+std::function<bool(const QByteArray&)> heldOutsideTheRun(const Folder& folder, std::size_t count, const MemberNames& members,
                                                          const FolderNameRules& rules)
 {
     const NameFold fold = folderNameFold(rules);
     auto keys = std::make_shared<QSet<QByteArray>>();
     for (std::size_t i = 0; i < count; ++i)
         keys->insert(fold ? fold(members(i)) : members(i));
-    return [directoryFd, keys, fold](const QByteArray& name) {
-        return !keys->contains(fold ? fold(name) : name) && entryIdentity(directoryFd, name).has_value();
+    return [&folder, keys, fold](const QByteArray& name) {
+        return !keys->contains(fold ? fold(name) : name) && entryIdentity(folder, name).has_value();
     };
 }
 

@@ -3,6 +3,7 @@
 #include "app/runs/RenameRules.h"
 #include "app/runs/SeriesPlan.h"
 #include "app/runs/TwoStepMoves.h"
+#include "platform/Folder.h"
 #include "platform/FolderNameRules.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // The folder's rules, told from the first few collected names, as the preview tells them.
-FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected);
+FolderNameRules collectedFolderRules(const Folder& folder, std::size_t count, const MemberNames& collected);
 
 // A renumbering whose photos take their companions along: by position, the photo's number
 // and, for a companion, where in its name the extension its new name keeps begins (0 for a
@@ -24,9 +25,9 @@ struct CompanionLayout {
     std::function<bool(const QByteArray&)> heldOutside;
 };
 
-// Whether a name of the folder `directoryFd` is held by an entry that is none of the `count`
+// Whether a name of `folder` is held by an entry that is none of the `count`
 // members, as a folder with these rules compares names.
-std::function<bool(const QByteArray&)> heldOutsideTheRun(int directoryFd, std::size_t count, const MemberNames& members,
+std::function<bool(const QByteArray&)> heldOutsideTheRun(const Folder& folder, std::size_t count, const MemberNames& members,
                                                          const FolderNameRules& rules);
 
 // What a renumbering does: each collected entry, in the rename's order, is to end under

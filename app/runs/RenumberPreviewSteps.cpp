@@ -1,64 +1,57 @@
 #include "app/runs/RenumberPreviewSteps.h"
 
 #include "app/runs/Companions.h"
-#include "app/runs/PreviewSteps.h"
-#include "app/runs/RunHost.h"
 #include "app/runs/SeriesFirst.h"
-#include "platform/ShownNames.h"
+#include "platform/DirectoryListing.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// The preview's lines, made when the list shows them from the collected names and what
-// each entry's step found: whether it would take its series name, would be skipped or
-// perhaps skipped or is already in place, and the language the line was written in.
-class RenumberPreviewSteps::Lines final : public LineSource {
+// The preview's lines, each drawn from its collected name and its position's series name,
+// with the member of the mask its old name ends in; a companion's from its photo's number.
+class RenumberPreviewSteps::Lines final : public PreviewLines {
 public:
     Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
-          const QString& ext)
-        : names_(std::move(names)), series_(commonName, separator, ext)
+          const QString& ext, CompanionLayout layout)
+        : names_(std::move(names)),
+          series_(commonName, separator, ext),
+          commonName_(commonName),
+          separator_(separator),
+          layout_(std::move(layout))
     {
-        outcomes_.reserve(names_->size());
-    }
-    void add(InterfaceLanguage language, const PlannedStep& planned, bool inPlace)
-    {
-        outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
-        if (keepsNewNames_)
-            newNames_.push_back(planned.newBytes);
-    }
-    // Where companions take their photos' numbers, a line's new name is the plan's, kept.
-    void keepNewNames() { keepsNewNames_ = true; }
-    QString line(std::size_t index) const override
-    {
-        if (index >= outcomes_.size())
-            return QString();
-        const QByteArray newName = keepsNewNames_ ? newNames_[index]
-                                                  : series_.of((*names_)[index]).nameOf(static_cast<int>(index + 1));
-        return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
+        layout_.heldOutside = nullptr;
+        reserve(names_->size());
     }
 
 private:
+    QByteArrayView oldName(std::size_t index) const override { return (*names_)[index]; }
+    QByteArray newName(std::size_t index, QByteArrayView oldName) const override
+    {
+        if (layout_.numbers.empty())
+            return series_.of(oldName).nameOf(static_cast<int>(index + 1));
+        const auto number = static_cast<int>(layout_.numbers[index]);
+        if (layout_.extensionAt[index] == 0)
+            return series_.of(oldName).nameOf(number);
+        return Companions::newNameOf(fileSystemName(commonName_ + separator_ + FormatFileNumber(number)),
+                                     {oldName.toByteArray(), layout_.extensionAt[index]});
+    }
+
     std::shared_ptr<const EntryNames> names_;
     MaskNumberedNames series_;
-    std::vector<std::uint8_t> outcomes_;
-    bool keepsNewNames_ = false;
-    std::vector<QByteArray> newNames_;
+    QString commonName_;
+    QString separator_;
+    CompanionLayout layout_;
 };
 
-RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+RenumberPreviewSteps::RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                                            const QString& separatorInUse, const QString& ext, EntryOrder order,
                                            bool companions)
-    : folder_(std::move(folder)),
-      commonName_(commonName),
-      separator_(separatorInUse),
-      ext_(ext),
-      order_(order),
-      companions_(companions)
+    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order), companions_(companions)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
-        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+        listing_ = std::make_unique<MatchingEntryListing>(folder_, ext_);
 }
 
 RenumberPreviewSteps::~RenumberPreviewSteps() = default;
@@ -72,7 +65,7 @@ void RenumberPreviewSteps::abandon()
     plan_.reset();
     lines_.reset();
     collected_.reset();
-    folder_ = DirectoryHandle();
+    folder_ = Folder();
 }
 
 // Who takes which name depends on every member, so the plan is made once the folder is read.
@@ -116,7 +109,7 @@ bool RenumberPreviewSteps::prepareMore()
     }
     listing_.reset();
     if (order_ != EntryOrder::Folder) {
-        ordering_.emplace(folder_.fd(), order_, readOrder_.size());
+        ordering_.emplace(folder_, order_, readOrder_.size());
         return true;
     }
     planCollected();
@@ -129,11 +122,11 @@ void RenumberPreviewSteps::planCollected()
 {
     std::vector<EntryNames::Span> order;
     order.reserve(readOrder_.size());
-    for (const std::uint32_t position : seriesFirstPositions(
-             MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
-                 const EntryNames::Span span = readOrder_[i];
-                 return QByteArrayView(readBytes_.data() + span.offset, span.length);
-             }))
+    for (const std::uint32_t position :
+         seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+             const EntryNames::Span span = readOrder_[i];
+             return QByteArrayView(readBytes_.data() + span.offset, span.length);
+         }))
         order.push_back(readOrder_[position]);
     std::vector<EntryNames::Span>().swap(readOrder_);
     collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
@@ -142,9 +135,9 @@ void RenumberPreviewSteps::planCollected()
     CompanionLayout layout;
     if (companions_) {
         const FolderNameRules photoRules = collectedFolderRules(
-            folder_.fd(), collected_->size(), [names = collected_](std::size_t i) { return names->borrowed(i); });
-        if (std::optional<PhotoGroups> groups = groupWithCompanions(folder_.fd(), *collected_, ext_,
-                                                                    folderNameFold(photoRules))) {
+            folder_, collected_->size(), [names = collected_](std::size_t i) { return names->borrowed(i); });
+        if (std::optional<PhotoGroups> groups =
+                groupWithCompanions(folder_, *collected_, ext_, folderNameFold(photoRules))) {
             photoCount_ = static_cast<qint64>(collected_->size());
             layout.numbers = std::move(groups->numbers);
             layout.extensionAt = std::move(groups->extensionAt);
@@ -153,23 +146,25 @@ void RenumberPreviewSteps::planCollected()
     }
     const std::size_t count = collected_->size();
     MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
-    rules_ = collectedFolderRules(folder_.fd(), count, oldNames);
+    rules_ = collectedFolderRules(folder_, count, oldNames);
     for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
         holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
                             != rules_.mountPoints.end();
     if (!layout.numbers.empty())
-        layout.heldOutside = heldOutsideTheRun(folder_.fd(), count, oldNames, rules_);
-    const bool grouped = !layout.numbers.empty();
+        layout.heldOutside = heldOutsideTheRun(folder_, count, oldNames, rules_);
+    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_, layout);
     plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames), std::function<void()>(),
                   std::move(layout));
-    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
-    if (grouped)
-        lines_->keepNewNames();
 }
 
 std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const
 {
     return lines_;
+}
+
+PreviewLines* RenumberPreviewSteps::drawnLines() const
+{
+    return lines_.get();
 }
 
 // The plan knows the names; what the file system refuses besides comes on top: nothing on a
@@ -190,19 +185,7 @@ PreviewingSteps::PreviewedStep RenumberPreviewSteps::previewed(qsizetype index)
     return {oldName, planned};
 }
 
-StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
+bool RenumberPreviewSteps::staysInPlace(const PreviewedStep& entry) const
 {
-    const PreviewedStep entry = previewed(index);
-    const bool inPlace = !entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes);
-    if (inPlace)
-        ++inPlace_;
-    else if (entry.planned.renames && entry.planned.mayFail)
-        ++maySkip_;
-    lines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned, inPlace);
-    return {entry.planned.renames && !entry.planned.mayFail, QString()};
-}
-
-QString RenumberPreviewSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
-{
-    return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
+    return !entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes);
 }

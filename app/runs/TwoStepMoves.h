@@ -132,6 +132,9 @@ private:
     bool start(std::size_t i);
     void landNext();
     void cycleStep(bool cancelled);
+    void leaveStep();
+    void returnStep();
+    void landStep();
     bool recordNextBatch();
     bool leaves(std::size_t x, const QByteArray& to);
     void bringOut(std::size_t x);

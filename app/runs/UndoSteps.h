@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/runs/RenumberFolder.h"
-#include "app/runs/UndoSource.h"
 #include "app/runs/FolderLockAndRecovery.h"
+#include "app/runs/RenumberFolder.h"
 #include "app/runs/RunSession.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
+#include "app/runs/UndoSource.h"
+#include "platform/Folder.h"
 
 #include <functional>
 #include <memory>
@@ -36,9 +36,9 @@ private:
     RunSession::KeptUndo undone_;
     std::shared_ptr<const UndoSource> record_; // undone_'s
     std::function<qint64()> countNow_;
-    StepOutcome stepTogether(qsizetype entry, bool live);
+    StepOutcome stepTogether(qsizetype index, bool live);
 
-    DirectoryHandle folder_;
+    Folder folder_;
     FolderLockAndRecovery turn_; // from prepare to the end of the run
     bool sameFolder_ = false;
     // Of a renumbering: the entries still under the names it gave, newest first.
