@@ -151,47 +151,70 @@ struct Finisher {
 // waits for may be another group's member's old name (a renumbering's chain): the groups are
 // gone through again while that frees names. A group none of whose members moved stays as
 // it is, together under the old names.
-void finishGroups(const Folder& folder, RenameJournal& journal, const std::vector<JournalStep>& steps,
-                  std::vector<RecoveredStep>& done)
+struct RecordedGroup {
+    QByteArray tag;
+    std::vector<const JournalStep*> members;
+    bool tryAgain = false; // a member could not follow now: the record stays for the next run
+};
+
+std::vector<RecordedGroup> recordedGroups(const std::vector<JournalStep>& steps)
 {
-    struct Group {
-        QByteArray tag;
-        std::vector<const JournalStep*> members;
-        bool tryAgain = false; // a member could not follow now: the record stays for the next run
-    };
-    std::vector<Group> groups;
+    std::vector<RecordedGroup> groups;
     for (const JournalStep& step : steps) {
         if (step.kind != JournalStep::Kind::GroupMember)
             continue;
-        auto group = std::find_if(groups.begin(), groups.end(), [&step](const Group& g) { return g.tag == step.via; });
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&step](const RecordedGroup& g) { return g.tag == step.via; });
         if (group == groups.end())
-            group = groups.insert(groups.end(), Group{step.via, {}, false});
+            group = groups.insert(groups.end(), RecordedGroup{step.via, {}, false});
         group->members.push_back(&step);
     }
-    const auto isAt = [&folder](const QByteArray& name, const EntryProof& entry) {
-        const std::optional<EntryProof> at = entryProofAt(folder, name);
-        return at && at->isSameEntryAs(entry);
-    };
-    for (bool progress = true; progress;) {
-        progress = false;
-        for (Group& group : groups) {
-            const bool someMoved = std::any_of(group.members.begin(), group.members.end(),
-                                               [&isAt](const JournalStep* m) { return isAt(m->to, m->entry); });
-            if (!someMoved)
-                continue;
-            for (const JournalStep* member : group.members) {
-                if (!isAt(member->from, member->entry) || !isFreeName(folder, member->to))
-                    continue;
-                if (renameNoReplace(folder, member->from, member->to, &journal)) {
-                    done.push_back({RecoveredStep::Outcome::Completed, member->from, member->to});
-                    progress = true;
-                } else {
-                    group.tryAgain = true;
-                }
-            }
+    return groups;
+}
+
+bool showsEntry(const Folder& folder, const QByteArray& name, const EntryProof& entry)
+{
+    const std::optional<EntryProof> at = entryProofAt(folder, name);
+    return at && at->isSameEntryAs(entry);
+}
+
+// Where a member of the group has reached its new name, those still under their old names
+// follow it; whether any did.
+bool followTheMoved(const Folder& folder, RenameJournal& journal, RecordedGroup& group,
+                    std::vector<RecoveredStep>& done)
+{
+    const bool someMoved = std::any_of(group.members.begin(), group.members.end(),
+                                       [&folder](const JournalStep* m) { return showsEntry(folder, m->to, m->entry); });
+    bool followed = false;
+    for (const JournalStep* member : group.members) {
+        if (!someMoved || !showsEntry(folder, member->from, member->entry) || !isFreeName(folder, member->to))
+            continue;
+        if (renameNoReplace(folder, member->from, member->to, &journal)) {
+            done.push_back({RecoveredStep::Outcome::Completed, member->from, member->to});
+            followed = true;
+        } else {
+            group.tryAgain = true;
         }
     }
-    for (const Group& group : groups)
+    return followed;
+}
+
+// The members of the groups a killed run was renaming together, by their tag: where one of a
+// group has reached its new name, those still under their old names follow it, each only
+// while its old name shows the entry recorded and its new name is free. A name one member
+// waits for may be another group's member's old name (a renumbering's chain): the groups are
+// gone through again while that frees names. A group none of whose members moved stays as
+// it is, together under the old names.
+void finishGroups(const Folder& folder, RenameJournal& journal, const std::vector<JournalStep>& steps,
+                  std::vector<RecoveredStep>& done)
+{
+    std::vector<RecordedGroup> groups = recordedGroups(steps);
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (RecordedGroup& group : groups)
+            progress = followTheMoved(folder, journal, group, done) || progress;
+    }
+    for (const RecordedGroup& group : groups)
         if (!group.tryAgain)
             for (const JournalStep* member : group.members)
                 journal.end(member->id);

@@ -12,8 +12,8 @@ std::optional<PhotoGroups> groupWithCompanions(const Folder& folder, const Entry
                                                const NameFold& fold)
 {
     const Companions companions(
-        photos.size(), [&photos](std::size_t i) { return photos[i]; },
-        listMatchingEntries(folder, QStringLiteral("*")), matchingTheMask(mask), fold);
+        photos.size(), [&photos](std::size_t i) { return photos[i]; }, listMatchingEntries(folder, QStringLiteral("*")),
+        matchingTheMask(mask), fold);
     if (!companions.any())
         return std::nullopt;
     PhotoGroups groups;
@@ -64,7 +64,7 @@ Companions::Companions(std::size_t photoCount, const std::function<QByteArrayVie
         bool wholeName;
     };
     QHash<QByteArray, Named> named;
-    named.reserve(static_cast<qsizetype>(photoCount * 2));
+    named.reserve(static_cast<qsizetype>(photoCount) * 2);
     for (std::size_t p = 0; p < photoCount; ++p) {
         const QByteArrayView photo = photoAt(p);
         const qsizetype end = baseNameEnd(photo);

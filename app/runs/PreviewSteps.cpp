@@ -202,6 +202,15 @@ bool PreviewSteps::planListed()
     return true;
 }
 
+// What the groups' preview knows of the folder: its rules, and the names its entries hold
+// at the moment the rename reaches the next group.
+struct PreviewSteps::GroupContext {
+    FolderNameRules rules;
+    NameFold fold;
+    QSet<QByteArray> held;
+    QByteArray key(QByteArrayView name) const { return fold ? fold(name) : name.toByteArray(); }
+};
+
 // Each photo with its companions, as the rename takes them: a group moves only when every
 // new name of it is free (or the member's own), and none of it when one is held.
 bool PreviewSteps::previewGroups()
@@ -223,73 +232,77 @@ bool PreviewSteps::previewGroups()
     }
     std::vector<QByteArrayView> first(photos.begin(),
                                       photos.begin() + std::ptrdiff_t(std::min(photos.size(), NamesToTellCaseBy)));
-    const FolderNameRules rules = folderNameRules(folder_, first);
-    const NameFold fold = folderNameFold(rules);
-    const auto key = [&fold](QByteArrayView n) { return fold ? fold(n) : n.toByteArray(); };
+    GroupContext context;
+    context.rules = folderNameRules(folder_, first);
+    context.fold = folderNameFold(context.rules);
     const EntryNames everyEntry = listMatchingEntries(folder_, QStringLiteral("*"));
     const Companions companions(
         photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); }, everyEntry,
-        matchingTheMask(ext_), fold);
-    QSet<QByteArray> held;
+        matchingTheMask(ext_), context.fold);
     for (const QByteArrayView entry : everyEntry)
-        held.insert(key(entry));
+        context.held.insert(context.key(entry));
     grouped_ = std::make_shared<std::vector<GroupedLine>>();
     for (std::size_t p = 0; p < photos.size(); ++p) {
-        const std::vector<Companions::Companion>& ofPhoto = companions.of(p);
-        if (ofPhoto.empty()) {
+        if (companions.of(p).empty())
             grouped_->push_back({photos[p], plan_->next(photos[p])});
-            continue;
-        }
-        const PlannedStep peeked = plan_->peek(photos[p]);
-        bool blocked = !peeked.renames && !keepsItsName(photos[p], peeked.newBytes);
-        const QByteArray newBase = fileSystemName(commonName_ + separator_ + FormatFileNumber(static_cast<int>(p + 1)));
-        std::vector<QByteArray> newNames;
-        std::vector<QByteArray> keys;
-        for (const Companions::Companion& companion : ofPhoto) {
-            newNames.push_back(Companions::newNameOf(newBase, companion));
-            const QByteArray& newName = newNames.back();
-            if (keepsItsName(companion.name, newName))
-                continue;
-            const QByteArray newKey = key(newName);
-            blocked = blocked || newName.size() > std::min(rules.longestNameBytes, LongestNewNameBytes)
-                      || std::find(keys.begin(), keys.end(), newKey) != keys.end()
-                      || (held.contains(newKey) && newKey != key(companion.name));
-            keys.push_back(newKey);
-        }
-        const auto skipping = [](const QByteArray& newBytes) {
-            PlannedStep step;
-            step.newName = losslessText(newBytes);
-            step.newBytes = newBytes;
-            return step;
-        };
-        if (blocked) {
-            plan_->pass();
-            grouped_->push_back({photos[p], skipping(peeked.newBytes)});
-            for (std::size_t c = 0; c < ofPhoto.size(); ++c)
-                grouped_->push_back({ofPhoto[c].name, skipping(newNames[c])});
-            continue;
-        }
-        const PlannedStep photoStep = plan_->next(photos[p]);
-        grouped_->push_back({photos[p], photoStep});
-        // Once a member may fail, the rest may stay with it; one the folder refuses stops them.
-        bool mayFail = photoStep.mayFail;
-        bool stopped = false;
-        for (std::size_t c = 0; c < ofPhoto.size(); ++c) {
-            PlannedStep step = skipping(newNames[c]);
-            const NameRefusal refusal = nameRefusal(rules, newNames[c]);
-            stopped = stopped || refusal == NameRefusal::Refused;
-            step.renames = !stopped && !keepsItsName(ofPhoto[c].name, newNames[c]);
-            mayFail = mayFail || refusal == NameRefusal::MaybeRefused || key(newNames[c]) == key(ofPhoto[c].name);
-            step.mayFail = step.renames && mayFail;
-            if (step.renames) {
-                held.remove(key(ofPhoto[c].name));
-                held.insert(key(newNames[c]));
-            }
-            grouped_->push_back({ofPhoto[c].name, step});
-        }
+        else
+            previewGroup(photos[p], p + 1, companions.of(p), context);
     }
     groupedLines_ = std::make_shared<GroupedLines>(grouped_);
     return false;
+}
+
+void PreviewSteps::previewGroup(const QByteArray& photo, std::size_t number,
+                                const std::vector<Companions::Companion>& companions, GroupContext& context)
+{
+    const auto skipping = [](const QByteArray& newBytes) {
+        PlannedStep step;
+        step.newName = losslessText(newBytes);
+        step.newBytes = newBytes;
+        return step;
+    };
+    const PlannedStep peeked = plan_->peek(photo);
+    bool blocked = !peeked.renames && !keepsItsName(photo, peeked.newBytes);
+    const QByteArray newBase = fileSystemName(commonName_ + separator_ + FormatFileNumber(static_cast<int>(number)));
+    std::vector<QByteArray> newNames;
+    std::vector<QByteArray> keys;
+    for (const Companions::Companion& companion : companions) {
+        newNames.push_back(Companions::newNameOf(newBase, companion));
+        const QByteArray& newName = newNames.back();
+        if (keepsItsName(companion.name, newName))
+            continue;
+        const QByteArray newKey = context.key(newName);
+        blocked = blocked || newName.size() > std::min(context.rules.longestNameBytes, LongestNewNameBytes)
+                  || std::find(keys.begin(), keys.end(), newKey) != keys.end()
+                  || (context.held.contains(newKey) && newKey != context.key(companion.name));
+        keys.push_back(newKey);
+    }
+    if (blocked) {
+        plan_->pass();
+        grouped_->push_back({photo, skipping(peeked.newBytes)});
+        for (std::size_t c = 0; c < companions.size(); ++c)
+            grouped_->push_back({companions[c].name, skipping(newNames[c])});
+        return;
+    }
+    const PlannedStep photoStep = plan_->next(photo);
+    grouped_->push_back({photo, photoStep});
+    // Once a member may fail, the rest may stay with it; one the folder refuses stops them.
+    bool mayFail = photoStep.mayFail;
+    bool stopped = false;
+    for (std::size_t c = 0; c < companions.size(); ++c) {
+        PlannedStep step = skipping(newNames[c]);
+        const NameRefusal refusal = nameRefusal(context.rules, newNames[c]);
+        stopped = stopped || refusal == NameRefusal::Refused;
+        step.renames = !stopped && !keepsItsName(companions[c].name, newNames[c]);
+        mayFail = mayFail || refusal == NameRefusal::MaybeRefused
+                  || context.key(newNames[c]) == context.key(companions[c].name);
+        step.mayFail = step.renames && mayFail;
+        if (step.renames) {
+            context.held.remove(context.key(companions[c].name));
+            context.held.insert(context.key(newNames[c]));
+        }
+        grouped_->push_back({companions[c].name, step});
+    }
 }
 
 PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)

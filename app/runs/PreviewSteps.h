@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/runs/Companions.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/PreviewStepsBase.h"
 #include "app/runs/SeriesPlan.h"
@@ -51,6 +52,9 @@ private:
     void planOwnRead();
     bool planListed();
     bool previewGroups();
+    struct GroupContext;
+    void previewGroup(const QByteArray& photo, std::size_t number, const std::vector<Companions::Companion>& companions,
+                      GroupContext& context);
 
     std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
     std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out

@@ -209,7 +209,7 @@ bool RenameSteps::recordGroup()
             later.push_back(std::move(group));
         }
     }
-    const auto records = turn_.recordGroups(folder_, batch);
+    auto records = turn_.recordGroups(folder_, batch);
     if (!records || !records->front())
         return false;
     group_.recorded = std::move(*records->front());

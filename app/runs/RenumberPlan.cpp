@@ -7,6 +7,24 @@
 #include <QSet>
 #include <memory>
 
+namespace {
+
+// Whether a name of `folder` is held by an entry that is none of the `count` members, as a
+// folder with these rules compares names.
+std::function<bool(const QByteArray&)> heldOutsideTheRun(const Folder& folder, std::size_t count,
+                                                         const MemberNames& members, const FolderNameRules& rules)
+{
+    const NameFold fold = folderNameFold(rules);
+    auto keys = std::make_shared<QSet<QByteArray>>();
+    for (std::size_t i = 0; i < count; ++i)
+        keys->insert(fold ? fold(members(i)) : members(i));
+    return [&folder, keys, fold](const QByteArray& name) {
+        return !keys->contains(fold ? fold(name) : name) && entryIdentity(folder, name).has_value();
+    };
+}
+
+} // namespace
+
 #include <algorithm>
 #include <utility>
 
@@ -19,18 +37,6 @@ FolderNameRules collectedFolderRules(const Folder& folder, std::size_t count, co
         first.push_back(collected(i));
     const std::vector<QByteArrayView> existing(first.begin(), first.end());
     return folderNameRules(folder, existing);
-}
-
-std::function<bool(const QByteArray&)> heldOutsideTheRun(const Folder& folder, std::size_t count, const MemberNames& members,
-                                                         const FolderNameRules& rules)
-{
-    const NameFold fold = folderNameFold(rules);
-    auto keys = std::make_shared<QSet<QByteArray>>();
-    for (std::size_t i = 0; i < count; ++i)
-        keys->insert(fold ? fold(members(i)) : members(i));
-    return [&folder, keys, fold](const QByteArray& name) {
-        return !keys->contains(fold ? fold(name) : name) && entryIdentity(folder, name).has_value();
-    };
 }
 
 RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, const QString& ext,
@@ -56,7 +62,7 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
     }
     if (!companions_.numbers.empty()) {
         keepGroupsTogether(refused, rules, pause);
-        companions_.heldOutside = nullptr;
+        companions_.folder = nullptr;
         return;
     }
     moves_.emplace(count, oldNames_, newNames(), folderNameFold(rules), refused, pause);
@@ -68,30 +74,37 @@ RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, 
 void RenumberPlan::keepGroupsTogether(std::vector<bool>& refused, const FolderNameRules& rules,
                                       const std::function<void()>& pause)
 {
-    const auto moving = [this](std::size_t k) { return !keepsItsName(oldName(k), newName(k)); };
-    for (std::size_t i = 0; i < count_; ++i)
-        if (companions_.extensionAt[i] != 0 && moving(i) && companions_.heldOutside)
-            refused[i] = refused[i] || companions_.heldOutside(newName(i));
-    for (;;) {
-        bool changed = false;
-        for (std::size_t start = 0; start < count_;) {
-            std::size_t end = start + 1;
-            while (end < count_ && companions_.extensionAt[end] != 0)
-                ++end;
-            bool stays = false;
-            for (std::size_t k = start; k < end; ++k)
-                stays = stays || (moving(k) && (refused[k] || (moves_ && !moves_->lands(k))));
-            for (std::size_t k = start; k < end && stays; ++k)
-                if (moving(k) && !refused[k]) {
-                    refused[k] = true;
-                    changed = true;
-                }
-            start = end;
-        }
-        if (moves_ && !changed)
-            return;
-        moves_.emplace(count_, oldNames_, newNames(), folderNameFold(rules), refused, pause);
+    if (companions_.folder) {
+        const auto heldOutside = heldOutsideTheRun(*companions_.folder, count_, oldNames_, rules);
+        for (std::size_t i = 0; i < count_; ++i)
+            if (companions_.extensionAt[i] != 0 && changesName(i))
+                refused[i] = refused[i] || heldOutside(newName(i));
     }
+    do
+        moves_.emplace(count_, oldNames_, newNames(), folderNameFold(rules), refused, pause);
+    while (refuseSplitGroups(refused));
+}
+
+// Each group: one member that would move but stays keeps every member that would move.
+// Whether any member was newly refused.
+bool RenumberPlan::refuseSplitGroups(std::vector<bool>& refused) const
+{
+    bool changed = false;
+    for (std::size_t start = 0; start < count_;) {
+        std::size_t end = start + 1;
+        while (end < count_ && !headsGroup(end))
+            ++end;
+        bool stays = false;
+        for (std::size_t k = start; k < end; ++k)
+            stays = stays || (changesName(k) && (refused[k] || !moves_->lands(k)));
+        for (std::size_t k = start; k < end && stays; ++k)
+            if (changesName(k) && !refused[k]) {
+                refused[k] = true;
+                changed = true;
+            }
+        start = end;
+    }
+    return changed;
 }
 
 QByteArray RenumberPlan::groupedNewName(std::size_t i) const

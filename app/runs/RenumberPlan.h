@@ -17,18 +17,13 @@ FolderNameRules collectedFolderRules(const Folder& folder, std::size_t count, co
 
 // A renumbering whose photos take their companions along: by position, the photo's number
 // and, for a companion, where in its name the extension its new name keeps begins (0 for a
-// photo, which comes first in its group); and whether a name is held by an entry that is
-// none of the members.
+// photo, which comes first in its group); and the folder, where a new name may be held by
+// an entry that is none of the members.
 struct CompanionLayout {
     std::vector<quint32> numbers;
     std::vector<quint32> extensionAt;
-    std::function<bool(const QByteArray&)> heldOutside;
+    const Folder* folder = nullptr; // for as long as the plan is made
 };
-
-// Whether a name of `folder` is held by an entry that is none of the `count`
-// members, as a folder with these rules compares names.
-std::function<bool(const QByteArray&)> heldOutsideTheRun(const Folder& folder, std::size_t count, const MemberNames& members,
-                                                         const FolderNameRules& rules);
 
 // What a renumbering does: each collected entry, in the rename's order, is to end under
 // the series name of its position, whichever member holds that name now. It is skipped only
@@ -85,6 +80,9 @@ private:
     QByteArray groupedNewName(std::size_t i) const;
     void keepGroupsTogether(std::vector<bool>& refused, const FolderNameRules& rules,
                             const std::function<void()>& pause);
+    bool refuseSplitGroups(std::vector<bool>& refused) const;
+    // Whether position i would change its name at all.
+    bool changesName(std::size_t i) const { return !keepsItsName(oldName(i), newName(i)); }
 
     std::size_t count_;
     MemberNames oldNames_;

@@ -21,7 +21,7 @@ public:
           separator_(separator),
           layout_(std::move(layout))
     {
-        layout_.heldOutside = nullptr;
+        layout_.folder = nullptr;
         reserve(names_->size());
     }
 
@@ -122,11 +122,11 @@ void RenumberPreviewSteps::planCollected()
 {
     std::vector<EntryNames::Span> order;
     order.reserve(readOrder_.size());
-    for (const std::uint32_t position :
-         seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
-             const EntryNames::Span span = readOrder_[i];
-             return QByteArrayView(readBytes_.data() + span.offset, span.length);
-         }))
+    for (const std::uint32_t position : seriesFirstPositions(
+             MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+                 const EntryNames::Span span = readOrder_[i];
+                 return QByteArrayView(readBytes_.data() + span.offset, span.length);
+             }))
         order.push_back(readOrder_[position]);
     std::vector<EntryNames::Span>().swap(readOrder_);
     collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
@@ -136,11 +136,12 @@ void RenumberPreviewSteps::planCollected()
     if (companions_) {
         const FolderNameRules photoRules = collectedFolderRules(
             folder_, collected_->size(), [names = collected_](std::size_t i) { return names->borrowed(i); });
-        if (std::optional<PhotoGroups> groups =
-                groupWithCompanions(folder_, *collected_, ext_, folderNameFold(photoRules))) {
+        if (std::optional<PhotoGroups> groups = groupWithCompanions(folder_, *collected_, ext_,
+                                                                    folderNameFold(photoRules))) {
             photoCount_ = static_cast<qint64>(collected_->size());
             layout.numbers = std::move(groups->numbers);
             layout.extensionAt = std::move(groups->extensionAt);
+            layout.folder = &folder_;
             collected_ = std::make_shared<const EntryNames>(std::move(groups->names));
         }
     }
@@ -150,8 +151,6 @@ void RenumberPreviewSteps::planCollected()
     for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
         holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
                             != rules_.mountPoints.end();
-    if (!layout.numbers.empty())
-        layout.heldOutside = heldOutsideTheRun(folder_, count, oldNames, rules_);
     lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_, layout);
     plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames), std::function<void()>(),
                   std::move(layout));

@@ -59,9 +59,8 @@ private:
     std::vector<std::uint8_t> inPlace_; // by position: 0, or the line's language + 1
 };
 
-RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order,
-                             bool companions)
+RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
+                             std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order, bool companions)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
@@ -127,17 +126,8 @@ void RenumberSteps::prepare(RunHost& host)
         names.reorder(seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
         // Each photo's companions come right after it, numbered with it.
-        if (companions_) {
-            const FolderNameRules photoRules = collectedFolderRules(
-                folder_, names.size(), [&names](std::size_t i) { return names.borrowed(i); });
-            if (std::optional<PhotoGroups> groups = groupWithCompanions(folder_, names, ext_,
-                                                                        folderNameFold(photoRules))) {
-                photoCount_ = static_cast<qint64>(names.size());
-                layout_.numbers = std::move(groups->numbers);
-                layout_.extensionAt = std::move(groups->extensionAt);
-                names = std::move(groups->names);
-            }
-        }
+        if (companions_)
+            names = withCompanions(std::move(names));
         record_->setNames(std::move(names));
         if (cutoff)
             record_->knowEntriesAsCollected(*cutoff);
@@ -149,9 +139,6 @@ void RenumberSteps::prepare(RunHost& host)
         rules = collectedFolderRules(folder_, collected, oldNames);
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
-    // A group moves only where no new name of it is held by an entry outside the run.
-    if (!layout_.numbers.empty())
-        layout_.heldOutside = heldOutsideTheRun(folder_, collected, oldNames, rules);
     plan_.emplace(
         commonName_, separator_, ext_, rules, collected, std::move(oldNames), [&host] { host.yieldToEventLoop(); },
         std::move(layout_));
@@ -161,6 +148,21 @@ void RenumberSteps::prepare(RunHost& host)
                                             temporaryNamePrefix(ext_), *moveFolder_);
     if (photoCount_ >= 0)
         moves_->beforeLeaving = [this](std::size_t member) { return recordGroupOf(member); };
+}
+
+EntryNames RenumberSteps::withCompanions(EntryNames photos)
+{
+    const FolderNameRules photoRules = collectedFolderRules(folder_, photos.size(),
+                                                            [&photos](std::size_t i) { return photos.borrowed(i); });
+    std::optional<PhotoGroups> groups = groupWithCompanions(folder_, photos, ext_, folderNameFold(photoRules));
+    if (!groups)
+        return photos;
+    photoCount_ = static_cast<qint64>(photos.size());
+    layout_.numbers = std::move(groups->numbers);
+    layout_.extensionAt = std::move(groups->extensionAt);
+    // A group moves only where no new name of it is held by an entry outside the run.
+    layout_.folder = &folder_;
+    return std::move(groups->names);
 }
 
 // A group is recorded whole before the first of its members leaves its own name, whichever
@@ -190,7 +192,7 @@ bool RenumberSteps::recordGroupOf(std::size_t member)
         }
         at = k;
     }
-    const auto records = turn_.recordGroups(folder_, batch);
+    auto records = turn_.recordGroups(folder_, batch);
     if (!records || !records->front())
         return false;
     for (std::size_t g = 0; g < starts.size(); ++g)

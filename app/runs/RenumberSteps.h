@@ -36,6 +36,7 @@ public:
     qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
+    EntryNames withCompanions(EntryNames photos);
     bool recordGroupOf(std::size_t member);
     void endGroupAt(std::size_t last);
 

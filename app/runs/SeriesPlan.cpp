@@ -117,7 +117,7 @@ PlannedStep SeriesPlan::peek(QByteArrayView oldName) const
 
 PlannedStep SeriesPlan::next(QByteArrayView oldName)
 {
-    const PlannedStep step = peek(oldName);
+    PlannedStep step = peek(oldName);
     const std::size_t number = ++position_;
     if (step.renames) {
         // A rename that may fail leaves the old name and the new one each perhaps held.
