@@ -31,3 +31,23 @@ void NamesInRuns::reorder(const std::vector<std::uint32_t>& positions)
         places.push_back(places_[position]);
     places_ = std::move(places);
 }
+
+EntryNames NamesInRuns::inOneBuffer() const
+{
+    std::vector<char> bytes;
+    std::vector<EntryNames::Span> order;
+    order.reserve(size());
+    std::vector<std::uint64_t> inodes;
+    const bool withInodes = hasInodes() && !empty();
+    if (withInodes)
+        inodes.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) {
+        const QByteArrayView name = (*this)[i];
+        order.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+        if (withInodes)
+            inodes.push_back(inode(i));
+    }
+    return EntryNames(std::move(bytes), std::move(order), std::move(inodes));
+}

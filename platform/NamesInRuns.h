@@ -42,6 +42,9 @@ public:
     }
     // Puts the names at `positions` (each once) in that order; the names stay where they are.
     void reorder(const std::vector<std::uint32_t>& positions);
+    // The names in their order copied into one buffer, with their inodes where every name has
+    // one, for what must have them so.
+    EntryNames inOneBuffer() const;
 
 private:
     struct Where {

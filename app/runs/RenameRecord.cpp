@@ -20,6 +20,19 @@ void RenameRecord::setNames(NamesInRuns names)
 
 void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed)
 {
+    addOutcome(separator, extension, renamed, static_cast<int>(handled_ + 1));
+}
+
+void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed, int number)
+{
+    const std::size_t position = handled_;
+    if (numbers_.empty() && static_cast<std::size_t>(number) != position + 1) {
+        numbers_.reserve(names_.size());
+        for (std::size_t p = 0; p < position; ++p)
+            numbers_.push_back(static_cast<quint32>(p + 1));
+    }
+    if (!numbers_.empty())
+        numbers_.push_back(static_cast<quint32>(number));
     std::size_t form = forms_.size();
     if (form > 0 && forms_.back().separator == separator && forms_.back().extension == extension)
         form = forms_.size() - 1;
@@ -72,6 +85,11 @@ std::size_t RenameRecord::positionOf(qsizetype index) const
     return run->first + (at - run->indexBefore);
 }
 
+int RenameRecord::numberOf(std::size_t position) const
+{
+    return static_cast<int>(numbers_.empty() ? position + 1 : numbers_[position]);
+}
+
 const RenameRecord::NameForm& RenameRecord::formOf(std::size_t position) const
 {
     const auto change = std::upper_bound(formChanges_.begin(), formChanges_.end(), position,
@@ -92,7 +110,7 @@ void RenameRecord::addRenamed(EntryIdentity entry)
 QString RenameRecord::newNameText(std::size_t position) const
 {
     const NameForm& form = formOf(position);
-    return numberedName(commonName_, form.separator, static_cast<int>(position + 1), form.extension);
+    return numberedName(commonName_, form.separator, numberOf(position), form.extension);
 }
 
 QByteArrayView RenameRecord::oldName(qsizetype index) const
@@ -107,7 +125,7 @@ QByteArray RenameRecord::newName(qsizetype index) const
     if (moved != elsewhere_.end() && moved->index == index)
         return moved->name;
     const std::size_t position = positionOf(index);
-    return formOf(position).names.nameOf(static_cast<int>(position + 1));
+    return formOf(position).names.nameOf(numberOf(position));
 }
 
 void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& name)

@@ -44,6 +44,9 @@ public:
     // The next position was handled: its new name was made with this separator (empty for
     // none) and extension, and the entry was renamed or not. Positions are handled in order.
     void addOutcome(const QString& separator, const QString& extension, bool renamed);
+    // The same for a position whose new name has another number than the position's own (a
+    // photo's companion shares the photo's number).
+    void addOutcome(const QString& separator, const QString& extension, bool renamed, int number);
     // The entry at the position handled last was renamed and is now this entry.
     void addRenamed(EntryIdentity entry);
     // The entry at the position handled last was not given its new name but moved to `name`
@@ -99,6 +102,7 @@ private:
     };
     std::size_t positionOf(qsizetype index) const;
     const NameForm& formOf(std::size_t position) const;
+    int numberOf(std::size_t position) const;
 
     QString folderPath_;
     EntryIdentity folder_;
@@ -114,6 +118,7 @@ private:
         quint32 form;
     };
     std::vector<FormFrom> formChanges_;
+    std::vector<quint32> numbers_; // by position, once one differs from the position's own
     std::vector<RenamedEntry> renamed_; // looked at after the rename
     // For entries known as collected, their positions in runs of consecutive ones: a rename
     // that renames every entry keeps one.
