@@ -118,7 +118,7 @@ private:
         quint32 form;
     };
     std::vector<FormFrom> formChanges_;
-    std::vector<quint32> numbers_; // by position, once one differs from the position's own
+    std::vector<quint32> numbers_;      // by position, once one differs from the position's own
     std::vector<RenamedEntry> renamed_; // looked at after the rename
     // For entries known as collected, their positions in runs of consecutive ones: a rename
     // that renames every entry keeps one.
