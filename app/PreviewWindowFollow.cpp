@@ -39,7 +39,7 @@ void TForm1::OpenPreviewWindow(PreviewRequest::Kind kind)
     if (!previewWindow_) {
         previewWindow_ = new PreviewWindow(this); // owned by the main window
         previewWindow_->setSharedNames(
-            [this](int directoryFd, const QString& ext) { return runs_.sharedListedNames(directoryFd, ext); });
+            [this](int directoryFd, const QString& ext) { return runs_.names().sharedListedNames(directoryFd, ext); });
         connect(previewWindow_, &PreviewWindow::runRequested, this, [this](PreviewRequest::Kind asked) {
             guarded([this, asked] {
                 if (asked == PreviewRequest::Kind::Renumbering)
@@ -88,9 +88,8 @@ void TForm1::FollowInPreview()
     if (!previewWindow_ || !previewWindow_->isVisible())
         return;
     previewWindow_->setLanguage(Language);
-    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
-                              lowerAsciiLetters(ui->ExtBox->currentText()), 1};
-    if (const std::optional<RenameRefusal> refusal = renameRefusal(DirectoryHandle::open(Dir), inputs)) {
+    const RunInputs inputs = runInputs(1);
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(DirectoryHandle::open(inputs.folder), inputs)) {
         previewWindow_->showRefusal(refusal->message(Language));
         return;
     }
@@ -99,8 +98,8 @@ void TForm1::FollowInPreview()
         previewWindow_->showRefusal(localized(Texts::InvalidMask));
         return;
     }
-    previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
-                            inputs.extension, runs_.numberingOrder()});
+    previewWindow_->follow(
+        {previewKind_, inputs.folder, inputs.commonName, inputs.separatorInForce(), inputs.extension, inputs.order});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

@@ -14,7 +14,7 @@ namespace {
 
 // The renumbering trades the names of one extension's series; a list of extensions is for
 // the rename alone.
-bool refusesTheMask(const RenameInputs& inputs)
+bool refusesTheMask(const RunInputs& inputs)
 {
     return isExtensionList(inputs.extension);
 }
@@ -30,7 +30,7 @@ void TForm1::RenumberFiles()
     if (runs_.runActive())
         return;
     DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const std::optional<RenameInputs> inputs = checkedInputs(folder);
+    const std::optional<RunInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
     if (refusesTheMask(*inputs)) {
@@ -44,11 +44,8 @@ void TForm1::RenumberFiles()
 
     SaveSettings();
 
-    RenumberSteps steps(
-        std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
-        static_cast<std::size_t>(ui->InfoList->count()),
-        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); },
-        runs_.numberingOrder());
+    RenumberSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
+                        inputs->extension, static_cast<std::size_t>(ui->InfoList->count()), runs_.names());
     runs_.run(steps);
 }
 
@@ -59,7 +56,7 @@ void TForm1::PreviewRenumbering()
     if (runs_.runActive())
         return;
     DirectoryHandle folder = DirectoryHandle::open(Dir);
-    const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
+    const std::optional<RunInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
     if (refusesTheMask(*inputs)) {
@@ -67,8 +64,7 @@ void TForm1::PreviewRenumbering()
         return;
     }
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
-    RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
-                               inputs->separatorOn ? inputs->separator : QString(), inputs->extension,
-                               runs_.numberingOrder());
+    RenumberPreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
+                               inputs->extension, inputs->order);
     runs_.foresee(steps);
 }

@@ -4,7 +4,7 @@
 #include "app/SeriesFirst.h"
 #include "app/Texts.h"
 #include "app/runs/RunHost.h"
-#include "app/runs/RunSession.h"
+#include "app/runs/UndoKeeper.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
@@ -57,15 +57,14 @@ private:
 };
 
 RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
+                             QString ext, std::size_t expectedCount, NameCollection& collection)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
       separator_(std::move(separator)),
       ext_(std::move(ext)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames)),
-      order_(order)
+      collection_(collection)
 {
 }
 
@@ -93,30 +92,23 @@ void RenumberSteps::prepare(RunHost& host)
         // the renamed entries by what it collected (a rename, to a temporary name or not,
         // keeps the inode), and no entry needs a look after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
-        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
-        if (listed && inodesAsRead && !listed->hasInodes())
-            listed.reset();
         std::optional<BirthFenceStart> fenceStart;
-        EntryNames names;
-        if (listed) {
+        std::size_t read = 0;
+        NameCollection::Collected collected = collection_.collect(folder_.fd(), ext_,
+                                                                  {expectedCount_, inodesAsRead, true,
+                                                                   [&fenceStart] { fenceStart = startBirthFence(); },
+                                                                   [&host, &read] {
+                                                                       if (++read % NamesBetweenYields == 0)
+                                                                           host.yieldToEventLoop();
+                                                                   }});
+        if (collected.listed)
             fenceStart = fenceBeforeTheTurn;
-            names = std::move(*listed);
-        } else {
-            names = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
-                                        [&fenceStart] { fenceStart = startBirthFence(); });
-        }
-        // The fence is the listing's, however long the dates then take to read.
+        // The fence is the listing's, or starts once the folder was read, however long the
+        // dates then took to read.
         std::optional<BirthFence> fence;
         if (inodesAsRead)
             fence = takeBirthFence(fenceStart.value_or(startBirthFence()));
-        // The window's names come in the chosen order; those read here are put in it.
-        if (!listed) {
-            std::size_t read = 0;
-            names = orderedEntries(folder_.fd(), std::move(names), order_, [&host, &read] {
-                if (++read % NamesBetweenYields == 0)
-                    host.yieldToEventLoop();
-            });
-        }
+        EntryNames names = std::move(collected.names);
         // The series' members first, by their numbers; only their places move, not the names.
         names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
@@ -171,7 +163,8 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
     if (at == TwoStepMoves::At::Temporary || at == TwoStepMoves::At::Elsewhere) {
-        const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i) : moves_->elsewhereName(i);
+        const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
+                                                                     : moves_->elsewhereName(i);
         lines_->keepLine(i, renameLogLine(shownName(plan_->oldName(i)), shownName(present), false));
     } else if (!renamed && keepsItsName(plan_->oldName(i), plan_->newName(i))) {
         // Already where the series wants it: no Skip that reads like a failure.
@@ -194,9 +187,9 @@ QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) 
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
-void RenumberSteps::finish(RunSession& session, quint64 runNumber)
+void RenumberSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
-    session.keepRun(std::move(record_), runNumber);
+    kept.keepRun(std::move(record_), runNumber);
     // The plan and the moves are done with: a large one's pieces go back to the system now,
     // so that the session keeps no more than a rename's would.
     const bool large = count_ > MatchingEntryListing::EntriesPerRun;

@@ -4,7 +4,7 @@
 #include "app/RenumberFolder.h"
 #include "app/RenumberPlan.h"
 #include "app/runs/FolderTurn.h"
-#include "app/runs/ListedNames.h"
+#include "app/runs/NameCollection.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryOrder.h"
@@ -20,17 +20,16 @@
 class RenumberSteps : public RunSteps {
 public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
-    // `listedNames`, where given, may spare reading the folder again (as for the rename); they
-    // come in `order`, and so do the names it collects itself.
+    // The names come from `collection`, in its order, as for the rename.
     RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
+                  std::size_t expectedCount, NameCollection& collection);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
     std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
-    void finish(RunSession& session, quint64 runNumber) override;
+    void finish(UndoKeeper& kept, quint64 runNumber) override;
     qint64 owedCount() override { return count(); }
 
 private:
@@ -40,8 +39,7 @@ private:
     QString separator_;
     QString ext_;
     std::size_t expectedCount_;
-    ListedNamesOffer listedNames_;
-    EntryOrder order_;
+    NameCollection& collection_;
     qint32 inPlace_ = 0; // entries already under their final names
     RunHost* host_ = nullptr;
     FolderTurn turn_;                      // from prepare to the end of the run

@@ -435,6 +435,16 @@ std::uint32_t MatchingEntryListing::lastPlace() const
     return EntryNames::place(winner, static_cast<std::uint32_t>(cursors_[winner].index));
 }
 
+bool patternMatchesName(const ExtensionPattern& pattern, QByteArrayView name)
+{
+    if (isAsciiBytes(name))
+        if (const std::optional<bool> matches = pattern.matchesAsciiName(name))
+            return *matches;
+    std::vector<char16_t> key;
+    appendNtfsKey(name, key);
+    return pattern.matchesUpcased(QStringView(key.data(), static_cast<qsizetype>(key.size())));
+}
+
 bool nameMatchesExtension(const QByteArray& name, const QString& extension)
 {
     return ExtensionPattern(extension).matchesUpcased(upcasedName(name));

@@ -110,6 +110,9 @@ private:
     bool keepNames_ = false;
 };
 
+// Whether the entry name `name` matches `pattern`, as a listing matches it.
+bool patternMatchesName(const ExtensionPattern& pattern, QByteArrayView name);
+
 bool nameMatchesExtension(const QByteArray& name, const QString& extension);
 bool ntfsNameLess(const QByteArray& a, const QByteArray& b);
 

@@ -67,7 +67,8 @@ struct Session {
     void rename(const QString& commonName = u"H"_s)
     {
         RenameSteps steps(DirectoryHandle::open(env.folder()), env.folder(),
-                          NewNames{commonName, u"_"_s, [] { return u"_"_s; }, [] { return u"jpg"_s; }}, 0);
+                          NewNames{commonName, u"_"_s, [] { return u"_"_s; }, [] { return u"jpg"_s; }}, 0,
+                          runs.names());
         runs.run(steps);
     }
     void undo(qint64 countNow = 0)
@@ -385,7 +386,7 @@ void RunsTest::firstFaultRefusesTheRename()
     TestEnvironment env;
     const DirectoryHandle folder = DirectoryHandle::open(folderUsable ? env.folder() : env.path(u"gone"_s));
     const std::optional<RenameRefusal> refusal = renameRefusal(
-        folder, RenameInputs{commonName, separator, separatorOn, extension, listLines});
+        folder, RunInputs{commonName, separator, separatorOn, extension, listLines});
     QCOMPARE(refusal.has_value(), !english.isEmpty());
     if (!refusal)
         return;
@@ -431,7 +432,7 @@ void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
     QCOMPARE(isSystemFolder(path), refused);
     const DirectoryHandle handle = DirectoryHandle::open(path);
     QVERIFY(handle.isOpen());
-    const std::optional<RenameRefusal> refusal = renameRefusal(handle, RenameInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
+    const std::optional<RenameRefusal> refusal = renameRefusal(handle, RunInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
     QVERIFY(refusal);
     if (!refused) {
         QCOMPARE(refusal->message(0), u"Invalid mask!"_s);
@@ -478,11 +479,12 @@ void RunsTest::previewOfItsOwnReadTakesTheOrderAndTheMask_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<EntryOrder>("order");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("numbers by value")
-        << QList<QByteArray>{"IMG_10.jpg", "IMG_2.jpg", "IMG_1.jpg"} << u"jpg"_s << EntryOrder::NameNumbers
-        << QStringList{u"IMG_1.jpg...P_001.jpg - will rename"_s, u"IMG_2.jpg...P_002.jpg - will rename"_s,
-                       u"IMG_10.jpg...P_003.jpg - will rename"_s,
-                       u"Preview: 3 file(s) will be renamed, 0 skipped."_s};
+    QTest::newRow("numbers by value") << QList<QByteArray>{"IMG_10.jpg", "IMG_2.jpg", "IMG_1.jpg"} << u"jpg"_s
+                                      << EntryOrder::NameNumbers
+                                      << QStringList{u"IMG_1.jpg...P_001.jpg - will rename"_s,
+                                                     u"IMG_2.jpg...P_002.jpg - will rename"_s,
+                                                     u"IMG_10.jpg...P_003.jpg - will rename"_s,
+                                                     u"Preview: 3 file(s) will be renamed, 0 skipped."_s};
     QTest::newRow("a list, each keeping its member")
         << QList<QByteArray>{"b.JPG", "a.jpeg", "c.txt"} << u"jpg;jpeg"_s << EntryOrder::Folder
         << QStringList{u"a.jpeg...P_001.jpeg - will rename"_s, u"b.JPG...P_002.jpg - will rename"_s,
@@ -490,8 +492,7 @@ void RunsTest::previewOfItsOwnReadTakesTheOrderAndTheMask_data()
     QTest::newRow("a list by value, a name of the series in its place")
         << QList<QByteArray>{"x10.jpeg", "x9.jpg", "P_003.jpeg"} << u"jpg;jpeg"_s << EntryOrder::NameNumbers
         << QStringList{u"P_003.jpeg...P_001.jpeg - will rename"_s, u"x9.jpg...P_002.jpg - will rename"_s,
-                       u"x10.jpeg...P_003.jpeg - will rename"_s,
-                       u"Preview: 3 file(s) will be renamed, 0 skipped."_s};
+                       u"x10.jpeg...P_003.jpeg - will rename"_s, u"Preview: 3 file(s) will be renamed, 0 skipped."_s};
 }
 
 // A preview that reads the folder itself (no listing of the window to plan from) steps

@@ -25,6 +25,14 @@ OrderedListing::OrderedListing(MatchingEntryListing& listing, FileDescriptor fol
         folderOrder_->add(listing.lastPlace());
 }
 
+OrderedListing::OrderedListing(std::shared_ptr<ListedNames> inFolderOrder, FileDescriptor folder, EntryOrder order)
+    : folder_(std::move(folder)),
+      order_(order),
+      folderOrder_(std::move(inFolderOrder)),
+      ordering_(folder_.get(), order, folderOrder_->size())
+{
+}
+
 bool OrderedListing::orderMore()
 {
     const std::size_t keys = order_ == EntryOrder::DateTaken ? 1 : NameKeysPerCall;

@@ -18,6 +18,8 @@ public:
     // names stay in the runs it read them in. `folder`, open on the folder it read, is
     // where the dates are read.
     OrderedListing(MatchingEntryListing& listing, FileDescriptor folder, EntryOrder order);
+    // The same for names already handed out in the folder's order.
+    OrderedListing(std::shared_ptr<ListedNames> inFolderOrder, FileDescriptor folder, EntryOrder order);
 
     // Makes the keys of the next few names: one name's when dates are read from the files,
     // more when the names alone decide. False once every name has its key.

@@ -4,7 +4,7 @@
 #include "app/SeriesPlan.h"
 #include "app/Texts.h"
 #include "app/runs/RunHost.h"
-#include "app/runs/RunSession.h"
+#include "app/runs/UndoKeeper.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/NoReplaceRename.h"
@@ -21,13 +21,12 @@ constexpr std::size_t NamesBetweenYields = 32;
 } // namespace
 
 RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                         ListedNamesOffer listedNames, EntryOrder order)
+                         NameCollection& collection)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       names_(std::move(names)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames)),
-      order_(order)
+      collection_(collection)
 {
 }
 
@@ -57,24 +56,20 @@ void RenameSteps::prepare(RunHost& host)
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
-        std::optional<EntryNames> listed;
-        if (inodesAsRead && listedNames_)
-            listed = listedNames_(folder_.fd(), ext);
         std::optional<BirthFenceStart> fenceStart;
-        if (listed) {
+        // Dates are read with the window answering now and then; the folder is this run's
+        // meanwhile.
+        std::size_t read = 0;
+        NameCollection::Collected collected = collection_.collect(folder_.fd(), ext,
+                                                                  {expectedCount_, inodesAsRead, inodesAsRead,
+                                                                   [&fenceStart] { fenceStart = startBirthFence(); },
+                                                                   [&host, &read] {
+                                                                       if (++read % NamesBetweenYields == 0)
+                                                                           host.yieldToEventLoop();
+                                                                   }});
+        if (collected.listed)
             fenceStart = fenceBeforeTheTurn;
-            record_->setNames(std::move(*listed));
-        } else {
-            EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                                       [&fenceStart] { fenceStart = startBirthFence(); });
-            // Dates are read with the window answering now and then; the folder is this
-            // run's meanwhile.
-            std::size_t read = 0;
-            record_->setNames(orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
-                if (++read % NamesBetweenYields == 0)
-                    host.yieldToEventLoop();
-            }));
-        }
+        record_->setNames(std::move(collected.names));
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
     }
@@ -124,8 +119,8 @@ QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) co
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
-void RenameSteps::finish(RunSession& session, quint64 runNumber)
+void RenameSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
-    session.keepRun(std::move(record_), runNumber);
+    kept.keepRun(std::move(record_), runNumber);
     lines_.reset();
 }

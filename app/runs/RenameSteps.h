@@ -3,7 +3,7 @@
 #include "app/RenameRecord.h"
 #include "app/RenameRules.h"
 #include "app/runs/FolderTurn.h"
-#include "app/runs/ListedNames.h"
+#include "app/runs/NameCollection.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
@@ -32,11 +32,10 @@ class RenameSteps : public RunSteps {
 public:
     // `folder` stays open from the checks to the last rename: whatever takes the folder's
     // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
-    // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
-    // where given, may spare reading the folder again; they come in `order`, and so does
-    // what the run collects itself.
+    // the record says the run was; `expectedCount` sizes the collection; the names come
+    // from `collection`, in its order, the listing's where they spare reading the folder again.
     RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
+                NameCollection& collection);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -44,7 +43,7 @@ public:
     std::shared_ptr<const LineSource> lines() const override { return lines_; }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
-    void finish(RunSession& session, quint64 runNumber) override;
+    void finish(UndoKeeper& kept, quint64 runNumber) override;
     // The run has just counted the same extension's entries, and their new names keep it.
     qint64 owedCount() override { return count(); }
 
@@ -53,8 +52,7 @@ private:
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;
-    ListedNamesOffer listedNames_;
-    EntryOrder order_;
+    NameCollection& collection_;
     // The new names' bytes, for the separator and extension they were last made with.
     std::optional<NumberedNames> series_;
     QString seriesSeparator_;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class ForeseeingSteps;
+class RunHost;
+
+// The preview in the list: the foresight under way, which whatever takes the list next
+// supersedes.
+class Foresight {
+public:
+    // Yielding as a listing does: the preparation a little at a time, a line per entry and
+    // the summary; `superseded` is asked after every yield and stops it. True when it went
+    // to its end.
+    bool foresee(RunHost& host, ForeseeingSteps& steps, const std::function<bool()>& superseded);
+    // The foresight under way, superseded, lets go of its folder and its names at once,
+    // though it returns only when the newcomer, which runs inside its yield, has.
+    void letGo();
+
+private:
+    ForeseeingSteps* underWay_ = nullptr; // owned by its caller
+};

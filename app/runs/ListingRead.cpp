@@ -1,0 +1,142 @@
+#include "app/runs/ListingRead.h"
+
+#include "app/RenameRules.h"
+#include "app/runs/OrderedListing.h"
+#include "platform/DirectoryHandle.h"
+#include "platform/DirectoryListing.h"
+
+#include <algorithm>
+
+namespace {
+
+// Names merged or sifted between two yields: as many as a run of the read.
+constexpr std::size_t NamesPerCall = MatchingEntryListing::EntriesPerRun;
+
+} // namespace
+
+ListingRead::ListingRead(const QString& folder, const QString& extension, EntryOrder order)
+    : readPattern_(extension), shownExtension_(extension), order_(order)
+{
+    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    watch_ = FolderChangeWatch::start(handle.fd());
+    listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, watch_.watching());
+    listing_->keepNames();
+    runs_ = listing_->runs();
+    merged_ = std::make_shared<ListedNames>(runs_);
+    if (order_ != EntryOrder::Folder)
+        orderFolder_ = OrderedListing::sameFolder(handle.fd());
+}
+
+ListingRead::~ListingRead() = default;
+
+bool ListingRead::sameNamesAsShown(const ExtensionPattern& pattern) const
+{
+    const ExtensionPattern& shown = shownOf_ ? *shownOf_ : readPattern_;
+    return shown.covers(pattern) && pattern.covers(shown);
+}
+
+bool ListingRead::serve(const QString& folder, const QString& extension, EntryOrder order)
+{
+    if (failed_ || !watch_.watching())
+        return false;
+    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    const ExtensionPattern wanted(extension);
+    if (!handle.isOpen() || !readPattern_.covers(wanted) || !watch_.vouchesFor(handle.fd()))
+        return false;
+    if (!sameNamesAsShown(wanted)) {
+        shownOf_.reset();
+        if (!wanted.covers(readPattern_))
+            shownOf_.emplace(wanted);
+        shown_.reset();
+        shownFrom_ = 0;
+        ordering_.reset();
+        ordered_.reset();
+    }
+    shownExtension_ = extension;
+    if (order != order_) {
+        order_ = order;
+        ordering_.reset();
+        ordered_.reset();
+    }
+    if (order_ == EntryOrder::Folder)
+        orderFolder_ = FileDescriptor();
+    else if (!ordering_ && !ordered_ && !orderFolder_.valid())
+        orderFolder_ = OrderedListing::sameFolder(handle.fd());
+    listed_ = false;
+    return true;
+}
+
+bool ListingRead::readMore()
+{
+    if (!listing_ || mergedAll_)
+        return false;
+    if (listing_->readRun())
+        return true;
+    failed_ = listing_->readFailed();
+    return false;
+}
+
+bool ListingRead::putInOrder()
+{
+    if (!mergedAll_) {
+        if (merged_->size() == 0)
+            merged_->reserve(listing_->namesRead());
+        QByteArrayView name;
+        for (std::size_t i = 0; i < NamesPerCall && !mergedAll_; ++i) {
+            if (listing_->next(name))
+                merged_->add(listing_->lastPlace());
+            else
+                mergedAll_ = true;
+        }
+        if (!mergedAll_)
+            return true;
+        listing_.reset();
+    }
+    if (shownOf_) {
+        if (!shown_)
+            shown_ = std::make_shared<ListedNames>(runs_);
+        const std::size_t end = std::min(merged_->size(), shownFrom_ + NamesPerCall);
+        for (; shownFrom_ < end; ++shownFrom_)
+            if (patternMatchesName(*shownOf_, merged_->name(shownFrom_)))
+                shown_->add(merged_->place(shownFrom_));
+        if (shownFrom_ < merged_->size())
+            return true;
+    }
+    if (order_ == EntryOrder::Folder || ordered_)
+        return false;
+    if (!ordering_)
+        ordering_ = std::make_unique<OrderedListing>(shownOf_ ? shown_ : merged_, std::move(orderFolder_), order_);
+    if (ordering_->orderMore())
+        return true;
+    ordered_ = ordering_->names();
+    ordering_.reset();
+    return false;
+}
+
+const std::shared_ptr<ListedNames>& ListingRead::names() const
+{
+    if (order_ != EntryOrder::Folder)
+        return ordered_;
+    return shownOf_ ? shown_ : merged_;
+}
+
+bool ListingRead::findsMatches()
+{
+    if (listing_) {
+        listing_->readToEnd();
+        failed_ = listing_->readFailed();
+    }
+    if (failed_)
+        return false;
+    for (const EntryNames& run : *runs_)
+        for (std::size_t i = 0; i < run.size(); ++i)
+            if (!shownOf_ || patternMatchesName(*shownOf_, run[i]))
+                return true;
+    return false;
+}
+
+bool ListingRead::vouchesFor(int directoryFd, const QString& extension, EntryOrder order)
+{
+    return listed_ && lowerAsciiLetters(shownExtension_) == extension && order_ == order
+           && watch_.vouchesFor(directoryFd);
+}
