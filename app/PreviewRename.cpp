@@ -1,9 +1,9 @@
 #include "app/Unit1.h"
 
-#include "app/RenameRules.h"
 #include "app/Settings.h"
 #include "app/controls/InfoListBox.h"
 #include "app/runs/PreviewSteps.h"
+#include "app/runs/RenameRules.h"
 #include "platform/DirectoryHandle.h"
 #include "ui_Unit1.h"
 
@@ -23,5 +23,5 @@ void TForm1::PreviewRename()
     std::shared_ptr<const ListedNames> listed = runs_.names().sharedListedNames(folder.fd(), inputs->extension);
     PreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
                        inputs->extension, std::move(listed), inputs->order);
-    runs_.foresee(steps);
+    runs_.preview(steps);
 }

@@ -1,13 +1,13 @@
 #include "app/Unit1.h"
 
-#include "app/RenameRules.h"
-#include "app/RenumberPreviewSteps.h"
-#include "app/RenumberSteps.h"
 #include "app/Settings.h"
-#include "app/Texts.h"
-#include "platform/Dialogs.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/RenumberPreviewSteps.h"
+#include "app/runs/RenumberSteps.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/NtfsNames.h"
+#include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -66,5 +66,5 @@ void TForm1::PreviewRenumbering()
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
                                inputs->extension, inputs->order);
-    runs_.foresee(steps);
+    runs_.preview(steps);
 }

@@ -2,12 +2,12 @@
 
 #include "BuildInfo.h"
 #include "app/DesignedFont.h"
-#include "app/PaletteColours.h"
+#include "app/controls/PaletteColours.h"
 #include "app/Pictures.h"
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "app/controls/ControlAccessibility.h"
 #include "app/controls/LinkLabel.h"
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/JpegDecoder.h"
 #include "ui_Unit2.h"
 

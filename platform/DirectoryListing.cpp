@@ -17,13 +17,6 @@
 
 namespace {
 
-QString upcasedName(const QByteArray& name)
-{
-    QString key = QString::fromUtf8(name);
-    ntfsUpcaseInPlace(key);
-    return key;
-}
-
 enum class ReadResult { Entries, End, Failed };
 
 // Keeps the name when it matches. A name of ASCII bytes (most names) is matched and kept
@@ -443,20 +436,6 @@ bool patternMatchesName(const ExtensionPattern& pattern, QByteArrayView name)
     std::vector<char16_t> key;
     appendNtfsKey(name, key);
     return pattern.matchesUpcased(QStringView(key.data(), static_cast<qsizetype>(key.size())));
-}
-
-bool nameMatchesExtension(const QByteArray& name, const QString& extension)
-{
-    return ExtensionPattern(extension).matchesUpcased(upcasedName(name));
-}
-
-// Names that differ only in case, or only in bytes that do not decode, can both exist here
-// (never on NTFS); their raw bytes keep the order deterministic.
-bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
-{
-    if (const int byUpcased = QStringView(upcasedName(a)).compare(QStringView(upcasedName(b))); byUpcased != 0)
-        return byUpcased < 0;
-    return a < b;
 }
 
 QByteArray fileSystemName(const QString& name)

@@ -120,22 +120,22 @@ bool before(const timespec& a, const timespec& b)
 
 } // namespace
 
-BirthFenceStart startBirthFence()
+CreationCutoffStart startCreationCutoff()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return {static_cast<qint64>(now.tv_sec), static_cast<qint64>(now.tv_nsec)};
 }
 
-BirthFence takeBirthFence()
+CreationCutoff takeCreationCutoff()
 {
-    return takeBirthFence(startBirthFence());
+    return takeCreationCutoff(startCreationCutoff());
 }
 
 // File systems stamp births from the kernel's coarse clock (or a finer one, never earlier):
 // once the coarse clock reads later than the fine clock did after the last entry that counts
 // was born, every later birth is stamped at that reading or after.
-BirthFence takeBirthFence(const BirthFenceStart& start)
+CreationCutoff takeCreationCutoff(const CreationCutoffStart& start)
 {
     const timespec now{static_cast<time_t>(start.seconds), static_cast<long>(start.nanoseconds)};
     timespec coarse{};
@@ -149,17 +149,17 @@ BirthFence takeBirthFence(const BirthFenceStart& start)
     return {static_cast<qint64>(coarse.tv_sec), static_cast<quint32>(coarse.tv_nsec)};
 }
 
-bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence)
+bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& cutoff)
 {
     if (entry.bornSeconds == 0 && entry.bornNanoseconds == 0)
         return true;
-    return entry.bornSeconds != fence.seconds ? entry.bornSeconds < fence.seconds
-                                              : entry.bornNanoseconds < fence.nanoseconds;
+    return entry.bornSeconds != cutoff.seconds ? entry.bornSeconds < cutoff.seconds
+                                              : entry.bornNanoseconds < cutoff.nanoseconds;
 }
 
-bool clockPastFence(const BirthFence& fence)
+bool clockPastCutoff(const CreationCutoff& cutoff)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return !before(now, {static_cast<time_t>(fence.seconds), static_cast<long>(fence.nanoseconds)});
+    return !before(now, {static_cast<time_t>(cutoff.seconds), static_cast<long>(cutoff.nanoseconds)});
 }

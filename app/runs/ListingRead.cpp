@@ -1,7 +1,7 @@
 #include "app/runs/ListingRead.h"
 
-#include "app/RenameRules.h"
 #include "app/runs/OrderedListing.h"
+#include "app/runs/RenameRules.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Texts.h"
 #include "app/runs/RunInputs.h"
+#include "app/texts/Texts.h"
 
 #include <QString>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "app/runs/RenameSteps.h"
 
-#include "app/RenameRules.h"
-#include "app/SeriesPlan.h"
-#include "app/Texts.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/SeriesPlan.h"
 #include "app/runs/UndoKeeper.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/NoReplaceRename.h"
@@ -35,7 +35,7 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 void RenameSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
-    const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
+    const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
@@ -50,28 +50,28 @@ void RenameSteps::prepare(RunHost& host)
         }
         // Where the directory read gives each entry's inode, the record knows the renamed
         // entries by what it collected, and no entry needs a look after its rename. The
-        // fence starts once the folder has been read, so that its wait for the clock
+        // cutoff starts once the folder has been read, so that its wait for the clock
         // overlaps the sort; the names of a listing, read before the turn began, had all
         // been born by then.
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
-        std::optional<BirthFenceStart> fenceStart;
+        std::optional<CreationCutoffStart> cutoffStart;
         // Dates are read with the window answering now and then; the folder is this run's
         // meanwhile.
         std::size_t read = 0;
-        NameCollection::Collected collected = collection_.collect(folder_.fd(), ext,
-                                                                  {expectedCount_, inodesAsRead, inodesAsRead,
-                                                                   [&fenceStart] { fenceStart = startBirthFence(); },
-                                                                   [&host, &read] {
-                                                                       if (++read % NamesBetweenYields == 0)
-                                                                           host.yieldToEventLoop();
-                                                                   }});
+        NameCollection::Collected collected = collection_.collect(
+            folder_.fd(), ext,
+            {expectedCount_, inodesAsRead, inodesAsRead, [&cutoffStart] { cutoffStart = startCreationCutoff(); },
+             [&host, &read] {
+                 if (++read % NamesBetweenYields == 0)
+                     host.yieldToEventLoop();
+             }});
         if (collected.listed)
-            fenceStart = fenceBeforeTheTurn;
+            cutoffStart = cutoffBeforeTheTurn;
         record_->setNames(std::move(collected.names));
         if (inodesAsRead)
-            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
+            record_->knowEntriesAsCollected(takeCreationCutoff(cutoffStart.value_or(startCreationCutoff())));
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
 }

@@ -37,7 +37,7 @@ void RunSession::list(const QString& folder, const QString& extension)
 {
     const quint64 generation = ++listGeneration_;
     countLineOwed_ = true;
-    foresight_.letGo();
+    preview_.abandon();
     host_.clearList();
     const std::optional<qint64> count = listing_.list(folder, extension,
                                                       [this, generation] { return generation != listGeneration_; });
@@ -53,7 +53,7 @@ quint64 RunSession::takeOverList()
 {
     const quint64 generation = ++listGeneration_;
     names_.stopListing(); // its folder closes now, not at the next listing
-    foresight_.letGo();
+    preview_.abandon();
     host_.clearList();
     return generation;
 }
@@ -72,10 +72,10 @@ void RunSession::run(RunSteps& steps)
         writeCountLine(steps.owedCount());
 }
 
-void RunSession::foresee(ForeseeingSteps& steps)
+void RunSession::preview(PreviewingSteps& steps)
 {
     const quint64 generation = takeOverList();
-    if (!foresight_.foresee(host_, steps, [this, generation] { return generation != listGeneration_; }))
+    if (!preview_.preview(host_, steps, [this, generation] { return generation != listGeneration_; }))
         return;
     if (countLineOwed_)
         writeCountLine(steps.owedCount());

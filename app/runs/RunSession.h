@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/runs/FolderListing.h"
-#include "app/runs/Foresight.h"
 #include "app/runs/NameCollection.h"
+#include "app/runs/PreviewInList.h"
 #include "app/runs/UndoKeeper.h"
 #include "platform/EntryOrder.h"
 
@@ -10,7 +10,7 @@
 #include <memory>
 
 class RunHost;
-class ForeseeingSteps;
+class PreviewingSteps;
 class RunSteps;
 
 // The session's runs, without a window: who holds the list (a listing, a run, a preview),
@@ -46,9 +46,9 @@ public:
     // Takes the list over as a listing does (ending any listing), then, yielding as a
     // listing does: the preparation a little at a time, a line per entry, the summary and
     // the count line a cut-short listing owed. Like a listing, it gives way to whatever
-    // takes the list next (a listing, a run, another foresight) and stops there; it leaves
+    // takes the list next (a listing, a run, another preview) and stops there; it leaves
     // RenameInProgress, the active runs and the kept record alone, and counts as no run.
-    void foresee(ForeseeingSteps& steps);
+    void preview(PreviewingSteps& steps);
 
     // A run is under way, even one cancelled and only writing its remaining lines.
     bool runActive() const;
@@ -76,7 +76,7 @@ private:
     RunHost& host_;
     NameCollection names_;
     FolderListing listing_{host_, names_};
-    Foresight foresight_;
+    PreviewInList preview_;
     UndoKeeper undo_;
     quint64 listGeneration_ = 0; // bumped whenever the list is cleared for new content
     bool countLineOwed_ = false; // a listing began and has not yet written its count line

@@ -1,6 +1,6 @@
 #include "app/runs/UndoKeeper.h"
 
-#include "app/UndoRest.h"
+#include "app/runs/RemainingUndo.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/EntryIdentity.h"
 
@@ -50,6 +50,6 @@ void UndoKeeper::offerSaved(const QString& folderPath, quint64 runNumber)
     if (!saved || saved->size() == 0)
         return;
     keptFile_ = saved->file;
-    kept_ = std::make_shared<const UndoRest>(std::move(*saved), folderPath);
+    kept_ = std::make_shared<const RemainingUndo>(std::move(*saved), folderPath);
     keptNumber_ = runNumber;
 }

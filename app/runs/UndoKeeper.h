@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UndoSource.h"
+#include "app/runs/UndoSource.h"
 #include "platform/UndoRecordFile.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "app/runs/UndoSteps.h"
 
-#include "app/RenameRules.h"
-#include "app/Texts.h"
-#include "app/UndoRest.h"
+#include "app/runs/RemainingUndo.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/UndoKeeper.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
@@ -104,6 +104,6 @@ void UndoSteps::finish(UndoKeeper& kept, quint64 runNumber)
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
-    kept.keepRest(undone_, std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()),
+    kept.keepRest(undone_, std::make_shared<const RemainingUndo>(savedUndoOf(*record_, inOrder), record_->folderPath()),
                   runNumber);
 }
