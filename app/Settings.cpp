@@ -136,11 +136,12 @@ void SettingsLoad::finish()
 
 } // namespace
 
-void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
+void LoadSettings(InterfaceLanguage& language, std::optional<StoreFileFault>* replaced)
 {
     Dir = defaultFolder();
     Ext = QStringLiteral("Jpg");
-    language = 0;
+    language = InterfaceLanguage::English;
+    qint32 languageNumber = storedLanguageNumber(language);
     SeparatorEnable = true;
     Separator = QStringLiteral(" ");
 
@@ -152,7 +153,7 @@ void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
     load.read("Ext", Ext);
     load.read("SeparatorEnable", SeparatorEnable);
     load.read("Separator", Separator);
-    load.read("Language", language);
+    load.read("Language", languageNumber);
     const auto tellReplaced = [&] {
         if (replaced)
             *replaced = load.replacedStore();
@@ -161,12 +162,12 @@ void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
         load.finish();
     } catch (const ERegistryException&) {
         tellReplaced();
+        language = languageOfStoredNumber(languageNumber);
         throw;
     }
     tellReplaced();
-
-    if (language < 0 || language > 1)
-        language = 0;
+    // The number stays in the store as it is until the next save.
+    language = languageOfStoredNumber(languageNumber);
 }
 
 QString LastPathComponent(const QString& path)
@@ -174,7 +175,7 @@ QString LastPathComponent(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString storeFaultText(qint32 language, const StoreFileFault& fault)
+QString storeFaultText(InterfaceLanguage language, const StoreFileFault& fault)
 {
     using Kind = StoreFileFault::Kind;
     const QString file = shownName(fileSystemName(fault.file));
@@ -197,7 +198,7 @@ QString storeFaultText(qint32 language, const StoreFileFault& fault)
     return QString();
 }
 
-QString storeReplacedText(qint32 language, const StoreFileFault& replaced)
+QString storeReplacedText(InterfaceLanguage language, const StoreFileFault& replaced)
 {
     return localized(language, Texts::StoreFileReplaced, storeFaultText(language, replaced),
                      shownName(fileSystemName(replaced.keptCopy)));

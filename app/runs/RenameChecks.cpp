@@ -48,7 +48,7 @@ std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const 
     return std::nullopt;
 }
 
-QString RenameRefusal::message(qint32 language) const
+QString RenameRefusal::message(InterfaceLanguage language) const
 {
     if (!character.isEmpty())
         return localized(language, warning, character);
