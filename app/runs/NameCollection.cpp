@@ -5,6 +5,13 @@
 
 #include <utility>
 
+namespace {
+
+// Dates read from the files between two yields of a run collecting in date order.
+constexpr std::size_t NamesBetweenYields = 32;
+
+} // namespace
+
 NameCollection::NameCollection() = default;
 
 NameCollection::~NameCollection() = default;
@@ -60,7 +67,12 @@ NameCollection::Collected NameCollection::collect(int directoryFd, const QString
             return {std::move(*listed), true};
     EntryNames read = listMatchingEntries(
         directoryFd, extension, how.expectedCount, how.withInodes, how.onceRead ? how.onceRead : [] {});
-    return {orderedEntries(directoryFd, std::move(read), order_, how.betweenNames), false};
+    std::size_t named = 0;
+    const auto betweenNames = [&how, &named] {
+        if (how.yield && ++named % NamesBetweenYields == 0)
+            how.yield();
+    };
+    return {orderedEntries(directoryFd, std::move(read), order_, betweenNames), false};
 }
 
 std::shared_ptr<const ListedNames> NameCollection::sharedListedNames(int directoryFd, const QString& extension)

@@ -46,8 +46,8 @@ public:
     // the kernel has reported no change of the folder's names since before it was read;
     // taken once, and any listing started afterwards ends the offer. Else the folder's own
     // names, read now: sorted, `onceRead` called between the read and the sort, each kept
-    // with its inode when `withInodes`, then put in order with `betweenNames` before each
-    // name's key. `mayTakeListed` false reads the folder whatever the listing holds; listed
+    // with its inode when `withInodes`, then put in order, with `yield` called between a few
+    // dates read from the files and the next. `mayTakeListed` false reads the folder whatever the listing holds; listed
     // names without inodes do not do `withInodes`.
     struct Collected {
         EntryNames names;
@@ -58,7 +58,7 @@ public:
         bool withInodes = false;
         bool mayTakeListed = true;
         std::function<void()> onceRead;
-        std::function<void()> betweenNames;
+        std::function<void()> yield;
     };
     Collected collect(int directoryFd, const QString& extension, const HowToCollect& how);
     // The listing's names on the same terms, left on offer: for a preview, which only reads them.

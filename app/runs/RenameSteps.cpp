@@ -15,9 +15,6 @@
 
 namespace {
 
-// Dates read from the files between two yields of a run collecting in date order.
-constexpr std::size_t NamesBetweenYields = 32;
-
 } // namespace
 
 RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
@@ -59,14 +56,10 @@ void RenameSteps::prepare(RunHost& host)
         std::optional<CreationCutoffStart> cutoffStart;
         // Dates are read with the window answering now and then; the folder is this run's
         // meanwhile.
-        std::size_t read = 0;
         NameCollection::Collected collected = collection_.collect(
             folder_.fd(), ext,
             {expectedCount_, inodesAsRead, inodesAsRead, [&cutoffStart] { cutoffStart = startCreationCutoff(); },
-             [&host, &read] {
-                 if (++read % NamesBetweenYields == 0)
-                     host.yieldToEventLoop();
-             }});
+             [&host] { host.yieldToEventLoop(); }});
         if (collected.listed)
             cutoffStart = cutoffBeforeTheTurn;
         record_->setNames(std::move(collected.names));

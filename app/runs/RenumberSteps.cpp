@@ -19,9 +19,6 @@
 
 namespace {
 
-// Dates read from the files between two yields of a renumbering collecting in date order.
-constexpr std::size_t NamesBetweenYields = 32;
-
 } // namespace
 
 // The log drawn from the record, as the rename's is, but for the rare entry that could
@@ -94,14 +91,10 @@ void RenumberSteps::prepare(RunHost& host)
         // keeps the inode), and no entry needs a look after its rename.
         const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
         std::optional<CreationCutoffStart> cutoffStart;
-        std::size_t read = 0;
         NameCollection::Collected collected = collection_.collect(
             folder_.fd(), ext_,
             {expectedCount_, inodesAsRead, true, [&cutoffStart] { cutoffStart = startCreationCutoff(); },
-             [&host, &read] {
-                 if (++read % NamesBetweenYields == 0)
-                     host.yieldToEventLoop();
-             }});
+             [&host] { host.yieldToEventLoop(); }});
         if (collected.listed)
             cutoffStart = cutoffBeforeTheTurn;
         // The cutoff is the listing's, or starts once the folder was read, however long the
