@@ -97,7 +97,7 @@ bool ListingRead::putInOrder()
             shown_ = std::make_shared<ListedNames>(runs_);
         const std::size_t end = std::min(merged_->size(), shownFrom_ + NamesPerCall);
         for (; shownFrom_ < end; ++shownFrom_)
-            if (patternMatchesName(*shownOf_, merged_->name(shownFrom_)))
+            if (patternMatchesName(*shownOf_, merged_->name(shownFrom_), key_))
                 shown_->add(merged_->place(shownFrom_));
         if (shownFrom_ < merged_->size())
             return true;
@@ -130,7 +130,7 @@ bool ListingRead::findsMatches()
         return false;
     for (const EntryNames& run : *runs_)
         for (std::size_t i = 0; i < run.size(); ++i)
-            if (!shownOf_ || patternMatchesName(*shownOf_, run[i]))
+            if (!shownOf_ || patternMatchesName(*shownOf_, run[i], key_))
                 return true;
     return false;
 }

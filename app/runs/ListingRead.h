@@ -66,6 +66,7 @@ private:
     bool mergedAll_ = false;
     std::shared_ptr<ListedNames> shown_;
     std::size_t shownFrom_ = 0; // merged names looked at for shown_
+    std::vector<char16_t> key_; // of the name last looked at
     std::unique_ptr<OrderedListing> ordering_;
     std::shared_ptr<ListedNames> ordered_;
 };
