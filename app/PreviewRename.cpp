@@ -4,7 +4,7 @@
 #include "app/controls/InfoListBox.h"
 #include "app/runs/PreviewSteps.h"
 #include "app/runs/RenameRules.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 #include "ui_Unit1.h"
 
 // The rename's checks with its warnings, then, with no confirmation, no save and no change
@@ -15,12 +15,12 @@ void TForm1::PreviewRename()
 {
     if (runs_.runActive())
         return;
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RunInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
-    std::shared_ptr<const ListedNames> listed = runs_.names().sharedListedNames(folder.fd(), inputs->extension);
+    std::shared_ptr<const ListedNames> listed = runs_.names().sharedListedNames(folder, inputs->extension);
     PreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
                        inputs->extension, std::move(listed), inputs->order);
     runs_.preview(steps);

@@ -1,10 +1,10 @@
 #include "app/Unit1.h"
 
-#include "app/Unit1Guarded.h"
 #include "app/PreviewWindow.h"
-#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
-#include "platform/DirectoryHandle.h"
+#include "app/Unit1Guarded.h"
+#include "app/runs/RenameRules.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
 #include "platform/Registry.h"
 #include "ui_Unit1.h"
@@ -39,7 +39,7 @@ void TForm1::OpenPreviewWindow(PreviewRequest::Kind kind)
     if (!previewWindow_) {
         previewWindow_ = new PreviewWindow(this); // owned by the main window
         previewWindow_->setSharedNames(
-            [this](int directoryFd, const QString& ext) { return runs_.names().sharedListedNames(directoryFd, ext); });
+            [this](const Folder& folder, const QString& ext) { return runs_.names().sharedListedNames(folder, ext); });
         connect(previewWindow_, &PreviewWindow::runRequested, this, [this](PreviewRequest::Kind asked) {
             guarded([this, asked] {
                 if (asked == PreviewRequest::Kind::Renumbering)
@@ -89,7 +89,7 @@ void TForm1::FollowInPreview()
         return;
     previewWindow_->setLanguage(Language);
     const RunInputs inputs = runInputs(1);
-    if (const std::optional<RenameRefusal> refusal = renameRefusal(DirectoryHandle::open(inputs.folder), inputs)) {
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(Folder::open(inputs.folder), inputs)) {
         previewWindow_->showRefusal(refusal->message(Language));
         return;
     }

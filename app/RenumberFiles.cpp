@@ -5,7 +5,7 @@
 #include "app/runs/RenumberPreviewSteps.h"
 #include "app/runs/RenumberSteps.h"
 #include "app/texts/Texts.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
 #include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
@@ -29,7 +29,7 @@ void TForm1::RenumberFiles()
     // Its members trade names in two steps, so it never starts inside another run.
     if (runs_.runActive())
         return;
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RunInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
@@ -55,7 +55,7 @@ void TForm1::PreviewRenumbering()
 {
     if (runs_.runActive())
         return;
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RunInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;

@@ -7,18 +7,18 @@
 #include "app/KeyboardShortcuts.h"
 #include "app/Pictures.h"
 #include "app/QtTranslations.h"
-#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
 #include "app/Unit2.h"
 #include "app/controls/ControlAccessibility.h"
 #include "app/controls/ScreenReaderTree.h"
 #include "app/controls/TypedLengthLimit.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RenameSteps.h"
-#include "platform/dialogs/Dialogs.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/Registry.h"
 #include "platform/ShownNames.h"
+#include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
@@ -401,7 +401,7 @@ QString TForm1::separatorInForce() const
     return RunInputs::separatorInForce(ui->SeparatorCheck->isChecked(), Separator);
 }
 
-std::optional<RunInputs> TForm1::checkedInputs(const DirectoryHandle& folder, Inputs taking)
+std::optional<RunInputs> TForm1::checkedInputs(const Folder& folder, Inputs taking)
 {
     const RunInputs inputs = runInputs(listLinesForTheCheck());
     const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs);
@@ -418,7 +418,7 @@ std::optional<RunInputs> TForm1::checkedInputs(const DirectoryHandle& folder, In
 
 void TForm1::RenFiles()
 {
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RunInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;

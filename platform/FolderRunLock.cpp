@@ -2,17 +2,11 @@
 
 #include "platform/EntryIdentity.h"
 #include "platform/ProgramFolders.h"
-#include "platform/RenameJournal.h"
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -91,25 +85,18 @@ void FolderRunLock::release()
     }
     if (std::exchange(nested_, false))
         return;
-    if (std::exchange(onFolder_, false)) {
-        file_.close();
-        return;
-    }
-    // Removed while still held, so that a run that opens the name afterwards makes a new
-    // file rather than locking this one, which nobody else would then meet.
-    ::unlink(path_.constData());
-    file_.close();
+    unlockOnSystem();
 }
 
-FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
+FolderRunLock::Outcome FolderRunLock::takeOnce(const Folder& folder)
 {
-    struct stat folder {};
-    if (::fstat(directoryFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
+    const std::optional<EntryIdentity> identity = directoryIdentity(folder);
+    if (!identity)
         return Outcome::Unavailable;
+    const auto key = std::make_pair(identity->device, identity->inode);
     {
         HeldFolders& held = heldFolders();
         const std::lock_guard guard(held.mutex);
-        const auto key = std::make_pair(quint64(folder.st_dev), quint64(folder.st_ino));
         if (const auto it = held.count.find(key); it != held.count.end()) {
             ++it->second;
             nested_ = true;
@@ -118,61 +105,27 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
             return Outcome::Taken;
         }
     }
-    // The folder's own lock, through a description of our own (an flock belongs to the open
-    // file description, and the caller's descriptor may be shared or O_PATH).
-    FileDescriptor own(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened {};
-    if (own.valid() && ::fstat(own.get(), &opened) == 0 && sameInode(opened, folder)) {
-        if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) {
-            file_ = std::move(own);
-            onFolder_ = true;
-            device_ = quint64(folder.st_dev);
-            inode_ = quint64(folder.st_ino);
-            HeldFolders& held = heldFolders();
-            const std::lock_guard guard(held.mutex);
-            ++held.count[std::make_pair(device_, inode_)];
-            return Outcome::Taken;
-        }
-        if (errno == EWOULDBLOCK || errno == EINTR)
-            return Outcome::Busy;
-    }
-    const QByteArray path = pathFor(folderJournalKey(directoryFd));
-    if (path.isEmpty())
-        return Outcome::Unavailable;
-    // Any number of tries: each one that loses a race with a holder letting go starts over.
-    for (;;) {
-        FileDescriptor file(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-        struct stat opened {};
-        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
-            || opened.st_uid != ::geteuid())
-            return Outcome::Unavailable;
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            return errno == EWOULDBLOCK || errno == EINTR ? Outcome::Busy : Outcome::Unavailable;
-        }
-        struct stat named {};
-        if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-            continue; // the holder removed it as it let go: lock the file that has the name now
-        file_ = std::move(file);
-        path_ = path;
-        device_ = quint64(folder.st_dev);
-        inode_ = quint64(folder.st_ino);
-        HeldFolders& held = heldFolders();
-        const std::lock_guard guard(held.mutex);
-        ++held.count[std::make_pair(device_, inode_)];
-        return Outcome::Taken;
-    }
+    const Outcome outcome = lockOnSystem(folder);
+    if (outcome != Outcome::Taken)
+        return outcome;
+    device_ = key.first;
+    inode_ = key.second;
+    HeldFolders& held = heldFolders();
+    const std::lock_guard guard(held.mutex);
+    ++held.count[key];
+    return Outcome::Taken;
 }
 
-FolderRunLock::Outcome FolderRunLock::tryTake(int directoryFd)
+FolderRunLock::Outcome FolderRunLock::tryTake(const Folder& folder)
 {
     release();
-    return takeOnce(directoryFd);
+    return takeOnce(folder);
 }
 
-FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiting)
+FolderRunLock::Outcome FolderRunLock::take(const Folder& folder, const Waiting& waiting)
 {
     release();
-    Outcome outcome = takeOnce(directoryFd);
+    Outcome outcome = takeOnce(folder);
     if (outcome != Outcome::Busy)
         return outcome;
     if (waiting.started)
@@ -184,7 +137,7 @@ FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiti
                 return Outcome::Cancelled;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } while (std::chrono::steady_clock::now() < until);
-        outcome = takeOnce(directoryFd);
+        outcome = takeOnce(folder);
         if (outcome != Outcome::Busy)
             return outcome;
     }

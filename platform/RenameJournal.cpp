@@ -1,24 +1,18 @@
+// The journal's records and the rules of its use, the same on every system; where its file
+// lies and how it is written, read and made durable is each system's (RenameJournalFile.h).
 #include "platform/RenameJournal.h"
-#include "platform/FileDescriptor.h"
 
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
 #include "platform/FolderRunLock.h"
 #include "platform/ProgramFolders.h"
+#include "platform/RenameJournalFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace {
 
@@ -151,16 +145,20 @@ std::vector<QByteArray> payloads(QByteArrayView file)
     return found;
 }
 
-bool isPlainName(const QByteArray& name)
+} // namespace
+
+bool isRecordableName(const QByteArray& name)
 {
     return !name.isEmpty() && name.size() <= LongestName && !isDotOrDotDot(name) && !name.contains('/')
            && !name.contains('\0');
 }
 
+namespace {
+
 bool namesArePlain(const JournalStep& step)
 {
-    return isPlainName(step.from) && isPlainName(step.to) && isPlainName(step.via) && step.from != step.to
-           && step.from != step.via && step.to != step.via;
+    return isRecordableName(step.from) && isRecordableName(step.to) && isRecordableName(step.via)
+           && step.from != step.to && step.from != step.via && step.to != step.via;
 }
 
 bool knownKind(quint8 kind)
@@ -289,108 +287,19 @@ std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
     return steps;
 }
 
-// The file's bytes when it is this user's own regular file, else nothing.
-QByteArray readOwnFile(const QByteArray& path)
-{
-    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-        || info.st_size > LongestFile)
-        return {};
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
-void syncFolder(const QByteArray& path)
-{
-    const FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
-        ::fsync(folder.get());
-}
-
-QByteArray folderOf(const QByteArray& path)
-{
-    return path.left(path.lastIndexOf('/'));
-}
-
-// The mark every user's copy can see, whatever its environment, that this folder's steps are
-// in flight in a record only its writer can read: in /tmp itself (not $TMPDIR, which
-// differs between sudo, cron and a session), owned by that user, holding nothing else.
-QByteArray inFlightMarkFor(const QByteArray& folderKey)
-{
-    return folderKey.isEmpty() ? QByteArray() : "/tmp/Corvale-steps-" + folderKey;
-}
-
-void clearOwnMark(const QByteArray& mark)
-{
-    struct stat info {};
-    if (!mark.isEmpty() && ::lstat(mark.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-        ::unlink(mark.constData());
-}
-
 } // namespace
 
-bool EntryProof::isSameEntryAs(const EntryProof& other) const
-{
-    if (device != other.device || inode != other.inode || (mode & S_IFMT) != (other.mode & S_IFMT))
-        return false;
-    if ((bornSeconds || bornNanoseconds) && (other.bornSeconds || other.bornNanoseconds))
-        return bornSeconds == other.bornSeconds && bornNanoseconds == other.bornNanoseconds;
-    if (generation && other.generation)
-        return generation == other.generation;
-    return modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
-}
-
-std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name)
-{
-    if (!isPlainName(name))
-        return std::nullopt;
-    struct statx info {};
-    if (::statx(directoryFd, name.constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_UID | STATX_BTIME | STATX_MTIME,
-                &info)
-        != 0)
-        return std::nullopt;
-    EntryProof proof;
-    proof.device = quint64(makedev(info.stx_dev_major, info.stx_dev_minor));
-    proof.inode = info.stx_ino;
-    if (info.stx_mask & STATX_BTIME) {
-        proof.bornSeconds = info.stx_btime.tv_sec;
-        proof.bornNanoseconds = info.stx_btime.tv_nsec;
-    }
-    proof.mode = info.stx_mode;
-    proof.links = info.stx_nlink;
-    proof.size = info.stx_size;
-    proof.owner = info.stx_uid;
-    proof.modifiedSeconds = info.stx_mtime.tv_sec;
-    proof.modifiedNanoseconds = info.stx_mtime.tv_nsec;
-    // Only where the birth time cannot tell: it costs an open of the entry.
-    if (!(info.stx_mask & STATX_BTIME))
-        proof.generation = inodeGeneration(directoryFd, name.constData(), info.stx_ino);
-    return proof;
-}
-
-RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const QString& folderPath)
+RenameJournal::RenameJournal(const FolderRunLock& lock, const Folder& open, const QString& folderPath)
     : locked_(lock.held()),
       sharesTheFile_(lock.nested()),
       folderPath_(QFile::encodeName(folderPath)),
-      mark_(inFlightMarkFor(folderJournalKey(directoryFd))),
-      path_(pathFor(folderJournalKey(directoryFd)))
+      mark_(journalfile::inFlightMarkFor(folderJournalKey(open))),
+      path_(pathFor(folderJournalKey(open)))
 {
     // The lock must be this folder's: a journal written under another folder's lock could be
     // read by a run that does not wait for this one. The birth time tells this folder from an
     // earlier one that had its inode number, whose journal says nothing about this one.
-    const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd);
+    const std::optional<EntryIdentity> folder = directoryIdentity(open);
     if (!folder || folder->device != lock.folderDevice() || folder->inode != lock.folderInode()) {
         locked_ = false;
     } else if (path_.isEmpty()) {
@@ -400,58 +309,14 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const Q
     }
 }
 
-QByteArray folderJournalKey(int directoryFd)
-{
-    struct statx info {};
-    struct statfs fileSystem {};
-    if (directoryFd < 0 || ::statx(directoryFd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info) != 0
-        || !S_ISDIR(info.stx_mode) || ::fstatfs(directoryFd, &fileSystem) != 0)
-        return {};
-    constexpr long ext = 0xEF53;
-    constexpr long btrfs = 0x9123683E;
-    const long type = long(fileSystem.f_type);
-    int idWords[2];
-    std::memcpy(idWords, &fileSystem.f_fsid, sizeof idWords);
-    QByteArray identity = "type " + QByteArray::number(qint64(type), 16);
-    if ((type == ext || type == btrfs) && (idWords[0] || idWords[1])) {
-        identity += " uuid-id " + QByteArray::number(quint32(idWords[0]), 16) + ':'
-                    + QByteArray::number(quint32(idWords[1]), 16);
-    } else {
-        // Elsewhere the statfs id is made from the device number, or is zero: the folder is
-        // known by where it is (as the kernel names the open folder, whatever path was given).
-        char place[PATH_MAX + 1];
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(directoryFd);
-        const ssize_t size = ::readlink(link.constData(), place, PATH_MAX);
-        if (size <= 0 || place[0] != '/')
-            return {};
-        identity += " at " + QByteArray(place, size);
-    }
-    identity += " inode " + QByteArray::number(quint64(info.stx_ino), 16);
-    return QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32);
-}
-
 RenameJournal::~RenameJournal()
 {
     // A run that leaves nothing open leaves no file.
     // A nested run leaves the file to the run it is nested in, which still writes to it.
     if (file_.valid() && !sharesTheFile_ && openSteps_.empty() && unfinished().empty()) {
-        ::unlink(path_.constData());
-        clearOwnMark(mark_);
+        journalfile::remove(path_);
+        journalfile::clearOwnMark(mark_);
     }
-}
-
-QByteArray RenameJournal::inFlightMarkOf(int directoryFd)
-{
-    return inFlightMarkFor(folderJournalKey(directoryFd));
-}
-
-std::optional<uid_t> RenameJournal::anotherUsersStepsIn(int directoryFd)
-{
-    const QByteArray mark = inFlightMarkOf(directoryFd);
-    struct stat info {};
-    if (mark.isEmpty() || ::lstat(mark.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid == ::geteuid())
-        return std::nullopt;
-    return info.st_uid;
 }
 
 QByteArray RenameJournal::pathFor(const QByteArray& folderKey)
@@ -468,51 +333,33 @@ bool RenameJournal::openForWriting()
         return true;
     if (!locked_)
         return false;
-    const auto failed = [this](const QByteArray& what) {
-        whyNot_ = QFile::decodeName(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    };
-    const QByteArray folder = folderOf(path_);
-    if (!makeOwnFolder(folder)) {
-        struct stat seen {};
-        if (::lstat(folder.constData(), &seen) == 0)
-            errno = S_ISLNK(seen.st_mode) ? ELOOP : EPERM; // not a folder of this user's own
-        else
-            ::mkdir(folder.constData(), 0700); // its errno says why (read-only, full, ...)
-        return failed(folder);
-    }
-    FileDescriptor file(
-        ::open(path_.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    struct stat info {};
+    SystemHandle file = journalfile::openOwn(path_, whyNot_);
     if (!file.valid())
-        return failed(path_);
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        errno = EPERM;
-        return failed(path_);
-    }
+        return false;
     // What the file holds already is kept when it is this folder's journal read whole;
     // anything else (torn, another folder's, not ours) was never acted on and goes.
-    const QByteArray existing = readOwnFile(path_);
+    const QByteArray existing = journalfile::readOwn(path_, LongestFile);
     const std::vector<QByteArray> records = payloads(existing);
     qint64 whole = 0;
     for (const QByteArray& payload : records)
         whole += 8 + payload.size() + ChecksumSize;
     if (records.empty() || !isHeaderOf(records.front(), folder_) || whole != existing.size()) {
-        if (::ftruncate(file.get(), 0) != 0 || !writeAll(file.get(), frame(headerPayload(folder_, folderPath_))))
-            return failed(path_);
-        whole = ::lseek(file.get(), 0, SEEK_END);
+        if (!journalfile::truncate(file, 0) || !journalfile::append(file, frame(headerPayload(folder_, folderPath_)))) {
+            whyNot_ = journalfile::lastError(path_);
+            return false;
+        }
+        whole = journalfile::size(file);
     }
-    if (::fdatasync(file.get()) != 0)
-        return failed(path_);
-    syncFolder(folderOf(path_));
+    if (!journalfile::sync(file)) {
+        whyNot_ = journalfile::lastError(path_);
+        return false;
+    }
+    journalfile::syncFolderOf(path_);
     baseSize_ = whole;
     writtenEnd_ = whole;
     file_ = std::move(file);
     // Before the first step: a run killed from now on may leave steps in flight here.
-    if (!mark_.isEmpty())
-        if (const int mark = ::open(mark_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            mark >= 0)
-            ::close(mark);
+    journalfile::setOwnMark(mark_);
     return true;
 }
 
@@ -520,17 +367,17 @@ bool RenameJournal::append(const QByteArray& record, bool sync)
 {
     if (!file_.valid())
         return false;
-    if (!writeAll(file_.get(), frame(record))) {
-        whyNot_ = QFile::decodeName(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (!journalfile::append(file_, frame(record))) {
+        whyNot_ = journalfile::lastError(path_);
         // A torn record would end every reading there, hiding the records written after it.
-        if (::ftruncate(file_.get(), writtenEnd_) != 0)
+        if (!journalfile::truncate(file_, writtenEnd_))
             file_.close();
         return false;
     }
-    writtenEnd_ = ::lseek(file_.get(), 0, SEEK_END);
-    if (!sync || ::fdatasync(file_.get()) == 0)
+    writtenEnd_ = journalfile::size(file_);
+    if (!sync || journalfile::sync(file_))
         return true;
-    whyNot_ = QFile::decodeName(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    whyNot_ = journalfile::lastError(path_);
     return false;
 }
 
@@ -564,7 +411,7 @@ std::vector<RenameJournal::StepId> RenameJournal::beginAll(const std::vector<Jou
         openSteps_.push_back(recorded.id);
         ids.push_back(recorded.id);
     }
-    if (written && ::fdatasync(file_.get()) == 0)
+    if (written && journalfile::sync(file_))
         return ids;
     for (const StepId id : ids)
         end(id);
@@ -586,15 +433,14 @@ void RenameJournal::end(StepId step)
     append(endPayload(step), false);
     const auto mine = std::find(openSteps_.begin(), openSteps_.end(), step);
     if (mine == openSteps_.end()) {
-        baseSize_ = ::lseek(file_.get(), 0, SEEK_END); // an earlier run's: its end is kept
+        baseSize_ = journalfile::size(file_); // an earlier run's: its end is kept
         return;
     }
     openSteps_.erase(mine);
     // With nothing of this run open the file goes back to what it held before the run; the
     // next begin's sync makes that durable with it.
     // A nested run on the same folder that wrote after us keeps what it wrote.
-    if (openSteps_.empty() && ::lseek(file_.get(), 0, SEEK_END) == writtenEnd_
-        && ::ftruncate(file_.get(), baseSize_) == 0)
+    if (openSteps_.empty() && journalfile::size(file_) == writtenEnd_ && journalfile::truncate(file_, baseSize_))
         writtenEnd_ = baseSize_;
 }
 
@@ -602,7 +448,7 @@ std::vector<JournalStep> RenameJournal::unfinished() const
 {
     if (!locked_)
         return {};
-    const std::vector<QByteArray> records = payloads(readOwnFile(path_));
+    const std::vector<QByteArray> records = payloads(journalfile::readOwn(path_, LongestFile));
     if (records.empty() || !isHeaderOf(records.front(), folder_))
         return {};
     std::vector<JournalStep> steps = parseSteps(records);
@@ -617,11 +463,11 @@ void RenameJournal::compact()
     const std::vector<JournalStep> open = unfinished();
     file_.close();
     openSteps_.clear();
-    const QByteArray temporary = path_ + ".new";
-    ::unlink(temporary.constData()); // left by a run killed as it compacted
+    const QByteArray aside = path_ + ".new";
+    journalfile::remove(aside); // left by a run killed as it compacted
     if (open.empty()) {
-        ::unlink(path_.constData());
-        clearOwnMark(mark_);
+        journalfile::remove(path_);
+        journalfile::clearOwnMark(mark_);
         return;
     }
     QByteArray bytes = frame(headerPayload(folder_, folderPath_));
@@ -630,12 +476,5 @@ void RenameJournal::compact()
         if (step.placeholder)
             bytes += frame(placeholderPayload(step.id, *step.placeholder));
     }
-    const FileDescriptor file(
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.valid() || !writeAll(file.get(), bytes) || ::fdatasync(file.get()) != 0
-        || ::rename(temporary.constData(), path_.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return;
-    }
-    syncFolder(folderOf(path_));
+    journalfile::replace(path_, aside, bytes);
 }

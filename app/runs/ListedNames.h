@@ -2,6 +2,7 @@
 
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RenameRules.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>
@@ -17,14 +17,14 @@ constexpr std::size_t NamesPerCall = MatchingEntryListing::EntriesPerRun;
 ListingRead::ListingRead(const QString& folder, const QString& extension, EntryOrder order)
     : readPattern_(extension), shownExtension_(extension), order_(order)
 {
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
-    watch_ = FolderChangeWatch::start(handle.fd());
-    listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, watch_.watching());
+    const Folder handle = Folder::open(folder);
+    watch_ = FolderChangeWatch::start(handle);
+    listing_ = std::make_unique<MatchingEntryListing>(handle, extension, watch_.watching());
     listing_->keepNames();
     runs_ = listing_->runs();
     merged_ = std::make_shared<ListedNames>(runs_);
     if (order_ != EntryOrder::Folder)
-        orderFolder_ = OrderedListing::sameFolder(handle.fd());
+        orderFolder_ = handle.another();
 }
 
 ListingRead::~ListingRead() = default;
@@ -39,9 +39,9 @@ bool ListingRead::serve(const QString& folder, const QString& extension, EntryOr
 {
     if (failed_ || !watch_.watching())
         return false;
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
+    const Folder handle = Folder::open(folder);
     const ExtensionPattern wanted(extension);
-    if (!handle.isOpen() || !readPattern_.covers(wanted) || !watch_.vouchesFor(handle.fd()))
+    if (!handle.isOpen() || !readPattern_.covers(wanted) || !watch_.vouchesFor(handle))
         return false;
     if (!sameNamesAsShown(wanted)) {
         shownOf_.reset();
@@ -59,9 +59,9 @@ bool ListingRead::serve(const QString& folder, const QString& extension, EntryOr
         ordered_.reset();
     }
     if (order_ == EntryOrder::Folder)
-        orderFolder_ = FileDescriptor();
-    else if (!ordering_ && !ordered_ && !orderFolder_.valid())
-        orderFolder_ = OrderedListing::sameFolder(handle.fd());
+        orderFolder_ = Folder();
+    else if (!ordering_ && !ordered_ && !orderFolder_.isOpen())
+        orderFolder_ = handle.another();
     listed_ = false;
     return true;
 }
@@ -135,8 +135,8 @@ bool ListingRead::findsMatches()
     return false;
 }
 
-bool ListingRead::vouchesFor(int directoryFd, const QString& extension, EntryOrder order)
+bool ListingRead::vouchesFor(const Folder& folder, const QString& extension, EntryOrder order)
 {
     return listed_ && lowerAsciiLetters(shownExtension_) == extension && order_ == order
-           && watch_.vouchesFor(directoryFd);
+           && watch_.vouchesFor(folder);
 }

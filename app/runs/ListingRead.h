@@ -2,7 +2,7 @@
 
 #include "app/runs/ListedNames.h"
 #include "platform/EntryOrder.h"
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
 #include "platform/FolderChangeWatch.h"
 #include "platform/NtfsNames.h"
 
@@ -45,8 +45,8 @@ public:
     void markListed() { listed_ = true; }
     bool listed() const { return listed_; }
     // Listed names of `extension` (as the rename takes it, ASCII letters lowered) in `order`
-    // in the very folder `directoryFd` is open on, with no change of its names reported.
-    bool vouchesFor(int directoryFd, const QString& extension, EntryOrder order);
+    // in the very folder `folder` is open on, with no change of its names reported.
+    bool vouchesFor(const Folder& folder, const QString& extension, EntryOrder order);
 
 private:
     bool sameNamesAsShown(const ExtensionPattern& pattern) const;
@@ -58,7 +58,7 @@ private:
     QString shownExtension_;                  // what the listing it serves shows
     std::optional<ExtensionPattern> shownOf_; // where that matches fewer names than the read keeps
     EntryOrder order_;
-    FileDescriptor orderFolder_; // where the dates are read, for an order other than the folder's
+    Folder orderFolder_; // where the dates are read, for an order other than the folder's
     bool failed_ = false;
     bool listed_ = false;
     // The names in the folder's order, all the read keeps; those shown, where fewer; in order.

@@ -45,10 +45,10 @@ bool NameCollection::listingUnderWayFindsMatches()
     return read_ && !read_->listed() && read_->findsMatches();
 }
 
-std::optional<EntryNames> NameCollection::takeListedNames(int directoryFd, const QString& extension)
+std::optional<EntryNames> NameCollection::takeListedNames(const Folder& folder, const QString& extension)
 {
     std::unique_ptr<ListingRead> listed = std::move(read_);
-    if (!listed || !listed->vouchesFor(directoryFd, extension, order_))
+    if (!listed || !listed->vouchesFor(folder, extension, order_))
         return std::nullopt;
     const std::shared_ptr<ListedNames> names = listed->names();
     listed.reset(); // and what else it held of the names' runs
@@ -59,25 +59,25 @@ std::optional<EntryNames> NameCollection::takeListedNames(int directoryFd, const
     return names->takeInOrder();
 }
 
-NameCollection::Collected NameCollection::collect(int directoryFd, const QString& extension, const HowToCollect& how)
+NameCollection::Collected NameCollection::collect(const Folder& folder, const QString& extension, const HowToCollect& how)
 {
     if (how.mayTakeListed)
-        if (std::optional<EntryNames> listed = takeListedNames(directoryFd, extension);
+        if (std::optional<EntryNames> listed = takeListedNames(folder, extension);
             listed && (listed->hasInodes() || !how.withInodes))
             return {std::move(*listed), true};
     EntryNames read = listMatchingEntries(
-        directoryFd, extension, how.expectedCount, how.withInodes, how.onceRead ? how.onceRead : [] {});
+        folder, extension, how.expectedCount, how.withInodes, how.onceRead ? how.onceRead : [] {});
     std::size_t named = 0;
     const auto betweenNames = [&how, &named] {
         if (how.yield && ++named % NamesBetweenYields == 0)
             how.yield();
     };
-    return {orderedEntries(directoryFd, std::move(read), order_, betweenNames), false};
+    return {orderedEntries(folder, std::move(read), order_, betweenNames), false};
 }
 
-std::shared_ptr<const ListedNames> NameCollection::sharedListedNames(int directoryFd, const QString& extension)
+std::shared_ptr<const ListedNames> NameCollection::sharedListedNames(const Folder& folder, const QString& extension)
 {
-    if (!read_ || !read_->vouchesFor(directoryFd, extension, order_))
+    if (!read_ || !read_->vouchesFor(folder, extension, order_))
         return nullptr;
     return read_->names();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class Folder;
 class ListingRead;
 
 // The entries of a folder that match an extension, in the order a series is numbered in,
@@ -42,7 +43,7 @@ public:
     bool listingUnderWayFindsMatches();
 
     // What a run collects: the names the last listing handed out, when it listed `extension`
-    // (ASCII letters lowered) in this order in the very folder `directoryFd` is open on and
+    // (ASCII letters lowered) in this order in the very folder `folder` is open on and
     // the kernel has reported no change of the folder's names since before it was read;
     // taken once, and any listing started afterwards ends the offer. Else the folder's own
     // names, read now: sorted, `onceRead` called between the read and the sort, each kept
@@ -60,14 +61,14 @@ public:
         std::function<void()> onceRead;
         std::function<void()> yield;
     };
-    Collected collect(int directoryFd, const QString& extension, const HowToCollect& how);
+    Collected collect(const Folder& folder, const QString& extension, const HowToCollect& how);
     // The listing's names on the same terms, left on offer: for a preview, which only reads them.
-    std::shared_ptr<const ListedNames> sharedListedNames(int directoryFd, const QString& extension);
+    std::shared_ptr<const ListedNames> sharedListedNames(const Folder& folder, const QString& extension);
     // How many entries of `folder` match `extension`, as a listing counts them.
     static qint64 count(const QString& folder, const QString& extension);
 
 private:
-    std::optional<EntryNames> takeListedNames(int directoryFd, const QString& extension);
+    std::optional<EntryNames> takeListedNames(const Folder& folder, const QString& extension);
 
     EntryOrder order_ = EntryOrder::Folder;
     std::unique_ptr<ListingRead> read_; // under way, or handed out and on offer

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-class DirectoryHandle;
+class Folder;
 
 // Why a rename will not start: the warning, and the control the focus moves to.
 struct RenameRefusal {
@@ -23,4 +23,4 @@ struct RenameRefusal {
 
 // The rename's checks in their order: the folder (open, not the root, no system folder), the extension,
 // the separator while the switch is on, the common name, and a list with at least a line.
-std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RunInputs& inputs);
+std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RunInputs& inputs);

@@ -17,7 +17,7 @@ namespace {
 
 } // namespace
 
-RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+RenameSteps::RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
                          NameCollection& collection)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
@@ -33,14 +33,14 @@ void RenameSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
     const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
-    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
         // Another run on this folder ends first, and what an interrupted one left is
         // finished, so that this run numbers as if it had not been.
-        turn_.take(folder_.fd(), folderPath_, host);
+        turn_.take(folder_, folderPath_, host);
         if (turn_.cancelled()) {
             count_ = 0;
             return;
@@ -52,12 +52,12 @@ void RenameSteps::prepare(RunHost& host)
         // been born by then.
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_) && keepsBirthTimes(folder_);
         std::optional<CreationCutoffStart> cutoffStart;
         // Dates are read with the window answering now and then; the folder is this run's
         // meanwhile.
         NameCollection::Collected collected = collection_.collect(
-            folder_.fd(), ext,
+            folder_, ext,
             {expectedCount_, inodesAsRead, inodesAsRead, [&cutoffStart] { cutoffStart = startCreationCutoff(); },
              [&host] { host.yieldToEventLoop(); }});
         if (collected.listed)
@@ -92,7 +92,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     // it is not even tried.
     live = live && !turn_.refusedUnrecorded();
     const bool renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
-                         && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+                         && renameNoReplace(folder_, oldName, newBytes, turn_.journal());
     if (!renamed)
         turn_.refusedUnrecorded();
     record_->addOutcome(separator, extension, renamed);
@@ -101,7 +101,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     if (renamed) {
         if (record_->knowsEntriesAsCollected())
             record_->addRenamedAsCollected();
-        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_, newBytes))
             record_->addRenamed(*entry);
     }
     return {renamed, QString()};

@@ -5,9 +5,9 @@
 #include "app/runs/RenameRecord.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
 
 #include <QString>
@@ -34,7 +34,7 @@ public:
     // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
     // the record says the run was; `expectedCount` sizes the collection; the names come
     // from `collection`, in its order, the listing's where they spare reading the folder again.
-    RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+    RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
                 NameCollection& collection);
 
     void prepare(RunHost& host) override;
@@ -48,7 +48,7 @@ public:
     qint64 owedCount() override { return count(); }
 
 private:
-    DirectoryHandle folder_;
+    Folder folder_;
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;

@@ -6,8 +6,8 @@
 #include "app/runs/RenumberFolder.h"
 #include "app/runs/RenumberPlan.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <memory>
@@ -21,7 +21,7 @@ class RenumberSteps : public RunSteps {
 public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
     // The names come from `collection`, in its order, as for the rename.
-    RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
+    RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
                   std::size_t expectedCount, NameCollection& collection);
 
     void prepare(RunHost& host) override;
@@ -33,7 +33,7 @@ public:
     qint64 owedCount() override { return count(); }
 
 private:
-    DirectoryHandle folder_;
+    Folder folder_;
     QString folderPath_;
     QString commonName_;
     QString separator_;

@@ -1,7 +1,7 @@
 #include "app/runs/UndoKeeper.h"
 
 #include "app/runs/RemainingUndo.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 #include "platform/EntryIdentity.h"
 
 #include <optional>
@@ -39,8 +39,8 @@ void UndoKeeper::forgetUndone(const KeptUndo& undone)
 
 void UndoKeeper::offerSaved(const QString& folderPath, quint64 runNumber)
 {
-    const DirectoryHandle folder = DirectoryHandle::open(folderPath);
-    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder.fd()) : std::nullopt;
+    const Folder folder = Folder::open(folderPath);
+    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder) : std::nullopt;
     if (!identity || (kept_ && kept_->folder() == *identity))
         return;
     QString note;

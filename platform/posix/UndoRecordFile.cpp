@@ -1,8 +1,8 @@
 #include "platform/UndoRecordFile.h"
 
-#include "platform/FileDescriptor.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -301,17 +301,7 @@ std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
         return ignored(QStringLiteral("not a private file of this user's"));
     if (info.st_size > LongestFile)
         return ignored(QStringLiteral("too large"));
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
+    const QByteArray bytes = readUpTo(file.get(), qsizetype(info.st_size));
     SavedUndo undo;
     undo.file = fileOf(info);
     const QString why = parse(bytes, folder, undo);

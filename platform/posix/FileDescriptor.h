@@ -15,6 +15,8 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
+    // Hands the descriptor over to another owner.
+    int release() { return std::exchange(fd_, -1); }
     bool valid() const { return fd_ >= 0; }
     // Closes now, reporting the error that close() may be the first to see.
     bool close();
@@ -26,3 +28,6 @@ private:
 // Writes all of `bytes` at the descriptor's position, going on after a short write or a
 // signal; false on the first error.
 bool writeAll(int fd, const QByteArray& bytes);
+// Reads up to `size` bytes from the descriptor's position, going on after a short read or a
+// signal, until the end or the first error.
+QByteArray readUpTo(int fd, qsizetype size);

@@ -1,4 +1,4 @@
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -23,6 +23,22 @@ bool FileDescriptor::close()
 {
     const int fd = std::exchange(fd_, -1);
     return fd < 0 || ::close(fd) == 0;
+}
+
+QByteArray readUpTo(int fd, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
