@@ -226,7 +226,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
     if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
         return QStringLiteral("torn or corrupted");
-    const QString why = readEntries(in, count, undo);
+    QString why = readEntries(in, count, undo);
     if (!why.isEmpty())
         return why;
     // Nothing between the last entry and the checksum.
