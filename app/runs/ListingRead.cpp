@@ -2,8 +2,8 @@
 
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RenameRules.h"
-#include "platform/Folder.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 
 #include <algorithm>
 
@@ -78,30 +78,42 @@ bool ListingRead::readMore()
 
 bool ListingRead::putInOrder()
 {
-    if (!mergedAll_) {
-        if (merged_->size() == 0)
-            merged_->reserve(listing_->namesRead());
-        QByteArrayView name;
-        for (std::size_t i = 0; i < NamesPerCall && !mergedAll_; ++i) {
-            if (listing_->next(name))
-                merged_->add(listing_->lastPlace());
-            else
-                mergedAll_ = true;
+    return mergeMore() || siftMore() || orderMore();
+}
+
+bool ListingRead::mergeMore()
+{
+    if (mergedAll_)
+        return false;
+    if (merged_->size() == 0)
+        merged_->reserve(listing_->namesRead());
+    QByteArrayView name;
+    for (std::size_t i = 0; i < NamesPerCall; ++i) {
+        if (!listing_->next(name)) {
+            mergedAll_ = true;
+            listing_.reset();
+            return false;
         }
-        if (!mergedAll_)
-            return true;
-        listing_.reset();
+        merged_->add(listing_->lastPlace());
     }
-    if (shownOf_) {
-        if (!shown_)
-            shown_ = std::make_shared<ListedNames>(runs_);
-        const std::size_t end = std::min(merged_->size(), shownFrom_ + NamesPerCall);
-        for (; shownFrom_ < end; ++shownFrom_)
-            if (patternMatchesName(*shownOf_, merged_->name(shownFrom_), key_))
-                shown_->add(merged_->place(shownFrom_));
-        if (shownFrom_ < merged_->size())
-            return true;
-    }
+    return true;
+}
+
+bool ListingRead::siftMore()
+{
+    if (!shownOf_)
+        return false;
+    if (!shown_)
+        shown_ = std::make_shared<ListedNames>(runs_);
+    const std::size_t end = std::min(merged_->size(), shownFrom_ + NamesPerCall);
+    for (; shownFrom_ < end; ++shownFrom_)
+        if (patternMatchesName(*shownOf_, merged_->name(shownFrom_), key_))
+            shown_->add(merged_->place(shownFrom_));
+    return shownFrom_ < merged_->size();
+}
+
+bool ListingRead::orderMore()
+{
     if (order_ == EntryOrder::Folder || ordered_)
         return false;
     if (!ordering_)
@@ -137,6 +149,5 @@ bool ListingRead::findsMatches()
 
 bool ListingRead::vouchesFor(const Folder& folder, const QString& extension, EntryOrder order)
 {
-    return listed_ && lowerAsciiLetters(shownExtension_) == extension && order_ == order
-           && watch_.vouchesFor(folder);
+    return listed_ && lowerAsciiLetters(shownExtension_) == extension && order_ == order && watch_.vouchesFor(folder);
 }

@@ -50,6 +50,10 @@ public:
 
 private:
     bool sameNamesAsShown(const ExtensionPattern& pattern) const;
+    // Each a few names further, between two yields; false once done.
+    bool mergeMore();
+    bool siftMore();
+    bool orderMore();
 
     FolderChangeWatch watch_;
     std::unique_ptr<MatchingEntryListing> listing_; // while it reads and merges its runs
