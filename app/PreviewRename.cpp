@@ -22,6 +22,6 @@ void TForm1::PreviewRename()
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
     std::shared_ptr<const ListedNames> listed = runs_.names().sharedListedNames(folder, inputs->extension);
     PreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
-                       inputs->extension, std::move(listed), inputs->order);
+                       inputs->extension, std::move(listed), inputs->order, inputs->companions);
     runs_.preview(steps);
 }

@@ -6,20 +6,8 @@
 #include "app/runs/RenumberSteps.h"
 #include "app/texts/Texts.h"
 #include "platform/Folder.h"
-#include "platform/NtfsNames.h"
 #include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
-
-namespace {
-
-// The renumbering trades the names of one extension's series; a list of extensions is for
-// the rename alone.
-bool refusesTheMask(const RunInputs& inputs)
-{
-    return isExtensionList(inputs.extension);
-}
-
-} // namespace
 
 // The rename's checks, a question of its own and the rename's save; then every entry the
 // rename would collect ends under the series name of its position, whichever member held
@@ -33,10 +21,6 @@ void TForm1::RenumberFiles()
     const std::optional<RunInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
-    if (refusesTheMask(*inputs)) {
-        refuse(RenameRefusal{Texts::InvalidMask, RenameRefusal::Control::ExtBox, {}});
-        return;
-    }
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
                                             localized(Texts::ConfirmRenumber, Ext));
     if (!confirmed || runs_.runActive())
@@ -45,7 +29,8 @@ void TForm1::RenumberFiles()
     SaveSettings();
 
     RenumberSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
-                        inputs->extension, static_cast<std::size_t>(ui->InfoList->count()), runs_.names());
+                        inputs->extension, static_cast<std::size_t>(ui->InfoList->count()), runs_.names(),
+                        inputs->companions);
     runs_.run(steps);
 }
 
@@ -59,12 +44,8 @@ void TForm1::PreviewRenumbering()
     const std::optional<RunInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
-    if (refusesTheMask(*inputs)) {
-        refuse(RenameRefusal{Texts::InvalidMask, RenameRefusal::Control::ExtBox, {}});
-        return;
-    }
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
-                               inputs->extension, inputs->order);
+                               inputs->extension, inputs->order, inputs->companions);
     runs_.preview(steps);
 }

@@ -393,7 +393,8 @@ RunInputs TForm1::runInputs(qsizetype listLines) const
             lowerAsciiLetters(ui->ExtBox->currentText()),
             listLines,
             Dir,
-            runs_.numberingOrder()};
+            runs_.numberingOrder(),
+            numberCompanions_};
 }
 
 QString TForm1::separatorInForce() const
@@ -430,7 +431,8 @@ void TForm1::RenFiles()
 
     // The switch may be toggled during the run, and a rename started inside its yields sets
     // the separator and extension its remaining entries take.
-    NewNames names{inputs->commonName, inputs->separator, [this] { return separatorInForce(); }, [] { return Ext; }};
+    NewNames names{inputs->commonName, inputs->separator, [this] { return separatorInForce(); }, [] { return Ext; },
+                   inputs->companions};
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(std::move(folder), inputs->folder, std::move(names),
                       static_cast<std::size_t>(ui->InfoList->count()), runs_.names());

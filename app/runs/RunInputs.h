@@ -15,6 +15,7 @@ struct RunInputs {
     qsizetype listLines = 0; // lines in the list, whatever they show
     QString folder{};
     EntryOrder order = EntryOrder::Folder;
+    bool companions = false; // each photo's companions are numbered with it
 
     // The separator the new names take: none while the switch is off.
     QString separatorInForce() const { return separatorInForce(separatorOn, separator); }
