@@ -69,8 +69,7 @@ void RenameSteps::prepare(RunHost& host)
         if (collected.listed)
             cutoffStart = cutoffBeforeTheTurn;
         photoCount_ = static_cast<qint64>(collected.names.size());
-        record_->setNames(names_.companions ? withCompanions(std::move(collected.names))
-                                            : std::move(collected.names));
+        record_->setNames(names_.companions ? withCompanions(std::move(collected.names)) : std::move(collected.names));
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeCreationCutoff(cutoffStart.value_or(startCreationCutoff())));
     }
