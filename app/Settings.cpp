@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "app/Texts.h"
 #include "platform/DirectoryListing.h"
+#include "platform/ProgramFolders.h"
 #include "platform/Registry.h"
 #include "platform/ShownNames.h"
 #include "platform/SystemFolders.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString defaultFolder()
 {
-    return firstStartFolder(QCoreApplication::applicationDirPath());
+    return firstStartFolder(programFolder());
 }
 
 // One load of the settings, value by value in the order of the calls: a value present is
