@@ -1,6 +1,6 @@
 #include "app/FocusFrameStyle.h"
 
-#include "app/PaletteColours.h"
+#include "app/controls/PaletteColours.h"
 #include "app/controls/FocusFrame.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/DroppedPlace.h"
-#include "app/GuardedHandler.h"
+#include "app/Unit1Guarded.h"
 #include "app/Settings.h"
 #include "platform/DirectoryListing.h"
 #include "platform/ShownNames.h"

@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "app/GuardedHandler.h"
+#include "app/Unit1Guarded.h"
 #include "app/Settings.h"
 #include "platform/Registry.h"
 

@@ -1,6 +1,6 @@
 #include "app/Pictures.h"
 
-#include "app/PaletteColours.h"
+#include "app/controls/PaletteColours.h"
 
 #include <QLatin1StringView>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/PreviewFill.h"
 
-#include "app/RenumberPreviewSteps.h"
+#include "app/runs/RenumberPreviewSteps.h"
 #include "app/runs/PreviewSteps.h"
 #include "platform/DirectoryHandle.h"
 
@@ -10,7 +10,7 @@ namespace {
 constexpr qint64 SliceNanoseconds = 8'000'000;
 constexpr qsizetype EntriesBetweenClockReads = 256;
 
-std::unique_ptr<ForeseeingSteps> stepsFor(const PreviewRequest& request, const SharedNamesOffer& sharedNames)
+std::unique_ptr<PreviewingSteps> stepsFor(const PreviewRequest& request, const SharedNamesOffer& sharedNames)
 {
     DirectoryHandle folder = DirectoryHandle::open(request.folder);
     if (request.kind == PreviewRequest::Kind::Renumbering)
@@ -60,7 +60,7 @@ void PreviewFill::stop()
 {
     slices_.stop();
     if (steps_)
-        steps_->letGo();
+        steps_->abandon();
     steps_.reset();
     rows_.reset();
 }
@@ -92,7 +92,7 @@ void PreviewFill::workASlice()
             return;
         }
         for (const qsizetype last = std::min(count_, next_ + EntriesBetweenClockReads); next_ < last; ++next_) {
-            const ForeseeingSteps::Foreseen entry = steps_->foreseen(next_);
+            const PreviewingSteps::PreviewedStep entry = steps_->previewed(next_);
             rows_->append(entry.oldName, entry.planned.newBytes, outcomeOf(kind_, entry.oldName, entry.planned));
         }
     }

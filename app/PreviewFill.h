@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class ForeseeingSteps;
+class PreviewingSteps;
 class ListedNames;
 
 // The folder's names as the window's listing found them, proven current, when they are.
@@ -52,7 +52,7 @@ private:
 
     QTimer slices_;
     SharedNamesOffer sharedNames_;
-    std::unique_ptr<ForeseeingSteps> steps_;
+    std::unique_ptr<PreviewingSteps> steps_;
     std::shared_ptr<PreviewRows> rows_;
     PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;
     QString commonName_;

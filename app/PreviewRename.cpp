@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "app/RenameRules.h"
+#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
 #include "app/controls/InfoListBox.h"
 #include "app/runs/PreviewSteps.h"
@@ -23,5 +23,5 @@ void TForm1::PreviewRename()
     std::shared_ptr<const ListedNames> listed = runs_.sharedListedNames(folder.fd(), inputs->extension);
     PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
                        inputs->extension, std::move(listed), runs_.numberingOrder());
-    runs_.foresee(steps);
+    runs_.preview(steps);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RenameRules.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/ListedNames.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "app/PreviewTableModel.h"
 
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "platform/ShownNames.h"
 
 #include <limits>

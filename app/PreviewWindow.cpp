@@ -2,7 +2,7 @@
 
 #include "app/DesignedFont.h"
 #include "app/PreviewTableModel.h"
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "app/runs/PreviewSteps.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/Utf8Text.h"
@@ -80,7 +80,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     folderChangeOwed_.setSingleShot(true);
     folderChangeOwed_.setInterval(FolderStillMilliseconds);
     connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { folderChangeOwed_.start(); });
-    connect(&folderChangeOwed_, &QTimer::timeout, this, &PreviewWindow::foreseeAgain);
+    connect(&folderChangeOwed_, &QTimer::timeout, this, &PreviewWindow::previewAgain);
     // Names are measured in the rows in sight only, so the columns fit again after a scroll.
     columnsToFit_.setSingleShot(true);
     columnsToFit_.setInterval(50);
@@ -128,7 +128,7 @@ void PreviewWindow::follow(const PreviewRequest& request)
     if (otherFolder)
         watchFolder(request.folder);
     setTexts();
-    foreseeAgain();
+    previewAgain();
 }
 
 void PreviewWindow::showRefusal(const QString& message)
@@ -140,7 +140,7 @@ void PreviewWindow::showRefusal(const QString& message)
     showSummary();
 }
 
-void PreviewWindow::foreseeAgain()
+void PreviewWindow::previewAgain()
 {
     if (!request_ || !refusal_.isNull())
         return;

@@ -50,7 +50,7 @@ private:
     void showRows(std::shared_ptr<const PreviewRows> rows);
     void showSummary();
     void watchFolder(const QString& folder);
-    void foreseeAgain();
+    void previewAgain();
 
     qint32 language_ = 0;
     PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;

@@ -1,8 +1,8 @@
 #include "app/Unit1.h"
 
-#include "app/GuardedHandler.h"
+#include "app/Unit1Guarded.h"
 #include "app/PreviewWindow.h"
-#include "app/RenameRules.h"
+#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/NtfsNames.h"

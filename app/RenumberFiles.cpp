@@ -1,11 +1,11 @@
 #include "app/Unit1.h"
 
-#include "app/RenameRules.h"
-#include "app/RenumberPreviewSteps.h"
-#include "app/RenumberSteps.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/RenumberPreviewSteps.h"
+#include "app/runs/RenumberSteps.h"
 #include "app/Settings.h"
-#include "app/Texts.h"
-#include "platform/Dialogs.h"
+#include "app/texts/Texts.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/NtfsNames.h"
 #include "ui_Unit1.h"
@@ -70,5 +70,5 @@ void TForm1::PreviewRenumbering()
     RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
                                inputs->separatorOn ? inputs->separator : QString(), inputs->extension,
                                runs_.numberingOrder());
-    runs_.foresee(steps);
+    runs_.preview(steps);
 }

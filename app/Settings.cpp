@@ -1,7 +1,7 @@
 #include "app/Settings.h"
 
 #include "BuildInfo.h"
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/ProgramFolders.h"
 #include "platform/Registry.h"

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/runs/UndoSteps.h"
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/DirectoryListing.h"
 #include "platform/SystemFolders.h"
 #include "ui_Unit1.h"

@@ -2,7 +2,7 @@
 
 #include "app/DroppedPlace.h"
 #include "app/PreviewFill.h"
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "app/runs/RenameChecks.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"

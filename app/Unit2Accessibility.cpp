@@ -5,8 +5,8 @@
 #include "app/Unit2.h"
 
 #include "BuildInfo.h"
-#include "app/Texts.h"
-#include "app/controls/ReaderTree.h"
+#include "app/texts/Texts.h"
+#include "app/controls/ScreenReaderTree.h"
 #include "ui_Unit2.h"
 
 #include <QRegularExpression>

@@ -1,54 +1,44 @@
-# Fails when a file of FOLDER
-#   - includes, by a quoted path, anything that is not a file of FOLDER itself (such as
-#     "app/Unit1.h" or "../app/Unit1.h"), or names a path with ".." in angle brackets, unless
-#     OWN_HEADERS_ONLY is OFF (a layer that builds on other folders' headers). Quoted paths
-#     are written from the source tree's root (ROOT), as every include of the project is, so
-#     that each one shows its layer; a header generated into the build (ui_*.h, BuildInfo.h)
-#     is the one exception;
-#   - includes Qt Widgets by its module path (<QtWidgets/QWidget>, <QtWidgets>), which the
-#     include paths do not hide, unless the file is one of WIDGETS_ALLOWED (names without
-#     their extension: "Dialogs" for Dialogs.h and Dialogs.cpp).
-# The include paths keep app/ and the bare widget headers (<QWidget>) out of sight of the
-# services; this catches what they let through.
-#   cmake -DFOLDER=<folder> -DROOT=<source tree> [-DOWN_HEADERS_ONLY=OFF] [-DWIDGETS_ALLOWED=Dialogs]
+# Fails when a source of one library includes what its layer may not see:
+#   - by a quoted path, a header that is not among ALLOWED (the headers of the library itself
+#     and of the libraries below it), or a path with "..". Quoted paths are written from the
+#     source tree's root (ROOT), so that each one shows its layer; a header generated into the
+#     build (ui_*.h, BuildInfo.h) is the one exception;
+#   - Qt Widgets by its module path (<QtWidgets/QWidget>, <QtWidgets>), which no include path
+#     hides, unless WIDGETS is ON.
+# The rule follows the library's own list of sources, wherever a file lies.
+#   cmake -DROOT=<source tree> -DLIBRARY=<name> -DSOURCES=<file> -DALLOWED=<file> [-DWIDGETS=ON]
 #         -P CheckLayering.cmake
+# SOURCES and ALLOWED name files holding one root-relative path per line.
 cmake_minimum_required(VERSION 3.25)
-get_filename_component(folder "${FOLDER}" REALPATH)
 get_filename_component(root "${ROOT}" REALPATH)
-if(NOT DEFINED OWN_HEADERS_ONLY)
-    set(OWN_HEADERS_ONLY ON)
-endif()
-file(GLOB files "${folder}/*.h" "${folder}/*.cpp")
+file(STRINGS "${SOURCES}" sources)
+file(STRINGS "${ALLOWED}" allowed)
 set(crossings "")
-foreach(file IN LISTS files)
-    get_filename_component(name "${file}" NAME)
-    get_filename_component(stem "${file}" NAME_WE)
-    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
+foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(h|cpp)$")
+        continue()
+    endif()
+    file(STRINGS "${root}/${source}" includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
         set(crosses FALSE)
         if(line MATCHES "include[ \t]*<QtWidgets[/>]")
-            if(NOT stem IN_LIST WIDGETS_ALLOWED)
+            if(NOT WIDGETS)
                 set(crosses TRUE)
             endif()
         elseif(line MATCHES "include[ \t]*\"([^\"]+)\"")
             set(path "${CMAKE_MATCH_1}")
-            get_filename_component(included "${path}" REALPATH BASE_DIR "${root}")
-            get_filename_component(includedFolder "${included}" DIRECTORY)
             if(path MATCHES "^(ui_[A-Za-z0-9]+|BuildInfo)\\.h$")
-            elseif(NOT EXISTS "${included}" OR path MATCHES "\\.\\.")
-                set(crosses TRUE)
-            elseif(OWN_HEADERS_ONLY AND NOT includedFolder STREQUAL folder)
+            elseif(path MATCHES "\\.\\." OR NOT path IN_LIST allowed)
                 set(crosses TRUE)
             endif()
-        elseif(NOT OWN_HEADERS_ONLY)
         elseif(line MATCHES "include[ \t]*<[^>]*\\.\\.")
             set(crosses TRUE)
         endif()
         if(crosses)
-            string(APPEND crossings "\n  ${name}: ${line}")
+            string(APPEND crossings "\n  ${source}: ${line}")
         endif()
     endforeach()
 endforeach()
 if(crossings)
-    message(FATAL_ERROR "Files of ${folder} include headers from outside their layer:${crossings}")
+    message(FATAL_ERROR "Sources of ${LIBRARY} include what their layer may not see:${crossings}")
 endif()

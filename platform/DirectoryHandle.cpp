@@ -61,13 +61,6 @@ bool isExistingDirectory(const QString& path)
     return statDirectory(path).has_value();
 }
 
-bool sameDirectory(const QString& a, const QString& b)
-{
-    const std::optional<struct stat> first = statDirectory(a);
-    const std::optional<struct stat> second = statDirectory(b);
-    return first && second && sameInode(*first, *second);
-}
-
 namespace {
 
 // The entries of `folder` whose names decode to `text`, by their bytes.

@@ -27,9 +27,6 @@ private:
 // Does the path name an existing directory (following links)?
 bool isExistingDirectory(const QString& path);
 
-// Do both paths name the same directory (same device and inode)?
-bool sameDirectory(const QString& a, const QString& b);
-
 // The path, as losslessText() gives its bytes, that a path decoded the way Qt decodes file
 // names (each byte that is not UTF-8 made U+FFFD, as a folder browser hands it back) stands
 // for. A part holding U+FFFD is found among the entries of the folder before it: the one entry

@@ -17,13 +17,6 @@
 
 namespace {
 
-QString upcasedName(const QByteArray& name)
-{
-    QString key = QString::fromUtf8(name);
-    ntfsUpcaseInPlace(key);
-    return key;
-}
-
 enum class ReadResult { Entries, End, Failed };
 
 // Keeps the name when it matches. A name of ASCII bytes (most names) is matched and kept
@@ -433,20 +426,6 @@ std::uint32_t MatchingEntryListing::lastPlace() const
 {
     const std::uint32_t winner = tree_[0];
     return EntryNames::place(winner, static_cast<std::uint32_t>(cursors_[winner].index));
-}
-
-bool nameMatchesExtension(const QByteArray& name, const QString& extension)
-{
-    return ExtensionPattern(extension).matchesUpcased(upcasedName(name));
-}
-
-// Names that differ only in case, or only in bytes that do not decode, can both exist here
-// (never on NTFS); their raw bytes keep the order deterministic.
-bool ntfsNameLess(const QByteArray& a, const QByteArray& b)
-{
-    if (const int byUpcased = QStringView(upcasedName(a)).compare(QStringView(upcasedName(b))); byUpcased != 0)
-        return byUpcased < 0;
-    return a < b;
 }
 
 QByteArray fileSystemName(const QString& name)

@@ -110,9 +110,6 @@ private:
     bool keepNames_ = false;
 };
 
-bool nameMatchesExtension(const QByteArray& name, const QString& extension);
-bool ntfsNameLess(const QByteArray& a, const QByteArray& b);
-
 // The bytes a name typed by the user, or a path, is stored under: a path read from the file
 // system as losslessText() gives it gets its very bytes back.
 QByteArray fileSystemName(const QString& name);

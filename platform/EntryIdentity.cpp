@@ -120,22 +120,22 @@ bool before(const timespec& a, const timespec& b)
 
 } // namespace
 
-BirthFenceStart startBirthFence()
+CreationCutoffStart startCreationCutoff()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return {static_cast<qint64>(now.tv_sec), static_cast<qint64>(now.tv_nsec)};
 }
 
-BirthFence takeBirthFence()
+CreationCutoff takeCreationCutoff()
 {
-    return takeBirthFence(startBirthFence());
+    return takeCreationCutoff(startCreationCutoff());
 }
 
 // File systems stamp births from the kernel's coarse clock (or a finer one, never earlier):
 // once the coarse clock reads later than the fine clock did after the last entry that counts
 // was born, every later birth is stamped at that reading or after.
-BirthFence takeBirthFence(const BirthFenceStart& start)
+CreationCutoff takeCreationCutoff(const CreationCutoffStart& start)
 {
     const timespec now{static_cast<time_t>(start.seconds), static_cast<long>(start.nanoseconds)};
     timespec coarse{};
@@ -149,7 +149,7 @@ BirthFence takeBirthFence(const BirthFenceStart& start)
     return {static_cast<qint64>(coarse.tv_sec), static_cast<quint32>(coarse.tv_nsec)};
 }
 
-bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence)
+bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& fence)
 {
     if (entry.bornSeconds == 0 && entry.bornNanoseconds == 0)
         return true;
@@ -157,7 +157,7 @@ bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence)
                                               : entry.bornNanoseconds < fence.nanoseconds;
 }
 
-bool clockPastFence(const BirthFence& fence)
+bool clockPastCutoff(const CreationCutoff& fence)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

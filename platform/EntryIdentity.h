@@ -51,23 +51,23 @@ bool directoryReadGivesEntryInodes(int directoryFd);
 // and every entry made afterwards is born at it or later, by the birth times file systems
 // keep. An entry with the right inode number and a birth before the fence is the entry that
 // had that number when the fence was taken, not a new one given the number of a deleted one.
-struct BirthFence {
+struct CreationCutoff {
     qint64 seconds = 0;
     quint32 nanoseconds = 0;
 };
 // The present, as a fence is built from it: every entry that exists now was born before the
 // fence that is finished from it.
-struct BirthFenceStart {
+struct CreationCutoffStart {
     qint64 seconds = 0;
     qint64 nanoseconds = 0;
 };
-BirthFenceStart startBirthFence();
+CreationCutoffStart startCreationCutoff();
 // Finishes the fence, waiting until the file systems' clock has moved past `start` (at most a
 // tick of it, a few milliseconds after `start`, so work done in between shortens the wait).
-BirthFence takeBirthFence(const BirthFenceStart& start);
+CreationCutoff takeCreationCutoff(const CreationCutoffStart& start);
 // Takes the fence on the present.
-BirthFence takeBirthFence();
+CreationCutoff takeCreationCutoff();
 // Born before the fence, or of unknown birth (where the file system keeps none).
-bool bornBeforeOrUnknown(const EntryIdentity& entry, const BirthFence& fence);
+bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& fence);
 // The clock has not gone back behind the fence since it was taken.
-bool clockPastFence(const BirthFence& fence);
+bool clockPastCutoff(const CreationCutoff& fence);

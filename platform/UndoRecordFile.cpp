@@ -149,7 +149,7 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
     out.identity(folder.folder);
     out.put(folder.movedTogether);
     out.put(folder.fence.has_value());
-    const BirthFence fence = folder.fence.value_or(BirthFence());
+    const CreationCutoff fence = folder.fence.value_or(CreationCutoff());
     out.put(fence.seconds);
     out.put(fence.nanoseconds);
     out.put(quint64(count));
@@ -217,7 +217,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
         return QStringLiteral("of another folder");
     quint8 movedTogether = 0;
     quint8 fenced = 0;
-    BirthFence fence;
+    CreationCutoff fence;
     quint64 count = 0;
     in >> movedTogether >> fenced >> fence.seconds >> fence.nanoseconds >> count;
     undo.movedTogether = movedTogether != 0;

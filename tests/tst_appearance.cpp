@@ -1,7 +1,7 @@
-#include "app/PaletteColours.h"
+#include "app/controls/PaletteColours.h"
 #include "app/Pictures.h"
 #include "app/Unit2.h"
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
 

@@ -16,6 +16,7 @@
 #include "tests/support/FileSystemShimMode.h"
 #include "tests/support/HeldByAnother.h"
 #include "tests/support/OpenDescriptors.h"
+#include "tests/support/ReferenceNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -1300,17 +1301,17 @@ void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
         ::close(fd);
     };
     make("before.jpg");
-    const BirthFence fence = takeBirthFence();
+    const CreationCutoff fence = takeCreationCutoff();
     make("after.jpg");
     const std::optional<EntryIdentity> before = entryIdentity(handle.fd(), "before.jpg");
     const std::optional<EntryIdentity> after = entryIdentity(handle.fd(), "after.jpg");
     QVERIFY(before && after);
     if (before->bornSeconds == 0 && before->bornNanoseconds == 0)
         QSKIP("this file system keeps no birth times");
-    QVERIFY(bornBeforeOrUnknown(*before, fence));
-    QVERIFY(!bornBeforeOrUnknown(*after, fence));
-    QVERIFY(clockPastFence(fence));
-    QVERIFY(bornBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
+    QVERIFY(createdBeforeOrUnknown(*before, fence));
+    QVERIFY(!createdBeforeOrUnknown(*after, fence));
+    QVERIFY(clockPastCutoff(fence));
+    QVERIFY(createdBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
 }
 
 // A file system that honours RENAME_NOREPLACE and still answers EINVAL refuses the names,

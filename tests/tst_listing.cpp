@@ -4,6 +4,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/ShownNames.h"
 #include "tests/support/OpenDescriptors.h"
+#include "tests/support/ReferenceNames.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "BuildInfo.h"
 #include "app/KeyboardShortcuts.h"
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "tests/support/BuildTools.h"
 #include "tests/support/DesktopFiles.h"
 #include "tests/support/FirstStart.h"

@@ -1,5 +1,5 @@
-#include "app/RenameRules.h"
-#include "app/SeriesPlan.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/SeriesPlan.h"
 #include "app/Settings.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"

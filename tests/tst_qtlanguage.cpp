@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/support/WindowSession.h"
 
 #include <QApplication>

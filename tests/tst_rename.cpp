@@ -1,4 +1,4 @@
-#include "app/RenameRules.h"
+#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"

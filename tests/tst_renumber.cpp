@@ -1,13 +1,14 @@
-#include "app/RenameRecord.h"
-#include "app/RenameRules.h"
+#include "app/runs/RenameRecord.h"
+#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
-#include "app/TwoStepMoves.h"
+#include "app/runs/TwoStepMoves.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/ShownNames.h"
 #include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/FileSystemShimMode.h"
+#include "tests/support/ReferenceNames.h"
 #include "tests/support/WindowSession.h"
 
 #include <QDir>
@@ -129,12 +130,12 @@ QMap<QByteArray, QByteArray> folderContents(const QString& folder)
 QStringList asRunLines(QStringList preview)
 {
     for (QString& line : preview) {
-        for (const auto& [foreseen, done] : {std::pair{u" - will rename"_s, u" - Ok"_s},
+        for (const auto& [previewed, done] : {std::pair{u" - will rename"_s, u" - Ok"_s},
                                              {u" - will skip"_s, u" - Skip"_s},
                                              {u" - будет переименован"_s, u" - Ok"_s},
                                              {u" - будет пропущен"_s, u" - Skip"_s}}) {
-            if (line.endsWith(foreseen))
-                line = line.chopped(foreseen.size()) + done;
+            if (line.endsWith(previewed))
+                line = line.chopped(previewed.size()) + done;
         }
     }
     return preview;
@@ -245,14 +246,14 @@ private Q_SLOTS:
     void aMemberRobbedOfBothNamesIsNeverLeftHidden();
     void aMemberBroughtOutIsKeptForTheUndo_data();
     void aMemberBroughtOutIsKeptForTheUndo();
-    void renumberingGivesTheWholeSeriesAsForeseen_data();
-    void renumberingGivesTheWholeSeriesAsForeseen();
+    void renumberingGivesTheWholeSeriesAsPreviewed_data();
+    void renumberingGivesTheWholeSeriesAsPreviewed();
     void aCancelLeavesNoTemporaryName_data();
     void aCancelLeavesNoTemporaryName();
     void answeringNoChangesNothing();
     void refusedAsTheRenameRefuses_data();
     void refusedAsTheRenameRefuses();
-    void aFolderThatIgnoresCaseIsRenumberedAsForeseen();
+    void aFolderThatIgnoresCaseIsRenumberedAsPreviewed();
     void aUsersLookAlikesOfTemporariesAndLinksStay();
     void aMemberRobbedMidRunIsBroughtOutAndUndone_data();
     void aMemberRobbedMidRunIsBroughtOutAndUndone();
@@ -441,12 +442,12 @@ void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
     const auto closeFolder = qScopeGuard([fd] { ::close(fd); });
     if (knownAsCollected && !directoryReadGivesEntryInodes(fd))
         QSKIP("the directory read of the scratch folder gives no inode numbers");
-    const BirthFenceStart start = startBirthFence();
+    const CreationCutoffStart start = startCreationCutoff();
     RenameRecord record(dir.path(), directoryIdentity(fd).value_or(EntryIdentity()), u"a"_s);
     record.setMovedTogether();
     record.setNames(listMatchingEntries(fd, u"jpg"_s, 0, knownAsCollected));
     if (knownAsCollected)
-        record.knowEntriesAsCollected(takeBirthFence(start));
+        record.knowEntriesAsCollected(takeCreationCutoff(start));
     QCOMPARE(record.nameCount(), std::size_t(2));
     const QByteArray broughtOutAs = "a (2).jpg";
     for (std::size_t i = 0; i < record.nameCount(); ++i) {
@@ -471,7 +472,7 @@ void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
     QCOMPARE(record.identity(0).inode, onDisk->inode);
     QCOMPARE(record.fence().has_value(), knownAsCollected);
     if (knownAsCollected)
-        QVERIFY(bornBeforeOrUnknown(*onDisk, *record.fence()));
+        QVERIFY(createdBeforeOrUnknown(*onDisk, *record.fence()));
 }
 
 void RenumberTest::aLargePlanFindsEveryHolderByName()
@@ -509,8 +510,11 @@ void RenumberTest::aLargePlanFindsEveryHolderByName()
                                      .arg(ignoringCase)
                                      .arg(plan.holder(i))
                                      .arg(expected)));
+            // A target that is the member's own name spelt otherwise: the folder refuses
+            // to take it, as it refuses a rename, so the member stays.
             const bool heldBySelf = found != byName.end() && found->second == i && from[i] != to[i];
-            QCOMPARE(plan.heldBySelf(i), heldBySelf);
+            if (heldBySelf)
+                QVERIFY(!plan.moves(i) && !plan.lands(i));
         }
     }
 }
@@ -526,13 +530,13 @@ void RenumberTest::temporaryNamesAreHiddenUniqueAndNeverListed()
     }
 }
 
-void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen_data()
+void RenumberTest::renumberingGivesTheWholeSeriesAsPreviewed_data()
 {
     QTest::addColumn<Names>("files");
     QTest::addColumn<Names>("folders");
     QTest::addColumn<bool>("separatorOn");
     QTest::addColumn<QByteArray>("language");
-    QTest::addColumn<QStringList>("log"); // with the summary; empty: as foreseen
+    QTest::addColumn<QStringList>("log"); // with the summary; empty: as previewed
 
     Names numbered;
     for (int n = 1; n <= 5; ++n)
@@ -592,7 +596,7 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen_data()
 
 // Each checked against the series it must give, against what the preview foresaw, and
 // against the undo, which puts the folder back as it was.
-void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
+void RenumberTest::renumberingGivesTheWholeSeriesAsPreviewed()
 {
     QFETCH(Names, files);
     QFETCH(Names, folders);
@@ -605,9 +609,9 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
     s.setCommonName(u"Holiday"_s);
     const QMap<QByteArray, QByteArray> before = folderContents(s.env.folder());
     s.previewRenumbering();
-    QStringList foreseen = s.window().lines();
-    QVERIFY(!foreseen.isEmpty());
-    const QString foreseenSummary = foreseen.takeLast();
+    QStringList previewed = s.window().lines();
+    QVERIFY(!previewed.isEmpty());
+    const QString previewedSummary = previewed.takeLast();
     QCOMPARE(folderContents(s.env.folder()), before);
     QCOMPARE(s.dialogs.count(ScriptedDialogs::Shown::Confirmation), 0);
 
@@ -621,7 +625,7 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
     if (!log.isEmpty())
         QCOMPARE(logged, log);
     const QString summary = logged.takeLast();
-    QCOMPARE(logged, asRunLines(foreseen));
+    QCOMPARE(logged, asRunLines(previewed));
     const qsizetype total = files.size() + folders.size();
     QCOMPARE(logged.size(), total);
     const qsizetype skipped = logged.filter(QRegularExpression(u" - Skip$"_s)).size();
@@ -630,7 +634,7 @@ void RenumberTest::renumberingGivesTheWholeSeriesAsForeseen()
     const QString inPlaceCount = inPlace == 0
                                      ? QString()
                                      : (language == "1" ? u", %1 на месте"_s : u", %1 in place"_s).arg(inPlace);
-    QCOMPARE(foreseenSummary,
+    QCOMPARE(previewedSummary,
              language == "1" ? u"Предпросмотр: "_s + QString::number(renamed) + u" файла(ов) будет переименовано, "_s
                                    + QString::number(skipped) + u" пропущено"_s + inPlaceCount + u"."_s
                              : u"Preview: "_s + QString::number(renamed) + u" file(s) will be renamed, "_s
@@ -786,7 +790,7 @@ void RenumberTest::refusedAsTheRenameRefuses()
 // Where one entry answers to every case form of its name, a member holding another's
 // target in another case still makes room for it, and one whose own name is its target in
 // another case keeps it, as the rename would.
-void RenumberTest::aFolderThatIgnoresCaseIsRenumberedAsForeseen()
+void RenumberTest::aFolderThatIgnoresCaseIsRenumberedAsPreviewed()
 {
     Session s;
     const CaseIgnoringMount mount(s.env.folder());
@@ -795,14 +799,14 @@ void RenumberTest::aFolderThatIgnoresCaseIsRenumberedAsForeseen()
     s.openWith({"a.jpg", "holiday_001.jpg", "holiday_003.jpg"}, {}, "0", true);
     s.setCommonName(u"Holiday"_s);
     s.previewRenumbering();
-    const QStringList foreseen = asRunLines(s.window().lines());
+    const QStringList previewed = asRunLines(s.window().lines());
 
     s.renumber();
 
     const QStringList log{u"a.jpg...Holiday_001.jpg - Ok"_s, u"holiday_001.jpg...Holiday_002.jpg - Ok"_s,
                           u"holiday_003.jpg...Holiday_003.jpg - Skip"_s, u"2 file(s) were renamed, 1 skipped."_s};
     QCOMPARE(s.window().lines(), log);
-    QCOMPARE(foreseen.mid(0, 3), log.mid(0, 3));
+    QCOMPARE(previewed.mid(0, 3), log.mid(0, 3));
     const QMap<QByteArray, QByteArray> after = folderContents(s.env.folder());
     // The folder shows every name in small letters.
     QCOMPARE(after.keys(), (Names{"holiday_001.jpg", "holiday_002.jpg", "holiday_003.jpg"}));

@@ -79,7 +79,7 @@ struct Session {
     void preview(const QString& commonName = u"P"_s)
     {
         PreviewSteps steps(DirectoryHandle::open(env.folder()), env.folder(), commonName, u"_"_s, u"jpg"_s);
-        runs.foresee(steps);
+        runs.preview(steps);
     }
     // "name=contents" of every entry, sorted by name.
     QStringList contents() const
@@ -506,7 +506,7 @@ void RunsTest::previewOfItsOwnReadTakesTheOrderAndTheMask()
     Session s;
     s.create(names);
     PreviewSteps steps(DirectoryHandle::open(s.env.folder()), s.env.folder(), u"P"_s, u"_"_s, mask, nullptr, order);
-    s.runs.foresee(steps);
+    s.runs.preview(steps);
     QCOMPARE(s.host.lines, expected);
     QCOMPARE(s.env.entries().size(), names.size());
 }
@@ -580,7 +580,7 @@ void RunsTest::foresightCutShortLetsGoOfItsFolder()
             s.rename();
     };
     PreviewSteps steps(DirectoryHandle::open(large), large, u"P"_s, u"_"_s, u"jpg"_s);
-    s.runs.foresee(steps);
+    s.runs.preview(steps);
     QVERIFY(openDuringPreview > 0);
     QCOMPARE(openAfterwards, 0);
 }

@@ -4,7 +4,7 @@
 #include "app/controls/InfoListBox.h"
 #include "app/controls/LinkLabel.h"
 #include "app/controls/PanelButton.h"
-#include "app/controls/ReaderTree.h"
+#include "app/controls/ScreenReaderTree.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -157,7 +157,7 @@ private:
 
 QAccessibleInterface* controlInterface(const QString& className, QObject* object)
 {
-    if (QAccessibleInterface* told = readerTreeInterface(object))
+    if (QAccessibleInterface* told = screenReaderTreeInterface(object))
         return told;
     if (className == "ExtComboBox"_L1) {
         if (auto* box = qobject_cast<QComboBox*>(object))

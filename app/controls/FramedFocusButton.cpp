@@ -1,6 +1,6 @@
 #include "app/controls/FramedFocusButton.h"
 
-#include "app/PaletteColours.h"
+#include "app/controls/PaletteColours.h"
 #include "app/controls/FocusFrame.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/controls/InfoListBox.h"
 
-#include "app/PaletteColours.h"
+#include "app/controls/PaletteColours.h"
 #include "app/controls/FocusFrame.h"
 #include "platform/ShownNames.h"
 

@@ -1,6 +1,6 @@
 #include "app/runs/PreviewSteps.h"
 
-#include "app/Texts.h"
+#include "app/texts/Texts.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
@@ -96,7 +96,7 @@ std::shared_ptr<const LineSource> PreviewSteps::lines() const
     return lines_;
 }
 
-void PreviewSteps::letGo()
+void PreviewSteps::abandon()
 {
     ordering_.reset();
     listing_.reset();
@@ -167,7 +167,7 @@ bool PreviewSteps::prepareMore()
     return true;
 }
 
-ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
+PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
 {
     QByteArrayView name;
     if (!plan_)
@@ -187,7 +187,7 @@ ForeseeingSteps::Foreseen PreviewSteps::foreseen(qsizetype index)
 
 StepOutcome PreviewSteps::step(qsizetype index, bool)
 {
-    const Foreseen entry = foreseen(index);
+    const PreviewedStep entry = previewed(index);
     if (entry.planned.newBytes.isNull())
         return {};
     if (entry.planned.renames && entry.planned.mayFail)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SeriesPlan.h"
+#include "app/runs/SeriesPlan.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
@@ -20,7 +20,7 @@ class OrderedListing;
 // reads it, and nothing beyond what a listing of the same folder holds is kept but a
 // counter per entry and, for the lines the list draws, a place and an outcome per entry.
 // Nothing in the folder changes.
-class PreviewSteps : public ForeseeingSteps {
+class PreviewSteps : public PreviewingSteps {
 public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
     // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
@@ -38,15 +38,15 @@ public:
     // Each line is in the language the host speaks when the line is written.
     void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
-    void letGo() override;
+    void abandon() override;
     // The entries' old names, in order: the window's listing's where given, else this
-    // preview's own read's, each added as its entry is foreseen. Null once let go.
+    // preview's own read's, each added as its entry is previewed. Null once let go.
     std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     std::shared_ptr<const LineSource> lines() const override;
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
-    Foreseen foreseen(qsizetype index) override;
+    PreviewedStep previewed(qsizetype index) override;
     QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
     // The entries of the extension, as a listing counts them.
     qint64 owedCount() override { return static_cast<qint64>(total_); }

@@ -1,6 +1,6 @@
 #include "app/runs/RenameChecks.h"
 
-#include "app/RenameRules.h"
+#include "app/runs/RenameRules.h"
 #include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/SystemFolders.h"

@@ -1,8 +1,8 @@
 #include "app/runs/RenameSteps.h"
 
-#include "app/RenameRules.h"
-#include "app/SeriesPlan.h"
-#include "app/Texts.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/SeriesPlan.h"
+#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"
@@ -36,7 +36,7 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 void RenameSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
-    const BirthFenceStart fenceBeforeTheTurn = startBirthFence();
+    const CreationCutoffStart fenceBeforeTheTurn = startCreationCutoff();
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
@@ -60,13 +60,13 @@ void RenameSteps::prepare(RunHost& host)
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
             listed = listedNames_(folder_.fd(), ext);
-        std::optional<BirthFenceStart> fenceStart;
+        std::optional<CreationCutoffStart> fenceStart;
         if (listed) {
             fenceStart = fenceBeforeTheTurn;
             record_->setNames(std::move(*listed));
         } else {
             EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                                       [&fenceStart] { fenceStart = startBirthFence(); });
+                                                       [&fenceStart] { fenceStart = startCreationCutoff(); });
             // Dates are read with the window answering now and then; the folder is this
             // run's meanwhile.
             std::size_t read = 0;
@@ -76,7 +76,7 @@ void RenameSteps::prepare(RunHost& host)
             }));
         }
         if (inodesAsRead)
-            record_->knowEntriesAsCollected(takeBirthFence(fenceStart.value_or(startBirthFence())));
+            record_->knowEntriesAsCollected(takeCreationCutoff(fenceStart.value_or(startCreationCutoff())));
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/RenameRecord.h"
-#include "app/RenameRules.h"
-#include "app/runs/FolderTurn.h"
+#include "app/runs/RenameRecord.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/FolderLockAndRecovery.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
@@ -61,7 +61,7 @@ private:
     QString seriesExtension_;
     std::optional<ExtensionMembers> members_; // of the extension last asked for
     QString membersOf_;
-    FolderTurn turn_;                      // from prepare to the end of the run
+    FolderLockAndRecovery turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;
     std::shared_ptr<const LineSource> lines_;

@@ -1,7 +1,7 @@
 #include "app/runs/RunSession.h"
 
-#include "app/RenameRules.h"
-#include "app/UndoRest.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/UndoRest.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
@@ -154,8 +154,8 @@ quint64 RunSession::takeOverList()
 // names at once, though it returns only when the newcomer, which runs inside its yield, has.
 void RunSession::letGoOfForesight()
 {
-    if (ForeseeingSteps* superseded = std::exchange(foresight_, nullptr))
-        superseded->letGo();
+    if (PreviewingSteps* superseded = std::exchange(foresight_, nullptr))
+        superseded->abandon();
 }
 
 // The loop every kind of run shares: for each entry a yield, then the step with its line;
@@ -200,7 +200,7 @@ void RunSession::run(RunSteps& steps)
         writeCountLine(steps.owedCount());
 }
 
-void RunSession::foresee(ForeseeingSteps& steps)
+void RunSession::preview(PreviewingSteps& steps)
 {
     const quint64 generation = takeOverList();
     const auto superseded = [this, generation] { return generation != listGeneration_; };

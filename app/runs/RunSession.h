@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UndoSource.h"
+#include "app/runs/UndoSource.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
 #include "platform/FileDescriptor.h"
@@ -15,7 +15,7 @@ class ListedNames;
 class MatchingEntryListing;
 class OrderedListing;
 class RunHost;
-class ForeseeingSteps;
+class PreviewingSteps;
 class RunSteps;
 
 // The session's runs and listings, without a window: which listing is current, whether
@@ -50,7 +50,7 @@ public:
     // the count line a cut-short listing owed. Like a listing, it gives way to whatever
     // takes the list next (a listing, a run, another foresight) and stops there; it leaves
     // RenameInProgress, the active runs and the kept record alone, and counts as no run.
-    void foresee(ForeseeingSteps& steps);
+    void preview(PreviewingSteps& steps);
 
     // A run is under way, even one cancelled and only writing its remaining lines.
     bool runActive() const;
@@ -122,7 +122,7 @@ private:
         FolderChangeWatch watch;
     };
     std::optional<WatchedListing> watchedListing_;
-    ForeseeingSteps* foresight_ = nullptr; // the foresight under way, owned by its caller
+    PreviewingSteps* foresight_ = nullptr; // the foresight under way, owned by its caller
     bool countLineOwed_ = false;           // a listing began and has not yet written its count line
     int runsActive_ = 0;
     quint64 runsStarted_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SeriesPlan.h"
+#include "app/runs/SeriesPlan.h"
 #include "app/runs/LineSource.h"
 
 #include <QString>
@@ -45,20 +45,20 @@ public:
 };
 
 // A run that only tells what a run would do, changing nothing (the preview); RunSession::
-// foresee drives it. Its preparation may take long (a large folder), so it comes a little
+// preview drives it. Its preparation may take long (a large folder), so it comes a little
 // at a time with a yield in between, as a listing reads a folder; prepare is called first,
 // once.
-class ForeseeingSteps : public RunSteps {
+class PreviewingSteps : public RunSteps {
 public:
     // Prepares a little more; false once the entries are ready to step through.
     virtual bool prepareMore() = 0;
     // Superseded: lets go of the folder and of what was read, at once; nothing more is asked.
-    virtual void letGo() = 0;
+    virtual void abandon() = 0;
     // Entry `index` as step() tells it, its old name (valid until the next call) and its plan
     // instead of a line; asked in order, once each, instead of step(). Needs no host.
-    struct Foreseen {
+    struct PreviewedStep {
         QByteArrayView oldName;
         PlannedStep planned;
     };
-    virtual Foreseen foreseen(qsizetype index) = 0;
+    virtual PreviewedStep previewed(qsizetype index) = 0;
 };

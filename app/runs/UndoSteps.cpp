@@ -1,8 +1,8 @@
 #include "app/runs/UndoSteps.h"
 
-#include "app/RenameRules.h"
-#include "app/Texts.h"
-#include "app/UndoRest.h"
+#include "app/runs/RenameRules.h"
+#include "app/texts/Texts.h"
+#include "app/runs/UndoRest.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/RenumberFolder.h"
-#include "app/UndoSource.h"
-#include "app/runs/FolderTurn.h"
+#include "app/runs/RenumberFolder.h"
+#include "app/runs/UndoSource.h"
+#include "app/runs/FolderLockAndRecovery.h"
 #include "app/runs/RunSession.h"
 #include "app/runs/RunSteps.h"
 #include "platform/DirectoryHandle.h"
@@ -39,7 +39,7 @@ private:
     StepOutcome stepTogether(qsizetype entry, bool live);
 
     DirectoryHandle folder_;
-    FolderTurn turn_; // from prepare to the end of the run
+    FolderLockAndRecovery turn_; // from prepare to the end of the run
     bool sameFolder_ = false;
     // Of a renumbering: the entries still under the names it gave, newest first.
     RunHost* host_ = nullptr;

@@ -1,7 +1,7 @@
 // The shell's folder browser, as the program was designed on it: the folder tree under the
 // desktop with the title line above it and a status line, the current folder selected as it
 // opens. Wide calls throughout, so that every folder name survives.
-#include "platform/FolderBrowser.h"
+#include "platform/dialogs/FolderBrowser.h"
 
 #include <QWidget>
 #include <memory>

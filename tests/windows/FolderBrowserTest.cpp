@@ -2,7 +2,7 @@
 // above the folders, and gives back the folder chosen, or nothing when cancelled. A watcher
 // thread plays the user: it finds the browser among this process's windows, reads its texts
 // and presses OK or Cancel.
-#include "platform/FolderBrowser.h"
+#include "platform/dialogs/FolderBrowser.h"
 
 #include <QApplication>
 #include <QDir>

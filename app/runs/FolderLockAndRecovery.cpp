@@ -1,0 +1,83 @@
+#include "app/runs/FolderLockAndRecovery.h"
+
+#include "app/texts/Texts.h"
+#include "app/runs/RunHost.h"
+#include "platform/EntryIdentity.h"
+#include "platform/InterruptedRenames.h"
+#include "platform/ShownNames.h"
+#include "platform/UndoRecordFile.h"
+
+#include <QFile>
+#include <pwd.h>
+#include <utility>
+
+void FolderLockAndRecovery::take(int directoryFd, const QString& folderPath, RunHost& host)
+{
+    host_ = &host;
+    folderPath_ = folderPath;
+    journal_ = RenameJournal();
+    const FolderRunLock::Outcome outcome = lock_.take(
+        directoryFd, {[&host] { host.addLine(localized(host.language(), Texts::WaitingForTheFolder)); },
+                      [&host] {
+                          host.yieldToEventLoop();
+                          return host.runInProgress();
+                      }});
+    cancelled_ = outcome == FolderRunLock::Outcome::Cancelled;
+    if (outcome != FolderRunLock::Outcome::Taken)
+        return;
+    journal_ = RenameJournal(lock_, directoryFd, folderPath);
+    // A run started within another one on this folder finds it between two entries, its
+    // recovery done: there is nothing of an interrupted run to finish.
+    if (lock_.nested())
+        return;
+    for (const RecoveredStep& step : finishInterruptedSteps(directoryFd, journal_))
+        host.addLine(recoveryLogLine(host.language(), step));
+    if (const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd))
+        removeUnfinishedUndoWrite(*folder);
+    // Their steps in flight cannot be told from entries of the folder: a run that takes two
+    // steps here could number one of them twice, so it takes none.
+    if (const std::optional<uid_t> user = RenameJournal::anotherUsersStepsIn(directoryFd)) {
+        const passwd* account = ::getpwuid(*user);
+        const QString who = account && account->pw_name ? QString::fromLocal8Bit(account->pw_name)
+                                                        : QString::number(*user);
+        host.addLine(localized(host.language(), Texts::AnotherUsersStepsMayBeHere, who));
+        anotherUsersSteps_ = true;
+        journal_ = RenameJournal();
+    }
+}
+
+QString recoveryLogLine(qint32 language, const RecoveredStep& step)
+{
+    const QString from = shownName(step.from);
+    const QString to = shownName(step.to);
+    switch (step.outcome) {
+    case RecoveredStep::Outcome::Completed:
+        return localized(language, Texts::InterruptedStepCompleted, from, to);
+    case RecoveredStep::Outcome::PutBack:
+        return localized(language, Texts::InterruptedStepPutBack, from, to);
+    case RecoveredStep::Outcome::Removed:
+        return localized(language, Texts::InterruptedStepPlaceholderRemoved, to);
+    case RecoveredStep::Outcome::LeftAsItIs:
+        return localized(language, Texts::InterruptedStepLeftUnderTemporaryName, from, to);
+    case RecoveredStep::Outcome::BroughtOut:
+        return localized(language, Texts::InterruptedStepBroughtOut, from, to);
+    case RecoveredStep::Outcome::LeftWithoutProof:
+        return localized(language, Texts::InterruptedStepLeftWithoutProof, from, to);
+    }
+    return {};
+}
+
+bool FolderLockAndRecovery::refusedUnrecorded()
+{
+    if (!journal_.twoStepsRefused())
+        return false;
+    if (!std::exchange(refusalSaid_, true) && host_) {
+        const qint32 language = host_->language();
+        const QString why = anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
+                            : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
+                            : lock_.held()                         ? localized(language, Texts::NoStateFolder)
+                                                                   : localized(language, Texts::FolderNotLocked);
+        host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+#include "app/runs/RenameRules.h"
+
+#include "platform/DirectoryListing.h"
+#include "platform/ShownNames.h"
+#include "platform/Utf8Text.h"
+
+#include <QStringList>
+#include <algorithm>
+
+QString FormatFileNumber(int n)
+{
+    const QString digits = QString::number(n);
+    if (n < 10)
+        return QStringLiteral("00") + digits;
+    if (n < 100)
+        return QStringLiteral("0") + digits;
+    return digits;
+}
+
+QString lowerAsciiLetters(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return text;
+}
+
+bool isRefusedExtension(const QString& ext)
+{
+    static const QStringList refused = {QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("dll"),
+                                        QStringLiteral("sys"), QStringLiteral("vxd"), QStringLiteral("ini"),
+                                        QStringLiteral("bin")};
+    return ext.isEmpty() || refused.contains(ext) || ext.contains(QLatin1Char('/')) || ext.contains(QLatin1Char('*'))
+           || ext.contains(QLatin1Char('?'));
+}
+
+bool isRefusedMask(const QString& ext)
+{
+    const QStringList members = ext.split(QLatin1Char(';'));
+    return std::any_of(members.begin(), members.end(),
+                       [](const QString& member) { return isRefusedExtension(member); });
+}
+
+QString numberedName(const QString& commonName, const QString& separator, int number, const QString& ext)
+{
+    return commonName + separator + FormatFileNumber(number) + QLatin1Char('.') + ext;
+}
+
+NumberedNames::NumberedNames(const QString& commonName, const QString& separator, const QString& ext)
+    : prefix_(fileSystemName(commonName + separator)), suffix_(fileSystemName(QLatin1Char('.') + ext))
+{
+}
+
+std::optional<int> NumberedNames::numberOf(QByteArrayView name) const
+{
+    if (name.size() <= prefix_.size() + suffix_.size() || !name.startsWith(prefix_) || !name.endsWith(suffix_))
+        return std::nullopt;
+    return formattedNumber(name.sliced(prefix_.size(), name.size() - prefix_.size() - suffix_.size()));
+}
+
+std::optional<int> formattedNumber(QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 9
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int number = digits.toInt();
+    if (number < 1 || FormatFileNumber(number).toLatin1() != digits)
+        return std::nullopt;
+    return number;
+}
+
+QByteArray NumberedNames::nameOf(int number) const
+{
+    char digits[16];
+    int length = 0;
+    for (unsigned n = static_cast<unsigned>(number); n > 0 || length < 3; n /= 10)
+        digits[length++] = static_cast<char>('0' + n % 10);
+    QByteArray name(prefix_.size() + length + suffix_.size(), Qt::Uninitialized);
+    char* out = name.data();
+    out = std::copy(prefix_.cbegin(), prefix_.cend(), out);
+    out = std::reverse_copy(digits, digits + length, out);
+    std::copy(suffix_.cbegin(), suffix_.cend(), out);
+    return name;
+}
+
+QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)
+{
+    return shownOldName + QStringLiteral("...") + shownNewName
+           + (renamed ? QStringLiteral(" - Ok") : QStringLiteral(" - Skip"));
+}
+
+namespace {
+
+// Each character of the text with where it starts and how many code units it takes.
+template <typename Visit> void forEachCharacter(const QString& text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t codePoint = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+        const qsizetype length = pair ? 2 : 1;
+        visit(codePoint, i, length);
+        i += length;
+    }
+}
+
+// A lone surrogate is either a byte that is not UTF-8 or nothing a name can hold.
+bool refusedInNames(char32_t c)
+{
+    return (c >= 0xD800 && c <= 0xDFFF) || hidesOrMovesText(c);
+}
+
+} // namespace
+
+QString hiddenCharacterIn(const QString& commonName)
+{
+    QString found;
+    forEachCharacter(commonName, [&](char32_t c, qsizetype at, qsizetype length) {
+        if (found.isEmpty() && refusedInNames(c))
+            found = shownName(losslessBytes(QStringView(commonName).sliced(at, length)));
+    });
+    return found;
+}
+
+QString commonNameOfFolder(const QString& folderName)
+{
+    QString name;
+    forEachCharacter(folderName, [&](char32_t c, qsizetype at, qsizetype length) {
+        if (!refusedInNames(c))
+            name.append(QStringView(folderName).sliced(at, length));
+    });
+    return name;
+}

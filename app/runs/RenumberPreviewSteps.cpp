@@ -1,0 +1,174 @@
+#include "app/runs/RenumberPreviewSteps.h"
+
+#include "app/runs/SeriesFirst.h"
+#include "app/runs/PreviewSteps.h"
+#include "app/runs/RunHost.h"
+#include "platform/ShownNames.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The preview's lines, made when the list shows them from the collected names and what
+// each entry's step found: whether it would take its series name, would be skipped or
+// perhaps skipped or is already in place, and the language the line was written in.
+class RenumberPreviewSteps::Lines final : public LineSource {
+public:
+    Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
+          const QString& ext)
+        : names_(std::move(names)), series_(commonName, separator, ext)
+    {
+        outcomes_.reserve(names_->size());
+    }
+    void add(qint32 language, const PlannedStep& planned, bool inPlace)
+    {
+        outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
+    }
+    QString line(std::size_t index) const override
+    {
+        if (index >= outcomes_.size())
+            return QString();
+        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
+        return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
+    }
+
+private:
+    std::shared_ptr<const EntryNames> names_;
+    NumberedNames series_;
+    std::vector<std::uint8_t> outcomes_;
+};
+
+RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+                                           const QString& separatorInUse, const QString& ext, EntryOrder order)
+    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
+{
+    if (folder_.isOpen() && folder_.isNamedBy(folderPath))
+        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+}
+
+RenumberPreviewSteps::~RenumberPreviewSteps() = default;
+
+void RenumberPreviewSteps::abandon()
+{
+    ordering_.reset();
+    std::vector<char>().swap(readBytes_);
+    std::vector<EntryNames::Span>().swap(readOrder_);
+    listing_.reset();
+    plan_.reset();
+    lines_.reset();
+    collected_.reset();
+    folder_ = DirectoryHandle();
+}
+
+// Who takes which name depends on every member, so the plan is made once the folder is read.
+bool RenumberPreviewSteps::prepareMore()
+{
+    const auto nameRead = [this](std::size_t i) {
+        const EntryNames::Span span = readOrder_[i];
+        return QByteArrayView(readBytes_.data() + span.offset, span.length);
+    };
+    if (ordering_) {
+        // One date read from a file per call, many keys made from names alone.
+        const std::size_t keys = order_ == EntryOrder::DateTaken ? 1 : 1024;
+        for (const std::size_t end = std::min(readOrder_.size(), ordering_->size() + keys); ordering_->size() < end;)
+            ordering_->add(nameRead(ordering_->size()));
+        if (ordering_->size() < readOrder_.size())
+            return true;
+        std::vector<EntryNames::Span> ordered;
+        ordered.reserve(readOrder_.size());
+        for (const std::uint32_t position : ordering_->positions())
+            ordered.push_back(readOrder_[position]);
+        readOrder_ = std::move(ordered);
+        ordering_.reset();
+        planCollected();
+        return false;
+    }
+    if (!listing_ || plan_)
+        return false;
+    if (listing_->readRun())
+        return true;
+    // The names in one buffer, as the rename keeps them, not an object each.
+    std::size_t byteCount = 0;
+    for (std::size_t run = 0; run < listing_->runsRead(); ++run)
+        byteCount += listing_->runRead(run).byteCount() + listing_->runRead(run).size();
+    readBytes_.reserve(byteCount);
+    readOrder_.reserve(listing_->namesRead());
+    QByteArrayView name;
+    while (listing_->next(name)) {
+        readOrder_.push_back({static_cast<std::uint32_t>(readBytes_.size()), static_cast<std::uint32_t>(name.size())});
+        readBytes_.insert(readBytes_.end(), name.begin(), name.end());
+        readBytes_.push_back('\0');
+    }
+    listing_.reset();
+    if (order_ != EntryOrder::Folder) {
+        ordering_.emplace(folder_.fd(), order_, readOrder_.size());
+        return true;
+    }
+    planCollected();
+    return false;
+}
+
+// The series' members first by their numbers, then the rest as they came; only the places
+// move, the names stay where they were read.
+void RenumberPreviewSteps::planCollected()
+{
+    std::vector<EntryNames::Span> order;
+    order.reserve(readOrder_.size());
+    for (const std::uint32_t position :
+         seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+             const EntryNames::Span span = readOrder_[i];
+             return QByteArrayView(readBytes_.data() + span.offset, span.length);
+         }))
+        order.push_back(readOrder_[position]);
+    std::vector<EntryNames::Span>().swap(readOrder_);
+    collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
+    const std::size_t count = collected_->size();
+    MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
+    rules_ = collectedFolderRules(folder_.fd(), count, oldNames);
+    for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
+        holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
+                            != rules_.mountPoints.end();
+    plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames));
+    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
+}
+
+std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const
+{
+    return lines_;
+}
+
+// The plan knows the names; what the file system refuses besides comes on top: nothing on a
+// read-only mount, never a mount point, and, since the members trade names, every member
+// perhaps not where one may be refused.
+PreviewingSteps::PreviewedStep RenumberPreviewSteps::previewed(qsizetype index)
+{
+    const auto i = static_cast<std::size_t>(index);
+    const QByteArrayView oldName = (*collected_)[i];
+    PlannedStep planned = plan_->step(i);
+    if (planned.renames) {
+        const NameRefusal refusal = nameRefusal(rules_, planned.newBytes);
+        const bool mountPoint = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), oldName)
+                                != rules_.mountPoints.end();
+        planned.renames = !rules_.readOnly && !mountPoint && refusal != NameRefusal::Refused;
+        planned.mayFail = holdsAMountPoint_ || refusal == NameRefusal::MaybeRefused;
+    }
+    return {oldName, planned};
+}
+
+StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
+{
+    const PreviewedStep entry = previewed(index);
+    const bool inPlace = !entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes);
+    if (inPlace)
+        ++inPlace_;
+    else if (entry.planned.renames && entry.planned.mayFail)
+        ++maySkip_;
+    lines_->add(host_ ? host_->language() : 0, entry.planned, inPlace);
+    return {entry.planned.renames && !entry.planned.mayFail, QString()};
+}
+
+QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
+}

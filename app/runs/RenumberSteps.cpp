@@ -1,0 +1,208 @@
+#include "app/runs/RenumberSteps.h"
+
+#include "app/runs/RenameRules.h"
+#include "app/runs/SeriesFirst.h"
+#include "app/texts/Texts.h"
+#include "app/runs/RunHost.h"
+#include "app/runs/RunSession.h"
+#include "platform/DirectoryListing.h"
+#include "platform/EntryIdentity.h"
+#include "platform/FolderNameRules.h"
+#include "platform/FreedMemory.h"
+#include "platform/ShownNames.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Dates read from the files between two yields of a renumbering collecting in date order.
+constexpr std::size_t NamesBetweenYields = 32;
+
+} // namespace
+
+// The log drawn from the record, as the rename's is, but for the rare entry that could
+// neither land nor come back: its line names the temporary name it stays under, or the
+// visible name of its own it was brought out under. An entry already under its final name
+// says so in the language of its moment, a byte each once there is one.
+class RenumberSteps::LogLines final : public LineSource {
+public:
+    explicit LogLines(std::shared_ptr<const RenameRecord> record) : record_(record), drawn_(std::move(record)) {}
+    QString line(std::size_t position) const override
+    {
+        const auto stayed = stayedAside_.find(position);
+        if (stayed != stayedAside_.end())
+            return stayed->second;
+        if (position < inPlace_.size() && inPlace_[position] != 0)
+            return localized(inPlace_[position] - 1, Texts::InPlace, shownName(record_->borrowedName(position)),
+                             shownName(fileSystemName(record_->newNameText(position))));
+        return drawn_.line(position);
+    }
+    void keepLine(std::size_t position, QString line) { stayedAside_.emplace(position, std::move(line)); }
+    void keepInPlace(std::size_t position, std::size_t count, qint32 language)
+    {
+        if (inPlace_.size() < count)
+            inPlace_.resize(count);
+        inPlace_[position] = static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, 254) + 1);
+    }
+
+private:
+    std::shared_ptr<const RenameRecord> record_;
+    RenameLogLines drawn_;
+    std::map<std::size_t, QString> stayedAside_;
+    std::vector<std::uint8_t> inPlace_; // by position: 0, or the line's language + 1
+};
+
+RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
+                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
+    : folder_(std::move(folder)),
+      folderPath_(std::move(folderPath)),
+      commonName_(std::move(commonName)),
+      separator_(std::move(separator)),
+      ext_(std::move(ext)),
+      expectedCount_(expectedCount),
+      listedNames_(std::move(listedNames)),
+      order_(order)
+{
+}
+
+// As the rename: the record of the folder, what a killed run left finished first, and the
+// names collected in full before anything moves.
+void RenumberSteps::prepare(RunHost& host)
+{
+    // Every entry a listing found before this moment was born before it.
+    const CreationCutoffStart fenceBeforeTheTurn = startCreationCutoff();
+    host_ = &host;
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+                                             commonName_);
+    record_->setMovedTogether();
+    lines_ = std::make_shared<LogLines>(record_);
+    FolderNameRules rules;
+    bool turnTaken = false;
+    if (folder_.isNamedBy(folderPath_)) {
+        // Another run on this folder ends first, and what an interrupted one left (a
+        // renumbering's temporary names among it) is finished before the names are collected.
+        turn_.take(folder_.fd(), folderPath_, host);
+        turnTaken = !turn_.cancelled();
+    }
+    if (turnTaken) {
+        // As the rename: where the directory read gives each entry's inode, the record knows
+        // the renamed entries by what it collected (a rename, to a temporary name or not,
+        // keeps the inode), and no entry needs a look after its rename.
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
+        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
+        if (listed && inodesAsRead && !listed->hasInodes())
+            listed.reset();
+        std::optional<CreationCutoffStart> fenceStart;
+        EntryNames names;
+        if (listed) {
+            fenceStart = fenceBeforeTheTurn;
+            names = std::move(*listed);
+        } else {
+            names = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
+                                        [&fenceStart] { fenceStart = startCreationCutoff(); });
+        }
+        // The fence is the listing's, however long the dates then take to read.
+        std::optional<CreationCutoff> fence;
+        if (inodesAsRead)
+            fence = takeCreationCutoff(fenceStart.value_or(startCreationCutoff()));
+        // The window's names come in the chosen order; those read here are put in it.
+        if (!listed) {
+            std::size_t read = 0;
+            names = orderedEntries(folder_.fd(), std::move(names), order_, [&host, &read] {
+                if (++read % NamesBetweenYields == 0)
+                    host.yieldToEventLoop();
+            });
+        }
+        // The series' members first, by their numbers; only their places move, not the names.
+        names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
+                                           [&names](std::size_t i) { return names[i]; }));
+        record_->setNames(std::move(names));
+        if (fence)
+            record_->knowEntriesAsCollected(*fence);
+    }
+    // The plan reads the names where the record keeps them, each borrowed, never copied.
+    const std::size_t collected = record_->nameCount();
+    MemberNames oldNames = [record = record_](std::size_t i) { return record->borrowedName(i); };
+    if (turnTaken)
+        rules = collectedFolderRules(folder_.fd(), collected, oldNames);
+    // A large folder's plan is made between yields, as the listing reads between them.
+    host.yieldToEventLoop();
+    plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
+                  [&host] { host.yieldToEventLoop(); });
+    count_ = static_cast<qsizetype>(collected);
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
+    moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
+                                            temporaryNamePrefix(ext_), *moveFolder_);
+}
+
+// The loop has yielded once before this entry; each further rename it waits for gets a
+// yield of its own, and a cancel seen there stops the chain (a cycle once opened is closed).
+StepOutcome RenumberSteps::step(qsizetype index, bool live)
+{
+    const auto i = static_cast<std::size_t>(index);
+    // No record, no two steps: once one was refused, the rest stay as a cancel leaves them.
+    while (!moves_->advance(i, !live || turn_.refusedUnrecorded())) {
+        host_->yieldToEventLoop();
+        live = host_->runInProgress();
+    }
+    turn_.refusedUnrecorded();
+    const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
+    // Kept for an undo, position by position as the rename keeps its record: what the entry
+    // under its new name is.
+    record_->addOutcome(separator_, ext_, renamed);
+    const TwoStepMoves::At at = moves_->at(i);
+    if (renamed) {
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedAsCollected();
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newName(i)))
+            record_->addRenamed(*entry);
+    } else if (at == TwoStepMoves::At::Elsewhere) {
+        // Not numbered, but moved: the undo takes it back to its own name too.
+        const QByteArray elsewhere = moves_->elsewhereName(i);
+        if (record_->knowsEntriesAsCollected())
+            record_->addRenamedElsewhereAsCollected(elsewhere);
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), elsewhere))
+            record_->addRenamedElsewhere(*entry, elsewhere);
+    }
+    // An entry that could neither land nor come back says where it is, so the log names
+    // every entry's present name.
+    if (at == TwoStepMoves::At::Temporary || at == TwoStepMoves::At::Elsewhere) {
+        const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i) : moves_->elsewhereName(i);
+        lines_->keepLine(i, renameLogLine(shownName(plan_->oldName(i)), shownName(present), false));
+    } else if (!renamed && keepsItsName(plan_->oldName(i), plan_->newName(i))) {
+        // Already where the series wants it: no Skip that reads like a failure.
+        ++inPlace_;
+        lines_->keepInPlace(i, plan_->size(), host_->language());
+    }
+    return {renamed, QString()};
+}
+
+std::shared_ptr<const LineSource> RenumberSteps::lines() const
+{
+    return lines_;
+}
+
+QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+{
+    if (inPlace_ > 0)
+        return localized(language, Texts::RenumberSummaryInPlace, QString::number(renamed),
+                         QString::number(skipped - inPlace_), QString::number(inPlace_));
+    return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
+}
+
+void RenumberSteps::finish(RunSession& session, quint64 runNumber)
+{
+    session.keepRun(std::move(record_), runNumber);
+    // The plan and the moves are done with: a large one's pieces go back to the system now,
+    // so that the session keeps no more than a rename's would.
+    const bool large = count_ > MatchingEntryListing::EntriesPerRun;
+    moves_.reset();
+    moveFolder_.reset();
+    plan_.reset();
+    if (large)
+        returnFreedPages();
+}

@@ -1,0 +1,43 @@
+#include "app/runs/UndoRest.h"
+
+#include <QFile>
+#include <utility>
+
+UndoRest::UndoRest(SavedUndo saved, QString folderPath) : saved_(std::move(saved)), folderPath_(std::move(folderPath))
+{
+}
+
+namespace {
+
+SavedUndoFolder folderOf(const UndoSource& source)
+{
+    return {QFile::encodeName(source.folderPath()), source.folder(), source.movedTogether(), source.fence()};
+}
+
+void fill(const UndoSource& source, qsizetype index, SavedUndoEntry& entry)
+{
+    const QByteArrayView oldName = source.oldName(index);
+    entry.oldName.truncate(0); // keeps its room for the next one
+    entry.oldName.append(oldName.data(), oldName.size());
+    entry.newName = source.newName(index);
+    entry.identity = source.identity(index);
+}
+
+} // namespace
+
+SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& indices)
+{
+    SavedUndo saved;
+    static_cast<SavedUndoFolder&>(saved) = folderOf(source);
+    saved.reserve(indices.size());
+    for (const qsizetype index : indices)
+        saved.add(source.oldName(index), source.newName(index), source.identity(index));
+    return saved;
+}
+
+UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing)
+{
+    return saveUndo(
+        folderOf(source), std::size_t(source.size()),
+        [&source](std::size_t i, SavedUndoEntry& entry) { fill(source, qsizetype(i), entry); }, replacing);
+}

@@ -1,2 +1,0 @@
-// A service that builds widgets of its own: the layering check must refuse this folder.
-#include <QtWidgets/QWidget>
