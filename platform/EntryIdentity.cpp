@@ -149,17 +149,17 @@ CreationCutoff takeCreationCutoff(const CreationCutoffStart& start)
     return {static_cast<qint64>(coarse.tv_sec), static_cast<quint32>(coarse.tv_nsec)};
 }
 
-bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& fence)
+bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& cutoff)
 {
     if (entry.bornSeconds == 0 && entry.bornNanoseconds == 0)
         return true;
-    return entry.bornSeconds != fence.seconds ? entry.bornSeconds < fence.seconds
-                                              : entry.bornNanoseconds < fence.nanoseconds;
+    return entry.bornSeconds != cutoff.seconds ? entry.bornSeconds < cutoff.seconds
+                                              : entry.bornNanoseconds < cutoff.nanoseconds;
 }
 
-bool clockPastCutoff(const CreationCutoff& fence)
+bool clockPastCutoff(const CreationCutoff& cutoff)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return !before(now, {static_cast<time_t>(fence.seconds), static_cast<long>(fence.nanoseconds)});
+    return !before(now, {static_cast<time_t>(cutoff.seconds), static_cast<long>(cutoff.nanoseconds)});
 }

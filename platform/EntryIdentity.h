@@ -49,25 +49,25 @@ bool directoryReadGivesEntryInodes(int directoryFd);
 
 // A moment between two births: every entry that exists when it is taken was born before it,
 // and every entry made afterwards is born at it or later, by the birth times file systems
-// keep. An entry with the right inode number and a birth before the fence is the entry that
-// had that number when the fence was taken, not a new one given the number of a deleted one.
+// keep. An entry with the right inode number and a birth before the cutoff is the entry that
+// had that number when the cutoff was taken, not a new one given the number of a deleted one.
 struct CreationCutoff {
     qint64 seconds = 0;
     quint32 nanoseconds = 0;
 };
-// The present, as a fence is built from it: every entry that exists now was born before the
-// fence that is finished from it.
+// The present, as a cutoff is built from it: every entry that exists now was born before the
+// cutoff that is finished from it.
 struct CreationCutoffStart {
     qint64 seconds = 0;
     qint64 nanoseconds = 0;
 };
 CreationCutoffStart startCreationCutoff();
-// Finishes the fence, waiting until the file systems' clock has moved past `start` (at most a
+// Finishes the cutoff, waiting until the file systems' clock has moved past `start` (at most a
 // tick of it, a few milliseconds after `start`, so work done in between shortens the wait).
 CreationCutoff takeCreationCutoff(const CreationCutoffStart& start);
-// Takes the fence on the present.
+// Takes the cutoff on the present.
 CreationCutoff takeCreationCutoff();
-// Born before the fence, or of unknown birth (where the file system keeps none).
-bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& fence);
-// The clock has not gone back behind the fence since it was taken.
-bool clockPastCutoff(const CreationCutoff& fence);
+// Born before the cutoff, or of unknown birth (where the file system keeps none).
+bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& cutoff);
+// The clock has not gone back behind the cutoff since it was taken.
+bool clockPastCutoff(const CreationCutoff& cutoff);

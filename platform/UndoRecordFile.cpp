@@ -148,10 +148,10 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
     out.put(QByteArrayView(folder.folderPath));
     out.identity(folder.folder);
     out.put(folder.movedTogether);
-    out.put(folder.fence.has_value());
-    const CreationCutoff fence = folder.fence.value_or(CreationCutoff());
-    out.put(fence.seconds);
-    out.put(fence.nanoseconds);
+    out.put(folder.cutoff.has_value());
+    const CreationCutoff cutoff = folder.cutoff.value_or(CreationCutoff());
+    out.put(cutoff.seconds);
+    out.put(cutoff.nanoseconds);
     out.put(quint64(count));
     SavedUndoEntry entry;
     for (std::size_t i = 0; i < count; ++i) {
@@ -216,13 +216,13 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     if (in.status() != QDataStream::Ok || !(undo.folder == folder))
         return QStringLiteral("of another folder");
     quint8 movedTogether = 0;
-    quint8 fenced = 0;
-    CreationCutoff fence;
+    quint8 hasCutoff = 0;
+    CreationCutoff cutoff;
     quint64 count = 0;
-    in >> movedTogether >> fenced >> fence.seconds >> fence.nanoseconds >> count;
+    in >> movedTogether >> hasCutoff >> cutoff.seconds >> cutoff.nanoseconds >> count;
     undo.movedTogether = movedTogether != 0;
-    if (fenced != 0)
-        undo.fence = fence;
+    if (hasCutoff != 0)
+        undo.cutoff = cutoff;
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
     if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
         return QStringLiteral("torn or corrupted");

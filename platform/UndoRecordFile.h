@@ -27,7 +27,7 @@ struct SavedUndoFolder {
     EntryIdentity folder;
     bool movedTogether = false;
     // Entries known by their inode as the folder's read gave it, born before this moment.
-    std::optional<CreationCutoff> fence;
+    std::optional<CreationCutoff> cutoff;
 };
 
 // The entries in the order they were renamed, their names kept together in one buffer (a

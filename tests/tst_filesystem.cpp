@@ -230,7 +230,7 @@ private Q_SLOTS:
     void anEinvalAboutTheNamesTriesNoOtherWay();
     void aFolderThatTakesNoLockIsLockedBesideItsJournal();
     void aFoldersJournalKeyIsTheSameByEveryPath();
-    void birthFenceTellsTheEntriesBeforeItFromLaterOnes();
+    void creationCutoffTellsTheEntriesBeforeItFromLaterOnes();
     void folderWatchesVouchOnlyForTheirOwnUnchangedFolder();
 
 private:
@@ -1291,7 +1291,7 @@ void FileSystemTest::oneRunPerFolder()
 
 // The undo knows an entry renamed where the directory read gives inodes by its inode and a
 // birth before the run; an entry made after the run, given the same number, must not pass.
-void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
+void FileSystemTest::creationCutoffTellsTheEntriesBeforeItFromLaterOnes()
 {
     QTemporaryDir folder;
     const DirectoryHandle handle = DirectoryHandle::open(folder.path());
@@ -1301,17 +1301,17 @@ void FileSystemTest::birthFenceTellsTheEntriesBeforeItFromLaterOnes()
         ::close(fd);
     };
     make("before.jpg");
-    const CreationCutoff fence = takeCreationCutoff();
+    const CreationCutoff cutoff = takeCreationCutoff();
     make("after.jpg");
     const std::optional<EntryIdentity> before = entryIdentity(handle.fd(), "before.jpg");
     const std::optional<EntryIdentity> after = entryIdentity(handle.fd(), "after.jpg");
     QVERIFY(before && after);
     if (before->bornSeconds == 0 && before->bornNanoseconds == 0)
         QSKIP("this file system keeps no birth times");
-    QVERIFY(createdBeforeOrUnknown(*before, fence));
-    QVERIFY(!createdBeforeOrUnknown(*after, fence));
-    QVERIFY(clockPastCutoff(fence));
-    QVERIFY(createdBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, fence));
+    QVERIFY(createdBeforeOrUnknown(*before, cutoff));
+    QVERIFY(!createdBeforeOrUnknown(*after, cutoff));
+    QVERIFY(clockPastCutoff(cutoff));
+    QVERIFY(createdBeforeOrUnknown(EntryIdentity{before->device, before->inode, 0, 0}, cutoff));
 }
 
 // A file system that honours RENAME_NOREPLACE and still answers EINVAL refuses the names,

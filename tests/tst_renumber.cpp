@@ -470,9 +470,9 @@ void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
     QVERIFY(onDisk);
     QCOMPARE(record.identity(0).device, onDisk->device);
     QCOMPARE(record.identity(0).inode, onDisk->inode);
-    QCOMPARE(record.fence().has_value(), knownAsCollected);
+    QCOMPARE(record.cutoff().has_value(), knownAsCollected);
     if (knownAsCollected)
-        QVERIFY(createdBeforeOrUnknown(*onDisk, *record.fence()));
+        QVERIFY(createdBeforeOrUnknown(*onDisk, *record.cutoff()));
 }
 
 void RenumberTest::aLargePlanFindsEveryHolderByName()

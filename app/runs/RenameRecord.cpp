@@ -38,9 +38,9 @@ void RenameRecord::addOutcome(const QString& separator, const QString& extension
     outcomes_.push_back(static_cast<quint16>(form << 1 | (renamed ? Renamed : 0)));
 }
 
-void RenameRecord::knowEntriesAsCollected(CreationCutoff fence)
+void RenameRecord::knowEntriesAsCollected(CreationCutoff cutoff)
 {
-    fence_ = fence;
+    cutoff_ = cutoff;
     renamed_ = {};
     renamedAsCollected_.reserve(names_.size());
 }
@@ -52,13 +52,13 @@ void RenameRecord::addRenamedAsCollected()
 
 qsizetype RenameRecord::size() const
 {
-    return static_cast<qsizetype>(fence_ ? renamedAsCollected_.size() : renamed_.size());
+    return static_cast<qsizetype>(cutoff_ ? renamedAsCollected_.size() : renamed_.size());
 }
 
 std::size_t RenameRecord::positionOf(qsizetype index) const
 {
     const auto at = static_cast<std::size_t>(index);
-    return fence_ ? renamedAsCollected_[at] : renamed_[at].position;
+    return cutoff_ ? renamedAsCollected_[at] : renamed_[at].position;
 }
 
 void RenameRecord::addRenamed(EntryIdentity entry)
@@ -107,7 +107,7 @@ EntryIdentity RenameRecord::identity(qsizetype index) const
 {
     EntryIdentity identity;
     identity.device = folder_.device;
-    if (fence_) {
+    if (cutoff_) {
         identity.inode = names_.inode(positionOf(index));
         return identity;
     }

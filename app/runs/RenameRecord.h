@@ -28,10 +28,10 @@ public:
     // The names the run goes through, in order, before the first position is handled.
     void setNames(EntryNames names);
     // The names came with the inode numbers of their entries, on the folder's device, and
-    // every entry that had one of them was born before `fence`: a renamed entry is then known
+    // every entry that had one of them was born before `cutoff`: a renamed entry is then known
     // by its position alone (addRenamedAsCollected), with no look at it after its rename.
-    void knowEntriesAsCollected(CreationCutoff fence);
-    bool knowsEntriesAsCollected() const { return fence_.has_value(); }
+    void knowEntriesAsCollected(CreationCutoff cutoff);
+    bool knowsEntriesAsCollected() const { return cutoff_.has_value(); }
     std::size_t nameCount() const { return names_.size(); }
     // The collected name at `position` as a QByteArray that borrows the record (no copy).
     QByteArray borrowedName(std::size_t position) const { return names_.borrowed(position); }
@@ -60,7 +60,7 @@ public:
     QByteArray newName(qsizetype index) const override;
     EntryIdentity identity(qsizetype index) const override;
     // For entries known as collected: the run's start, before which they were all born.
-    std::optional<CreationCutoff> fence() const override { return fence_; }
+    std::optional<CreationCutoff> cutoff() const override { return cutoff_; }
 
     // A renumbering: its members took each other's names, so they go back together, as
     // the renumbering moved them.
@@ -104,7 +104,7 @@ private:
     std::vector<quint16> outcomes_;
     std::vector<RenamedEntry> renamed_;       // looked at after the rename
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
-    std::optional<CreationCutoff> fence_;
+    std::optional<CreationCutoff> cutoff_;
     std::vector<OtherDevice> otherDevices_;
     std::vector<Fingerprint> fingerprints_;
     struct Elsewhere {

@@ -36,7 +36,7 @@ RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames na
 void RenameSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
-    const CreationCutoffStart fenceBeforeTheTurn = startCreationCutoff();
+    const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
@@ -51,7 +51,7 @@ void RenameSteps::prepare(RunHost& host)
         }
         // Where the directory read gives each entry's inode, the record knows the renamed
         // entries by what it collected, and no entry needs a look after its rename. The
-        // fence starts once the folder has been read, so that its wait for the clock
+        // cutoff starts once the folder has been read, so that its wait for the clock
         // overlaps the sort; the names of a listing, read before the turn began, had all
         // been born by then.
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
@@ -60,13 +60,13 @@ void RenameSteps::prepare(RunHost& host)
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
             listed = listedNames_(folder_.fd(), ext);
-        std::optional<CreationCutoffStart> fenceStart;
+        std::optional<CreationCutoffStart> cutoffStart;
         if (listed) {
-            fenceStart = fenceBeforeTheTurn;
+            cutoffStart = cutoffBeforeTheTurn;
             record_->setNames(std::move(*listed));
         } else {
             EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
-                                                       [&fenceStart] { fenceStart = startCreationCutoff(); });
+                                                       [&cutoffStart] { cutoffStart = startCreationCutoff(); });
             // Dates are read with the window answering now and then; the folder is this
             // run's meanwhile.
             std::size_t read = 0;
@@ -76,7 +76,7 @@ void RenameSteps::prepare(RunHost& host)
             }));
         }
         if (inodesAsRead)
-            record_->knowEntriesAsCollected(takeCreationCutoff(fenceStart.value_or(startCreationCutoff())));
+            record_->knowEntriesAsCollected(takeCreationCutoff(cutoffStart.value_or(startCreationCutoff())));
     }
     count_ = static_cast<qsizetype>(record_->nameCount());
 }

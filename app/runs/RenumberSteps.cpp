@@ -74,7 +74,7 @@ RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString
 void RenumberSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
-    const CreationCutoffStart fenceBeforeTheTurn = startCreationCutoff();
+    const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
     host_ = &host;
     record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
                                              commonName_);
@@ -96,19 +96,19 @@ void RenumberSteps::prepare(RunHost& host)
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
-        std::optional<CreationCutoffStart> fenceStart;
+        std::optional<CreationCutoffStart> cutoffStart;
         EntryNames names;
         if (listed) {
-            fenceStart = fenceBeforeTheTurn;
+            cutoffStart = cutoffBeforeTheTurn;
             names = std::move(*listed);
         } else {
             names = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
-                                        [&fenceStart] { fenceStart = startCreationCutoff(); });
+                                        [&cutoffStart] { cutoffStart = startCreationCutoff(); });
         }
-        // The fence is the listing's, however long the dates then take to read.
-        std::optional<CreationCutoff> fence;
+        // The cutoff is the listing's, however long the dates then take to read.
+        std::optional<CreationCutoff> cutoff;
         if (inodesAsRead)
-            fence = takeCreationCutoff(fenceStart.value_or(startCreationCutoff()));
+            cutoff = takeCreationCutoff(cutoffStart.value_or(startCreationCutoff()));
         // The window's names come in the chosen order; those read here are put in it.
         if (!listed) {
             std::size_t read = 0;
@@ -121,8 +121,8 @@ void RenumberSteps::prepare(RunHost& host)
         names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
         record_->setNames(std::move(names));
-        if (fence)
-            record_->knowEntriesAsCollected(*fence);
+        if (cutoff)
+            record_->knowEntriesAsCollected(*cutoff);
     }
     // The plan reads the names where the record keeps them, each borrowed, never copied.
     const std::size_t collected = record_->nameCount();

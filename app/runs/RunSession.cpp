@@ -1,7 +1,7 @@
 #include "app/runs/RunSession.h"
 
 #include "app/runs/RenameRules.h"
-#include "app/runs/UndoRest.h"
+#include "app/runs/RemainingUndo.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/OrderedListing.h"
 #include "app/runs/RunHost.h"
@@ -289,6 +289,6 @@ void RunSession::offerSavedUndo(const QString& folderPath)
     if (!saved || saved->size() == 0)
         return;
     keptFile_ = saved->file;
-    kept_ = std::make_shared<const UndoRest>(std::move(*saved), folderPath);
+    kept_ = std::make_shared<const RemainingUndo>(std::move(*saved), folderPath);
     keptNumber_ = runsStarted_;
 }

@@ -1,12 +1,12 @@
 #include "app/runs/UndoSource.h"
 
-bool UndoSource::isStillTheEntry(const EntryIdentity& then, const std::optional<CreationCutoff>& fence,
+bool UndoSource::isStillTheEntry(const EntryIdentity& then, const std::optional<CreationCutoff>& cutoff,
                                  const std::optional<EntryIdentity>& now)
 {
     if (!now)
         return false;
-    if (!fence)
+    if (!cutoff)
         return *now == then;
-    return now->device == then.device && now->inode == then.inode && clockPastCutoff(*fence)
-           && createdBeforeOrUnknown(*now, *fence);
+    return now->device == then.device && now->inode == then.inode && clockPastCutoff(*cutoff)
+           && createdBeforeOrUnknown(*now, *cutoff);
 }

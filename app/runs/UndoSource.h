@@ -19,9 +19,9 @@ public:
     virtual QByteArrayView oldName(qsizetype index) const = 0;
     virtual QByteArray newName(qsizetype index) const = 0;
     virtual EntryIdentity identity(qsizetype index) const = 0;
-    // Entries known by the inode the folder's read gave, born before this fence; none when
+    // Entries known by the inode the folder's read gave, born before this cutoff; none when
     // each entry was looked at after its rename.
-    virtual std::optional<CreationCutoff> fence() const = 0;
+    virtual std::optional<CreationCutoff> cutoff() const = 0;
     // A renumbering: its members took each other's names, so they go back together.
     virtual bool movedTogether() const = 0;
     virtual QString folderPath() const = 0;
@@ -30,11 +30,11 @@ public:
     // Whether `now`, what the entry's new name names now, is still that entry.
     bool isStill(qsizetype index, const std::optional<EntryIdentity>& now) const
     {
-        return isStillTheEntry(identity(index), fence(), now);
+        return isStillTheEntry(identity(index), cutoff(), now);
     }
     // Same device and inode, and the same birth; or, for entries known by their inode as
-    // read, a birth before the fence (a new entry given the number of a deleted one is
+    // read, a birth before the cutoff (a new entry given the number of a deleted one is
     // born later).
-    static bool isStillTheEntry(const EntryIdentity& then, const std::optional<CreationCutoff>& fence,
+    static bool isStillTheEntry(const EntryIdentity& then, const std::optional<CreationCutoff>& cutoff,
                                 const std::optional<EntryIdentity>& now);
 };

@@ -2,7 +2,7 @@
 
 #include "app/runs/RenameRules.h"
 #include "app/texts/Texts.h"
-#include "app/runs/UndoRest.h"
+#include "app/runs/RemainingUndo.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
 #include "platform/DirectoryListing.h"
@@ -104,6 +104,6 @@ void UndoSteps::finish(RunSession& session, quint64 runNumber)
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
-    session.keepRest(undone_, std::make_shared<const UndoRest>(savedUndoOf(*record_, inOrder), record_->folderPath()),
+    session.keepRest(undone_, std::make_shared<const RemainingUndo>(savedUndoOf(*record_, inOrder), record_->folderPath()),
                      runNumber);
 }

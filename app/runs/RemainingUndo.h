@@ -8,17 +8,17 @@
 
 // What is left to undo of a run, held as plain lists: the entries an undo cut short never
 // reached, or a record read back from the state folder.
-class UndoRest final : public UndoSource {
+class RemainingUndo final : public UndoSource {
 public:
     // `folderPath` is where the folder is now (the record's folder, found by its identity).
-    UndoRest(SavedUndo saved, QString folderPath);
+    RemainingUndo(SavedUndo saved, QString folderPath);
     UndoFile file() const { return saved_.file; }
 
     qsizetype size() const override { return qsizetype(saved_.size()); }
     QByteArrayView oldName(qsizetype index) const override { return saved_.oldName(std::size_t(index)); }
     QByteArray newName(qsizetype index) const override { return saved_.newName(std::size_t(index)).toByteArray(); }
     EntryIdentity identity(qsizetype index) const override { return saved_.identity(std::size_t(index)); }
-    std::optional<CreationCutoff> fence() const override { return saved_.fence; }
+    std::optional<CreationCutoff> cutoff() const override { return saved_.cutoff; }
     bool movedTogether() const override { return saved_.movedTogether; }
     QString folderPath() const override { return folderPath_; }
     EntryIdentity folder() const override { return saved_.folder; }

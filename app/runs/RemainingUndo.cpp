@@ -1,9 +1,9 @@
-#include "app/runs/UndoRest.h"
+#include "app/runs/RemainingUndo.h"
 
 #include <QFile>
 #include <utility>
 
-UndoRest::UndoRest(SavedUndo saved, QString folderPath) : saved_(std::move(saved)), folderPath_(std::move(folderPath))
+RemainingUndo::RemainingUndo(SavedUndo saved, QString folderPath) : saved_(std::move(saved)), folderPath_(std::move(folderPath))
 {
 }
 
@@ -11,7 +11,7 @@ namespace {
 
 SavedUndoFolder folderOf(const UndoSource& source)
 {
-    return {QFile::encodeName(source.folderPath()), source.folder(), source.movedTogether(), source.fence()};
+    return {QFile::encodeName(source.folderPath()), source.folder(), source.movedTogether(), source.cutoff()};
 }
 
 void fill(const UndoSource& source, qsizetype index, SavedUndoEntry& entry)
