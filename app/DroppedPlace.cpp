@@ -1,11 +1,10 @@
 #include "app/DroppedPlace.h"
 
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/Utf8Text.h"
 
 #include <QDir>
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,12 +31,6 @@ QString extensionOf(const QString& path)
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-bool entryExists(const QString& path)
-{
-    struct stat status {};
-    return ::lstat(fileSystemName(path).constData(), &status) == 0;
 }
 
 QString folderOf(const QString& path)

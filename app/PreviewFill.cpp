@@ -1,8 +1,8 @@
 #include "app/PreviewFill.h"
 
-#include "app/runs/RenumberPreviewSteps.h"
 #include "app/runs/PreviewSteps.h"
-#include "platform/DirectoryHandle.h"
+#include "app/runs/RenumberPreviewSteps.h"
+#include "platform/Folder.h"
 
 namespace {
 
@@ -12,11 +12,11 @@ constexpr qsizetype EntriesBetweenClockReads = 256;
 
 std::unique_ptr<PreviewingSteps> stepsFor(const PreviewRequest& request, const SharedNamesOffer& sharedNames)
 {
-    DirectoryHandle folder = DirectoryHandle::open(request.folder);
+    Folder folder = Folder::open(request.folder);
     if (request.kind == PreviewRequest::Kind::Renumbering)
         return std::make_unique<RenumberPreviewSteps>(std::move(folder), request.folder, request.commonName,
                                                       request.separatorInUse, request.ext, request.order);
-    std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder.fd(), request.ext)
+    std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder, request.ext)
                                                                                : nullptr;
     return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,
                                           request.ext, std::move(listed), request.order);

@@ -2,6 +2,7 @@
 
 #include "app/PreviewRows.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,7 +15,7 @@ class PreviewingSteps;
 class ListedNames;
 
 // The folder's names as the window's listing found them, proven current, when they are.
-using SharedNamesOffer = std::function<std::shared_ptr<const ListedNames>(int directoryFd, const QString& ext)>;
+using SharedNamesOffer = std::function<std::shared_ptr<const ListedNames>(const Folder& folder, const QString& ext)>;
 
 // What a preview foresees: the rename or the renumbering, of which folder, under which names.
 struct PreviewRequest {

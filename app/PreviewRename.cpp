@@ -1,10 +1,10 @@
 #include "app/Unit1.h"
 
-#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
 #include "app/controls/InfoListBox.h"
 #include "app/runs/PreviewSteps.h"
-#include "platform/DirectoryHandle.h"
+#include "app/runs/RenameRules.h"
+#include "platform/Folder.h"
 #include "ui_Unit1.h"
 
 // The rename's checks with its warnings, then, with no confirmation, no save and no change
@@ -15,12 +15,12 @@ void TForm1::PreviewRename()
 {
     if (runs_.runActive())
         return;
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
-    std::shared_ptr<const ListedNames> listed = runs_.sharedListedNames(folder.fd(), inputs->extension);
+    std::shared_ptr<const ListedNames> listed = runs_.sharedListedNames(folder, inputs->extension);
     PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
                        inputs->extension, std::move(listed), runs_.numberingOrder());
     runs_.preview(steps);

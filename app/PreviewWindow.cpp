@@ -2,9 +2,9 @@
 
 #include "app/DesignedFont.h"
 #include "app/PreviewTableModel.h"
-#include "app/texts/Texts.h"
 #include "app/runs/PreviewSteps.h"
-#include "platform/DirectoryHandle.h"
+#include "app/texts/Texts.h"
+#include "platform/Folder.h"
 #include "platform/Utf8Text.h"
 
 #include <QCheckBox>
@@ -158,9 +158,9 @@ void PreviewWindow::watchFolder(const QString& folder)
         folderWatch_.addPath(folder);
         return;
     }
-    const DirectoryHandle open = DirectoryHandle::open(folder);
-    if (open.isOpen())
-        folderWatch_.addPath(QStringLiteral("/proc/self/fd/%1").arg(open.fd()));
+    const Folder open = Folder::open(folder);
+    if (const QString lasting = open.pathWhileOpen(); !lasting.isEmpty())
+        folderWatch_.addPath(lasting);
 }
 
 void PreviewWindow::showRows(std::shared_ptr<const PreviewRows> rows)

@@ -1,10 +1,10 @@
 #include "app/Unit1.h"
 
-#include "app/Unit1Guarded.h"
 #include "app/PreviewWindow.h"
-#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
-#include "platform/DirectoryHandle.h"
+#include "app/Unit1Guarded.h"
+#include "app/runs/RenameRules.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
 #include "platform/Registry.h"
 #include "ui_Unit1.h"
@@ -39,7 +39,7 @@ void TForm1::OpenPreviewWindow(PreviewRequest::Kind kind)
     if (!previewWindow_) {
         previewWindow_ = new PreviewWindow(this); // owned by the main window
         previewWindow_->setSharedNames(
-            [this](int directoryFd, const QString& ext) { return runs_.sharedListedNames(directoryFd, ext); });
+            [this](const Folder& folder, const QString& ext) { return runs_.sharedListedNames(folder, ext); });
         connect(previewWindow_, &PreviewWindow::runRequested, this, [this](PreviewRequest::Kind asked) {
             guarded([this, asked] {
                 if (asked == PreviewRequest::Kind::Renumbering)
@@ -90,7 +90,7 @@ void TForm1::FollowInPreview()
     previewWindow_->setLanguage(Language);
     const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
                               lowerAsciiLetters(ui->ExtBox->currentText()), 1};
-    if (const std::optional<RenameRefusal> refusal = renameRefusal(DirectoryHandle::open(Dir), inputs)) {
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(Folder::open(Dir), inputs)) {
         previewWindow_->showRefusal(refusal->message(Language));
         return;
     }

@@ -1,13 +1,13 @@
 #include "app/Unit1.h"
 
+#include "app/Settings.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RenumberPreviewSteps.h"
 #include "app/runs/RenumberSteps.h"
-#include "app/Settings.h"
 #include "app/texts/Texts.h"
-#include "platform/dialogs/Dialogs.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
+#include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -29,7 +29,7 @@ void TForm1::RenumberFiles()
     // Its members trade names in two steps, so it never starts inside another run.
     if (runs_.runActive())
         return;
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RenameInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
@@ -47,7 +47,7 @@ void TForm1::RenumberFiles()
     RenumberSteps steps(
         std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
         static_cast<std::size_t>(ui->InfoList->count()),
-        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); },
+        [this](const Folder& folder, const QString& extension) { return runs_.takeListedNames(folder, extension); },
         runs_.numberingOrder());
     runs_.run(steps);
 }
@@ -58,7 +58,7 @@ void TForm1::PreviewRenumbering()
 {
     if (runs_.runActive())
         return;
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;

@@ -3,8 +3,8 @@
 #include "app/KeyboardShortcuts.h"
 #include "app/Settings.h"
 #include "app/controls/InfoListBox.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/ShownNames.h"
 #include "ui_Unit1.h"
 

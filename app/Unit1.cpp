@@ -7,18 +7,18 @@
 #include "app/KeyboardShortcuts.h"
 #include "app/Pictures.h"
 #include "app/QtTranslations.h"
-#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
 #include "app/Unit2.h"
 #include "app/controls/ControlAccessibility.h"
 #include "app/controls/ScreenReaderTree.h"
 #include "app/controls/TypedLengthLimit.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RenameSteps.h"
-#include "platform/dialogs/Dialogs.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/Registry.h"
 #include "platform/ShownNames.h"
+#include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
@@ -381,7 +381,7 @@ void TForm1::AboutButtonClick()
     Form2 = nullptr;
 }
 
-std::optional<RenameInputs> TForm1::checkedInputs(const DirectoryHandle& folder, Inputs taking)
+std::optional<RenameInputs> TForm1::checkedInputs(const Folder& folder, Inputs taking)
 {
     const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
                               lowerAsciiLetters(ui->ExtBox->currentText()), listLinesForTheCheck()};
@@ -399,7 +399,7 @@ std::optional<RenameInputs> TForm1::checkedInputs(const DirectoryHandle& folder,
 
 void TForm1::RenFiles()
 {
-    DirectoryHandle folder = DirectoryHandle::open(Dir);
+    Folder folder = Folder::open(Dir);
     const std::optional<RenameInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
@@ -414,7 +414,7 @@ void TForm1::RenFiles()
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(
         std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()),
-        [this](int directoryFd, const QString& extension) { return runs_.takeListedNames(directoryFd, extension); },
+        [this](const Folder& folder, const QString& extension) { return runs_.takeListedNames(folder, extension); },
         runs_.numberingOrder());
     runs_.run(steps);
 }

@@ -12,7 +12,7 @@
 #include <optional>
 
 class Dialogs;
-class DirectoryHandle;
+class Folder;
 class QCloseEvent;
 class QMenu;
 class QMimeData;
@@ -127,7 +127,7 @@ private:
     // takes the separator and the extension into the settings as it checks them; a preview
     // changes nothing.
     enum class Inputs { Taken, LeftAlone };
-    std::optional<RenameInputs> checkedInputs(const DirectoryHandle& folder, Inputs taking = Inputs::Taken);
+    std::optional<RenameInputs> checkedInputs(const Folder& folder, Inputs taking = Inputs::Taken);
     void refuse(const RenameRefusal& refusal);
     std::optional<DroppedPlace> droppablePlace(const QMimeData* data) const;
     std::optional<DroppedPlace> takeDrag(QDropEvent* event); // the place, when it is taken

@@ -3,8 +3,9 @@
 #include "app/Unit1.h"
 #include "bench/AnsweringDialogs.h"
 #include "bench/EventLoopGapMeter.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
+#include "platform/posix/PosixFolder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -133,14 +134,14 @@ double dateOrderRatio(const QString& under, int count, int rounds)
     check(folder.isValid(), "cannot make the folder");
     writePhotos(folder.path(), cameraJpeg(48 * 1024), count, 96 * 1024);
     const std::vector<std::string> names = namesIn(folder.path());
-    const DirectoryHandle handle = DirectoryHandle::open(folder.path());
-    bareLoop(handle.fd(), names); // into the page cache
+    const Folder handle = Folder::open(folder.path());
+    bareLoop(fdOf(handle), names); // into the page cache
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        const double bare = secondsOf([&] { bareLoop(handle.fd(), names); });
+        const double bare = secondsOf([&] { bareLoop(fdOf(handle), names); });
         std::size_t first = 0;
         const double ordered = secondsOf([&] {
-            EntryOrdering ordering(handle.fd(), EntryOrder::DateTaken, names.size());
+            EntryOrdering ordering(handle, EntryOrder::DateTaken, names.size());
             for (const std::string& name : names)
                 ordering.add(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
             first = ordering.positions().front();

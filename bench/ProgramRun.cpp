@@ -8,9 +8,9 @@
 #include "bench/EventLoopGapMeter.h"
 #include "bench/ProcessMemory.h"
 #include "bench/SystemCallClock.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EventLoopPollThrottle.h"
+#include "platform/Folder.h"
 #include "platform/FreedMemory.h"
 #include "tests/support/StoreReplacementCounter.h"
 
@@ -208,9 +208,9 @@ ChildFigures runSession(const ChildTask& task)
     figures["save_ms"] = seconds(clock) * 1e3;
     control<QLineEdit>(form, "Edit3")->setText(separator);
     {
-        const DirectoryHandle directory = DirectoryHandle::open(QString::fromStdString(task.folder));
+        const Folder directory = Folder::open(QString::fromStdString(task.folder));
         clock.start();
-        const EntryNames names = listMatchingEntries(directory.fd(), QString::fromStdString(task.ext),
+        const EntryNames names = listMatchingEntries(directory, QString::fromStdString(task.ext),
                                                      static_cast<std::size_t>(task.count));
         figures["collect_ms"] = seconds(clock) * 1e3;
         check(static_cast<int>(names.size()) == task.count, "the collection found " + std::to_string(names.size()));

@@ -1,6 +1,8 @@
 # varnex_check_layering(<target> [USES <targets below it>...] [WIDGETS])
 # Before <target> builds, checks every .h and .cpp of its own list of sources: it may include
-# its own headers and those of the targets it USES, and Qt Widgets only with WIDGETS.
+# its own headers and those of the targets it USES, and Qt Widgets only with WIDGETS. The
+# headers of a system's side of the services (platform/posix/, platform/windows/) are the
+# services' own: no target that uses them sees those.
 # Call it once every target's sources are final.
 function(varnex_check_layering target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "WIDGETS" "" "USES")
@@ -8,7 +10,8 @@ function(varnex_check_layering target)
     foreach(library IN ITEMS ${target} ${arg_USES})
         get_target_property(librarySources ${library} SOURCES)
         foreach(source IN LISTS librarySources)
-            if(source MATCHES "\\.h$" AND NOT IS_ABSOLUTE "${source}")
+            if(NOT source MATCHES "\\.h$" OR IS_ABSOLUTE "${source}")
+            elseif(library STREQUAL target OR NOT source MATCHES "^platform/(posix|windows)/")
                 list(APPEND headers "${source}")
             endif()
         endforeach()

@@ -1,18 +1,15 @@
 #include "platform/DirectoryListing.h"
 
-#include "platform/DirectoryHandle.h"
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
+#include "platform/FolderReading.h"
 #include "platform/Utf8Text.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
-#include <fcntl.h>
+#include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -113,47 +110,19 @@ std::size_t sharedUpcasedAscii(QByteArrayView a, QByteArrayView b)
     return static_cast<std::size_t>(same);
 }
 
-// Reads up to `limit` entries (every entry counts, matching or not), keeping the matching ones.
-ReadResult readMatching(DIR* dir, const ExtensionPattern& pattern, NtfsNameSorter& found, int limit)
+// Reads up to `limit` entries (every entry counts, matching or not), keeping the matching
+// ones; without a limit, the whole folder.
+ReadResult readMatching(FolderReading& reading, const ExtensionPattern& pattern, NtfsNameSorter& found,
+                        std::size_t limit = SIZE_MAX)
 {
-    for (int read = 0; read < limit; ++read) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry)
-            return errno != 0 ? ReadResult::Failed : ReadResult::End;
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        keepIfMatching(pattern, found, QByteArrayView(entry->d_name), entry->d_ino);
+    QByteArrayView name;
+    std::uint64_t fileNumber = 0;
+    for (std::size_t read = 0; read < limit; ++read) {
+        if (!reading.next(name, fileNumber))
+            return reading.failed() ? ReadResult::Failed : ReadResult::End;
+        keepIfMatching(pattern, found, name, fileNumber);
     }
     return ReadResult::Entries;
-}
-
-// The whole directory at once, straight from the kernel into one large buffer: a few system
-// calls in all, and no copy of an entry but the matching names'.
-ReadResult readEveryMatching(int directoryFd, const ExtensionPattern& pattern, NtfsNameSorter& found)
-{
-    // Its own descriptor, so that the read starts at the first entry whoever read before.
-    const FileDescriptor directory(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory.valid())
-        return ReadResult::Failed;
-    constexpr std::size_t BufferBytes = 64 * 1024;
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BufferBytes);
-    for (;;) {
-        const ssize_t got = ::getdents64(directory.get(), buffer.get(), BufferBytes);
-        if (got == 0)
-            return ReadResult::End;
-        if (got < 0)
-            // A directory removed while it is read ends there, as readdir() has it.
-            return errno == ENOENT ? ReadResult::End : ReadResult::Failed;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
-            const std::size_t nameRoom = entry->d_reclen - offsetof(dirent64, d_name);
-            const QByteArrayView name(entry->d_name, static_cast<qsizetype>(::strnlen(entry->d_name, nameRoom)));
-            at += entry->d_reclen;
-            if (!isDotOrDotDot(name))
-                keepIfMatching(pattern, found, name, entry->d_ino);
-        }
-    }
 }
 
 // The names laid out in their order, so that handing them out reads memory straight on
@@ -181,36 +150,22 @@ EntryNames inOrderInMemory(const EntryNames& names)
 
 } // namespace
 
-void DirectoryStreamCloser::operator()(DIR* dir) const
+EntryNames listMatchingEntries(const Folder& folder, const QString& extension, std::size_t expectedCount,
+                               bool withInodes)
 {
-    ::closedir(dir);
+    return listMatchingEntries(folder, extension, expectedCount, withInodes, [] {});
 }
 
-DirectoryStream openDirectoryStream(int directoryFd)
-{
-    const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    DirectoryStream dir(::fdopendir(fd));
-    if (!dir)
-        ::close(fd);
-    return dir;
-}
-
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes)
-{
-    return listMatchingEntries(directoryFd, extension, expectedCount, withInodes, [] {});
-}
-
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes,
-                               const std::function<void()>& onceRead)
+EntryNames listMatchingEntries(const Folder& folder, const QString& extension, std::size_t expectedCount,
+                               bool withInodes, const std::function<void()>& onceRead)
 {
     const ExtensionPattern pattern(extension);
     NtfsNameSorter found;
     if (withInodes)
         found.keepInodes();
     found.reserve(expectedCount);
-    if (readEveryMatching(directoryFd, pattern, found) == ReadResult::Failed)
+    FolderReading reading(folder);
+    if (readMatching(reading, pattern, found) == ReadResult::Failed)
         return {};
     onceRead();
     return found.takeSorted();
@@ -218,18 +173,20 @@ EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::s
 
 EntryNames listMatchingEntries(const QString& folder, const QString& extension)
 {
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
-    if (!handle.isOpen())
+    const Folder open = Folder::open(folder);
+    if (!open.isOpen())
         return {};
-    return listMatchingEntries(handle.fd(), extension);
+    return listMatchingEntries(open, extension);
 }
 
-MatchingEntryListing::MatchingEntryListing(int directoryFd, const QString& extension, bool withInodes)
-    : dir_(openDirectoryStream(directoryFd)), pattern_(extension)
+MatchingEntryListing::MatchingEntryListing(const Folder& folder, const QString& extension, bool withInodes)
+    : reading_(std::make_unique<FolderReading>(folder)), pattern_(extension)
 {
     if (withInodes)
         sorter_.keepInodes();
-    failed_ = !dir_;
+    failed_ = !reading_->isOpen();
+    if (failed_)
+        reading_.reset();
 }
 
 MatchingEntryListing::~MatchingEntryListing() = default;
@@ -244,13 +201,13 @@ std::size_t MatchingEntryListing::namesRead() const
 
 bool MatchingEntryListing::readRun()
 {
-    if (!dir_)
+    if (!reading_)
         return false;
-    const ReadResult result = readMatching(dir_.get(), pattern_, sorter_, EntriesPerRun);
+    const ReadResult result = readMatching(*reading_, pattern_, sorter_, EntriesPerRun);
     if (result == ReadResult::Failed) {
         // As for a folder read at once: one that cannot be read to its end lists nothing.
         failed_ = true;
-        dir_.reset();
+        reading_.reset();
         sorter_.takeSorted();
         runs_.clear();
         return false;
@@ -258,7 +215,7 @@ bool MatchingEntryListing::readRun()
     if (sorter_.size() > 0)
         runs_.push_back(inOrderInMemory(sorter_.takeSorted()));
     if (result == ReadResult::End) {
-        dir_.reset();
+        reading_.reset();
         return false;
     }
     return true;
@@ -370,7 +327,7 @@ std::uint32_t MatchingEntryListing::playOff(std::size_t node)
 void MatchingEntryListing::startMerge()
 {
     merging_ = true;
-    dir_.reset();
+    reading_.reset();
     if (runs_.empty())
         return;
     const QByteArrayView anyName = runs_.front()[0];

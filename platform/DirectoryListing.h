@@ -1,23 +1,16 @@
 #pragma once
 
 #include "platform/EntryNames.h"
+#include "platform/Folder.h"
+#include "platform/FolderReading.h"
 #include "platform/NtfsNameSorter.h"
 #include "platform/NtfsNames.h"
 
 #include <QByteArray>
 #include <QString>
-#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct DirectoryStreamCloser {
-    void operator()(DIR* dir) const;
-};
-using DirectoryStream = std::unique_ptr<DIR, DirectoryStreamCloser>;
-// A stream over the directory's entries with a read position of its own, independent of
-// the descriptor's; empty when the directory cannot be read.
-DirectoryStream openDirectoryStream(int directoryFd);
 
 // The entries of a directory whose names match "*." + extension as Windows matches them:
 // the name ends in "." + extension compared without regard to case (Cyrillic included),
@@ -25,14 +18,14 @@ DirectoryStream openDirectoryStream(int directoryFd);
 // dot. Every kind of entry is included (files, folders, links, hidden names, special
 // files), never "." or "..". Ordered as NTFS orders names, so numbering is the same on
 // every file system. A directory that cannot be read gives no entries. `expectedCount`
-// only sizes the buffers up front; `withInodes` keeps the inode number the directory read
+// only sizes the buffers up front; `withInodes` keeps the file number the folder's read
 // gives for each name.
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount = 0,
+EntryNames listMatchingEntries(const Folder& folder, const QString& extension, std::size_t expectedCount = 0,
                                bool withInodes = false);
 // The same, calling `onceRead` when the directory has been read to its end, before the names
 // are sorted.
-EntryNames listMatchingEntries(int directoryFd, const QString& extension, std::size_t expectedCount, bool withInodes,
-                               const std::function<void()>& onceRead);
+EntryNames listMatchingEntries(const Folder& folder, const QString& extension, std::size_t expectedCount,
+                               bool withInodes, const std::function<void()>& onceRead);
 EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 
 // The same entries in the same order, read a run at a time so that the caller can yield
@@ -41,9 +34,9 @@ EntryNames listMatchingEntries(const QString& folder, const QString& extension);
 // closed once it has been read, and destroying the listing stops it wherever it is.
 class MatchingEntryListing {
 public:
-    // Reads the open directory `directoryFd` (which the listing does not take over);
-    // `withInodes` keeps the inode number the directory read gives for each name.
-    MatchingEntryListing(int directoryFd, const QString& extension, bool withInodes = false);
+    // Reads the open `folder` (which the listing does not take over, and which may go
+    // before the listing); `withInodes` keeps the file number the read gives for each name.
+    MatchingEntryListing(const Folder& folder, const QString& extension, bool withInodes = false);
     ~MatchingEntryListing();
     MatchingEntryListing(const MatchingEntryListing&) = delete;
     MatchingEntryListing& operator=(const MatchingEntryListing&) = delete;
@@ -94,7 +87,7 @@ private:
     void startMerge();
     void advanceWinner();
 
-    DirectoryStream dir_;
+    std::unique_ptr<FolderReading> reading_;
     ExtensionPattern pattern_;
     NtfsNameSorter sorter_;
     std::shared_ptr<std::vector<EntryNames>> sharedRuns_ = std::make_shared<std::vector<EntryNames>>();

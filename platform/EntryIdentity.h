@@ -1,19 +1,20 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <optional>
-#include <sys/stat.h>
 
-// Which entry a name stands for: its device and inode, and its birth time where the file
-// system keeps one (zero where not). Survives a rename, so a later look at a name can tell
-// the same entry from one that took its place; the birth time tells apart a new entry that
-// was given the inode number of a deleted one, which file systems do readily. Where there is
-// no birth time, `fingerprint` does that instead (never the link count, which a backup's
-// hard links change): the inode's generation where the file system offers it, otherwise
-// the size and the change and modification times as they were when the identity was taken
-// (so it is taken right after the program's own rename). Zero for a folder and wherever
-// the birth time is known.
+// Which entry a name stands for: its device and inode (on Windows the volume's serial number
+// and the file index), and its birth time where the file system keeps one (zero where not).
+// Survives a rename, so a later look at a name can tell the same entry from one that took its
+// place; the birth time tells apart a new entry that was given the inode number of a deleted
+// one, which file systems do readily. Where there is no birth time, `fingerprint` does that
+// instead (never the link count, which a backup's hard links change): the inode's generation
+// where the file system offers it, otherwise the size and the change and modification times
+// as they were when the identity was taken (so it is taken right after the program's own
+// rename). Zero for a folder and wherever the birth time is known.
 struct EntryIdentity {
     quint64 device = 0;
     quint64 inode = 0;
@@ -23,29 +24,17 @@ struct EntryIdentity {
     friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
 };
 
-// Are the two the same entry (same device and inode)?
-inline bool sameInode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+// The entry `name` names inside `folder`, the name itself when it is a symbolic link.
+std::optional<EntryIdentity> entryIdentity(const Folder& folder, const QByteArray& name);
+// The open folder itself.
+std::optional<EntryIdentity> directoryIdentity(const Folder& folder);
+// Whether the file system of the open folder keeps birth times.
+bool keepsBirthTimes(const Folder& folder);
 
-// The entry `name` names inside `directoryFd`, the name itself when it is a symbolic link.
-std::optional<EntryIdentity> entryIdentity(int directoryFd, const QByteArray& name);
-// The open directory itself.
-std::optional<EntryIdentity> directoryIdentity(int directoryFd);
-// Whether the file system of the open directory keeps birth times.
-bool keepsBirthTimes(int directoryFd);
-
-// The generation the file system gave the inode `name` names inside `directoryFd` when it
-// was made (FS_IOC_GETVERSION), where it offers one that tells a new inode from an old one
-// with the same number (ext2/3/4), and the entry is a regular file or a folder that can be
-// opened for reading; 0 otherwise. `inode` is the number the caller saw, checked again.
-quint64 inodeGeneration(int directoryFd, const char* name, quint64 inode);
-
-// Whether the inode numbers a read of this directory gives are those of its entries, on the
-// folder's device (ext2/3/4, XFS, tmpfs). Elsewhere (layered and network file systems, FAT,
-// FUSE) only a look at the entry itself tells.
-bool directoryReadGivesEntryInodes(int directoryFd);
+// Whether the file numbers a read of this folder gives (FolderReading) are its entries' inodes,
+// on the folder's device (ext2/3/4, XFS, tmpfs). Elsewhere (layered and network file systems,
+// FAT, FUSE, every Windows folder) only a look at the entry itself tells.
+bool directoryReadGivesEntryInodes(const Folder& folder);
 
 // A moment between two births: every entry that exists when it is taken was born before it,
 // and every entry made afterwards is born at it or later, by the birth times file systems

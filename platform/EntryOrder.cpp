@@ -18,8 +18,8 @@ EntryOrder entryOrderFromStored(std::int32_t stored)
     }
 }
 
-EntryOrdering::EntryOrdering(int directoryFd, EntryOrder order, std::size_t expectedCount)
-    : directoryFd_(directoryFd), order_(order)
+EntryOrdering::EntryOrdering(const Folder& folder, EntryOrder order, std::size_t expectedCount)
+    : folder_(&folder), order_(order)
 {
     if (order_ == EntryOrder::DateTaken)
         times_.reserve(expectedCount);
@@ -31,7 +31,7 @@ void EntryOrdering::add(QByteArrayView name)
 {
     ++count_;
     if (order_ == EntryOrder::DateTaken)
-        times_.push_back(takenTimeOrModified(directoryFd_, name));
+        times_.push_back(takenTimeOrModified(*folder_, name));
     else if (order_ == EntryOrder::NameNumbers)
         nameKeys_.push_back(naturalOrderKey(name));
 }
@@ -49,12 +49,12 @@ std::vector<std::uint32_t> EntryOrdering::positions() const
     return positions;
 }
 
-EntryNames orderedEntries(int directoryFd, EntryNames names, EntryOrder order,
+EntryNames orderedEntries(const Folder& folder, EntryNames names, EntryOrder order,
                           const std::function<void()>& betweenNames)
 {
     if (order == EntryOrder::Folder)
         return names;
-    EntryOrdering ordering(directoryFd, order, names.size());
+    EntryOrdering ordering(folder, order, names.size());
     for (QByteArrayView name : names) {
         if (betweenNames)
             betweenNames();

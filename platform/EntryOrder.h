@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EntryNames.h"
+#include "platform/Folder.h"
 
 #include <QByteArrayView>
 #include <cstdint>
@@ -23,8 +24,8 @@ EntryOrder entryOrderFromStored(std::int32_t stored);
 // that the caller can yield between them while dates are read.
 class EntryOrdering {
 public:
-    // `directoryFd` is the open folder the names are entries of.
-    EntryOrdering(int directoryFd, EntryOrder order, std::size_t expectedCount = 0);
+    // `folder` is the open folder the names are entries of; it outlives the ordering.
+    EntryOrdering(const Folder& folder, EntryOrder order, std::size_t expectedCount = 0);
 
     // The next name in the folder's order.
     void add(QByteArrayView name);
@@ -34,7 +35,7 @@ public:
     std::vector<std::uint32_t> positions() const;
 
 private:
-    int directoryFd_;
+    const Folder* folder_;
     EntryOrder order_;
     std::size_t count_ = 0;
     std::vector<std::int64_t> times_;
@@ -42,7 +43,7 @@ private:
 };
 
 // The names in `order`; `betweenNames` runs before each name's key is made, where given.
-EntryNames orderedEntries(int directoryFd, EntryNames names, EntryOrder order,
+EntryNames orderedEntries(const Folder& folder, EntryNames names, EntryOrder order,
                           const std::function<void()>& betweenNames = {});
 // The names at `positions` of `names`, in that order, with their inodes where they have them.
 EntryNames reorderedEntries(const EntryNames& names, const std::vector<std::uint32_t>& positions);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QtGlobal>
 
 // Proof that a folder's names are still what a read of it gave: from the moment the watch
@@ -13,7 +15,7 @@
 class FolderChangeWatch {
 public:
     FolderChangeWatch() = default;
-    static FolderChangeWatch start(int directoryFd);
+    static FolderChangeWatch start(const Folder& folder);
     ~FolderChangeWatch();
     FolderChangeWatch(FolderChangeWatch&& other) noexcept;
     FolderChangeWatch& operator=(FolderChangeWatch&& other) noexcept;
@@ -22,9 +24,9 @@ public:
 
     // The kernel watches the folder (which may have changed already).
     bool watching() const { return watch_ >= 0; }
-    // Is `directoryFd` the watched folder, with no change reported since the watch started?
+    // Is `folder` the watched folder, with no change reported since the watch started?
     // Once a change is seen the watch is dropped, and it never vouches again.
-    bool vouchesFor(int directoryFd);
+    bool vouchesFor(const Folder& folder);
 
 private:
     void release();

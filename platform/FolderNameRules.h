@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -45,7 +47,7 @@ struct FolderNameRules {
 // of its name answers as that very entry, which has no other name, or, where every entry
 // looked up has more than one name, under a case form the folder does not list. Nothing is
 // written.
-FolderNameRules folderNameRules(int directoryFd, const std::vector<QByteArrayView>& existingNames);
+FolderNameRules folderNameRules(const Folder& folder, const std::vector<QByteArrayView>& existingNames);
 
 // The rule of `rules.refused` for one name.
 enum class NameRefusal { Taken, Refused, MaybeRefused };

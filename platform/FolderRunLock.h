@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
+#include "platform/SystemHandle.h"
 
 #include <QByteArray>
 #include <functional>
@@ -10,13 +11,14 @@
 // without XDG_RUNTIME_DIR, under sudo, cron or another user on a shared folder), and a
 // run's recovery never takes another live run's step in flight for a leftover.
 //
-// The lock is an flock on the folder itself, taken through a descriptor of its own, so that
-// every path to the folder and every user who can read it meets the same lock. Where the
-// file system refuses an flock on a folder (NFS takes one only on a file opened for
-// writing), it is an flock on a file beside the folder's rename journal, named after the
+// On Linux the lock is an flock on the folder itself, taken through a descriptor of its own,
+// so that every path to the folder and every user who can read it meets the same lock.
+// Where the file system refuses an flock on a folder (NFS takes one only on a file opened
+// for writing), it is an flock on a file beside the folder's rename journal, named after the
 // same key (folderJournalKey): whoever shares the journal then shares the lock, though
 // other users do not, which sharedWithOtherUsers() says. The kernel lets go of either when
-// its holder dies, however it dies; a lock file's holder removes it as it lets go.
+// its holder dies, however it dies; a lock file's holder removes it as it lets go. On
+// Windows it is LockFileEx, which the system likewise lets go of when its holder dies.
 class FolderRunLock {
 public:
     enum class Outcome {
@@ -41,11 +43,11 @@ public:
     FolderRunLock(const FolderRunLock&) = delete;
     FolderRunLock& operator=(const FolderRunLock&) = delete;
 
-    // Takes the lock of the folder open as `directoryFd` (any descriptor of it, O_PATH too),
-    // waiting as `waiting` says. A lock already held by this object is released first.
-    Outcome take(int directoryFd, const Waiting& waiting);
+    // Takes the lock of the open `folder`, waiting as `waiting` says. A lock already held by
+    // this object is released first.
+    Outcome take(const Folder& folder, const Waiting& waiting);
     // Takes it only if no other run holds it.
-    Outcome tryTake(int directoryFd);
+    Outcome tryTake(const Folder& folder);
 
     // A run started from within another run of this process on the same folder (at one of
     // its yields, which fall between steps) shares that run's lock instead of waiting for
@@ -54,19 +56,19 @@ public:
     bool nested() const { return nested_; }
     // Taken on the folder itself, so that runs of other users meet it too.
     bool sharedWithOtherUsers() const { return onFolder_; }
-    // The folder it locks, as fstat saw it when the lock was taken.
+    // The folder it locks (its device and inode) as they were when the lock was taken.
     quint64 folderDevice() const { return device_; }
     quint64 folderInode() const { return inode_; }
     void release();
 
     // Where the lock file of the folder with this key lies, where the folder itself takes
-    // no flock (empty when there is no place for it).
+    // no lock (empty when there is no place for it).
     static QByteArray pathFor(const QByteArray& folderKey);
 
 private:
-    Outcome takeOnce(int directoryFd);
+    Outcome takeOnce(const Folder& folder);
 
-    FileDescriptor file_;
+    SystemHandle file_;
     bool nested_ = false;
     bool onFolder_ = false;
     QByteArray path_;

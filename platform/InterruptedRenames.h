@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QByteArray>
 #include <vector>
 
@@ -37,4 +39,4 @@ struct RecoveredStep {
 //
 // Call with the folder's FolderRunLock held, before the run collects its entries. Steps that
 // could not be finished now (an error of the file system) stay in the journal for the next run.
-std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal& journal);
+std::vector<RecoveredStep> finishInterruptedSteps(const Folder& folder, RenameJournal& journal);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QByteArray>
 
 class RenameJournal;
 
-// Renames `from` to `to`, both relative to `directoryFd`, and never replaces an existing
+// Renames `from` to `to`, both relative to `folder`, and never replaces an existing
 // entry. Both are bare names (no '/', no NUL); a symbolic link is renamed itself. False on
 // any failure (target exists, source vanished, name too long, ...), and nothing changes.
 //
@@ -15,4 +17,5 @@ class RenameJournal;
 // first so that a run killed between them is finished by the next (finishInterruptedSteps).
 // Given a journal that cannot record them, the steps are refused (false) and the journal
 // says so (twoStepsRefused); without a journal (tools, tests) they are taken unrecorded.
-bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal = nullptr);
+bool renameNoReplace(const Folder& folder, const QByteArray& from, const QByteArray& to,
+                     RenameJournal* journal = nullptr);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/EntryIdentity.h"
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
+#include "platform/SystemHandle.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 class FolderRunLock;
@@ -18,7 +18,7 @@ class FolderRunLock;
 // of the folder's inode and its file system's identity: the file system's UUID where its
 // statfs id is made from it (ext2/3/4, Btrfs), so the key holds at any mount point, else
 // the folder's canonical path. 32 hex digits; empty when the folder cannot be looked at.
-QByteArray folderJournalKey(int directoryFd);
+QByteArray folderJournalKey(const Folder& folder);
 
 // What proves that a name still shows the entry a step was recorded for: its device and
 // inode, its kind, and what tells a new entry given a freed inode number from the old one:
@@ -46,9 +46,9 @@ struct EntryProof {
     friend bool operator==(const EntryProof&, const EntryProof&) = default;
 };
 
-// The entry `name` names inside `directoryFd`, a symbolic link itself; nullopt when none
+// The entry `name` names inside `folder`, a symbolic link itself; nullopt when none
 // (or the name is not a plain entry name).
-std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name);
+std::optional<EntryProof> entryProofAt(const Folder& folder, const QByteArray& name);
 
 // One step the program takes on the user's folder in more than one system call, recorded
 // before its first call so that a run killed midway can be finished by proof, never by a
@@ -107,9 +107,9 @@ public:
 
     // Records nothing: for callers without a folder lock (tests, tools).
     RenameJournal() = default;
-    // The journal of the folder `lock` holds; `directoryFd` is that folder, `folderPath` is
+    // The journal of the folder `lock` holds; `folder` is that folder, `folderPath` is
     // kept in the header for whoever reads the file. Nothing is touched until a step begins.
-    RenameJournal(const FolderRunLock& lock, int directoryFd, const QString& folderPath);
+    RenameJournal(const FolderRunLock& lock, const Folder& folder, const QString& folderPath);
     ~RenameJournal();
     RenameJournal(RenameJournal&&) noexcept = default;
     RenameJournal& operator=(RenameJournal&&) noexcept = default;
@@ -142,11 +142,11 @@ public:
     // Why no step could be recorded, as the system said it (empty while nothing failed).
     const QString& whyNotRecorded() const { return whyNot_; }
     // Another user's record of steps in flight on this folder, which this user cannot read,
-    // as a mark of theirs shows it (their uid): while it stands, their entries here are
-    // not to be touched.
-    static std::optional<uid_t> anotherUsersStepsIn(int directoryFd);
+    // as a mark of theirs shows it (their account's name, else their user number): while it
+    // stands, their entries here are not to be touched.
+    static std::optional<QString> anotherUsersStepsIn(const Folder& folder);
     // Where that mark lies for a folder (empty when the folder cannot be looked at).
-    static QByteArray inFlightMarkOf(int directoryFd);
+    static QByteArray inFlightMarkOf(const Folder& folder);
     // A rename that needed two steps was refused because they could not be recorded.
     void noteTwoStepsRefused() { twoStepsRefused_ = true; }
     bool twoStepsRefused() const { return twoStepsRefused_; }
@@ -163,7 +163,7 @@ private:
     QByteArray folderPath_;
     QByteArray mark_; // see anotherUsersStepsIn()
     QByteArray path_;
-    FileDescriptor file_;
+    SystemHandle file_;
     qint64 baseSize_ = 0;           // what the file held before this run's steps
     qint64 writtenEnd_ = 0;         // where the file ended after this run's last record
     std::vector<StepId> openSteps_; // this run's steps not yet ended

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ class QProcessEnvironment;
 //
 // Is the open folder one of them or inside one? Compared by identity, so that no link,
 // bind mount or spelling of the path reaches one unseen.
-bool isSystemFolder(int directoryFd);
+bool isSystemFolder(const Folder& folder);
 // The same for a path (following links); a path that does not open names none.
 bool isSystemFolder(const QString& path);
 

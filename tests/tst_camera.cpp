@@ -250,7 +250,7 @@ void CameraTest::namesCompareByTheirNumbers()
         bytes.insert(bytes.end(), name.begin(), name.end());
         bytes.push_back('\0');
     }
-    const EntryNames ordered = orderedEntries(-1, EntryNames(std::move(bytes), std::move(spans)),
+    const EntryNames ordered = orderedEntries(Folder(), EntryNames(std::move(bytes), std::move(spans)),
                                               EntryOrder::NameNumbers);
     QList<QByteArray> seen;
     for (QByteArrayView name : ordered)

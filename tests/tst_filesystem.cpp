@@ -1,18 +1,19 @@
 // The files-and-folders services: listing with Windows' matching rules in NTFS order,
 // displayed and stored names, the rename that never replaces, and the directory checks.
 
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
 #include "platform/FolderChangeWatch.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/NoReplaceRename.h"
-#include "platform/NoReplaceRenameFallback.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
+#include "platform/posix/FileDescriptor.h"
+#include "platform/posix/NoReplaceRenameFallback.h"
+#include "platform/posix/PosixFolder.h"
 #include "tests/support/FileSystemShimMode.h"
 #include "tests/support/HeldByAnother.h"
 #include "tests/support/OpenDescriptors.h"
@@ -47,15 +48,15 @@ QList<QByteArray> toList(const EntryNames& names)
 }
 
 // Names with a dot and names without: every entry, sorted bytewise.
-QList<QByteArray> everythingIn(int directoryFd)
+QList<QByteArray> everythingIn(const Folder& folder)
 {
-    QList<QByteArray> names = toList(listMatchingEntries(directoryFd, QStringLiteral("*")))
-                              + toList(listMatchingEntries(directoryFd, QString()));
+    QList<QByteArray> names = toList(listMatchingEntries(folder, QStringLiteral("*")))
+                              + toList(listMatchingEntries(folder, QString()));
     std::sort(names.begin(), names.end());
     return names;
 }
 
-using RenameFunction = bool (*)(int, const QByteArray&, const QByteArray&);
+using RenameFunction = bool (*)(const Folder&, const QByteArray&, const QByteArray&);
 
 struct RenameMethod {
     const char* name;
@@ -64,14 +65,26 @@ struct RenameMethod {
 };
 
 const RenameMethod renameMethods[] = {
-    {"renameat2", [](int fd, const QByteArray& from, const QByteArray& to) { return renameNoReplace(fd, from, to); },
+    {"renameat2",
+     [](const Folder& folder, const QByteArray& from, const QByteArray& to) {
+         return renameNoReplace(folder, from, to);
+     },
      true},
     {"fallback",
-     [](int fd, const QByteArray& from, const QByteArray& to) { return renameNoReplaceFallback(fd, from, to); }, true},
-    {"hard link", [](int fd, const QByteArray& from, const QByteArray& to) { return renameByHardLink(fd, from, to); },
+     [](const Folder& folder, const QByteArray& from, const QByteArray& to) {
+         return renameNoReplaceFallback(fdOf(folder), from, to);
+     },
+     true},
+    {"hard link",
+     [](const Folder& folder, const QByteArray& from, const QByteArray& to) {
+         return renameByHardLink(fdOf(folder), from, to);
+     },
      false},
     {"placeholder",
-     [](int fd, const QByteArray& from, const QByteArray& to) { return renameOntoPlaceholder(fd, from, to); }, true},
+     [](const Folder& folder, const QByteArray& from, const QByteArray& to) {
+         return renameOntoPlaceholder(fdOf(folder), from, to);
+     },
+     true},
 };
 
 RenameFunction renameFunction(const QByteArray& method)
@@ -83,20 +96,21 @@ RenameFunction renameFunction(const QByteArray& method)
 }
 
 // A scratch folder, open, where entries of every kind are made by raw name.
-class Folder {
+class ScratchFolder {
 public:
-    Folder() : handle_(DirectoryHandle::open(dir_.path())) {}
+    ScratchFolder() : handle_(Folder::open(dir_.path())) {}
     // QTemporaryDir removes by decoded names, which misses names that are not UTF-8. The
     // mark of steps a test leaves in flight goes with the folder.
-    ~Folder()
+    ~ScratchFolder()
     {
-        removeContents(fd());
-        ::unlink(RenameJournal::inFlightMarkOf(fd()).constData());
+        removeContents(handle_);
+        ::unlink(RenameJournal::inFlightMarkOf(handle_).constData());
     }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    int fd() const { return handle_.fd(); }
+    int fd() const { return fdOf(handle_); }
+    operator const Folder&() const { return handle_; }
     QString path() const { return dir_.path(); }
 
     void make(const QByteArray& kind, const QByteArray& name, const QByteArray& contents = "data") const
@@ -152,7 +166,7 @@ public:
         return "file holding " + readFile(name);
     }
 
-    QList<QByteArray> entries() const { return everythingIn(fd()); }
+    QList<QByteArray> entries() const { return everythingIn(handle_); }
 
 private:
     QByteArray readFile(const QByteArray& name) const
@@ -164,22 +178,22 @@ private:
         return length < 0 ? QByteArray("(unreadable)") : QByteArray(buffer, length);
     }
 
-    static void removeContents(int directoryFd)
+    static void removeContents(const Folder& folder)
     {
-        for (const QByteArray& name : everythingIn(directoryFd)) {
+        const int directoryFd = fdOf(folder);
+        for (const QByteArray& name : everythingIn(folder)) {
             if (::unlinkat(directoryFd, name.constData(), 0) == 0)
                 continue;
-            const int inner = ::openat(directoryFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (inner >= 0) {
+            const Folder inner = adoptFolder(
+                ::openat(directoryFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+            if (inner.isOpen())
                 removeContents(inner);
-                ::close(inner);
-            }
             ::unlinkat(directoryFd, name.constData(), AT_REMOVEDIR);
         }
     }
 
     QTemporaryDir dir_;
-    DirectoryHandle handle_;
+    Folder handle_;
 };
 
 } // namespace
@@ -286,7 +300,7 @@ void FileSystemTest::matchesAsWindows()
 
 void FileSystemTest::listsEveryKindOfEntry()
 {
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", "a.jpg");
     folder.make("file", ".hidden.jpg");
     folder.make("folder", "c.jpg");
@@ -297,22 +311,22 @@ void FileSystemTest::listsEveryKindOfEntry()
     folder.make("file", "other.png");
     const QList<QByteArray> expected{".hidden.jpg", "a.jpg", "c.jpg", "d.jpg", "f.jpg", "l.jpg", "s.JPG"};
 
-    QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("jpg"))), expected);
+    QCOMPARE(toList(listMatchingEntries(folder, QStringLiteral("jpg"))), expected);
     QCOMPARE(toList(listMatchingEntries(folder.path(), QStringLiteral("JPG"))), expected);
     // Listing again through the same descriptor starts over from the first entry.
-    QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("jpg"))), expected);
+    QCOMPARE(toList(listMatchingEntries(folder, QStringLiteral("jpg"))), expected);
 
-    const EntryNames everything = listMatchingEntries(folder.fd(), QStringLiteral("*"));
+    const EntryNames everything = listMatchingEntries(folder, QStringLiteral("*"));
     QVERIFY(std::find(everything.begin(), everything.end(), ".") == everything.end());
     QVERIFY(std::find(everything.begin(), everything.end(), "..") == everything.end());
 }
 
 void FileSystemTest::listsNamesByTheirBytes()
 {
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", "caf\xe9.jpg");      // Latin-1
     folder.make("file", "\xd0\xd0\x9f.jpg"); // a broken sequence before a valid one
-    const EntryNames names = listMatchingEntries(folder.fd(), QStringLiteral("jpg"));
+    const EntryNames names = listMatchingEntries(folder, QStringLiteral("jpg"));
     QCOMPARE(toList(names), (QList<QByteArray>{"caf\xe9.jpg", "\xd0\xd0\x9f.jpg"}));
     QCOMPARE(shownName(names[0]), QStringLiteral("caf\\xE9.jpg"));
     QCOMPARE(shownName(names[1]), QStringLiteral("\\xD0П.jpg"));
@@ -329,12 +343,12 @@ void FileSystemTest::listsNothingForAFolderThatCannotBeOpened_data()
 void FileSystemTest::listsNothingForAFolderThatCannotBeOpened()
 {
     QFETCH(QString, relativePath);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", "a.jpg");
     folder.make("folder", "sub");
     QVERIFY(listMatchingEntries(folder.path() + QLatin1Char('/') + relativePath, QStringLiteral("jpg")).empty());
     QVERIFY(listMatchingEntries(QString(), QStringLiteral("jpg")).empty());
-    QVERIFY(listMatchingEntries(-1, QStringLiteral("jpg")).empty());
+    QVERIFY(listMatchingEntries(Folder(), QStringLiteral("jpg")).empty());
 }
 
 void FileSystemTest::ordersAsNtfs_data()
@@ -360,11 +374,11 @@ void FileSystemTest::ordersAsNtfs_data()
 void FileSystemTest::ordersAsNtfs()
 {
     QFETCH(QList<QByteArray>, ordered);
-    const Folder folder;
+    const ScratchFolder folder;
     for (auto name = ordered.crbegin(); name != ordered.crend(); ++name)
         folder.make("file", *name);
 
-    QCOMPARE(toList(listMatchingEntries(folder.fd(), QStringLiteral("*"))), ordered);
+    QCOMPARE(toList(listMatchingEntries(folder, QStringLiteral("*"))), ordered);
     for (qsizetype i = 0; i + 1 < ordered.size(); ++i) {
         QVERIFY2(ntfsNameLess(ordered[i], ordered[i + 1]), ordered[i].constData());
         QVERIFY2(!ntfsNameLess(ordered[i + 1], ordered[i]), ordered[i].constData());
@@ -431,21 +445,21 @@ void FileSystemTest::collectsEveryMatchInOrder()
     QFETCH(QString, extension);
     QFETCH(QList<QByteArray>, matching);
     QFETCH(QList<QByteArray>, others);
-    const Folder folder;
+    const ScratchFolder folder;
     for (const QList<QByteArray>* names : {&matching, &others})
         for (const QByteArray& name : *names)
             folder.make("file", name);
     QList<QByteArray> ordered = matching;
     std::sort(ordered.begin(), ordered.end(), ntfsNameLess);
 
-    const EntryNames collected = listMatchingEntries(folder.fd(), extension, 0, true);
+    const EntryNames collected = listMatchingEntries(folder, extension, 0, true);
     QCOMPARE(toList(collected), ordered);
     for (std::size_t i = 0; i < collected.size(); ++i) {
         struct stat entry {};
         QVERIFY(::fstatat(folder.fd(), collected.borrowed(i).constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0);
         QCOMPARE(collected.inode(i), static_cast<std::uint64_t>(entry.st_ino));
     }
-    MatchingEntryListing listing(folder.fd(), extension);
+    MatchingEntryListing listing(folder, extension);
     QVERIFY(listing.readToEnd());
     QList<QByteArray> listed;
     for (QByteArrayView name; listing.next(name);)
@@ -674,14 +688,14 @@ void FileSystemTest::neverReplaces()
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, sourceKind);
     QFETCH(QByteArray, targetKind);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make(sourceKind, "old", "mine");
     folder.make(targetKind, "new", "theirs");
     const QByteArray source = folder.describe("old");
     const QByteArray target = folder.describe("new");
     const QList<QByteArray> before = folder.entries();
 
-    QVERIFY(!renameFunction(method)(folder.fd(), "old", "new"));
+    QVERIFY(!renameFunction(method)(folder, "old", "new"));
     QCOMPARE(folder.describe("old"), source);
     QCOMPARE(folder.describe("new"), target);
     QCOMPARE(folder.entries(), before);
@@ -710,14 +724,14 @@ void FileSystemTest::renamesTheEntryItself()
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, kind);
     QFETCH(QByteArray, from);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make(kind, from, "mine");
     const QByteArray entry = folder.describe(from);
     QList<QByteArray> expected = folder.entries();
     expected.replace(expected.indexOf(from), "Holiday_001.jpg");
     std::sort(expected.begin(), expected.end());
 
-    QVERIFY(renameFunction(method)(folder.fd(), from, "Holiday_001.jpg"));
+    QVERIFY(renameFunction(method)(folder, from, "Holiday_001.jpg"));
     QCOMPARE(folder.describe("Holiday_001.jpg"), entry);
     QCOMPARE(folder.describe(from), QByteArray("missing"));
     QCOMPARE(folder.entries(), expected); // a link's target stays where it was
@@ -748,7 +762,7 @@ void FileSystemTest::renamesWhereNoReplaceIsRefused()
     QFETCH(QByteArray, refusals);
     QFETCH(QByteArray, kind);
     QFETCH(QByteArray, takenBy);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make(kind, "old", "mine");
     if (!takenBy.isEmpty())
         folder.make(takenBy, "new", "theirs");
@@ -761,7 +775,7 @@ void FileSystemTest::renamesWhereNoReplaceIsRefused()
     }
 
     const FileSystemShimMode refusing(refusals);
-    QCOMPARE(renameNoReplace(folder.fd(), "old", "new"), takenBy.isEmpty());
+    QCOMPARE(renameNoReplace(folder, "old", "new"), takenBy.isEmpty());
     QCOMPARE(folder.describe(takenBy.isEmpty() ? "new" : "old"), source);
     if (!takenBy.isEmpty())
         QCOMPARE(folder.describe("new"), target);
@@ -798,18 +812,18 @@ void FileSystemTest::failsWithoutChangingAnything()
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
-    const Folder parent;
+    const ScratchFolder parent;
     parent.make("folder", "work");
-    const DirectoryHandle work = DirectoryHandle::open(parent.path() + QStringLiteral("/work"));
-    QVERIFY(::mkfifoat(work.fd(), "old", 0600) == 0);
-    QVERIFY(::mkdirat(work.fd(), "sub", 0700) == 0);
-    QVERIFY(::mkfifoat(work.fd(), "sub/inner", 0600) == 0);
+    const Folder work = Folder::open(parent.path() + QStringLiteral("/work"));
+    QVERIFY(::mkfifoat(fdOf(work), "old", 0600) == 0);
+    QVERIFY(::mkdirat(fdOf(work), "sub", 0700) == 0);
+    QVERIFY(::mkfifoat(fdOf(work), "sub/inner", 0600) == 0);
     const auto everything = [](const QString& path) {
         return toList(listMatchingEntries(path, QStringLiteral("*"))) + toList(listMatchingEntries(path, QString()));
     };
     const QList<QByteArray> before = everything(parent.path() + QStringLiteral("/work"));
 
-    QVERIFY(!renameFunction(method)(work.fd(), from, to));
+    QVERIFY(!renameFunction(method)(work, from, to));
     QCOMPARE(everything(parent.path() + QStringLiteral("/work")), before);
     QCOMPARE(everything(parent.path() + QStringLiteral("/work/sub")), QList<QByteArray>{"inner"});
     QCOMPARE(parent.entries(), QList<QByteArray>{"work"});
@@ -817,20 +831,20 @@ void FileSystemTest::failsWithoutChangingAnything()
 
 void FileSystemTest::renamesRelativeToTheOpenFolder()
 {
-    const Folder parent;
+    const ScratchFolder parent;
     parent.make("folder", "Holiday");
-    const DirectoryHandle handle = DirectoryHandle::open(parent.path() + QStringLiteral("/Holiday"));
-    QVERIFY(::mkfifoat(handle.fd(), "IMG_7.JPG", 0600) == 0);
+    const Folder handle = Folder::open(parent.path() + QStringLiteral("/Holiday"));
+    QVERIFY(::mkfifoat(fdOf(handle), "IMG_7.JPG", 0600) == 0);
 
     // The folder moves away and another takes its place while we hold it open.
     QVERIFY(::renameat(parent.fd(), "Holiday", parent.fd(), "Moved") == 0);
     QVERIFY(::mkdirat(parent.fd(), "Holiday", 0700) == 0);
 
     for (const RenameMethod& method : renameMethods) {
-        QVERIFY(method.rename(handle.fd(), "IMG_7.JPG", "Holiday_001.jpg"));
-        QVERIFY(method.rename(handle.fd(), "Holiday_001.jpg", "IMG_7.JPG"));
+        QVERIFY(method.rename(handle, "IMG_7.JPG", "Holiday_001.jpg"));
+        QVERIFY(method.rename(handle, "Holiday_001.jpg", "IMG_7.JPG"));
     }
-    QVERIFY(renameNoReplace(handle.fd(), "IMG_7.JPG", "Holiday_001.jpg"));
+    QVERIFY(renameNoReplace(handle, "IMG_7.JPG", "Holiday_001.jpg"));
     QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QStringLiteral("jpg"))),
              QList<QByteArray>{"Holiday_001.jpg"});
     QCOMPARE(toList(listMatchingEntries(parent.path() + QStringLiteral("/Moved"), QString())),
@@ -840,7 +854,7 @@ void FileSystemTest::renamesRelativeToTheOpenFolder()
 
 void FileSystemTest::recognisesDirectories()
 {
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("folder", "sub");
     folder.make("file", "a.jpg");
     QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
@@ -865,20 +879,20 @@ namespace {
 
 // The program's journal and lock for one test folder, as a run holds them.
 struct HeldFolder {
-    explicit HeldFolder(const Folder& folder)
+    explicit HeldFolder(const ScratchFolder& folder)
     {
-        if (lock.tryTake(folder.fd()) != FolderRunLock::Outcome::Taken)
+        if (lock.tryTake(folder) != FolderRunLock::Outcome::Taken)
             qFatal("could not lock the test folder");
-        journal = RenameJournal(lock, folder.fd(), folder.path());
+        journal = RenameJournal(lock, folder, folder.path());
     }
     ~HeldFolder() { journal = RenameJournal(); }
     FolderRunLock lock;
     RenameJournal journal;
 };
 
-QByteArray journalPathOf(const Folder& folder)
+QByteArray journalPathOf(const ScratchFolder& folder)
 {
-    return RenameJournal::pathFor(folderJournalKey(folder.fd()));
+    return RenameJournal::pathFor(folderJournalKey(folder));
 }
 
 const QByteArray OldName = "IMG_7.JPG";
@@ -887,10 +901,10 @@ const QByteArray Aside = ".Varnex-aside-test";
 
 // Records a step on IMG_7.JPG as a run does before its first call, and leaves it open, as a
 // run killed midway does.
-void recordOpenStep(const Folder& folder, JournalStep::Kind kind, bool notePlaceholder = false)
+void recordOpenStep(const ScratchFolder& folder, JournalStep::Kind kind, bool notePlaceholder = false)
 {
     HeldFolder held(folder);
-    const std::optional<EntryProof> entry = entryProofAt(folder.fd(), OldName);
+    const std::optional<EntryProof> entry = entryProofAt(folder, OldName);
     QVERIFY(entry);
     const std::optional<RenameJournal::StepId> id = held.journal.begin(
         {kind, 0, *entry, OldName, NewName, Aside, std::nullopt});
@@ -899,14 +913,14 @@ void recordOpenStep(const Folder& folder, JournalStep::Kind kind, bool notePlace
         const int fd = ::openat(folder.fd(), NewName.constData(), O_WRONLY | O_CREAT | O_EXCL, PlaceholderMode);
         QVERIFY(fd >= 0);
         ::close(fd);
-        held.journal.notePlaceholder(*id, *entryProofAt(folder.fd(), NewName));
+        held.journal.notePlaceholder(*id, *entryProofAt(folder, NewName));
     }
 }
 
 // What happened to the folder between the record and the kill, or after it, as words:
 // "link A B", "rename A B", "unlink A", "file A contents", "empty A" (mode 01000). O, N and T
 // stand for the step's old, new and private name.
-void apply(const Folder& folder, const QByteArray& script)
+void apply(const ScratchFolder& folder, const QByteArray& script)
 {
     const auto name = [](const QByteArray& word) {
         // "§" stands for a space inside a name.
@@ -936,7 +950,7 @@ void apply(const Folder& folder, const QByteArray& script)
 }
 
 // The folder as "name: what it is" lines, every name.
-QList<QByteArray> described(const Folder& folder)
+QList<QByteArray> described(const ScratchFolder& folder)
 {
     QList<QByteArray> lines;
     for (const QByteArray& name : folder.entries())
@@ -944,11 +958,11 @@ QList<QByteArray> described(const Folder& folder)
     return lines;
 }
 
-QList<QByteArray> recover(const Folder& folder)
+QList<QByteArray> recover(const ScratchFolder& folder)
 {
     HeldFolder held(folder);
     QList<QByteArray> said;
-    for (const RecoveredStep& step : finishInterruptedSteps(folder.fd(), held.journal)) {
+    for (const RecoveredStep& step : finishInterruptedSteps(folder, held.journal)) {
         static const char* const outcomes[] = {"completed", "put back",    "removed",
                                                "left",      "brought out", "left without proof"};
         said.append(QByteArray(outcomes[int(step.outcome)]) + ' ' + step.from + ' ' + step.to);
@@ -1073,7 +1087,7 @@ void FileSystemTest::recoveryFinishesOnlyWhatWasRecorded()
     QFETCH(QByteArray, happened);
     QFETCH(QList<QByteArray>, said);
     QFETCH(QList<QByteArray>, after);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", OldName, "mine");
     const bool claimed = happened.startsWith("claim N");
     recordOpenStep(folder, JournalStep::Kind(kind), claimed);
@@ -1100,7 +1114,7 @@ void FileSystemTest::journalIsBelievedOnlyWhole_data()
 void FileSystemTest::journalIsBelievedOnlyWhole()
 {
     QFETCH(QByteArray, damage);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", OldName, "mine");
     recordOpenStep(folder, JournalStep::Kind::HardLinkMove);
     apply(folder, "link O N");
@@ -1147,7 +1161,7 @@ void FileSystemTest::journalIsBelievedOnlyWhole()
         QFile::remove(path);
         QVERIFY(QDir().mkdir(path));
     } else if (damage == "another folder's") {
-        const Folder other;
+        const ScratchFolder other;
         other.make("file", OldName, "mine");
         recordOpenStep(other, JournalStep::Kind::HardLinkMove);
         QFile theirs(QFile::decodeName(journalPathOf(other)));
@@ -1199,7 +1213,7 @@ void FileSystemTest::anUnlinkThatAnswersFailureLosesNothing()
     REQUIRE_FILE_SYSTEM_SHIM();
     QFETCH(QByteArray, answer);
     QFETCH(bool, inRecovery);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", OldName, "mine");
     if (inRecovery) {
         recordOpenStep(folder, JournalStep::Kind::HardLinkMove);
@@ -1209,7 +1223,7 @@ void FileSystemTest::anUnlinkThatAnswersFailureLosesNothing()
     } else {
         HeldFolder held(folder);
         const FileSystemShimMode lying("no-noreplace,unlink-reports=" + answer);
-        QVERIFY(renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+        QVERIFY(renameNoReplace(folder, OldName, NewName, &held.journal));
     }
     QCOMPARE(described(folder), QList<QByteArray>{NewName + ": file holding mine"});
 }
@@ -1227,7 +1241,7 @@ void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
     QFETCH(bool, inRecovery);
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", OldName, "mine");
     if (inRecovery) {
         recordOpenStep(folder, JournalStep::Kind::HardLinkMove);
@@ -1237,7 +1251,7 @@ void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved()
     } else {
         HeldFolder held(folder);
         const FileSystemShimMode editing("no-noreplace,save-over=" + OldName);
-        QVERIFY(renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+        QVERIFY(renameNoReplace(folder, OldName, NewName, &held.journal));
     }
     QCOMPARE(described(folder),
              (QList<QByteArray>{NewName + ": file holding mine", OldName + ": file holding new edit"}));
@@ -1248,13 +1262,13 @@ void FileSystemTest::aSaveOverTheOldNameIsNeverRemoved()
 // waiting when told to, and gets its turn once the holder has died. It leaves no file.
 void FileSystemTest::oneRunPerFolder()
 {
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("folder", "sub");
     QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
-    const DirectoryHandle sub = DirectoryHandle::open(folder.path() + QStringLiteral("/sub"));
-    const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link"));
+    const Folder sub = Folder::open(folder.path() + QStringLiteral("/sub"));
+    const Folder viaLink = Folder::open(folder.path() + QStringLiteral("/link"));
     FolderRunLock first;
-    QCOMPARE(first.tryTake(sub.fd()), FolderRunLock::Outcome::Taken);
+    QCOMPARE(first.tryTake(sub), FolderRunLock::Outcome::Taken);
     QVERIFY(first.sharedWithOtherUsers());
     first.release();
     QVERIFY2(QDir(QFile::decodeName(stateFolder())).entryList(QDir::Files | QDir::Hidden).isEmpty(),
@@ -1267,22 +1281,22 @@ void FileSystemTest::oneRunPerFolder()
     QVERIFY(holder.waitForStarted());
     QVERIFY(waitUntilHeldByAnother(lockPath));
     FolderRunLock second;
-    QCOMPARE(second.tryTake(viaLink.fd()), FolderRunLock::Outcome::Busy);
+    QCOMPARE(second.tryTake(viaLink), FolderRunLock::Outcome::Busy);
 
     int waits = 0;
     int startedWaiting = 0;
-    QCOMPARE(second.take(sub.fd(), {[&] { ++startedWaiting; }, [&] { return ++waits < 5; }}),
+    QCOMPARE(second.take(sub, {[&] { ++startedWaiting; }, [&] { return ++waits < 5; }}),
              FolderRunLock::Outcome::Cancelled);
     QCOMPARE(startedWaiting, 1);
     QVERIFY(!second.held());
 
     waits = 0;
-    QCOMPARE(second.take(sub.fd(), {{},
-                                    [&] {
-                                        if (++waits == 5)
-                                            ::kill(pid_t(holder.processId()), SIGKILL);
-                                        return true;
-                                    }}),
+    QCOMPARE(second.take(sub, {{},
+                               [&] {
+                                   if (++waits == 5)
+                                       ::kill(pid_t(holder.processId()), SIGKILL);
+                                   return true;
+                               }}),
              FolderRunLock::Outcome::Taken);
     QVERIFY(waits >= 5);
     holder.waitForFinished();
@@ -1294,17 +1308,17 @@ void FileSystemTest::oneRunPerFolder()
 void FileSystemTest::creationCutoffTellsTheEntriesBeforeItFromLaterOnes()
 {
     QTemporaryDir folder;
-    const DirectoryHandle handle = DirectoryHandle::open(folder.path());
+    const Folder handle = Folder::open(folder.path());
     const auto make = [&](const char* name) {
-        const int fd = ::openat(handle.fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        const int fd = ::openat(fdOf(handle), name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
     };
     make("before.jpg");
     const CreationCutoff cutoff = takeCreationCutoff();
     make("after.jpg");
-    const std::optional<EntryIdentity> before = entryIdentity(handle.fd(), "before.jpg");
-    const std::optional<EntryIdentity> after = entryIdentity(handle.fd(), "after.jpg");
+    const std::optional<EntryIdentity> before = entryIdentity(handle, "before.jpg");
+    const std::optional<EntryIdentity> after = entryIdentity(handle, "after.jpg");
     QVERIFY(before && after);
     if (before->bornSeconds == 0 && before->bornNanoseconds == 0)
         QSKIP("this file system keeps no birth times");
@@ -1320,15 +1334,15 @@ void FileSystemTest::creationCutoffTellsTheEntriesBeforeItFromLaterOnes()
 void FileSystemTest::anEinvalAboutTheNamesTriesNoOtherWay()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("file", OldName, "mine");
     HeldFolder held(folder);
     const FileSystemShimMode refusing("refuse-name=" + NewName);
-    QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &held.journal));
+    QVERIFY(!renameNoReplace(folder, OldName, NewName, &held.journal));
     QVERIFY(!held.journal.twoStepsRefused());
     QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
     RenameJournal notRecording;
-    QVERIFY(!renameNoReplace(folder.fd(), OldName, NewName, &notRecording));
+    QVERIFY(!renameNoReplace(folder, OldName, NewName, &notRecording));
     QVERIFY(!notRecording.twoStepsRefused());
     QCOMPARE(described(folder), QList<QByteArray>{OldName + ": file holding mine"});
 }
@@ -1339,12 +1353,12 @@ void FileSystemTest::anEinvalAboutTheNamesTriesNoOtherWay()
 void FileSystemTest::aFolderThatTakesNoLockIsLockedBesideItsJournal()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
-    const Folder folder;
+    const ScratchFolder folder;
     const FileSystemShimMode nfs("no-folder-flock");
     FolderRunLock first;
-    QCOMPARE(first.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+    QCOMPARE(first.tryTake(folder), FolderRunLock::Outcome::Taken);
     QVERIFY(!first.sharedWithOtherUsers());
-    const QByteArray lockPath = FolderRunLock::pathFor(folderJournalKey(folder.fd()));
+    const QByteArray lockPath = FolderRunLock::pathFor(folderJournalKey(folder));
     QVERIFY(QFile::exists(QFile::decodeName(lockPath)));
     first.release();
     QVERIFY2(!QFile::exists(QFile::decodeName(lockPath)), "the lock file stays behind");
@@ -1357,10 +1371,10 @@ void FileSystemTest::aFolderThatTakesNoLockIsLockedBesideItsJournal()
     QVERIFY(holder.waitForStarted());
     QVERIFY(waitUntilHeldByAnother(lockPath));
     FolderRunLock second;
-    QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Busy);
+    QCOMPARE(second.tryTake(folder), FolderRunLock::Outcome::Busy);
     holder.kill();
     holder.waitForFinished();
-    QCOMPARE(second.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
+    QCOMPARE(second.tryTake(folder), FolderRunLock::Outcome::Taken);
 }
 
 // Every path to a folder gives the same key, whatever the file system's identity is made
@@ -1368,19 +1382,19 @@ void FileSystemTest::aFolderThatTakesNoLockIsLockedBesideItsJournal()
 void FileSystemTest::aFoldersJournalKeyIsTheSameByEveryPath()
 {
     REQUIRE_FILE_SYSTEM_SHIM();
-    const Folder folder;
+    const ScratchFolder folder;
     folder.make("folder", "sub");
     folder.make("folder", "other");
     QVERIFY(::symlinkat("sub", folder.fd(), "link") == 0);
     for (const QByteArray& seenAs : {QByteArray(), QByteArray("no-noreplace")}) {
         const FileSystemShimMode fileSystem(seenAs); // "no-noreplace": the folder seen as on NFS
-        const DirectoryHandle sub = DirectoryHandle::open(folder.path() + QStringLiteral("/sub"));
-        const DirectoryHandle viaLink = DirectoryHandle::open(folder.path() + QStringLiteral("/link/."));
-        const DirectoryHandle other = DirectoryHandle::open(folder.path() + QStringLiteral("/other"));
-        const QByteArray key = folderJournalKey(sub.fd());
+        const Folder sub = Folder::open(folder.path() + QStringLiteral("/sub"));
+        const Folder viaLink = Folder::open(folder.path() + QStringLiteral("/link/."));
+        const Folder other = Folder::open(folder.path() + QStringLiteral("/other"));
+        const QByteArray key = folderJournalKey(sub);
         QCOMPARE(key.size(), 32);
-        QCOMPARE(folderJournalKey(viaLink.fd()), key);
-        QVERIFY(folderJournalKey(other.fd()) != key);
+        QCOMPARE(folderJournalKey(viaLink), key);
+        QVERIFY(folderJournalKey(other) != key);
     }
 }
 
@@ -1393,32 +1407,32 @@ void FileSystemTest::folderWatchesVouchOnlyForTheirOwnUnchangedFolder()
     REQUIRE_FILE_SYSTEM_SHIM();
     QTemporaryDir first;
     QTemporaryDir second;
-    const DirectoryHandle firstFolder = DirectoryHandle::open(first.path());
-    const DirectoryHandle secondFolder = DirectoryHandle::open(second.path());
+    const Folder firstFolder = Folder::open(first.path());
+    const Folder secondFolder = Folder::open(second.path());
     const int watchesBefore = folderWatches();
-    FolderChangeWatch firstWatch = FolderChangeWatch::start(firstFolder.fd());
-    FolderChangeWatch secondWatch = FolderChangeWatch::start(secondFolder.fd());
+    FolderChangeWatch firstWatch = FolderChangeWatch::start(firstFolder);
+    FolderChangeWatch secondWatch = FolderChangeWatch::start(secondFolder);
     QVERIFY(firstWatch.watching() && secondWatch.watching());
     QCOMPARE(folderWatches(), watchesBefore + 2);
-    QVERIFY(firstWatch.vouchesFor(firstFolder.fd()));
-    QVERIFY(!firstWatch.vouchesFor(secondFolder.fd()));
+    QVERIFY(firstWatch.vouchesFor(firstFolder));
+    QVERIFY(!firstWatch.vouchesFor(secondFolder));
 
     QVERIFY(QDir(first.path()).mkdir(QStringLiteral("new")));
-    QVERIFY(!firstWatch.vouchesFor(firstFolder.fd()));
-    QVERIFY(!firstWatch.vouchesFor(firstFolder.fd())); // once changed, never again
-    QVERIFY(secondWatch.vouchesFor(secondFolder.fd()));
+    QVERIFY(!firstWatch.vouchesFor(firstFolder));
+    QVERIFY(!firstWatch.vouchesFor(firstFolder)); // once changed, never again
+    QVERIFY(secondWatch.vouchesFor(secondFolder));
     QCOMPARE(folderWatches(), watchesBefore + 1);
 
-    firstWatch = FolderChangeWatch::start(firstFolder.fd());
-    QVERIFY(firstWatch.vouchesFor(firstFolder.fd()));
+    firstWatch = FolderChangeWatch::start(firstFolder);
+    QVERIFY(firstWatch.vouchesFor(firstFolder));
     QVERIFY(QFile::rename(first.path() + QStringLiteral("/new"), first.path() + QStringLiteral("/newer")));
-    QVERIFY(!firstWatch.vouchesFor(firstFolder.fd()));
+    QVERIFY(!firstWatch.vouchesFor(firstFolder));
     secondWatch = FolderChangeWatch();
     QCOMPARE(folderWatches(), watchesBefore);
 
     // Where the kernel does not see every change, no watch is started at all.
     const FileSystemShimMode network("no-noreplace");
-    QVERIFY(!FolderChangeWatch::start(secondFolder.fd()).watching());
+    QVERIFY(!FolderChangeWatch::start(secondFolder).watching());
 }
 
 #include "tst_filesystem.moc"

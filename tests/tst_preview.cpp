@@ -1,8 +1,8 @@
+#include "app/Settings.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/SeriesPlan.h"
-#include "app/Settings.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/FolderNameRules.h"
 #include "platform/ShownNames.h"
 #include "tests/support/CaseIgnoringMount.h"
@@ -81,10 +81,10 @@ QStringList plannedLog(const QString& folder, const QString& commonName, const Q
                        const QString& boxText)
 {
     const QString ext = lowerAsciiLetters(boxText);
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
-    const EntryNames names = listMatchingEntries(handle.fd(), ext);
+    const Folder handle = Folder::open(folder);
+    const EntryNames names = listMatchingEntries(handle, ext);
     const std::vector<QByteArrayView> existing(names.begin(), names.end());
-    SeriesPlan plan(commonName, separatorInUse, ext, folderNameRules(handle.fd(), existing), names.size());
+    SeriesPlan plan(commonName, separatorInUse, ext, folderNameRules(handle, existing), names.size());
     for (QByteArrayView name : names)
         plan.hold(name);
     QStringList lines;
@@ -147,8 +147,8 @@ void PreviewTest::folderRulesFollowTheFileSystem()
     TestEnvironment env;
     env.createFile("Ab.txt");
     {
-        const DirectoryHandle handle = DirectoryHandle::open(env.folder());
-        const FolderNameRules rules = folderNameRules(handle.fd(), {QByteArrayView("Ab.txt")});
+        const Folder handle = Folder::open(env.folder());
+        const FolderNameRules rules = folderNameRules(handle, {QByteArrayView("Ab.txt")});
         QCOMPARE(rules.comparison, NameComparison::Exact);
         QCOMPARE(rules.longestNameBytes, qsizetype(255));
     }
@@ -157,8 +157,8 @@ void PreviewTest::folderRulesFollowTheFileSystem()
                    QFile::encodeName(env.path(u"AB.TXT"_s)).constData())
             == 0);
     {
-        const DirectoryHandle handle = DirectoryHandle::open(env.folder());
-        QCOMPARE(folderNameRules(handle.fd(), {QByteArrayView("Ab.txt")}).comparison, NameComparison::Exact);
+        const Folder handle = Folder::open(env.folder());
+        QCOMPARE(folderNameRules(handle, {QByteArrayView("Ab.txt")}).comparison, NameComparison::Exact);
     }
 
     TestEnvironment mounted;
@@ -167,8 +167,8 @@ void PreviewTest::folderRulesFollowTheFileSystem()
         QSKIP(qPrintable(mount.whyNot()));
     mounted.createFile("Ab.txt");
     mounted.createFile("1.txt");
-    const DirectoryHandle handle = DirectoryHandle::open(mounted.folder());
-    QCOMPARE(folderNameRules(handle.fd(), {QByteArrayView("1.txt"), QByteArrayView("ab.txt")}).comparison,
+    const Folder handle = Folder::open(mounted.folder());
+    QCOMPARE(folderNameRules(handle, {QByteArrayView("1.txt"), QByteArrayView("ab.txt")}).comparison,
              NameComparison::IgnoringCase);
 }
 

@@ -1,9 +1,10 @@
-#include "app/runs/RenameRules.h"
 #include "app/Settings.h"
-#include "platform/DirectoryHandle.h"
+#include "app/runs/RenameRules.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/FolderRunLock.h"
 #include "platform/RenameJournal.h"
+#include "platform/posix/PosixFolder.h"
 #include "tests/support/FileSystemShimMode.h"
 #include "tests/support/HeldByAnother.h"
 #include "tests/support/ScratchMount.h"
@@ -838,21 +839,21 @@ namespace {
 // IMG_7.JPG -> Holiday_001.jpg leaves it, where the file system renames in two steps.
 void leaveAKilledStep(const Session& s, JournalStep::Kind kind, bool proofRecorded = true)
 {
-    const DirectoryHandle folder = DirectoryHandle::open(s.env.folder());
+    const Folder folder = Folder::open(s.env.folder());
     FolderRunLock lock;
-    QCOMPARE(lock.tryTake(folder.fd()), FolderRunLock::Outcome::Taken);
-    RenameJournal journal(lock, folder.fd(), s.env.folder());
-    const std::optional<EntryProof> entry = entryProofAt(folder.fd(), "IMG_7.JPG");
+    QCOMPARE(lock.tryTake(folder), FolderRunLock::Outcome::Taken);
+    RenameJournal journal(lock, folder, s.env.folder());
+    const std::optional<EntryProof> entry = entryProofAt(folder, "IMG_7.JPG");
     QVERIFY(entry);
     const std::optional<RenameJournal::StepId> step = journal.begin(
         {kind, 0, *entry, "IMG_7.JPG", "Holiday_001.jpg", ".Varnex-aside-test", std::nullopt});
     QVERIFY(step);
     if (kind == JournalStep::Kind::HardLinkMove) {
-        QVERIFY(::linkat(folder.fd(), "IMG_7.JPG", folder.fd(), "Holiday_001.jpg", 0) == 0);
+        QVERIFY(::linkat(fdOf(folder), "IMG_7.JPG", fdOf(folder), "Holiday_001.jpg", 0) == 0);
     } else {
-        QVERIFY(::close(::openat(folder.fd(), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
+        QVERIFY(::close(::openat(fdOf(folder), "Holiday_001.jpg", O_WRONLY | O_CREAT | O_EXCL, S_ISVTX)) == 0);
         if (proofRecorded)
-            journal.notePlaceholder(*step, *entryProofAt(folder.fd(), "Holiday_001.jpg"));
+            journal.notePlaceholder(*step, *entryProofAt(folder, "Holiday_001.jpg"));
     }
 }
 

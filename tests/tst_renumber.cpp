@@ -1,10 +1,11 @@
+#include "app/Settings.h"
 #include "app/runs/RenameRecord.h"
 #include "app/runs/RenameRules.h"
-#include "app/Settings.h"
 #include "app/runs/TwoStepMoves.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/ShownNames.h"
+#include "platform/posix/PosixFolder.h"
 #include "tests/support/CaseIgnoringMount.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/FileSystemShimMode.h"
@@ -437,15 +438,15 @@ void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const auto closeFolder = qScopeGuard([fd] { ::close(fd); });
-    if (knownAsCollected && !directoryReadGivesEntryInodes(fd))
+    const Folder folder = Folder::open(dir.path());
+    QVERIFY(folder.isOpen());
+    const int fd = fdOf(folder);
+    if (knownAsCollected && !directoryReadGivesEntryInodes(folder))
         QSKIP("the directory read of the scratch folder gives no inode numbers");
     const CreationCutoffStart start = startCreationCutoff();
-    RenameRecord record(dir.path(), directoryIdentity(fd).value_or(EntryIdentity()), u"a"_s);
+    RenameRecord record(dir.path(), directoryIdentity(folder).value_or(EntryIdentity()), u"a"_s);
     record.setMovedTogether();
-    record.setNames(listMatchingEntries(fd, u"jpg"_s, 0, knownAsCollected));
+    record.setNames(listMatchingEntries(folder, u"jpg"_s, 0, knownAsCollected));
     if (knownAsCollected)
         record.knowEntriesAsCollected(takeCreationCutoff(start));
     QCOMPARE(record.nameCount(), std::size_t(2));
@@ -458,7 +459,7 @@ void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
         if (knownAsCollected) {
             record.addRenamedElsewhereAsCollected(broughtOutAs);
         } else {
-            const std::optional<EntryIdentity> entry = entryIdentity(fd, broughtOutAs);
+            const std::optional<EntryIdentity> entry = entryIdentity(folder, broughtOutAs);
             QVERIFY(entry);
             record.addRenamedElsewhere(*entry, broughtOutAs);
         }
@@ -466,7 +467,7 @@ void RenumberTest::aMemberBroughtOutIsKeptForTheUndo()
     QCOMPARE(record.size(), qsizetype(1));
     QCOMPARE(record.oldName(0), QByteArrayView("b.jpg"));
     QCOMPARE(record.newName(0), broughtOutAs);
-    const std::optional<EntryIdentity> onDisk = entryIdentity(fd, broughtOutAs);
+    const std::optional<EntryIdentity> onDisk = entryIdentity(folder, broughtOutAs);
     QVERIFY(onDisk);
     QCOMPARE(record.identity(0).device, onDisk->device);
     QCOMPARE(record.identity(0).inode, onDisk->inode);

@@ -4,9 +4,9 @@
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
 #include "app/runs/UndoSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 #include "platform/SystemFolders.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/TestEnvironment.h"
@@ -66,7 +66,7 @@ struct Session {
     // A rename of the scratch folder's .jpg entries into commonName + "_" + number.
     void rename(const QString& commonName = u"H"_s)
     {
-        RenameSteps steps(DirectoryHandle::open(env.folder()), env.folder(),
+        RenameSteps steps(Folder::open(env.folder()), env.folder(),
                           NewNames{commonName, u"_"_s, [] { return u"_"_s; }, [] { return u"jpg"_s; }}, 0);
         runs.run(steps);
     }
@@ -78,7 +78,7 @@ struct Session {
     void list(const QString& extension = u"jpg"_s) { runs.list(env.folder(), extension); }
     void preview(const QString& commonName = u"P"_s)
     {
-        PreviewSteps steps(DirectoryHandle::open(env.folder()), env.folder(), commonName, u"_"_s, u"jpg"_s);
+        PreviewSteps steps(Folder::open(env.folder()), env.folder(), commonName, u"_"_s, u"jpg"_s);
         runs.preview(steps);
     }
     // "name=contents" of every entry, sorted by name.
@@ -383,7 +383,7 @@ void RunsTest::firstFaultRefusesTheRename()
     QFETCH(QString, russian);
     QFETCH(int, control);
     TestEnvironment env;
-    const DirectoryHandle folder = DirectoryHandle::open(folderUsable ? env.folder() : env.path(u"gone"_s));
+    const Folder folder = Folder::open(folderUsable ? env.folder() : env.path(u"gone"_s));
     const std::optional<RenameRefusal> refusal = renameRefusal(
         folder, RenameInputs{commonName, separator, separatorOn, extension, listLines});
     QCOMPARE(refusal.has_value(), !english.isEmpty());
@@ -429,7 +429,7 @@ void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
     if (!QFileInfo(path).isDir())
         QSKIP(qPrintable(path + u" is no folder here"_s));
     QCOMPARE(isSystemFolder(path), refused);
-    const DirectoryHandle handle = DirectoryHandle::open(path);
+    const Folder handle = Folder::open(path);
     QVERIFY(handle.isOpen());
     const std::optional<RenameRefusal> refusal = renameRefusal(handle, RenameInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
     QVERIFY(refusal);
@@ -505,7 +505,7 @@ void RunsTest::previewOfItsOwnReadTakesTheOrderAndTheMask()
     QFETCH(QStringList, expected);
     Session s;
     s.create(names);
-    PreviewSteps steps(DirectoryHandle::open(s.env.folder()), s.env.folder(), u"P"_s, u"_"_s, mask, nullptr, order);
+    PreviewSteps steps(Folder::open(s.env.folder()), s.env.folder(), u"P"_s, u"_"_s, mask, nullptr, order);
     s.runs.preview(steps);
     QCOMPARE(s.host.lines, expected);
     QCOMPARE(s.env.entries().size(), names.size());
@@ -579,7 +579,7 @@ void RunsTest::foresightCutShortLetsGoOfItsFolder()
         else
             s.rename();
     };
-    PreviewSteps steps(DirectoryHandle::open(large), large, u"P"_s, u"_"_s, u"jpg"_s);
+    PreviewSteps steps(Folder::open(large), large, u"P"_s, u"_"_s, u"jpg"_s);
     s.runs.preview(steps);
     QVERIFY(openDuringPreview > 0);
     QCOMPARE(openAfterwards, 0);

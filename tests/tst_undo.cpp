@@ -1,5 +1,5 @@
 #include "app/Settings.h"
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 #include "platform/FolderRunLock.h"
 #include "platform/UndoRecordFile.h"
 #include "tests/support/ContextMenuDriver.h"
@@ -40,8 +40,8 @@ ino_t inodeOf(const QString& path)
 
 std::optional<EntryIdentity> folderIdentity(const QString& folder)
 {
-    const DirectoryHandle handle = DirectoryHandle::open(folder);
-    return handle.isOpen() ? directoryIdentity(handle.fd()) : std::nullopt;
+    const Folder handle = Folder::open(folder);
+    return handle.isOpen() ? directoryIdentity(handle) : std::nullopt;
 }
 
 // Holds a folder's run lock from another process (flock) while it lives.

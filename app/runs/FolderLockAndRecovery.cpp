@@ -8,39 +8,35 @@
 #include "platform/UndoRecordFile.h"
 
 #include <QFile>
-#include <pwd.h>
 #include <utility>
 
-void FolderLockAndRecovery::take(int directoryFd, const QString& folderPath, RunHost& host)
+void FolderLockAndRecovery::take(const Folder& folder, const QString& folderPath, RunHost& host)
 {
     host_ = &host;
     folderPath_ = folderPath;
     journal_ = RenameJournal();
     const FolderRunLock::Outcome outcome = lock_.take(
-        directoryFd, {[&host] { host.addLine(localized(host.language(), Texts::WaitingForTheFolder)); },
-                      [&host] {
-                          host.yieldToEventLoop();
-                          return host.runInProgress();
-                      }});
+        folder, {[&host] { host.addLine(localized(host.language(), Texts::WaitingForTheFolder)); },
+                 [&host] {
+                     host.yieldToEventLoop();
+                     return host.runInProgress();
+                 }});
     cancelled_ = outcome == FolderRunLock::Outcome::Cancelled;
     if (outcome != FolderRunLock::Outcome::Taken)
         return;
-    journal_ = RenameJournal(lock_, directoryFd, folderPath);
+    journal_ = RenameJournal(lock_, folder, folderPath);
     // A run started within another one on this folder finds it between two entries, its
     // recovery done: there is nothing of an interrupted run to finish.
     if (lock_.nested())
         return;
-    for (const RecoveredStep& step : finishInterruptedSteps(directoryFd, journal_))
+    for (const RecoveredStep& step : finishInterruptedSteps(folder, journal_))
         host.addLine(recoveryLogLine(host.language(), step));
-    if (const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd))
-        removeUnfinishedUndoWrite(*folder);
+    if (const std::optional<EntryIdentity> identity = directoryIdentity(folder))
+        removeUnfinishedUndoWrite(*identity);
     // Their steps in flight cannot be told from entries of the folder: a run that takes two
     // steps here could number one of them twice, so it takes none.
-    if (const std::optional<uid_t> user = RenameJournal::anotherUsersStepsIn(directoryFd)) {
-        const passwd* account = ::getpwuid(*user);
-        const QString who = account && account->pw_name ? QString::fromLocal8Bit(account->pw_name)
-                                                        : QString::number(*user);
-        host.addLine(localized(host.language(), Texts::AnotherUsersStepsMayBeHere, who));
+    if (const std::optional<QString> who = RenameJournal::anotherUsersStepsIn(folder)) {
+        host.addLine(localized(host.language(), Texts::AnotherUsersStepsMayBeHere, *who));
         anotherUsersSteps_ = true;
         journal_ = RenameJournal();
     }

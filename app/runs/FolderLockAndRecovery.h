@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Folder.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/RenameJournal.h"
@@ -20,7 +21,7 @@ public:
     FolderLockAndRecovery& operator=(const FolderLockAndRecovery&) = delete;
 
     // Waits for the folder and recovers it; `folderPath` goes into the journal's header.
-    void take(int directoryFd, const QString& folderPath, RunHost& host);
+    void take(const Folder& folder, const QString& folderPath, RunHost& host);
     // The wait was cancelled: the run renames nothing.
     bool cancelled() const { return cancelled_; }
     // Where the run's two-step renames are recorded; records nothing when no lock could be

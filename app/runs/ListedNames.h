@@ -2,6 +2,7 @@
 
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <cstdint>
@@ -41,4 +42,4 @@ private:
 // The names a listing of the open folder found for the extension, offered to a run that
 // would read the folder for them, when they are proven to be what reading it now would give
 // (RunSession::takeListedNames).
-using ListedNamesOffer = std::function<std::optional<EntryNames>(int directoryFd, const QString& extension)>;
+using ListedNamesOffer = std::function<std::optional<EntryNames>(const Folder& folder, const QString& extension)>;

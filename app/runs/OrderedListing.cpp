@@ -3,7 +3,6 @@
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>
-#include <fcntl.h>
 
 namespace {
 
@@ -12,11 +11,11 @@ constexpr std::size_t NameKeysPerCall = 1024;
 
 } // namespace
 
-OrderedListing::OrderedListing(MatchingEntryListing& listing, FileDescriptor folder, EntryOrder order)
+OrderedListing::OrderedListing(MatchingEntryListing& listing, Folder folder, EntryOrder order)
     : folder_(std::move(folder)),
       order_(order),
       folderOrder_(std::make_shared<ListedNames>(listing.runs())),
-      ordering_(folder_.get(), order, listing.namesRead())
+      ordering_(folder_, order, listing.namesRead())
 {
     listing.keepNames();
     folderOrder_->reserve(listing.namesRead());
@@ -37,9 +36,4 @@ bool OrderedListing::orderMore()
 std::shared_ptr<ListedNames> OrderedListing::names() const
 {
     return folderOrder_->inPositions(ordering_.positions());
-}
-
-FileDescriptor OrderedListing::sameFolder(int directoryFd)
-{
-    return FileDescriptor(directoryFd >= 0 ? ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0) : -1);
 }

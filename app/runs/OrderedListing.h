@@ -2,7 +2,7 @@
 
 #include "app/runs/ListedNames.h"
 #include "platform/EntryOrder.h"
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <memory>
@@ -17,7 +17,10 @@ public:
     // `listing` has read the folder (readRun() gave false) and handed out no name yet; its
     // names stay in the runs it read them in. `folder`, open on the folder it read, is
     // where the dates are read.
-    OrderedListing(MatchingEntryListing& listing, FileDescriptor folder, EntryOrder order);
+    OrderedListing(MatchingEntryListing& listing, Folder folder, EntryOrder order);
+    // The ordering reads from the folder this holds.
+    OrderedListing(const OrderedListing&) = delete;
+    OrderedListing& operator=(const OrderedListing&) = delete;
 
     // Makes the keys of the next few names: one name's when dates are read from the files,
     // more when the names alone decide. False once every name has its key.
@@ -26,11 +29,8 @@ public:
     std::shared_ptr<ListedNames> names() const;
     std::size_t size() const { return folderOrder_->size(); }
 
-    // Another descriptor on the same open folder, to hand over.
-    static FileDescriptor sameFolder(int directoryFd);
-
 private:
-    FileDescriptor folder_;
+    Folder folder_;
     EntryOrder order_;
     std::shared_ptr<ListedNames> folderOrder_;
     EntryOrdering ordering_;

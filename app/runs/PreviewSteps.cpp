@@ -71,7 +71,7 @@ private:
     std::vector<std::uint8_t> outcomes_;
 };
 
-PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+PreviewSteps::PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                            const QString& separatorInUse, const QString& ext,
                            std::shared_ptr<const ListedNames> listedNames, EntryOrder order)
     : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
@@ -81,7 +81,7 @@ PreviewSteps::PreviewSteps(DirectoryHandle folder, const QString& folderPath, co
     if (listedNames) {
         listed_ = std::move(listedNames);
     } else {
-        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+        listing_ = std::make_unique<MatchingEntryListing>(folder_, ext_);
         listing_->keepNames();
         ownNames_ = std::make_shared<ListedNames>(listing_->runs());
         listed_ = ownNames_;
@@ -104,7 +104,7 @@ void PreviewSteps::abandon()
     lines_.reset();
     ownNames_.reset();
     listed_.reset();
-    folder_ = DirectoryHandle();
+    folder_ = Folder();
 }
 
 bool PreviewSteps::prepareMore()
@@ -127,7 +127,7 @@ bool PreviewSteps::prepareMore()
             return true;
         reading_ = false;
         if (order_ != EntryOrder::Folder) {
-            ordering_ = std::make_unique<OrderedListing>(*listing_, OrderedListing::sameFolder(folder_.fd()), order_);
+            ordering_ = std::make_unique<OrderedListing>(*listing_, folder_.another(), order_);
             return true;
         }
         total_ = listing_->namesRead();
@@ -137,7 +137,7 @@ bool PreviewSteps::prepareMore()
             for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
                 existing.push_back(names[i]);
         }
-        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_, existing), total_);
         lines_->reserve(total_);
         return true;
     }
@@ -155,7 +155,7 @@ bool PreviewSteps::prepareMore()
         std::vector<QByteArrayView> existing;
         for (std::size_t i = 0; i < std::min(total_, NamesToTellCaseBy); ++i)
             existing.push_back(listed_->name(i));
-        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_.fd(), existing), total_);
+        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_, existing), total_);
         lines_->reserve(total_);
         return true;
     }

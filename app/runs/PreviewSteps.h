@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/runs/SeriesPlan.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
+#include "app/runs/SeriesPlan.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,9 +28,9 @@ public:
     // `listedNames`, where given, are the window's listing of this folder and extension,
     // proven to be what reading it now would give: the preview reads them, not the folder.
     // They come in `order`, and so do the names the preview reads from the folder itself.
-    PreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
-                 const QString& separatorInUse, const QString& ext,
-                 std::shared_ptr<const ListedNames> listedNames = nullptr, EntryOrder order = EntryOrder::Folder);
+    PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName, const QString& separatorInUse,
+                 const QString& ext, std::shared_ptr<const ListedNames> listedNames = nullptr,
+                 EntryOrder order = EntryOrder::Folder);
     ~PreviewSteps() override;
     PreviewSteps(const PreviewSteps&) = delete;
     PreviewSteps& operator=(const PreviewSteps&) = delete;
@@ -52,7 +52,7 @@ public:
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
-    DirectoryHandle folder_;
+    Folder folder_;
     QString commonName_;
     QString separator_;
     QString ext_;

@@ -1,8 +1,8 @@
 #include "app/runs/RenameChecks.h"
 
 #include "app/runs/RenameRules.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Folder.h"
 #include "platform/SystemFolders.h"
 
 #include <QStringList>
@@ -26,12 +26,12 @@ qsizetype shortestNewNameBytes(const RenameInputs& inputs)
 
 } // namespace
 
-std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RenameInputs& inputs)
+std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RenameInputs& inputs)
 {
     using Control = RenameRefusal::Control;
     if (!folder.isOpen() || folder.isRoot())
         return RenameRefusal{Texts::FolderNotFound, Control::None, {}};
-    if (isSystemFolder(folder.fd()))
+    if (isSystemFolder(folder))
         return RenameRefusal{Texts::SystemFolder, Control::Edit1, {}};
     if (isRefusedMask(inputs.extension))
         return RenameRefusal{Texts::InvalidMask, Control::ExtBox, {}};

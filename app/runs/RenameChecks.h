@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-class DirectoryHandle;
+class Folder;
 
 // What a rename takes from the window once the folder has passed its check.
 struct RenameInputs {
@@ -31,4 +31,4 @@ struct RenameRefusal {
 
 // The rename's checks in their order: the folder (open, not the root, no system folder), the extension,
 // the separator while the switch is on, the common name, and a list with at least a line.
-std::optional<RenameRefusal> renameRefusal(const DirectoryHandle& folder, const RenameInputs& inputs);
+std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RenameInputs& inputs);

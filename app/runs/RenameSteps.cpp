@@ -20,7 +20,7 @@ constexpr std::size_t NamesBetweenYields = 32;
 
 } // namespace
 
-RenameSteps::RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+RenameSteps::RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
                          ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
@@ -37,14 +37,14 @@ void RenameSteps::prepare(RunHost& host)
 {
     // Every entry a listing found before this moment was born before it.
     const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
-    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_).value_or(EntryIdentity()),
                                              names_.commonName);
     lines_ = std::make_shared<const RenameLogLines>(record_);
     const QString ext = names_.extension();
     if (folder_.isNamedBy(folderPath_)) {
         // Another run on this folder ends first, and what an interrupted one left is
         // finished, so that this run numbers as if it had not been.
-        turn_.take(folder_.fd(), folderPath_, host);
+        turn_.take(folder_, folderPath_, host);
         if (turn_.cancelled()) {
             count_ = 0;
             return;
@@ -56,21 +56,21 @@ void RenameSteps::prepare(RunHost& host)
         // been born by then.
         // Without birth times (ext4 with small inodes) an inode number alone cannot tell the
         // renamed entry from a new one given its number: each is then looked at after its rename.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd()) && keepsBirthTimes(folder_.fd());
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_) && keepsBirthTimes(folder_);
         std::optional<EntryNames> listed;
         if (inodesAsRead && listedNames_)
-            listed = listedNames_(folder_.fd(), ext);
+            listed = listedNames_(folder_, ext);
         std::optional<CreationCutoffStart> cutoffStart;
         if (listed) {
             cutoffStart = cutoffBeforeTheTurn;
             record_->setNames(std::move(*listed));
         } else {
-            EntryNames collected = listMatchingEntries(folder_.fd(), ext, expectedCount_, inodesAsRead,
+            EntryNames collected = listMatchingEntries(folder_, ext, expectedCount_, inodesAsRead,
                                                        [&cutoffStart] { cutoffStart = startCreationCutoff(); });
             // Dates are read with the window answering now and then; the folder is this
             // run's meanwhile.
             std::size_t read = 0;
-            record_->setNames(orderedEntries(folder_.fd(), std::move(collected), order_, [&host, &read] {
+            record_->setNames(orderedEntries(folder_, std::move(collected), order_, [&host, &read] {
                 if (++read % NamesBetweenYields == 0)
                     host.yieldToEventLoop();
             }));
@@ -104,7 +104,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     // it is not even tried.
     live = live && !turn_.refusedUnrecorded();
     const bool renamed = live && !keepsItsName(oldName, newBytes) && newBytes.size() <= LongestNewNameBytes
-                         && renameNoReplace(folder_.fd(), oldName, newBytes, turn_.journal());
+                         && renameNoReplace(folder_, oldName, newBytes, turn_.journal());
     if (!renamed)
         turn_.refusedUnrecorded();
     record_->addOutcome(separator, extension, renamed);
@@ -113,7 +113,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     if (renamed) {
         if (record_->knowsEntriesAsCollected())
             record_->addRenamedAsCollected();
-        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), newBytes))
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_, newBytes))
             record_->addRenamed(*entry);
     }
     return {renamed, QString()};

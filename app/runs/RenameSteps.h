@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/runs/RenameRecord.h"
-#include "app/runs/RenameRules.h"
 #include "app/runs/FolderLockAndRecovery.h"
 #include "app/runs/ListedNames.h"
+#include "app/runs/RenameRecord.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 #include "platform/NtfsNames.h"
 
 #include <QString>
@@ -35,7 +35,7 @@ public:
     // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
     // where given, may spare reading the folder again; they come in `order`, and so does
     // what the run collects itself.
-    RenameSteps(DirectoryHandle folder, QString folderPath, NewNames names, std::size_t expectedCount,
+    RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
                 ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
 
     void prepare(RunHost& host) override;
@@ -49,7 +49,7 @@ public:
     qint64 owedCount() override { return count(); }
 
 private:
-    DirectoryHandle folder_;
+    Folder folder_;
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;

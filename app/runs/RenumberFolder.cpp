@@ -5,7 +5,7 @@
 
 bool RenumberFolder::rename(const QByteArray& from, const QByteArray& to)
 {
-    return renameNoReplace(fd_, from, to, journal_);
+    return renameNoReplace(folder_, from, to, journal_);
 }
 
 bool RenumberFolder::recordTemporaries(const std::vector<TemporaryMove>& moves)
@@ -15,7 +15,7 @@ bool RenumberFolder::recordTemporaries(const std::vector<TemporaryMove>& moves)
     std::vector<JournalStep> steps;
     steps.reserve(moves.size());
     for (const TemporaryMove& move : moves) {
-        const std::optional<EntryProof> entry = entryProofAt(fd_, move.own);
+        const std::optional<EntryProof> entry = entryProofAt(folder_, move.own);
         if (!entry)
             return false;
         steps.push_back({JournalStep::Kind::TemporaryName, 0, *entry, move.own, move.target, move.temporary, {}});

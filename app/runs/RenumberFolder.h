@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/runs/TwoStepMoves.h"
+#include "platform/Folder.h"
 
 #include <QHash>
 
@@ -13,13 +14,14 @@ class RenameJournal;
 // records, no member goes to a temporary name at all.
 class RenumberFolder final : public MoveFolder {
 public:
-    RenumberFolder(int directoryFd, RenameJournal* journal) : fd_(directoryFd), journal_(journal) {}
+    // `folder` outlives this.
+    RenumberFolder(const Folder& folder, RenameJournal* journal) : folder_(folder), journal_(journal) {}
     bool rename(const QByteArray& from, const QByteArray& to) override;
     bool recordTemporaries(const std::vector<TemporaryMove>& moves) override;
     void forgetTemporary(const QByteArray& temporary) override;
 
 private:
-    int fd_;
+    const Folder& folder_;
     RenameJournal* journal_;
     QHash<QByteArray, quint64> steps_; // by temporary name
 };

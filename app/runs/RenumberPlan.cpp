@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected)
+FolderNameRules collectedFolderRules(const Folder& folder, std::size_t count, const MemberNames& collected)
 {
     // Each costs two lookups; a few tell as well as all.
     constexpr std::size_t NamesToTellCaseBy = 16;
@@ -13,7 +13,7 @@ FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const M
     for (std::size_t i = 0; i < std::min(count, NamesToTellCaseBy); ++i)
         first.push_back(collected(i));
     const std::vector<QByteArrayView> existing(first.begin(), first.end());
-    return folderNameRules(directoryFd, existing);
+    return folderNameRules(folder, existing);
 }
 
 RenumberPlan::RenumberPlan(const QString& commonName, const QString& separator, const QString& ext,

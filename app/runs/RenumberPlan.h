@@ -3,6 +3,7 @@
 #include "app/runs/RenameRules.h"
 #include "app/runs/SeriesPlan.h"
 #include "app/runs/TwoStepMoves.h"
+#include "platform/Folder.h"
 #include "platform/FolderNameRules.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // The folder's rules, told from the first few collected names, as the preview tells them.
-FolderNameRules collectedFolderRules(int directoryFd, std::size_t count, const MemberNames& collected);
+FolderNameRules collectedFolderRules(const Folder& folder, std::size_t count, const MemberNames& collected);
 
 // What a renumbering does: each collected entry, in the rename's order, is to end under
 // the series name of its position, whichever member holds that name now. It is skipped only

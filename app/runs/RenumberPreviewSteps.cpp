@@ -39,12 +39,12 @@ private:
     std::vector<std::uint8_t> outcomes_;
 };
 
-RenumberPreviewSteps::RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+RenumberPreviewSteps::RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                                            const QString& separatorInUse, const QString& ext, EntryOrder order)
     : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
-        listing_ = std::make_unique<MatchingEntryListing>(folder_.fd(), ext_);
+        listing_ = std::make_unique<MatchingEntryListing>(folder_, ext_);
 }
 
 RenumberPreviewSteps::~RenumberPreviewSteps() = default;
@@ -58,7 +58,7 @@ void RenumberPreviewSteps::abandon()
     plan_.reset();
     lines_.reset();
     collected_.reset();
-    folder_ = DirectoryHandle();
+    folder_ = Folder();
 }
 
 // Who takes which name depends on every member, so the plan is made once the folder is read.
@@ -102,7 +102,7 @@ bool RenumberPreviewSteps::prepareMore()
     }
     listing_.reset();
     if (order_ != EntryOrder::Folder) {
-        ordering_.emplace(folder_.fd(), order_, readOrder_.size());
+        ordering_.emplace(folder_, order_, readOrder_.size());
         return true;
     }
     planCollected();
@@ -125,7 +125,7 @@ void RenumberPreviewSteps::planCollected()
     collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
     const std::size_t count = collected_->size();
     MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
-    rules_ = collectedFolderRules(folder_.fd(), count, oldNames);
+    rules_ = collectedFolderRules(folder_, count, oldNames);
     for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
         holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
                             != rules_.mountPoints.end();

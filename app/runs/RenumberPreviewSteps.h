@@ -2,9 +2,9 @@
 
 #include "app/runs/RenumberPlan.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <memory>
@@ -18,7 +18,7 @@ class RenumberPreviewSteps : public PreviewingSteps {
 public:
     // As PreviewSteps: `separatorInUse` is empty while the switch is off, `ext` lowered.
     // The entries come in `order`, the series' members first.
-    RenumberPreviewSteps(DirectoryHandle folder, const QString& folderPath, const QString& commonName,
+    RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                          const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder);
     ~RenumberPreviewSteps() override;
     RenumberPreviewSteps(const RenumberPreviewSteps&) = delete;
@@ -37,7 +37,7 @@ public:
 private:
     void planCollected();
 
-    DirectoryHandle folder_;
+    Folder folder_;
     QString commonName_;
     QString separator_;
     QString ext_;

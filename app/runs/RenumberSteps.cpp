@@ -56,8 +56,8 @@ private:
     std::vector<std::uint8_t> inPlace_; // by position: 0, or the line's language + 1
 };
 
-RenumberSteps::RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator,
-                             QString ext, std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
+RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
+                             std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
@@ -76,7 +76,7 @@ void RenumberSteps::prepare(RunHost& host)
     // Every entry a listing found before this moment was born before it.
     const CreationCutoffStart cutoffBeforeTheTurn = startCreationCutoff();
     host_ = &host;
-    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_.fd()).value_or(EntryIdentity()),
+    record_ = std::make_shared<RenameRecord>(folderPath_, directoryIdentity(folder_).value_or(EntryIdentity()),
                                              commonName_);
     record_->setMovedTogether();
     lines_ = std::make_shared<LogLines>(record_);
@@ -85,15 +85,15 @@ void RenumberSteps::prepare(RunHost& host)
     if (folder_.isNamedBy(folderPath_)) {
         // Another run on this folder ends first, and what an interrupted one left (a
         // renumbering's temporary names among it) is finished before the names are collected.
-        turn_.take(folder_.fd(), folderPath_, host);
+        turn_.take(folder_, folderPath_, host);
         turnTaken = !turn_.cancelled();
     }
     if (turnTaken) {
         // As the rename: where the directory read gives each entry's inode, the record knows
         // the renamed entries by what it collected (a rename, to a temporary name or not,
         // keeps the inode), and no entry needs a look after its rename.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_.fd());
-        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_.fd(), ext_) : std::nullopt;
+        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_);
+        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_, ext_) : std::nullopt;
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
         std::optional<CreationCutoffStart> cutoffStart;
@@ -102,7 +102,7 @@ void RenumberSteps::prepare(RunHost& host)
             cutoffStart = cutoffBeforeTheTurn;
             names = std::move(*listed);
         } else {
-            names = listMatchingEntries(folder_.fd(), ext_, expectedCount_, inodesAsRead,
+            names = listMatchingEntries(folder_, ext_, expectedCount_, inodesAsRead,
                                         [&cutoffStart] { cutoffStart = startCreationCutoff(); });
         }
         // The cutoff is the listing's, however long the dates then take to read.
@@ -112,7 +112,7 @@ void RenumberSteps::prepare(RunHost& host)
         // The window's names come in the chosen order; those read here are put in it.
         if (!listed) {
             std::size_t read = 0;
-            names = orderedEntries(folder_.fd(), std::move(names), order_, [&host, &read] {
+            names = orderedEntries(folder_, std::move(names), order_, [&host, &read] {
                 if (++read % NamesBetweenYields == 0)
                     host.yieldToEventLoop();
             });
@@ -128,13 +128,13 @@ void RenumberSteps::prepare(RunHost& host)
     const std::size_t collected = record_->nameCount();
     MemberNames oldNames = [record = record_](std::size_t i) { return record->borrowedName(i); };
     if (turnTaken)
-        rules = collectedFolderRules(folder_.fd(), collected, oldNames);
+        rules = collectedFolderRules(folder_, collected, oldNames);
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
     plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
                   [&host] { host.yieldToEventLoop(); });
     count_ = static_cast<qsizetype>(collected);
-    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_, turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
 }
@@ -158,14 +158,14 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     if (renamed) {
         if (record_->knowsEntriesAsCollected())
             record_->addRenamedAsCollected();
-        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), plan_->newName(i)))
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_, plan_->newName(i)))
             record_->addRenamed(*entry);
     } else if (at == TwoStepMoves::At::Elsewhere) {
         // Not numbered, but moved: the undo takes it back to its own name too.
         const QByteArray elsewhere = moves_->elsewhereName(i);
         if (record_->knowsEntriesAsCollected())
             record_->addRenamedElsewhereAsCollected(elsewhere);
-        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_.fd(), elsewhere))
+        else if (const std::optional<EntryIdentity> entry = entryIdentity(folder_, elsewhere))
             record_->addRenamedElsewhere(*entry, elsewhere);
     }
     // An entry that could neither land nor come back says where it is, so the log names

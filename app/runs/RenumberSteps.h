@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/runs/FolderLockAndRecovery.h"
+#include "app/runs/ListedNames.h"
 #include "app/runs/RenameRecord.h"
 #include "app/runs/RenumberFolder.h"
 #include "app/runs/RenumberPlan.h"
-#include "app/runs/FolderLockAndRecovery.h"
-#include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/EntryOrder.h"
+#include "platform/Folder.h"
 
 #include <QString>
 #include <memory>
@@ -22,7 +22,7 @@ public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
     // `listedNames`, where given, may spare reading the folder again (as for the rename); they
     // come in `order`, and so do the names it collects itself.
-    RenumberSteps(DirectoryHandle folder, QString folderPath, QString commonName, QString separator, QString ext,
+    RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
                   std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
 
     void prepare(RunHost& host) override;
@@ -34,7 +34,7 @@ public:
     qint64 owedCount() override { return count(); }
 
 private:
-    DirectoryHandle folder_;
+    Folder folder_;
     QString folderPath_;
     QString commonName_;
     QString separator_;

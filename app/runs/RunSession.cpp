@@ -1,14 +1,14 @@
 #include "app/runs/RunSession.h"
 
-#include "app/runs/RenameRules.h"
-#include "app/runs/RemainingUndo.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/OrderedListing.h"
+#include "app/runs/RemainingUndo.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
+#include "platform/Folder.h"
 #include "platform/FreedMemory.h"
 #include "platform/UndoRecordFile.h"
 
@@ -56,12 +56,12 @@ void RunSession::list(const QString& folder, const QString& extension)
     watchedListing_.reset();
     letGoOfListing();
     {
-        const DirectoryHandle handle = DirectoryHandle::open(folder);
-        listingWatch_ = FolderChangeWatch::start(handle.fd());
-        listing_ = std::make_unique<MatchingEntryListing>(handle.fd(), extension, listingWatch_.watching());
+        const Folder handle = Folder::open(folder);
+        listingWatch_ = FolderChangeWatch::start(handle);
+        listing_ = std::make_unique<MatchingEntryListing>(handle, extension, listingWatch_.watching());
         listing_->keepNames();
         if (order_ != EntryOrder::Folder)
-            orderFolder_ = OrderedListing::sameFolder(handle.fd());
+            orderFolder_ = handle.another();
     }
     // Whatever supersedes this listing lets go of its folder, its watch and its names at
     // once, though it returns only when the newcomer, which runs inside its yield, has:
@@ -114,17 +114,17 @@ void RunSession::list(const QString& folder, const QString& extension)
 void RunSession::letGoOfListing()
 {
     ordering_.reset();
-    orderFolder_ = FileDescriptor();
+    orderFolder_ = Folder();
     listing_.reset();
     listedNames_.reset();
     listingWatch_ = FolderChangeWatch();
 }
 
-std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QString& extension)
+std::optional<EntryNames> RunSession::takeListedNames(const Folder& folder, const QString& extension)
 {
     std::optional<WatchedListing> listed = std::exchange(watchedListing_, std::nullopt);
     if (!listed || lowerAsciiLetters(listed->extension) != extension || listed->order != order_
-        || !listed->watch.vouchesFor(directoryFd))
+        || !listed->watch.vouchesFor(folder))
         return std::nullopt;
     // The list has been cleared for the run by now; should it still draw from these names,
     // it keeps them.
@@ -133,10 +133,10 @@ std::optional<EntryNames> RunSession::takeListedNames(int directoryFd, const QSt
     return listed->names->takeInOrder();
 }
 
-std::shared_ptr<const ListedNames> RunSession::sharedListedNames(int directoryFd, const QString& extension)
+std::shared_ptr<const ListedNames> RunSession::sharedListedNames(const Folder& folder, const QString& extension)
 {
     if (!watchedListing_ || lowerAsciiLetters(watchedListing_->extension) != extension
-        || watchedListing_->order != order_ || !watchedListing_->watch.vouchesFor(directoryFd))
+        || watchedListing_->order != order_ || !watchedListing_->watch.vouchesFor(folder))
         return nullptr;
     return watchedListing_->names;
 }
@@ -278,8 +278,8 @@ void RunSession::offerSavedUndo(const QString& folderPath)
 {
     if (runActive())
         return;
-    const DirectoryHandle folder = DirectoryHandle::open(folderPath);
-    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder.fd()) : std::nullopt;
+    const Folder folder = Folder::open(folderPath);
+    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder) : std::nullopt;
     if (!identity || (kept_ && kept_->folder() == *identity))
         return;
     QString note;

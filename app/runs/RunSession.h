@@ -3,7 +3,7 @@
 #include "app/runs/UndoSource.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
-#include "platform/FileDescriptor.h"
+#include "platform/Folder.h"
 #include "platform/FolderChangeWatch.h"
 #include "platform/UndoRecordFile.h"
 
@@ -84,14 +84,14 @@ public:
     // folder holds: this finishes that reading and says whether it found any.
     bool listingFindsMatches();
     // The names the last listing handed out, in order, when it listed `extension` (as the
-    // rename takes it, ASCII letters lowered) in the very folder `directoryFd` is open on,
+    // rename takes it, ASCII letters lowered) in the very folder `folder` is,
     // read to its end, and the kernel has reported no change of the folder's names since
     // before it was read: what reading the folder again would give. Taken once; any listing
     // started afterwards ends the offer.
-    std::optional<EntryNames> takeListedNames(int directoryFd, const QString& extension);
+    std::optional<EntryNames> takeListedNames(const Folder& folder, const QString& extension);
     // The same names on the same terms, left on offer: for a preview, in the list or in its
     // window, which only reads them.
-    std::shared_ptr<const ListedNames> sharedListedNames(int directoryFd, const QString& extension);
+    std::shared_ptr<const ListedNames> sharedListedNames(const Folder& folder, const QString& extension);
     // Bumped whenever the list is cleared for new content.
     quint64 listGeneration() const { return listGeneration_; }
 
@@ -111,7 +111,7 @@ private:
     std::unique_ptr<MatchingEntryListing> listing_;
     FolderChangeWatch listingWatch_;
     std::shared_ptr<ListedNames> listedNames_;
-    FileDescriptor orderFolder_;               // where an ordered listing reads dates
+    Folder orderFolder_;                       // where an ordered listing reads dates
     std::unique_ptr<OrderedListing> ordering_; // while the listing puts its names in order
     EntryOrder order_ = EntryOrder::Folder;
     // The last listing that was read to its end, while its folder is watched.

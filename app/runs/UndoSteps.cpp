@@ -1,10 +1,10 @@
 #include "app/runs/UndoSteps.h"
 
-#include "app/runs/RenameRules.h"
-#include "app/texts/Texts.h"
 #include "app/runs/RemainingUndo.h"
+#include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
@@ -24,10 +24,10 @@ UndoSteps::UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countN
 void UndoSteps::prepare(RunHost& host)
 {
     host_ = &host;
-    folder_ = DirectoryHandle::open(record_->folderPath());
-    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_.fd()) == record_->folder();
+    folder_ = Folder::open(record_->folderPath());
+    sameFolder_ = folder_.isOpen() && directoryIdentity(folder_) == record_->folder();
     if (sameFolder_)
-        turn_.take(folder_.fd(), record_->folderPath(), host);
+        turn_.take(folder_, record_->folderPath(), host);
     sameFolder_ = sameFolder_ && !turn_.cancelled();
     if (!record_->movedTogether())
         return;
@@ -35,7 +35,7 @@ void UndoSteps::prepare(RunHost& host)
     for (qsizetype index = 0; index < record_->size(); ++index) {
         const qsizetype entry = record_->size() - 1 - index;
         const QByteArray newName = record_->newName(entry);
-        if (sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))) {
+        if (sameFolder_ && record_->isStill(entry, entryIdentity(folder_, newName))) {
             position_[static_cast<std::size_t>(index)] = from_.size();
             from_.push_back(newName);
             to_.push_back(record_->oldName(entry).toByteArray());
@@ -46,9 +46,9 @@ void UndoSteps::prepare(RunHost& host)
     constexpr std::size_t NamesToTellCaseBy = 16;
     const std::vector<QByteArrayView> existing(
         from_.begin(), from_.begin() + std::ptrdiff_t(std::min(from_.size(), NamesToTellCaseBy)));
-    const FolderNameRules rules = sameFolder_ ? folderNameRules(folder_.fd(), existing) : FolderNameRules();
+    const FolderNameRules rules = sameFolder_ ? folderNameRules(folder_, existing) : FolderNameRules();
     plan_.emplace(from_, to_, folderNameFold(rules));
-    moveFolder_ = std::make_unique<RenumberFolder>(folder_.fd(), turn_.journal());
+    moveFolder_ = std::make_unique<RenumberFolder>(folder_, turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(*plan_, from_, to_, temporaryNamePrefix(QString()), *moveFolder_);
 }
 
@@ -77,8 +77,8 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     const QByteArray newName = record_->newName(entry);
     const QByteArray oldName = record_->oldName(entry).toByteArray();
     live = live && !turn_.refusedUnrecorded();
-    const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_.fd(), newName))
-                      && renameNoReplace(folder_.fd(), newName, oldName, turn_.journal());
+    const bool back = live && sameFolder_ && record_->isStill(entry, entryIdentity(folder_, newName))
+                      && renameNoReplace(folder_, newName, oldName, turn_.journal());
     if (!live)
         notReached_.push_back(entry);
     if (!back)

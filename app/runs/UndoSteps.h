@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/runs/RenumberFolder.h"
-#include "app/runs/UndoSource.h"
 #include "app/runs/FolderLockAndRecovery.h"
+#include "app/runs/RenumberFolder.h"
 #include "app/runs/RunSession.h"
 #include "app/runs/RunSteps.h"
-#include "platform/DirectoryHandle.h"
+#include "app/runs/UndoSource.h"
+#include "platform/Folder.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +38,7 @@ private:
     std::function<qint64()> countNow_;
     StepOutcome stepTogether(qsizetype entry, bool live);
 
-    DirectoryHandle folder_;
+    Folder folder_;
     FolderLockAndRecovery turn_; // from prepare to the end of the run
     bool sameFolder_ = false;
     // Of a renumbering: the entries still under the names it gave, newest first.

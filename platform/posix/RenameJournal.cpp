@@ -1,5 +1,7 @@
 #include "platform/RenameJournal.h"
-#include "platform/FileDescriptor.h"
+
+#include "platform/posix/FileDescriptor.h"
+#include "platform/posix/PosixFolder.h"
 
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -351,6 +354,11 @@ bool EntryProof::isSameEntryAs(const EntryProof& other) const
     return modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
 }
 
+std::optional<EntryProof> entryProofAt(const Folder& folder, const QByteArray& name)
+{
+    return entryProofAt(fdOf(folder), name);
+}
+
 std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name)
 {
     if (!isPlainName(name))
@@ -380,17 +388,17 @@ std::optional<EntryProof> entryProofAt(int directoryFd, const QByteArray& name)
     return proof;
 }
 
-RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const QString& folderPath)
+RenameJournal::RenameJournal(const FolderRunLock& lock, const Folder& open, const QString& folderPath)
     : locked_(lock.held()),
       sharesTheFile_(lock.nested()),
       folderPath_(QFile::encodeName(folderPath)),
-      mark_(inFlightMarkFor(folderJournalKey(directoryFd))),
-      path_(pathFor(folderJournalKey(directoryFd)))
+      mark_(inFlightMarkFor(folderJournalKey(open))),
+      path_(pathFor(folderJournalKey(open)))
 {
     // The lock must be this folder's: a journal written under another folder's lock could be
     // read by a run that does not wait for this one. The birth time tells this folder from an
     // earlier one that had its inode number, whose journal says nothing about this one.
-    const std::optional<EntryIdentity> folder = directoryIdentity(directoryFd);
+    const std::optional<EntryIdentity> folder = directoryIdentity(open);
     if (!folder || folder->device != lock.folderDevice() || folder->inode != lock.folderInode()) {
         locked_ = false;
     } else if (path_.isEmpty()) {
@@ -400,8 +408,9 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, int directoryFd, const Q
     }
 }
 
-QByteArray folderJournalKey(int directoryFd)
+QByteArray folderJournalKey(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     struct statx info {};
     struct statfs fileSystem {};
     if (directoryFd < 0 || ::statx(directoryFd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info) != 0
@@ -440,18 +449,19 @@ RenameJournal::~RenameJournal()
     }
 }
 
-QByteArray RenameJournal::inFlightMarkOf(int directoryFd)
+QByteArray RenameJournal::inFlightMarkOf(const Folder& folder)
 {
-    return inFlightMarkFor(folderJournalKey(directoryFd));
+    return inFlightMarkFor(folderJournalKey(folder));
 }
 
-std::optional<uid_t> RenameJournal::anotherUsersStepsIn(int directoryFd)
+std::optional<QString> RenameJournal::anotherUsersStepsIn(const Folder& folder)
 {
-    const QByteArray mark = inFlightMarkOf(directoryFd);
+    const QByteArray mark = inFlightMarkOf(folder);
     struct stat info {};
     if (mark.isEmpty() || ::lstat(mark.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid == ::geteuid())
         return std::nullopt;
-    return info.st_uid;
+    const passwd* account = ::getpwuid(info.st_uid);
+    return account && account->pw_name ? QString::fromLocal8Bit(account->pw_name) : QString::number(info.st_uid);
 }
 
 QByteArray RenameJournal::pathFor(const QByteArray& folderKey)
@@ -507,7 +517,7 @@ bool RenameJournal::openForWriting()
     syncFolder(folderOf(path_));
     baseSize_ = whole;
     writtenEnd_ = whole;
-    file_ = std::move(file);
+    file_ = SystemHandle(file.release());
     // Before the first step: a run killed from now on may leave steps in flight here.
     if (!mark_.isEmpty())
         if (const int mark = ::open(mark_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -520,15 +530,15 @@ bool RenameJournal::append(const QByteArray& record, bool sync)
 {
     if (!file_.valid())
         return false;
-    if (!writeAll(file_.get(), frame(record))) {
+    if (!writeAll(fdOf(file_), frame(record))) {
         whyNot_ = QFile::decodeName(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         // A torn record would end every reading there, hiding the records written after it.
-        if (::ftruncate(file_.get(), writtenEnd_) != 0)
+        if (::ftruncate(fdOf(file_), writtenEnd_) != 0)
             file_.close();
         return false;
     }
-    writtenEnd_ = ::lseek(file_.get(), 0, SEEK_END);
-    if (!sync || ::fdatasync(file_.get()) == 0)
+    writtenEnd_ = ::lseek(fdOf(file_), 0, SEEK_END);
+    if (!sync || ::fdatasync(fdOf(file_)) == 0)
         return true;
     whyNot_ = QFile::decodeName(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
     return false;
@@ -564,7 +574,7 @@ std::vector<RenameJournal::StepId> RenameJournal::beginAll(const std::vector<Jou
         openSteps_.push_back(recorded.id);
         ids.push_back(recorded.id);
     }
-    if (written && ::fdatasync(file_.get()) == 0)
+    if (written && ::fdatasync(fdOf(file_)) == 0)
         return ids;
     for (const StepId id : ids)
         end(id);
@@ -586,15 +596,15 @@ void RenameJournal::end(StepId step)
     append(endPayload(step), false);
     const auto mine = std::find(openSteps_.begin(), openSteps_.end(), step);
     if (mine == openSteps_.end()) {
-        baseSize_ = ::lseek(file_.get(), 0, SEEK_END); // an earlier run's: its end is kept
+        baseSize_ = ::lseek(fdOf(file_), 0, SEEK_END); // an earlier run's: its end is kept
         return;
     }
     openSteps_.erase(mine);
     // With nothing of this run open the file goes back to what it held before the run; the
     // next begin's sync makes that durable with it.
     // A nested run on the same folder that wrote after us keeps what it wrote.
-    if (openSteps_.empty() && ::lseek(file_.get(), 0, SEEK_END) == writtenEnd_
-        && ::ftruncate(file_.get(), baseSize_) == 0)
+    if (openSteps_.empty() && ::lseek(fdOf(file_), 0, SEEK_END) == writtenEnd_
+        && ::ftruncate(fdOf(file_), baseSize_) == 0)
         writtenEnd_ = baseSize_;
 }
 

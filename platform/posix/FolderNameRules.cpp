@@ -1,6 +1,8 @@
 #include "platform/FolderNameRules.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/PosixFolder.h"
+
+#include "platform/posix/FileDescriptor.h"
 
 #include <QFile>
 #include <QString>
@@ -148,8 +150,9 @@ std::vector<QByteArray> mountPointsIn(int directoryFd)
 
 } // namespace
 
-FolderNameRules folderNameRules(int directoryFd, const std::vector<QByteArrayView>& existingNames)
+FolderNameRules folderNameRules(const Folder& folder, const std::vector<QByteArrayView>& existingNames)
 {
+    const int directoryFd = fdOf(folder);
     FolderNameRules rules;
     struct statvfs mount {};
     // Mounted read-only, or a folder this user may not write in (its permissions, an immutable

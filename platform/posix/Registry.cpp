@@ -1,8 +1,8 @@
 #include "platform/Registry.h"
 
 #include "platform/RegFile.h"
-#include "platform/RegFileStorage.h"
 #include "platform/Utf8Text.h"
+#include "platform/posix/RegFileStorage.h"
 
 #include <QDir>
 #include <QFile>

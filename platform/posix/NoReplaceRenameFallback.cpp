@@ -1,6 +1,7 @@
-#include "platform/NoReplaceRenameFallback.h"
+#include "platform/posix/NoReplaceRenameFallback.h"
 
 #include "platform/EntryNames.h"
+#include "platform/posix/PosixFolder.h"
 
 #include <QRandomGenerator>
 #include <cerrno>

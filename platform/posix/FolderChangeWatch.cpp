@@ -1,7 +1,9 @@
 #include "platform/FolderChangeWatch.h"
 
+#include "platform/posix/PosixFolder.h"
+
 #include "platform/EntryIdentity.h"
-#include "platform/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <QByteArray>
 #include <cerrno>
@@ -103,11 +105,12 @@ Notifications& notifications()
 
 } // namespace
 
-FolderChangeWatch FolderChangeWatch::start(int directoryFd)
+FolderChangeWatch FolderChangeWatch::start(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     FolderChangeWatch watch;
-    struct stat folder {};
-    if (!directoryReadGivesEntryInodes(directoryFd) || ::fstat(directoryFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
+    struct stat status {};
+    if (!directoryReadGivesEntryInodes(folder) || ::fstat(directoryFd, &status) != 0 || !S_ISDIR(status.st_mode))
         return watch;
     Notifications& hub = notifications();
     if (!hub.open())
@@ -121,8 +124,8 @@ FolderChangeWatch FolderChangeWatch::start(int directoryFd)
     if (added < 0)
         return watch;
     watch.watch_ = added;
-    watch.device_ = folder.st_dev;
-    watch.inode_ = folder.st_ino;
+    watch.device_ = status.st_dev;
+    watch.inode_ = status.st_ino;
     return watch;
 }
 
@@ -153,12 +156,13 @@ void FolderChangeWatch::release()
         notifications().remove(std::exchange(watch_, -1));
 }
 
-bool FolderChangeWatch::vouchesFor(int directoryFd)
+bool FolderChangeWatch::vouchesFor(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     if (!watching())
         return false;
-    struct stat folder {};
-    if (::fstat(directoryFd, &folder) != 0 || folder.st_dev != device_ || folder.st_ino != inode_)
+    struct stat status {};
+    if (::fstat(directoryFd, &status) != 0 || status.st_dev != device_ || status.st_ino != inode_)
         return false;
     if (!notifications().changed(watch_))
         return true;

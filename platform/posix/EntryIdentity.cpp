@@ -1,5 +1,7 @@
 #include "platform/EntryIdentity.h"
 
+#include "platform/posix/PosixFolder.h"
+
 #include <QCryptographicHash>
 #include <QtEndian>
 #include <cerrno>
@@ -78,29 +80,33 @@ quint64 inodeGeneration(int directoryFd, const char* name, quint64 inode)
     return known ? (quint64(quint32(generation)) | (quint64(1) << 32)) : 0;
 }
 
-bool keepsBirthTimes(int directoryFd)
+bool keepsBirthTimes(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     struct statx info {};
     return directoryFd >= 0 && ::statx(directoryFd, "", AT_EMPTY_PATH, STATX_BTIME, &info) == 0
            && (info.stx_mask & STATX_BTIME);
 }
 
-std::optional<EntryIdentity> entryIdentity(int directoryFd, const QByteArray& name)
+std::optional<EntryIdentity> entryIdentity(const Folder& folder, const QByteArray& name)
 {
+    const int directoryFd = fdOf(folder);
     if (name.isEmpty() || name.contains('\0') || name.contains('/'))
         return std::nullopt;
     return identityAt(directoryFd, name.constData(), 0, false);
 }
 
-std::optional<EntryIdentity> directoryIdentity(int directoryFd)
+std::optional<EntryIdentity> directoryIdentity(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     if (directoryFd < 0)
         return std::nullopt;
     return identityAt(directoryFd, "", AT_EMPTY_PATH, true);
 }
 
-bool directoryReadGivesEntryInodes(int directoryFd)
+bool directoryReadGivesEntryInodes(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     constexpr long ext = ExtMagic;
     constexpr long xfs = 0x58465342;
     constexpr long tmpfs = 0x01021994;

@@ -1,8 +1,8 @@
 #include "platform/UndoRecordFile.h"
 
-#include "platform/FileDescriptor.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -1,4 +1,4 @@
-#include "platform/TimedFileLock.h"
+#include "platform/posix/TimedFileLock.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,10 @@
 #include "platform/InterruptedRenames.h"
 
+#include "platform/posix/PosixFolder.h"
+
 #include "platform/NoReplaceRename.h"
-#include "platform/NoReplaceRenameFallback.h"
 #include "platform/RenameJournal.h"
+#include "platform/posix/NoReplaceRenameFallback.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,12 +21,12 @@ struct Names {
     bool viaIsEntry = false;
 };
 
-Names look(int directoryFd, const JournalStep& step)
+Names look(const Folder& folder, const JournalStep& step)
 {
     Names now;
-    now.from = entryProofAt(directoryFd, step.from);
-    now.to = entryProofAt(directoryFd, step.to);
-    now.via = entryProofAt(directoryFd, step.via);
+    now.from = entryProofAt(folder, step.from);
+    now.to = entryProofAt(folder, step.to);
+    now.via = entryProofAt(folder, step.via);
     now.fromIsEntry = now.from && now.from->isSameEntryAs(step.entry);
     now.toIsEntry = now.to && now.to->isSameEntryAs(step.entry);
     now.viaIsEntry = now.via && now.via->isSameEntryAs(step.entry);
@@ -34,6 +36,7 @@ Names look(int directoryFd, const JournalStep& step)
 enum class Verdict { Finished, Nothing, TryAgain };
 
 struct Finisher {
+    const Folder& folder;
     int directoryFd;
     RenameJournal& journal;
     std::vector<RecoveredStep>& done;
@@ -49,7 +52,7 @@ struct Finisher {
     // dropped outside the folder (a backup's `cp -al`) change it meanwhile.
     Verdict hardLinkMove(const JournalStep& step)
     {
-        const Names now = look(directoryFd, step);
+        const Names now = look(folder, step);
         if (now.fromIsEntry && now.toIsEntry && !now.via) {
             switch (removeNameOf(directoryFd, step.from, step.entry, step.via)) {
             case Removal::Removed:
@@ -86,7 +89,7 @@ struct Finisher {
     // may have made it since), so it is left alone, and said so.
     Verdict placeholderMove(const JournalStep& step)
     {
-        const Names now = look(directoryFd, step);
+        const Names now = look(folder, step);
         if (!now.fromIsEntry)
             return Verdict::Nothing;
         if (!step.placeholder) {
@@ -122,21 +125,21 @@ struct Finisher {
     // The entry was on its way through the temporary name `via` to `to`.
     Verdict temporaryName(const JournalStep& step)
     {
-        const Names now = look(directoryFd, step);
+        const Names now = look(folder, step);
         if (!now.viaIsEntry || now.fromIsEntry || now.toIsEntry)
             return Verdict::Nothing;
-        if (renameNoReplace(directoryFd, step.via, step.to, &journal)) {
+        if (renameNoReplace(folder, step.via, step.to, &journal)) {
             say(RecoveredStep::Outcome::Completed, step.from, step.to);
             return Verdict::Finished;
         }
-        if (renameNoReplace(directoryFd, step.via, step.from, &journal)) {
+        if (renameNoReplace(folder, step.via, step.from, &journal)) {
             say(RecoveredStep::Outcome::PutBack, step.to, step.from);
             return Verdict::Finished;
         }
         // Both taken meanwhile: never a photo left hidden.
         for (int n = 2; n < 2 + VisibleNamesTried; ++n) {
             const QByteArray visible = visibleNameOf(step.from, n);
-            if (renameNoReplace(directoryFd, step.via, visible, &journal)) {
+            if (renameNoReplace(folder, step.via, visible, &journal)) {
                 say(RecoveredStep::Outcome::BroughtOut, step.from, visible);
                 return Verdict::Finished;
             }
@@ -155,7 +158,7 @@ QByteArray visibleNameOf(const QByteArray& own, int n)
     return own.left(at) + " (" + QByteArray::number(n) + ')' + own.mid(at);
 }
 
-std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal& journal)
+std::vector<RecoveredStep> finishInterruptedSteps(const Folder& folder, RenameJournal& journal)
 {
     std::vector<RecoveredStep> done;
     const std::vector<JournalStep> steps = journal.unfinished();
@@ -163,7 +166,7 @@ std::vector<RecoveredStep> finishInterruptedSteps(int directoryFd, RenameJournal
         journal.compact(); // a file that says nothing (a run killed as it made it) goes
         return done;
     }
-    Finisher finisher{directoryFd, journal, done};
+    Finisher finisher{folder, fdOf(folder), journal, done};
     // Newest first: a later step on the same entry (an undo of a rename, the second phase of
     // a renumber) explains the names it left before an earlier step is looked at.
     for (auto step = steps.crbegin(); step != steps.crend(); ++step) {

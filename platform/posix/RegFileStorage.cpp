@@ -1,7 +1,7 @@
-#include "platform/RegFileStorage.h"
+#include "platform/posix/RegFileStorage.h"
 
 #include "platform/RegFile.h"
-#include "platform/TimedFileLock.h"
+#include "platform/posix/TimedFileLock.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -216,7 +216,7 @@ bool isNoStoreFile(const QByteArray& file)
 // holder, back for its next save, queues behind the waiter instead of taking the store
 // again before the waiter wakes: two instances saving at once take turns.
 std::optional<StoreLock> StoreLock::acquire(const QString& storePath, std::chrono::milliseconds patience,
-                                           bool* heldByAnother)
+                                            bool* heldByAnother)
 {
     const QByteArray lockPath = storeLockPath(storePath);
     FileDescriptor fd(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));

@@ -1,6 +1,8 @@
 #include "platform/NoReplaceRename.h"
 
-#include "platform/NoReplaceRenameFallback.h"
+#include "platform/posix/PosixFolder.h"
+
+#include "platform/posix/NoReplaceRenameFallback.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,8 +44,9 @@ bool noReplaceUnsupported(int error, int directoryFd)
 
 } // namespace
 
-bool renameNoReplace(int directoryFd, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
+bool renameNoReplace(const Folder& folder, const QByteArray& from, const QByteArray& to, RenameJournal* journal)
 {
+    const int directoryFd = fdOf(folder);
     if (!isPlainEntryName(from) || !isPlainEntryName(to))
         return false;
     // renameat2 never follows a link in the last component: a symbolic link is renamed itself.

@@ -1,8 +1,11 @@
 #include "platform/FolderRunLock.h"
 
+#include "platform/posix/PosixFolder.h"
+
 #include "platform/EntryIdentity.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <cerrno>
 #include <chrono>
@@ -101,8 +104,9 @@ void FolderRunLock::release()
     file_.close();
 }
 
-FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
+FolderRunLock::Outcome FolderRunLock::takeOnce(const Folder& open)
 {
+    const int directoryFd = fdOf(open);
     struct stat folder {};
     if (::fstat(directoryFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
         return Outcome::Unavailable;
@@ -124,7 +128,7 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
     struct stat opened {};
     if (own.valid() && ::fstat(own.get(), &opened) == 0 && sameInode(opened, folder)) {
         if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) {
-            file_ = std::move(own);
+            file_ = SystemHandle(own.release());
             onFolder_ = true;
             device_ = quint64(folder.st_dev);
             inode_ = quint64(folder.st_ino);
@@ -136,7 +140,7 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
         if (errno == EWOULDBLOCK || errno == EINTR)
             return Outcome::Busy;
     }
-    const QByteArray path = pathFor(folderJournalKey(directoryFd));
+    const QByteArray path = pathFor(folderJournalKey(open));
     if (path.isEmpty())
         return Outcome::Unavailable;
     // Any number of tries: each one that loses a race with a holder letting go starts over.
@@ -152,7 +156,7 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
         struct stat named {};
         if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
             continue; // the holder removed it as it let go: lock the file that has the name now
-        file_ = std::move(file);
+        file_ = SystemHandle(file.release());
         path_ = path;
         device_ = quint64(folder.st_dev);
         inode_ = quint64(folder.st_ino);
@@ -163,16 +167,16 @@ FolderRunLock::Outcome FolderRunLock::takeOnce(int directoryFd)
     }
 }
 
-FolderRunLock::Outcome FolderRunLock::tryTake(int directoryFd)
+FolderRunLock::Outcome FolderRunLock::tryTake(const Folder& folder)
 {
     release();
-    return takeOnce(directoryFd);
+    return takeOnce(folder);
 }
 
-FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiting)
+FolderRunLock::Outcome FolderRunLock::take(const Folder& folder, const Waiting& waiting)
 {
     release();
-    Outcome outcome = takeOnce(directoryFd);
+    Outcome outcome = takeOnce(folder);
     if (outcome != Outcome::Busy)
         return outcome;
     if (waiting.started)
@@ -184,7 +188,7 @@ FolderRunLock::Outcome FolderRunLock::take(int directoryFd, const Waiting& waiti
                 return Outcome::Cancelled;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } while (std::chrono::steady_clock::now() < until);
-        outcome = takeOnce(directoryFd);
+        outcome = takeOnce(folder);
         if (outcome != Outcome::Busy)
             return outcome;
     }

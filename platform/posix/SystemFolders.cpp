@@ -1,6 +1,8 @@
 #include "platform/SystemFolders.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/PosixFolder.h"
+
+#include "platform/posix/FileDescriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +91,9 @@ bool liesInWindowsFolder(const QString& path, const QStringList& folders)
 }
 
 #ifndef Q_OS_WIN
-bool isSystemFolder(int directoryFd)
+bool isSystemFolder(const Folder& folder)
 {
+    const int directoryFd = fdOf(folder);
     const std::vector<Identity> system = systemFolderIdentities();
     FileDescriptor current(::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
     std::optional<Identity> below;
@@ -123,8 +126,8 @@ bool isSystemFolder(const QString& path)
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty() || encoded.contains('\0'))
         return false;
-    const FileDescriptor folder(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder.valid() && isSystemFolder(folder.get());
+    const Folder folder = adoptFolder(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder.isOpen() && isSystemFolder(folder);
 #endif
 }
 

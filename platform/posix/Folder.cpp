@@ -1,7 +1,7 @@
-#include "platform/DirectoryHandle.h"
+#include "platform/Folder.h"
 
-#include "platform/EntryIdentity.h"
 #include "platform/Utf8Text.h"
+#include "platform/posix/PosixFolder.h"
 
 #include <QFile>
 #include <QStringList>
@@ -32,33 +32,54 @@ std::optional<struct stat> statDirectory(const QString& path)
 
 } // namespace
 
-DirectoryHandle DirectoryHandle::open(const QString& path)
+Folder Folder::open(const QString& path)
 {
     const std::optional<QByteArray> encoded = encodedPath(path);
     if (!encoded)
-        return DirectoryHandle();
-    // O_PATH: a folder that exists but cannot be read still opens (listing it then finds
-    // nothing), as it passes a check of its existence.
-    return DirectoryHandle(::open(encoded->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return Folder();
+    // O_PATH: a folder that can be looked at but not read opens all the same.
+    return adoptFolder(::open(encoded->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool DirectoryHandle::isRoot() const
+Folder Folder::adopt(SystemHandle handle)
+{
+    return Folder(std::move(handle));
+}
+
+bool Folder::isRoot() const
 {
     struct stat self {};
     struct stat root {};
-    return fd_.valid() && ::fstat(fd_.get(), &self) == 0 && ::stat("/", &root) == 0 && sameInode(self, root);
+    return isOpen() && ::fstat(fdOf(*this), &self) == 0 && ::stat("/", &root) == 0 && sameInode(self, root);
 }
 
-bool DirectoryHandle::isNamedBy(const QString& path) const
+bool Folder::isNamedBy(const QString& path) const
 {
     struct stat self {};
     const std::optional<struct stat> named = statDirectory(path);
-    return fd_.valid() && named && ::fstat(fd_.get(), &self) == 0 && sameInode(self, *named);
+    return isOpen() && named && ::fstat(fdOf(*this), &self) == 0 && sameInode(self, *named);
+}
+
+Folder Folder::another() const
+{
+    return adoptFolder(isOpen() ? ::fcntl(fdOf(*this), F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+QString Folder::pathWhileOpen() const
+{
+    return isOpen() ? QStringLiteral("/proc/self/fd/%1").arg(fdOf(*this)) : QString();
 }
 
 bool isExistingDirectory(const QString& path)
 {
     return statDirectory(path).has_value();
+}
+
+bool entryExists(const QString& path)
+{
+    const std::optional<QByteArray> encoded = encodedPath(path);
+    struct stat status {};
+    return encoded && ::lstat(encoded->constData(), &status) == 0;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/PhotoTakenTime.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/posix/PosixFolder.h"
+
+#include "platform/posix/FileDescriptor.h"
 
 #include <cstring>
 #include <ctime>
@@ -229,8 +231,9 @@ std::optional<std::int64_t> exifTakenTimeOf(int directoryFd, const std::string& 
 
 } // namespace
 
-std::optional<std::int64_t> exifTakenTime(int directoryFd, QByteArrayView name)
+std::optional<std::int64_t> exifTakenTime(const Folder& folder, QByteArrayView name)
 {
+    const int directoryFd = fdOf(folder);
     const std::string path(name.data(), static_cast<std::size_t>(name.size()));
     struct stat status {};
     if (::fstatat(directoryFd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -238,8 +241,9 @@ std::optional<std::int64_t> exifTakenTime(int directoryFd, QByteArrayView name)
     return exifTakenTimeOf(directoryFd, path, status);
 }
 
-std::int64_t takenTimeOrModified(int directoryFd, QByteArrayView name)
+std::int64_t takenTimeOrModified(const Folder& folder, QByteArrayView name)
 {
+    const int directoryFd = fdOf(folder);
     const std::string path(name.data(), static_cast<std::size_t>(name.size()));
     struct stat status {};
     if (::fstatat(directoryFd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
