@@ -151,13 +151,6 @@ struct Finisher {
 
 } // namespace
 
-QByteArray visibleNameOf(const QByteArray& own, int n)
-{
-    const qsizetype dot = own.lastIndexOf('.');
-    const qsizetype at = dot > 0 ? dot : own.size();
-    return own.left(at) + " (" + QByteArray::number(n) + ')' + own.mid(at);
-}
-
 std::vector<RecoveredStep> finishInterruptedSteps(const Folder& folder, RenameJournal& journal)
 {
     std::vector<RecoveredStep> done;

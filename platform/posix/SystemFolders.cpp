@@ -64,33 +64,6 @@ std::vector<Identity> systemFolderIdentities()
 
 } // namespace
 
-QStringList windowsSystemFolders(const QProcessEnvironment& environment)
-{
-    QStringList folders;
-    for (const char* variable : {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        QString folder = environment.value(QLatin1String(variable));
-        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        while (folder.endsWith(QLatin1Char('/')))
-            folder.chop(1);
-        if (!folder.isEmpty() && !folders.contains(folder, Qt::CaseInsensitive))
-            folders.append(folder);
-    }
-    return folders;
-}
-
-bool liesInWindowsFolder(const QString& path, const QStringList& folders)
-{
-    QString shown = path;
-    shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    for (const QString& folder : folders) {
-        if (shown.compare(folder, Qt::CaseInsensitive) == 0
-            || shown.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-#ifndef Q_OS_WIN
 bool isSystemFolder(const Folder& folder)
 {
     const int directoryFd = fdOf(folder);
@@ -114,31 +87,11 @@ bool isSystemFolder(const Folder& folder)
     return false;
 }
 
-#endif
-
 bool isSystemFolder(const QString& path)
 {
-#ifdef Q_OS_WIN
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty()
-           && liesInWindowsFolder(canonical, windowsSystemFolders(QProcessEnvironment::systemEnvironment()));
-#else
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty() || encoded.contains('\0'))
         return false;
     const Folder folder = adoptFolder(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.isOpen() && isSystemFolder(folder);
-#endif
-}
-
-QString firstStartFolder(const QString& programFolder)
-{
-    const QFileInfo own(programFolder);
-    if (own.isDir() && own.isWritable() && !isSystemFolder(programFolder))
-        return programFolder;
-    // Qt reads the pictures folder from user-dirs.dirs as xdg-user-dir does.
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return QDir::cleanPath(pictures);
-    return QDir::homePath();
 }
