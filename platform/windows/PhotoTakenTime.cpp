@@ -10,9 +10,9 @@
 
 namespace {
 
-class OpenFile {
+class PhotoFile {
 public:
-    OpenFile(const Folder& folder, QByteArrayView name)
+    PhotoFile(const Folder& folder, QByteArrayView name)
     {
         const QString path = folder.pathWhileOpen() + QLatin1Char('\\') + QString::fromUtf8(name);
         handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
@@ -23,13 +23,13 @@ public:
             handle_ = INVALID_HANDLE_VALUE;
         }
     }
-    ~OpenFile()
+    ~PhotoFile()
     {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
     }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
+    PhotoFile(const PhotoFile&) = delete;
+    PhotoFile& operator=(const PhotoFile&) = delete;
 
     bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     bool isPlainFile() const
@@ -68,7 +68,7 @@ private:
     BY_HANDLE_FILE_INFORMATION info_{};
 };
 
-std::optional<std::int64_t> takenTimeOf(const OpenFile& file)
+std::optional<std::int64_t> takenTimeOf(const PhotoFile& file)
 {
     if (!file.isPlainFile())
         return std::nullopt;
@@ -80,12 +80,12 @@ std::optional<std::int64_t> takenTimeOf(const OpenFile& file)
 
 std::optional<std::int64_t> exifTakenTime(const Folder& folder, QByteArrayView name)
 {
-    return takenTimeOf(OpenFile(folder, name));
+    return takenTimeOf(PhotoFile(folder, name));
 }
 
 std::int64_t takenTimeOrModified(const Folder& folder, QByteArrayView name)
 {
-    const OpenFile file(folder, name);
+    const PhotoFile file(folder, name);
     if (!file.isOpen())
         return std::numeric_limits<std::int64_t>::max();
     if (const std::optional<std::int64_t> taken = takenTimeOf(file))
