@@ -165,6 +165,40 @@ private Q_SLOTS:
         QCOMPARE(stored(L"Separator")->data, text(QStringLiteral("_")));
     }
 
+    // Under Wine a rename that changes only the case answers success and keeps the old case
+    // on disk (Windows itself renames); either way the log says what the folder then shows.
+    void aCaseOnlyRenameIsReportedAsTheFolderShowsIt()
+    {
+        QTemporaryDir scratch;
+        const QString folder = QDir::toNativeSeparators(scratch.filePath(QStringLiteral("Holiday")));
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile file(folder + QStringLiteral("\\Holiday_001.JPG"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        store(L"Dir", folder);
+        store(L"Ext", QStringLiteral("JPG"));
+        store(L"Separator", QStringLiteral("_"));
+        TForm1 form;
+        WindowProbe window{form};
+        QVERIFY(window.showActive());
+        QTRY_COMPARE(window.lines(), QStringList{QStringLiteral("Holiday_001.JPG")});
+
+        MessageBoxAnswer answer;
+        QTest::keyClick(&form, Qt::Key_F2);
+        QTRY_COMPARE(window.lines().size(), 2);
+        const QStringList onDisk = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(onDisk.size(), 1);
+        if (onDisk.front() == QStringLiteral("Holiday_001.jpg")) {
+            QCOMPARE(window.lines(), (QStringList{QStringLiteral("Holiday_001.JPG...Holiday_001.jpg - Ok"),
+                                                  QStringLiteral("1 file(s) were renamed, 0 skipped.")}));
+        } else {
+            QCOMPARE(onDisk.front(), QStringLiteral("Holiday_001.JPG"));
+            QCOMPARE(window.lines(), (QStringList{QStringLiteral("Holiday_001.JPG...Holiday_001.jpg - Skip"),
+                                                  QStringLiteral("0 file(s) were renamed, 1 skipped.")}));
+        }
+    }
+
     void theLanguagePanelsSwitchTheTextsAndAreStored()
     {
         TForm1 form;
