@@ -1,4 +1,3 @@
-// The rules that hold for a name whatever the folder: which names Windows refuses.
 #include "platform/FolderNameRules.h"
 
 #include <QByteArray>

@@ -1,12 +1,9 @@
-// What is the same on every system: Windows' own folders as its environment names them, and
-// where a first start opens.
 #include "platform/SystemFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QStringList>
 
 QStringList windowsSystemFolders(const QProcessEnvironment& environment)
 {
@@ -32,6 +29,12 @@ bool liesInWindowsFolder(const QString& path, const QStringList& folders)
             return true;
     }
     return false;
+}
+
+bool isSystemFolder(const QString& path)
+{
+    const Folder folder = Folder::open(path);
+    return folder.isOpen() && isSystemFolder(folder);
 }
 
 QString firstStartFolder(const QString& programFolder)

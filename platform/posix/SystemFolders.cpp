@@ -4,11 +4,7 @@
 
 #include "platform/posix/FileDescriptor.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 #include <fcntl.h>
@@ -85,13 +81,4 @@ bool isSystemFolder(const Folder& folder)
         current = FileDescriptor(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     return false;
-}
-
-bool isSystemFolder(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    if (encoded.isEmpty() || encoded.contains('\0'))
-        return false;
-    const Folder folder = adoptFolder(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder.isOpen() && isSystemFolder(folder);
 }

@@ -1,10 +1,10 @@
-// On Windows no watch vouches for a folder: the change journal and ReadDirectoryChangesW
-// report changes after the fact, from a buffer that may overflow, and not the entries' own
-// file numbers with the read. Every read of the folder is taken afresh.
 #include "platform/FolderChangeWatch.h"
 
 #include <utility>
 
+// Windows reports a folder's changes only to a reader that started before them and keeps
+// reading (ReadDirectoryChangesW), with no word of the folder itself being moved: nothing
+// vouches here, and a run reads its folder again.
 FolderChangeWatch FolderChangeWatch::start(const Folder&)
 {
     return {};
@@ -25,12 +25,12 @@ FolderChangeWatch& FolderChangeWatch::operator=(FolderChangeWatch&& other) noexc
     return *this;
 }
 
-void FolderChangeWatch::release()
-{
-    watch_ = -1;
-}
-
 bool FolderChangeWatch::vouchesFor(const Folder&)
 {
     return false;
+}
+
+void FolderChangeWatch::release()
+{
+    watch_ = -1;
 }

@@ -1,21 +1,32 @@
-// A Windows folder's rules: NTFS, FAT and exFAT, as Windows mounts them, take one entry for
-// every case form of its name and refuse the characters "*:<>?\| and controls; names count up
-// to 255 UTF-16 code units. Read-only is the volume's own flag or the folder's attribute.
 #include "platform/FolderNameRules.h"
+
+#include "platform/windows/WideNames.h"
 
 #include <windows.h>
 
+#ifndef FILE_CS_FLAG_CASE_SENSITIVE_DIR
+#define FILE_CS_FLAG_CASE_SENSITIVE_DIR 0x00000001 // older MinGW headers lack it
+#endif
+
+// Every file system Windows mounts compares names without regard to case by its own table
+// (NTFS's upcase table, FAT's code page), takes up to 255 UTF-16 units in a name and refuses
+// the characters Windows refuses. A folder NTFS was told to treat case-sensitively (for the
+// Linux subsystem) is the one exception, asked of the folder itself.
 FolderNameRules folderNameRules(const Folder& folder, const std::vector<QByteArrayView>&)
 {
     FolderNameRules rules;
     rules.comparison = NameComparison::IgnoringCase;
     rules.longestNameUnits = 255;
-    // Each UTF-16 code unit is at most three bytes of UTF-8, the form the names come in.
-    rules.longestNameBytes = 3 * 255;
+    rules.longestNameBytes = 255 * 3; // the UTF-8 of 255 units
     rules.refused = RefusedNames::WindowsCharacters;
-    const auto handle = reinterpret_cast<HANDLE>(folder.native());
+    FILE_CASE_SENSITIVE_INFO caseSensitive{};
+    if (::GetFileInformationByHandleEx(handleOf(folder), FileCaseSensitiveInfo, &caseSensitive, sizeof caseSensitive)
+        && (caseSensitive.Flags & FILE_CS_FLAG_CASE_SENSITIVE_DIR))
+        rules.comparison = NameComparison::Exact;
     DWORD flags = 0;
-    if (GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
-        rules.readOnly = (flags & FILE_READ_ONLY_VOLUME) != 0;
+    rules.readOnly = !folder.isOpen()
+                     || (::GetVolumeInformationByHandleW(handleOf(folder), nullptr, 0, nullptr, nullptr, &flags,
+                                                         nullptr, 0)
+                         && (flags & FILE_READ_ONLY_VOLUME));
     return rules;
 }

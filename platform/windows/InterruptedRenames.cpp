@@ -1,9 +1,10 @@
-// The Windows build records no step in two calls (RenameJournal): there is nothing to finish.
 #include "platform/InterruptedRenames.h"
 
 #include "platform/RenameJournal.h"
 
-std::vector<RecoveredStep> finishInterruptedSteps(const Folder&, RenameJournal&)
+// The journal records no step on Windows (RenameJournal), so no run leaves one to finish.
+std::vector<RecoveredStep> finishInterruptedSteps(const Folder&, RenameJournal& journal)
 {
+    journal.compact();
     return {};
 }

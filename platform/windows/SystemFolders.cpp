@@ -1,45 +1,16 @@
-// Windows' own folders are its Windows folder and its Program Files folders, as its
-// environment names them; a folder is one of them, or inside one, by its final path (links
-// and junctions resolved by the system).
 #include "platform/SystemFolders.h"
 
-#include <QFileInfo>
+#include "platform/windows/WideNames.h"
+
 #include <QProcessEnvironment>
-#include <string>
 #include <windows.h>
 
-namespace {
-
-bool liesInSystemFolder(const QString& path)
-{
-    return !path.isEmpty()
-           && liesInWindowsFolder(path, windowsSystemFolders(QProcessEnvironment::systemEnvironment()));
-}
-
-// The folder's path as the system resolves it, without the \\?\ that marks a long path.
-QString finalPath(const Folder& folder)
-{
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(folder.native()), path.data(),
-                                                   DWORD(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= path.size())
-        return {};
-    QString text = QString::fromWCharArray(path.c_str(), int(length));
-    if (text.startsWith(QLatin1String("\\\\?\\UNC\\")))
-        text = QLatin1String("\\\\") + text.mid(8);
-    else if (text.startsWith(QLatin1String("\\\\?\\")))
-        text = text.mid(4);
-    return text;
-}
-
-} // namespace
-
+// By where the open folder is now, as the system names it: Windows' own folders are known by
+// their paths, and the comparison is Windows' own (either slash, any case).
 bool isSystemFolder(const Folder& folder)
 {
-    return folder.isOpen() && liesInSystemFolder(finalPath(folder));
-}
-
-bool isSystemFolder(const QString& path)
-{
-    return liesInSystemFolder(QFileInfo(path).canonicalFilePath());
+    QString path = QString::fromStdWString(currentPathOf(folder));
+    if (path.startsWith(QLatin1String("\\\\?\\")) && !path.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        path.remove(0, 4);
+    return !path.isEmpty() && liesInWindowsFolder(path, windowsSystemFolders(QProcessEnvironment::systemEnvironment()));
 }

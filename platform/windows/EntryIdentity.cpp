@@ -1,0 +1,135 @@
+#include "platform/EntryIdentity.h"
+
+#include "platform/windows/WideNames.h"
+
+#include <windows.h>
+
+namespace {
+
+// 100-nanosecond ticks between 1601 and 1970.
+constexpr quint64 TicksTo1970 = 116444736000000000ULL;
+
+quint64 ticksOf(const FILETIME& time)
+{
+    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+struct Moment {
+    qint64 seconds = 0;
+    quint32 nanoseconds = 0;
+};
+
+Moment momentOf(quint64 ticks)
+{
+    const qint64 since1970 = qint64(ticks) - qint64(TicksTo1970);
+    qint64 seconds = since1970 / 10000000;
+    qint64 rest = since1970 % 10000000;
+    if (rest < 0) {
+        rest += 10000000;
+        --seconds;
+    }
+    return {seconds, quint32(rest * 100)};
+}
+
+EntryIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    EntryIdentity identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    // NTFS's file index holds the record's sequence number too: a new file given a freed
+    // record has another index. The creation time is kept besides, as Linux keeps births.
+    const Moment born = momentOf(ticksOf(info.ftCreationTime));
+    identity.bornSeconds = born.seconds;
+    identity.bornNanoseconds = born.nanoseconds;
+    return identity;
+}
+
+quint64 preciseNow()
+{
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return ticksOf(now);
+}
+
+// What file systems stamp a creation with: the system time as of the last clock tick.
+quint64 coarseNow()
+{
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return ticksOf(now);
+}
+
+bool before(qint64 aSeconds, qint64 aNanoseconds, qint64 bSeconds, qint64 bNanoseconds)
+{
+    return aSeconds != bSeconds ? aSeconds < bSeconds : aNanoseconds < bNanoseconds;
+}
+
+} // namespace
+
+std::optional<EntryIdentity> entryIdentity(const Folder& folder, const QByteArray& name)
+{
+    const std::optional<std::wstring> path = entryPathIn(folder, name);
+    if (!path)
+        return std::nullopt;
+    const SystemHandle entry = openToLookAt(*path);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = fileInformation(handleOf(entry));
+    if (!info)
+        return std::nullopt;
+    return identityOf(*info);
+}
+
+std::optional<EntryIdentity> directoryIdentity(const Folder& folder)
+{
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = fileInformation(handleOf(folder));
+    if (!info)
+        return std::nullopt;
+    EntryIdentity identity = identityOf(*info);
+    return identity;
+}
+
+bool keepsBirthTimes(const Folder& folder)
+{
+    // NTFS, ReFS, FAT and exFAT all keep a creation time.
+    return folder.isOpen();
+}
+
+bool directoryReadGivesEntryInodes(const Folder&)
+{
+    return false;
+}
+
+CreationCutoffStart startCreationCutoff()
+{
+    const Moment now = momentOf(preciseNow());
+    return {now.seconds, now.nanoseconds};
+}
+
+CreationCutoff takeCreationCutoff()
+{
+    return takeCreationCutoff(startCreationCutoff());
+}
+
+// Once the coarse clock creations are stamped from reads later than the fine clock did when
+// the cutoff was started, every later creation is stamped at that reading or after.
+CreationCutoff takeCreationCutoff(const CreationCutoffStart& start)
+{
+    for (;;) {
+        const Moment coarse = momentOf(coarseNow());
+        if (before(start.seconds, start.nanoseconds, coarse.seconds, coarse.nanoseconds))
+            return {coarse.seconds, coarse.nanoseconds};
+        ::Sleep(1);
+    }
+}
+
+bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& fence)
+{
+    if (entry.bornSeconds == 0 && entry.bornNanoseconds == 0)
+        return true;
+    return before(entry.bornSeconds, entry.bornNanoseconds, fence.seconds, fence.nanoseconds);
+}
+
+bool clockPastCutoff(const CreationCutoff& fence)
+{
+    const Moment now = momentOf(preciseNow());
+    return !before(now.seconds, now.nanoseconds, fence.seconds, fence.nanoseconds);
+}
