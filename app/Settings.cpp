@@ -9,6 +9,7 @@
 #include "platform/SystemFolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <exception>
 #include <variant>
@@ -172,7 +173,7 @@ void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
 
 QString LastPathComponent(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return path.mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
 QString storeFaultText(qint32 language, const StoreFileFault& fault)

@@ -215,22 +215,22 @@ private Q_SLOTS:
 
     void theAboutBoxSpeaksTheWindowsLanguage_data()
     {
-        QTest::addColumn<const char*>("panel");
+        QTest::addColumn<QByteArray>("panel");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("button");
-        QTest::newRow("English") << "EngPanel" << QStringLiteral(" About") << QStringLiteral("Close");
-        QTest::newRow("Russian") << "RusPanel" << QStringLiteral(u" О программе") << QStringLiteral(u"Закрыть");
+        QTest::newRow("English") << QByteArray("EngPanel") << QStringLiteral(" About") << QStringLiteral("Close");
+        QTest::newRow("Russian") << QByteArray("RusPanel") << QStringLiteral(u" О программе") << QStringLiteral(u"Закрыть");
     }
 
     void theAboutBoxSpeaksTheWindowsLanguage()
     {
-        QFETCH(const char*, panel);
+        QFETCH(QByteArray, panel);
         QFETCH(QString, caption);
         QFETCH(QString, button);
         TForm1 form;
         WindowProbe window{form};
         QVERIFY(window.showActive());
-        window.clickPanel(panel);
+        window.clickPanel(panel.constData());
         QString shownCaption;
         QString shownButton;
         QTimer::singleShot(0, &form, [&] {
