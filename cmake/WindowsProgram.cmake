@@ -34,8 +34,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Varnex")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VARNEX_HOME_PAGE}")
 set(CPACK_PACKAGE_FILE_NAME "Varnex-${PROJECT_VERSION}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Varnex)
-# The Start-menu entry "Varnex" starts Varnex.exe.
+# The Start-menu entry "Varnex" starts Varnex.exe, which lies in the folder itself (not bin\).
 set(CPACK_PACKAGE_EXECUTABLES Varnex Varnex)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME Varnex)
 set(CPACK_NSIS_PACKAGE_NAME Varnex)
@@ -47,6 +48,7 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A program for the user who runs it (asInvoker): the settings in the registry and the state
 # under %LOCALAPPDATA% are that user's, and the uninstaller leaves them.
 set(CPACK_NSIS_MODIFY_PATH OFF)
-# The zip unpacks into one folder named after it, which holds the program's folder as is.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The zip unpacks into one folder named after it, which holds the program's folder as is
+# (the installer, which has a folder of its own, ignores this).
+set(CPACK_ZIP_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)

@@ -1,39 +1,33 @@
 #!/usr/bin/env bash
 # Tries the Windows packages under Wine (WINEPREFIX and DISPLAY set by scripts/windows):
-#   check-packages.sh <installer.exe> <portable.zip>
-# The installer, run silently, puts Varnex.exe and its DLLs and plugins into its folder, with a
-# Start-menu entry and an uninstaller, and the uninstaller takes them all away again. The zip
-# holds one folder from which Varnex.exe starts and shows its window.
+#   check-packages.sh <installer.exe> <portable.zip> <the installer's project.nsi>
+# The installer holds Varnex.exe with its DLLs and plugins and makes a Start-menu entry and an
+# uninstaller, which takes them all away again. The zip holds one folder from which
+# Varnex.exe starts, under Wine, and shows its window.
 set -euo pipefail
 installer="$1"
 zip="$2"
+script="$3"
 wine=/usr/lib/wine/wine64
 failed=0
 problem() { echo "check-packages: $*" >&2; failed=1; }
-drive_c="$WINEPREFIX/drive_c"
 
-# Silent, into a folder of its own.
-target='C:\Varnex-package-check'
-folder="$drive_c/Varnex-package-check"
-rm -rf "$folder"
-"$wine" "$installer" /S "/D=$target" >/dev/null 2>&1 || problem "the installer failed"
-wineserver -w
-for file in Varnex.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll Uninstall.exe; do
-    [[ -f "$folder/$file" ]] || problem "the installer left out $file"
+# Debian's NSIS makes 32-bit installers, and Wine here runs 64-bit programs only: the
+# installer is read instead of run. It must hold the program's folder, and the script CPack
+# made it from must make the Start-menu entry for Varnex.exe and the uninstaller, and take
+# both away again on uninstalling.
+listed="$(7z l -ba "$installer" | awk '{print $NF}')"
+for file in Varnex.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libjpeg-62.dll libexiv2.dll icuuc72.dll icudt72.dll \
+    Uninstall.exe; do
+    grep -qxF "$file" <<<"$listed" || problem "the installer holds no $file"
 done
-# The Start-menu entry: a shortcut named Varnex, for all users or for this one.
-shortcut="$(find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" "$drive_c/users" \
-    -path '*Start Menu*' -iname 'Varnex.lnk' 2>/dev/null | head -n1)"
-[[ -n "$shortcut" ]] || problem "the installer made no Start-menu entry Varnex"
-"$wine" "$folder/Uninstall.exe" /S >/dev/null 2>&1 || problem "the uninstaller failed"
-wineserver -w
-# The uninstaller copies itself away and removes the folder from there; give it a moment.
-for _ in $(seq 50); do
-    [[ -e "$folder/Varnex.exe" ]] || break
-    sleep 0.2
-done
-[[ ! -e "$folder/Varnex.exe" ]] || problem "the uninstaller left Varnex.exe"
-if [[ -n "$shortcut" && -e "$shortcut" ]]; then problem "the uninstaller left the Start-menu entry"; fi
+grep -qF 'CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Varnex.lnk" "$INSTDIR\.\Varnex.exe"' "$script" ||
+    problem "the installer makes no Start-menu entry that starts Varnex.exe"
+grep -qF 'WriteUninstaller "$INSTDIR\Uninstall.exe"' "$script" || problem "the installer writes no uninstaller"
+grep -qF 'Delete "$SMPROGRAMS\$MUI_TEMP\Varnex.lnk"' "$script" ||
+    problem "the uninstaller leaves the Start-menu entry"
+grep -qF 'Delete "$INSTDIR\Varnex.exe"' "$script" || problem "the uninstaller leaves Varnex.exe"
 
 # The zip: one folder, the program starts from it and shows its designed caption.
 unpacked="$(mktemp -d)"
