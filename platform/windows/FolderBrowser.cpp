@@ -60,11 +60,23 @@ QString pathOf(const ITEMIDLIST* list)
     return QString::fromWCharArray(path.c_str());
 }
 
+// The folder to select as the browser opens: as the desktop parsed it, or, where that parse
+// failed, as its path, for the browser to parse itself once its tree stands.
+struct InitialFolder {
+    const ITEMIDLIST* parsed = nullptr;
+    const wchar_t* path = nullptr;
+};
+
 // Selects the initial folder once the browser has made its tree.
-int CALLBACK selectInitialFolder(HWND browser, UINT message, LPARAM, LPARAM initialFolder)
+int CALLBACK selectInitialFolder(HWND browser, UINT message, LPARAM, LPARAM data)
 {
-    if (message == BFFM_INITIALIZED && initialFolder)
-        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, initialFolder);
+    const auto* initial = reinterpret_cast<const InitialFolder*>(data);
+    if (message != BFFM_INITIALIZED || !initial)
+        return 0;
+    if (initial->parsed)
+        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(initial->parsed));
+    else
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(initial->path));
     return 0;
 }
 
@@ -73,7 +85,8 @@ int CALLBACK selectInitialFolder(HWND browser, UINT message, LPARAM, LPARAM init
 std::optional<QString> browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder)
 {
     const ComApartment apartment;
-    const ItemList initial = parsedFolder(initialFolder);
+    const ItemList parsed = parsedFolder(initialFolder);
+    const InitialFolder initial{parsed.get(), wide(initialFolder)};
     wchar_t displayName[MAX_PATH + 1] = {};
     BROWSEINFOW info{};
     info.hwndOwner = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
@@ -81,7 +94,7 @@ std::optional<QString> browseForFolder(QWidget* owner, const QString& title, con
     info.lpszTitle = wide(title);
     info.ulFlags = BIF_STATUSTEXT;
     info.lpfn = selectInitialFolder;
-    info.lParam = reinterpret_cast<LPARAM>(initial.get());
+    info.lParam = reinterpret_cast<LPARAM>(&initial);
     const ItemList chosen(SHBrowseForFolderW(&info));
     if (!chosen)
         return std::nullopt;

@@ -23,13 +23,27 @@ struct Found {
     HWND window = nullptr;
 };
 
+BOOL CALLBACK findTree(HWND child, LPARAM tree)
+{
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    if (wcscmp(className, WC_TREEVIEWW) != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(tree) = child;
+    return FALSE;
+}
+
 BOOL CALLBACK findBrowser(HWND window, LPARAM found)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     wchar_t className[16] = {};
     GetClassNameW(window, className, 16);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(className, L"#32770") == 0) {
+    HWND tree = nullptr;
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(className, L"#32770") == 0)
+        EnumChildWindows(window, findTree, reinterpret_cast<LPARAM>(&tree));
+    // The browser is the dialog that holds the folder tree.
+    if (tree) {
         reinterpret_cast<Found*>(found)->window = window;
         return FALSE;
     }
@@ -42,16 +56,6 @@ BOOL CALLBACK collectText(HWND child, LPARAM texts)
     GetWindowTextW(child, text, 512);
     reinterpret_cast<QStringList*>(texts)->append(QString::fromWCharArray(text));
     return TRUE;
-}
-
-BOOL CALLBACK findTree(HWND child, LPARAM tree)
-{
-    wchar_t className[32] = {};
-    GetClassNameW(child, className, 32);
-    if (wcscmp(className, WC_TREEVIEWW) != 0)
-        return TRUE;
-    *reinterpret_cast<HWND*>(tree) = child;
-    return FALSE;
 }
 
 // The text of the folder tree's current item (the browser's window belongs to this process).
