@@ -25,7 +25,7 @@ void PreviewTableModel::setOnlyNotRenamed(bool only)
     endResetModel();
 }
 
-void PreviewTableModel::setLanguage(qint32 language)
+void PreviewTableModel::setLanguage(InterfaceLanguage language)
 {
     if (language == language_)
         return;

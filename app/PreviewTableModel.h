@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PreviewRows.h"
+#include "app/texts/InterfaceLanguage.h"
 
 #include <QAbstractTableModel>
 #include <memory>
@@ -19,7 +20,7 @@ public:
     // Only the rows that are not sure to be renamed.
     void setOnlyNotRenamed(bool only);
     bool onlyNotRenamed() const { return onlyNotRenamed_; }
-    void setLanguage(qint32 language);
+    void setLanguage(InterfaceLanguage language);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,5 +35,5 @@ private:
 
     std::shared_ptr<const PreviewRows> rows_;
     bool onlyNotRenamed_ = false;
-    qint32 language_ = 0;
+    InterfaceLanguage language_ = InterfaceLanguage::English;
 };

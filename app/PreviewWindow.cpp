@@ -93,7 +93,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::setLanguage(qint32 language)
+void PreviewWindow::setLanguage(InterfaceLanguage language)
 {
     language_ = language;
     model_->setLanguage(language);

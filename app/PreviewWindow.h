@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PreviewFill.h"
+#include "app/texts/InterfaceLanguage.h"
 
 #include <QFileSystemWatcher>
 #include <QSize>
@@ -23,7 +24,7 @@ public:
     explicit PreviewWindow(QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
-    void setLanguage(qint32 language);
+    void setLanguage(InterfaceLanguage language);
     void setSharedNames(SharedNamesOffer offer) { fill_.setSharedNames(std::move(offer)); }
     // Foresees `request` from now on; the same request again changes nothing.
     void follow(const PreviewRequest& request);
@@ -52,7 +53,7 @@ private:
     void watchFolder(const QString& folder);
     void previewAgain();
 
-    qint32 language_ = 0;
+    InterfaceLanguage language_ = InterfaceLanguage::English;
     PreviewRequest::Kind kind_ = PreviewRequest::Kind::Rename;
     std::optional<PreviewRequest> request_;
     QString refusal_;

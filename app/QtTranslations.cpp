@@ -3,17 +3,21 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <array>
 
 namespace {
 
-struct RussianQtTexts {
-    QTranslator translator;
-    bool installed = false;
+// Qt's catalogue of each language. Qt's texts are English as written, so English needs none.
+constexpr PerLanguage<const char*> QtCatalogues{nullptr, "qtbase_ru"};
+
+struct QtTexts {
+    std::array<QTranslator, InterfaceLanguages.size()> translators; // loaded when first asked for
+    QTranslator* installed = nullptr;
 };
 
-RussianQtTexts& russianQtTexts()
+QtTexts& qtTexts()
 {
-    static RussianQtTexts texts;
+    static QtTexts texts;
     return texts;
 }
 
@@ -21,20 +25,23 @@ RussianQtTexts& russianQtTexts()
 
 // Installing or removing a translation tells every widget that the language changed, so
 // nothing is done when Qt already speaks the language asked for.
-bool speakQtTextsIn(qint32 language)
+bool speakQtTextsIn(InterfaceLanguage language)
 {
-    RussianQtTexts& russian = russianQtTexts();
-    if (language != 1) {
-        if (russian.installed)
-            QCoreApplication::removeTranslator(&russian.translator);
-        russian.installed = false;
+    QtTexts& texts = qtTexts();
+    const char* catalogue = QtCatalogues[language];
+    QTranslator* wanted = catalogue ? &texts.translators[indexOf(language)] : nullptr;
+    if (texts.installed == wanted)
         return true;
-    }
-    if (russian.installed)
+    if (texts.installed)
+        QCoreApplication::removeTranslator(texts.installed);
+    texts.installed = nullptr;
+    if (!wanted)
         return true;
-    if (russian.translator.isEmpty()
-        && !russian.translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (wanted->isEmpty()
+        && !wanted->load(QString::fromLatin1(catalogue), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
-    russian.installed = QCoreApplication::installTranslator(&russian.translator);
-    return russian.installed;
+    if (!QCoreApplication::installTranslator(wanted))
+        return false;
+    texts.installed = wanted;
+    return true;
 }

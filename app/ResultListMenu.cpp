@@ -21,14 +21,11 @@ namespace {
 
 // Where the letter that picks an item with the keyboard while the menu is open stands in its
 // text, in each language: one letter per item, marked without changing the item's words.
-struct AccessLetter {
-    qsizetype english;
-    qsizetype russian;
-};
+using AccessLetter = PerLanguage<qsizetype>;
 
-QString withAccessLetter(const QString& text, qint32 language, AccessLetter letter)
+QString withAccessLetter(const QString& text, InterfaceLanguage language, AccessLetter letter)
 {
-    const qsizetype at = language == 1 ? letter.russian : letter.english;
+    const qsizetype at = letter[language];
     return text.left(at) + QLatin1Char('&') + text.mid(at);
 }
 

@@ -138,11 +138,12 @@ void SettingsLoad::finish()
 
 } // namespace
 
-void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
+void LoadSettings(InterfaceLanguage& language, std::optional<StoreFileFault>* replaced)
 {
     Dir = defaultFolder();
     Ext = QStringLiteral("Jpg");
-    language = 0;
+    language = InterfaceLanguage::English;
+    qint32 languageNumber = storedLanguageNumber(language);
     SeparatorEnable = true;
     Separator = QStringLiteral(" ");
 
@@ -154,7 +155,7 @@ void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
     load.read("Ext", Ext);
     load.read("SeparatorEnable", SeparatorEnable);
     load.read("Separator", Separator);
-    load.read("Language", language);
+    load.read("Language", languageNumber);
     const auto tellReplaced = [&] {
         if (replaced)
             *replaced = load.replacedStore();
@@ -163,12 +164,12 @@ void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced)
         load.finish();
     } catch (const ERegistryException&) {
         tellReplaced();
+        language = languageOfStoredNumber(languageNumber);
         throw;
     }
     tellReplaced();
-
-    if (language < 0 || language > 1)
-        language = 0;
+    // The number stays in the store as it is until the next save.
+    language = languageOfStoredNumber(languageNumber);
 }
 
 QString LastPathComponent(const QString& path)
@@ -176,7 +177,7 @@ QString LastPathComponent(const QString& path)
     return path.mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
-QString storeFaultText(qint32 language, const StoreFileFault& fault)
+QString storeFaultText(InterfaceLanguage language, const StoreFileFault& fault)
 {
     using Kind = StoreFileFault::Kind;
     const QString file = shownName(fileSystemName(fault.file));
@@ -199,7 +200,7 @@ QString storeFaultText(qint32 language, const StoreFileFault& fault)
     return QString();
 }
 
-QString storeReplacedText(qint32 language, const StoreFileFault& replaced)
+QString storeReplacedText(InterfaceLanguage language, const StoreFileFault& replaced)
 {
     return localized(language, Texts::StoreFileReplaced, storeFaultText(language, replaced),
                      shownName(fileSystemName(replaced.keptCopy)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/texts/InterfaceLanguage.h"
+
 #include <QString>
 #include <optional>
 
@@ -20,12 +22,12 @@ inline constexpr char StoreKeyPath[] = "\\SOFTWARE\\Corvale\\Varnex";
 // Fills the settings from the per-user store, writing the defaults of missing values.
 // Throws ERegistryException; writes made before the error stay. When the load replaced a
 // store file that could not be used, `replaced` (if given) says so.
-void LoadSettings(qint32& language, std::optional<StoreFileFault>* replaced = nullptr);
+void LoadSettings(InterfaceLanguage& language, std::optional<StoreFileFault>* replaced = nullptr);
 
 // What the user is told of the store file at fault; empty when the fault is none.
-QString storeFaultText(qint32 language, const StoreFileFault& fault);
+QString storeFaultText(InterfaceLanguage language, const StoreFileFault& fault);
 // What the user is told of a store file a save replaced.
-QString storeReplacedText(qint32 language, const StoreFileFault& replaced);
+QString storeReplacedText(InterfaceLanguage language, const StoreFileFault& replaced);
 
 // The part of a path after its last separator ('/', on Windows '\\'): empty for a path
 // ending in one, such as the root.

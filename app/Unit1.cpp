@@ -140,10 +140,14 @@ void TForm1::CreateForm()
     ui->Edit3->setText(Separator);
     ui->ExtBox->setProgramText(Ext);
 
-    if (Language == 1)
+    switch (Language) {
+    case InterfaceLanguage::Russian:
         RusLanguage();
-    else
+        break;
+    case InterfaceLanguage::English:
         EngLanguage();
+        break;
+    }
 
     if (SeparatorEnable)
         setSeparatorChecked(!Separator.isEmpty());
@@ -196,7 +200,7 @@ void TForm1::SaveSettings()
     registry.WriteString(QStringLiteral("Ext"), Ext);
     registry.WriteString(QStringLiteral("Separator"), ui->Edit3->text());
     registry.WriteBool(QStringLiteral("SeparatorEnable"), ui->SeparatorCheck->isChecked());
-    registry.WriteInteger(QStringLiteral("Language"), Language);
+    registry.WriteInteger(QStringLiteral("Language"), storedLanguageNumber(Language));
     registry.CloseKey();
     if (const std::optional<StoreFileFault> replaced = registry.replacedStore())
         warn(storeReplacedText(Language, *replaced));
@@ -219,14 +223,14 @@ void TForm1::setLanguageTexts()
 
 void TForm1::RusLanguage()
 {
-    Language = 1;
+    Language = InterfaceLanguage::Russian;
     setLanguageTexts();
     SaveSettings();
 }
 
 void TForm1::EngLanguage()
 {
-    Language = 0;
+    Language = InterfaceLanguage::English;
     setLanguageTexts();
     SaveSettings();
 }

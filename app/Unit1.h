@@ -2,10 +2,11 @@
 
 #include "app/DroppedPlace.h"
 #include "app/PreviewFill.h"
-#include "app/texts/Texts.h"
 #include "app/runs/RenameChecks.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/texts/InterfaceLanguage.h"
+#include "app/texts/Texts.h"
 
 #include <QWidget>
 #include <memory>
@@ -37,7 +38,7 @@ public:
                     StartupListing listing = StartupListing::BeforeReturning);
     ~TForm1() override;
 
-    qint32 Language = 0; // 0 = English, 1 = Russian
+    InterfaceLanguage Language = InterfaceLanguage::English;
 
     void CreateForm();
     void SelectDir();
@@ -111,7 +112,7 @@ private:
     void addDrawnLine(const std::shared_ptr<const LineSource>& source, std::size_t index) override;
     void followList(bool follow) override;
     void writeCountLine(qint64 count) override;
-    qint32 language() const override { return Language; }
+    InterfaceLanguage language() const override { return Language; }
 
     void warn(const QString& message);
     template <typename... Args> QString localized(Text text, const Args&... args) const

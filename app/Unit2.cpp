@@ -56,12 +56,12 @@ void setTextColour(QLabel* label, const QColor& colour)
 
 } // namespace
 
-TForm2::TForm2(qint32 language, QWidget* centreOver)
+TForm2::TForm2(InterfaceLanguage language, QWidget* centreOver)
     : TForm2(language, centreOver, QStringLiteral(":/pictures/about.jpg"))
 {
 }
 
-TForm2::TForm2(qint32 language, QWidget* centreOver, const QString& picturePath)
+TForm2::TForm2(InterfaceLanguage language, QWidget* centreOver, const QString& picturePath)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm2>()),

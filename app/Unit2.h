@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/texts/InterfaceLanguage.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -18,9 +20,9 @@ class TForm2 : public QDialog {
 public:
     // `language` is the main window's Language; the box centres itself over `centreOver`
     // without being owned by it.
-    TForm2(qint32 language, QWidget* centreOver);
+    TForm2(InterfaceLanguage language, QWidget* centreOver);
     // As above, with the photograph read from `picturePath` instead of the built-in one.
-    TForm2(qint32 language, QWidget* centreOver, const QString& picturePath);
+    TForm2(InterfaceLanguage language, QWidget* centreOver, const QString& picturePath);
     ~TForm2() override;
     // Where the box's message boxes go (the main window's); real ones when none is given.
     void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
@@ -47,7 +49,7 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     QTimer* Timer1;
-    qint32 language_;
+    InterfaceLanguage language_;
     Dialogs* dialogs_ = nullptr;
     QPointer<QWidget> centreOver_;
     bool centred_ = false;

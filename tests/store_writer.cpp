@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     TForm1 form(&dialogs);
     form.findChild<QCheckBox*>(QStringLiteral("SeparatorCheck"))->setChecked(true);
     form.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(tag.left(1).toLower());
-    form.Language = tag.startsWith(QLatin1Char('R')) ? 1 : 0;
+    form.Language = tag.startsWith(QLatin1Char('R')) ? InterfaceLanguage::Russian : InterfaceLanguage::English;
     if (!dialogs.shown.isEmpty()) {
         std::fprintf(stderr, "start-up showed: %s\n", qPrintable(dialogs.shown.first().text));
         return 3;

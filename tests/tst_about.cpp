@@ -170,7 +170,7 @@ void AboutBoxTest::controlsStandAtTheirDesignedPlaces()
     QFETCH(QString, name);
     QFETCH(QString, parentName);
     QFETCH(QRect, geometry);
-    TForm2 box(0, nullptr);
+    TForm2 box(InterfaceLanguage::English, nullptr);
     const QWidget* control = part(box, name.toLatin1().constData());
     QCOMPARE(control->parentWidget()->objectName(), parentName);
     if (geometry.isEmpty()) {
@@ -320,7 +320,7 @@ void AboutBoxTest::textScrollsOnePixelATickAndWraps()
 {
     QFETCH(int, ticks);
     QFETCH(QList<int>, tops);
-    TForm2 box(0, nullptr);
+    TForm2 box(InterfaceLanguage::English, nullptr);
     part<QTimer>(box, "Timer1")->stop();
     const QList<int> lefts = {20, 32, 16, 32, 16};
     for (int tick = 0; tick < ticks; ++tick)
@@ -333,7 +333,7 @@ void AboutBoxTest::textScrollsOnePixelATickAndWraps()
 
 void AboutBoxTest::timerTicksMoveTheText()
 {
-    TForm2 box(0, nullptr);
+    TForm2 box(InterfaceLanguage::English, nullptr);
     auto* timer = part<QTimer>(box, "Timer1");
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 110);
@@ -349,7 +349,7 @@ void AboutBoxTest::timerScrollsAtItsOwnPace()
 {
     QElapsedTimer clock;
     clock.start();
-    TForm2 box(0, nullptr);
+    TForm2 box(InterfaceLanguage::English, nullptr);
     box.show();
     qint64 atTheTop = -1;
     QList<int> topsThen;
@@ -369,7 +369,7 @@ void AboutBoxTest::timerScrollsAtItsOwnPace()
 // passes under them, and only what is between them shows.
 void AboutBoxTest::stripsCoverTheLinesPassingUnderThem()
 {
-    TForm2 box(0, nullptr);
+    TForm2 box(InterfaceLanguage::English, nullptr);
     part<QTimer>(box, "Timer1")->stop();
     auto* panel = part(box, "Panel1");
     const auto bluePixels = [](const QImage& image, const QRect& rows) {
@@ -571,7 +571,7 @@ void AboutBoxTest::boxOpensWithoutAPictureThatCannotBeDecoded()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    TForm2 box(0, nullptr, path);
+    TForm2 box(InterfaceLanguage::English, nullptr, path);
     QVERIFY(part<QLabel>(box, "Image1")->pixmap().isNull());
     bool opened = false;
     QTimer::singleShot(0, [&] {

@@ -231,10 +231,10 @@ void AccessibilityTest::languagePanelsArePushButtonsThatSwitch()
     QVERIFY(!rus->state().focusable); // the panels stay out of the Tab chain
 
     press(rus);
-    QCOMPARE(s.form->Language, 1);
+    QCOMPARE(s.form->Language, InterfaceLanguage::Russian);
     QCOMPARE(storedValue(s.env.storeText(), "Language"), QByteArray("dword:00000001"));
     press(eng);
-    QCOMPARE(s.form->Language, 0);
+    QCOMPARE(s.form->Language, InterfaceLanguage::English);
     QCOMPARE(storedValue(s.env.storeText(), "Language"), QByteArray("dword:00000000"));
     QVERIFY(s.dialogs.shown.isEmpty());
 }
@@ -459,7 +459,7 @@ void AccessibilityTest::aboutBoxTellsWhatCarriesInformation()
     QFETCH(QString, closeDescription);
     QFETCH(QStringList, credits);
     TestEnvironment env;
-    TForm2 box(language, nullptr);
+    TForm2 box(languageOfStoredNumber(language), nullptr);
     box.ActivateForm();
     QAccessibleInterface* dialog = reader(&box);
     const QList<QAccessibleInterface*> tree = readerTree(dialog);
@@ -502,7 +502,7 @@ void AccessibilityTest::aboutLinkIsALinkToTheHomePage()
     TestEnvironment env;
     const QUrl homePage(QString::fromUtf8(BuildInfo::homePage));
     UrlRecorder recorder(homePage.scheme());
-    TForm2 box(language, nullptr);
+    TForm2 box(languageOfStoredNumber(language), nullptr);
     box.ActivateForm();
     QAccessibleInterface* link = reader(box.findChild<QWidget*>(QStringLiteral("Label7")));
 
@@ -525,7 +525,7 @@ void AccessibilityTest::aboutLinkIsALinkToTheHomePage()
 void AccessibilityTest::scrollingCreditsTellTheReaderNothingPerTick()
 {
     TestEnvironment env;
-    TForm2 box(0, nullptr);
+    TForm2 box(InterfaceLanguage::English, nullptr);
     box.show();
     box.ActivateForm();
     QAccessibleInterface* dialog = reader(&box);

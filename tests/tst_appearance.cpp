@@ -253,7 +253,7 @@ void AppearanceTest::textsAreReadableOnThePalette()
     else
         QCOMPARE(listBackground, paletteNamed(scheme).color(QPalette::Base));
 
-    TForm2 about(0, s.form.get());
+    TForm2 about(InterfaceLanguage::English, s.form.get());
     about.ActivateForm();
     const QImage box = about.grab().toImage();
     keepForLooking(box, u"about"_s);
@@ -287,7 +287,7 @@ void AppearanceTest::darkPaletteFollowsAtRunTime()
     WindowSession s;
     s.env.createFile("Holiday.jpg");
     s.open("\"Ext\"=\"jpg\"\r\n");
-    TForm2 about(0, s.form.get());
+    TForm2 about(InterfaceLanguage::English, s.form.get());
     const PaletteScope palette(darkerScheme());
     QCoreApplication::processEvents(); // the windows hear of it as the desktop tells them, by events
 
@@ -425,7 +425,7 @@ void AppearanceTest::focusStandsOutThreeToOne()
     std::function<void()> unfocus;
     std::unique_ptr<TForm2> about;
     if (control == "Button1") {
-        about = std::make_unique<TForm2>(0, s.form.get());
+        about = std::make_unique<TForm2>(InterfaceLanguage::English, s.form.get());
         about->show();
         QApplication::setActiveWindow(about.get());
         QVERIFY(QTest::qWaitForWindowActive(about.get()));

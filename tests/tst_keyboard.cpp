@@ -112,7 +112,7 @@ void KeyboardTest::keysRunTheHandlersFromEveryControl()
     } else if (effect == "closed") {
         QVERIFY(!s.form->isVisible());
     } else {
-        QCOMPARE(s.form->Language, effect == "russian" ? 1 : 0);
+        QCOMPARE(s.form->Language, effect == "russian" ? InterfaceLanguage::Russian : InterfaceLanguage::English);
         QCOMPARE(storedValue(s.env.storeText(), "Language"),
                  QByteArray(effect == "russian" ? "dword:00000001" : "dword:00000000"));
     }

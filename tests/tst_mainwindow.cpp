@@ -196,12 +196,12 @@ void MainWindowTest::languagePanelsSwitchEveryTextAndSave()
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
     WindowProbe window{form};
-    QVERIFY(form.Language != language);
+    QVERIFY(form.Language != languageOfStoredNumber(language));
     QFile::remove(env.storePath());
 
     window.clickPanel(panel.constData());
 
-    QCOMPARE(form.Language, language);
+    QCOMPARE(form.Language, languageOfStoredNumber(language));
     const QStringList shown{window.button("FolderButton")->toolTip(), window.button("RenameButton")->toolTip(),
                             window.button("AboutButton")->toolTip(),  window.button("CloseButton")->toolTip(),
                             window.control<QLabel>("Label1")->text(), window.control<QLabel>("Label2")->text(),
@@ -247,7 +247,7 @@ void MainWindowTest::storeErrorInAHandlerIsShownAndTheWindowGoesOn()
     QCOMPARE(dialogs.last().kind, ScriptedDialogs::Shown::Error);
     QCOMPARE(dialogs.last().text, QStringLiteral("Failed to set data for 'Dir'"));
     QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
-    QCOMPARE(form.Language, 1);
+    QCOMPARE(form.Language, InterfaceLanguage::Russian);
 }
 
 void MainWindowTest::saveReplacesTheStoreOnce()

@@ -414,7 +414,7 @@ void PackageTest::manualPageCoversWhatTheProgramDoes()
         wanted << KeyboardShortcuts::shown(keys);
     for (const Text& item : {Texts::CopyLine, Texts::CopyAll, Texts::PreviewRename, Texts::PreviewRenumbering,
                              Texts::RenumberWithoutGaps, Texts::UndoLastRename, Texts::OpenFolder})
-        wanted << QString::fromUtf8(item.english);
+        wanted << localized(InterfaceLanguage::English, item);
     wanted << QStringLiteral("Shift+F10") << QStringLiteral("${XDG_CONFIG_HOME:-~/.config}/Corvale/Varnex.reg")
            << QStringLiteral("${XDG_STATE_HOME:-~/.local/state}/Corvale/renames-*.journal")
            << QStringLiteral("$XDG_RUNTIME_DIR/Corvale/folder-*.lock") << QStringLiteral("xdg-user-dir PICTURES")

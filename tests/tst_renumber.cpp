@@ -160,17 +160,20 @@ struct Session : WindowSession {
     MenuSeen renumber() const
     {
         return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
-                              form->Language == 1 ? u"Перенумеровать без пропусков"_s : u"Renumber without gaps"_s);
+                              form->Language == InterfaceLanguage::Russian ? u"Перенумеровать без пропусков"_s
+                                                                           : u"Renumber without gaps"_s);
     }
     MenuSeen previewRenumbering() const
     {
         return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
-                              form->Language == 1 ? u"Предпросмотр перенумерации"_s : u"Preview renumbering"_s);
+                              form->Language == InterfaceLanguage::Russian ? u"Предпросмотр перенумерации"_s
+                                                                           : u"Preview renumbering"_s);
     }
     MenuSeen undo() const
     {
         return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
-                              form->Language == 1 ? u"Отменить последнее переименование"_s : u"Undo last rename"_s);
+                              form->Language == InterfaceLanguage::Russian ? u"Отменить последнее переименование"_s
+                                                                           : u"Undo last rename"_s);
     }
 };
 

@@ -30,7 +30,7 @@ struct ScriptedHost : RunHost {
     QStringList lines;
     std::optional<qint64> countLine;
     bool inProgress = false;
-    qint32 shownLanguage = 0;
+    InterfaceLanguage shownLanguage = InterfaceLanguage::English;
     int following = 0;
     int yields = 0;
     std::map<int, std::function<void()>> atYield;
@@ -50,7 +50,7 @@ struct ScriptedHost : RunHost {
     void addLine(const QString& line) override { lines.append(line); }
     void followList(bool follow) override { following += follow ? 1 : -1; }
     void writeCountLine(qint64 count) override { countLine = count; }
-    qint32 language() const override { return shownLanguage; }
+    InterfaceLanguage language() const override { return shownLanguage; }
 };
 
 struct Session {
@@ -389,8 +389,8 @@ void RunsTest::firstFaultRefusesTheRename()
     QCOMPARE(refusal.has_value(), !english.isEmpty());
     if (!refusal)
         return;
-    QCOMPARE(refusal->message(0), english);
-    QCOMPARE(refusal->message(1), russian);
+    QCOMPARE(refusal->message(InterfaceLanguage::English), english);
+    QCOMPARE(refusal->message(InterfaceLanguage::Russian), russian);
     QCOMPARE(int(refusal->control), control);
     QCOMPARE(refusal->inputsTaken(), folderUsable);
 }
@@ -434,11 +434,11 @@ void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
     const std::optional<RenameRefusal> refusal = renameRefusal(handle, RenameInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
     QVERIFY(refusal);
     if (!refused) {
-        QCOMPARE(refusal->message(0), u"Invalid mask!"_s);
+        QCOMPARE(refusal->message(InterfaceLanguage::English), u"Invalid mask!"_s);
         return;
     }
-    QCOMPARE(refusal->message(0), u"System folder: its files are never renamed!"_s);
-    QCOMPARE(refusal->message(1), u"Системный каталог: файлы в нём не переименовываются!"_s);
+    QCOMPARE(refusal->message(InterfaceLanguage::English), u"System folder: its files are never renamed!"_s);
+    QCOMPARE(refusal->message(InterfaceLanguage::Russian), u"Системный каталог: файлы в нём не переименовываются!"_s);
     QCOMPARE(int(refusal->control), int(RenameRefusal::Control::Edit1));
     QVERIFY(!refusal->inputsTaken());
 }

@@ -63,7 +63,7 @@ void ScaleTest::picturesAreDrawnForTheScreenScale()
     QFETCH(QString, picture);
     WindowSession s;
     s.open();
-    TForm2 about(0, s.form.get());
+    TForm2 about(InterfaceLanguage::English, s.form.get());
     QIcon icon = s.form->windowIcon();
     if (control == "Form2") {
         icon = about.windowIcon();
@@ -87,7 +87,7 @@ void ScaleTest::picturesAreDrawnForTheScreenScale()
 void ScaleTest::aboutPhotographIsSharpAtTheScreenScale()
 {
     TestEnvironment env;
-    TForm2 about(0, nullptr);
+    TForm2 about(InterfaceLanguage::English, nullptr);
     auto* image = about.findChild<QLabel*>(QStringLiteral("Image1"));
     QVERIFY(image);
     QCOMPARE(image->geometry(), QRect(8, 24, 73, 97));
@@ -174,7 +174,7 @@ void ScaleTest::designedTextsFitTheirControls()
                           + check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check);
     QVERIFY(fits(check, check->text(), indicator));
 
-    TForm2 about(language, nullptr);
+    TForm2 about(languageOfStoredNumber(language), nullptr);
     about.ActivateForm();
     const auto* close = about.findChild<QPushButton*>(QStringLiteral("Button1"));
     QVERIFY(fits(close, close->text(), 8));

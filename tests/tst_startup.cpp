@@ -44,7 +44,7 @@ void StartupTest::firstRunOpensInEnglishWithTheDefaults()
     QVERIFY(window.edit(3)->isEnabled());
     QVERIFY(window.separatorCheck()->isChecked());
     QCOMPARE(window.extBox()->currentText(), QStringLiteral("Jpg"));
-    QCOMPARE(form.Language, 0);
+    QCOMPARE(form.Language, InterfaceLanguage::English);
     QCOMPARE(window.control<QLabel>("Label1")->text(), QStringLiteral("General name for file group"));
     QCOMPARE(window.button("FolderButton")->toolTip(), QStringLiteral("Choose folder"));
     QVERIFY(window.edit(4)->text().endsWith(QStringLiteral(" files found")));
@@ -95,7 +95,7 @@ void StartupTest::loadStopsWhereAnErrorHappens()
     env.writeStoreValues(storedValues);
     const QByteArray before = env.storeText();
     ScriptedDialogs dialogs;
-    qint32 language = -1;
+    InterfaceLanguage language = InterfaceLanguage::Russian;
     {
         const FileSizeLimit limit(writesRefused ? 1 : 1LL << 40);
         QVERIFY(limit.isActive());
@@ -108,7 +108,7 @@ void StartupTest::loadStopsWhereAnErrorHappens()
     }
     QCOMPARE(Ext, loadedExt);
     QCOMPARE(Separator, loadedSeparator);
-    QCOMPARE(language, 0);
+    QCOMPARE(language, InterfaceLanguage::English);
     const QByteArray stored = env.storeText();
     if (written.isEmpty())
         QCOMPARE(stored, before);
@@ -207,7 +207,7 @@ void StartupTest::storedRussianOpensInRussian()
     ScriptedDialogs dialogs;
     TForm1 form(&dialogs);
     WindowProbe window{form};
-    QCOMPARE(form.Language, 1);
+    QCOMPARE(form.Language, InterfaceLanguage::Russian);
     QCOMPARE(window.control<QLabel>("Label2")->text(), QStringLiteral("Шаблон"));
     QCOMPARE(window.button("CloseButton")->toolTip(), QStringLiteral("Выход"));
     QCOMPARE(window.edit(4)->text(), QStringLiteral("1 файлов найдено"));
@@ -226,7 +226,7 @@ void StartupTest::loadErrorOpensTheDesignedWindow()
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.last().kind, ScriptedDialogs::Shown::Error);
     QCOMPARE(dialogs.last().text, QStringLiteral("Invalid data type for 'Language'"));
-    QCOMPARE(form.Language, 0);
+    QCOMPARE(form.Language, InterfaceLanguage::English);
     const QLabel* label1 = window.control<QLabel>("Label1");
     QCOMPARE(label1->text(), QStringLiteral("Общее имя группы файлов"));
     QCOMPARE(label1->pos(), QPoint(10, 84));

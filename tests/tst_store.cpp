@@ -147,6 +147,7 @@ private Q_SLOTS:
     void firstRunCreatesTheEightValues();
     void existingFixedValuesAreNeverOverwritten_data();
     void existingFixedValuesAreNeverOverwritten();
+    void everyLanguageKeepsItsNumberThroughTheStore();
     void languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish_data();
     void languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish();
     void storedValuesLoadByTheReadingRules_data();
@@ -250,6 +251,24 @@ void StoreTest::existingFixedValuesAreNeverOverwritten()
     QVERIFY(env.storeText().contains(line + "\r\n"));
 }
 
+// Each language is stored as its designed number, and a start finds it again under that number.
+void StoreTest::everyLanguageKeepsItsNumberThroughTheStore()
+{
+    QCOMPARE(storedLanguageNumber(InterfaceLanguage::English), 0);
+    QCOMPARE(storedLanguageNumber(InterfaceLanguage::Russian), 1);
+    for (const InterfaceLanguage language : InterfaceLanguages) {
+        const auto number = static_cast<quint32>(storedLanguageNumber(language));
+        ScriptedDialogs dialogs;
+        TestEnvironment env;
+        env.writeStoreValues("\"Language\"=dword:" + QByteArray::number(number, 16).rightJustified(8, '0'));
+        TForm1 form(&dialogs);
+        QCOMPARE(form.Language, language);
+        form.SaveSettings();
+        QCOMPARE(errorsShown(dialogs), QStringList());
+        QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(number)));
+    }
+}
+
 void StoreTest::languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish_data()
 {
     QTest::addColumn<quint32>("stored");
@@ -264,13 +283,13 @@ void StoreTest::languageOutOfRangeLoadsAsEnglishAndIsSavedAsEnglish()
     ScriptedDialogs dialogs;
     TestEnvironment env;
     env.writeStoreValues("\"Language\"=dword:" + QByteArray::number(stored, 16).rightJustified(8, '0'));
-    qint32 language = 1;
+    InterfaceLanguage language = InterfaceLanguage::Russian;
     LoadSettings(language);
-    QCOMPARE(language, 0);
+    QCOMPARE(language, InterfaceLanguage::English);
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(stored)));
 
     TForm1 form(&dialogs);
-    QCOMPARE(form.Language, 0);
+    QCOMPARE(form.Language, InterfaceLanguage::English);
     form.EngLanguage();
     QCOMPARE(errorsShown(dialogs), QStringList());
     QCOMPARE(storedValue(env, "Language"), value("Language", RegFile::RegDword, dword(0)));
@@ -327,7 +346,7 @@ void StoreTest::storedValuesLoadByTheReadingRules()
     QFETCH(QVariant, loaded);
     TestEnvironment env;
     env.writeStoreValues(lines);
-    qint32 language = -7;
+    InterfaceLanguage language = InterfaceLanguage::English;
     try {
         LoadSettings(language);
     } catch (const ERegistryException& error) {
@@ -336,7 +355,7 @@ void StoreTest::storedValuesLoadByTheReadingRules()
     const QVariant actual = setting == u"Dir"_s         ? QVariant(Dir)
                             : setting == u"Ext"_s       ? QVariant(Ext)
                             : setting == u"Separator"_s ? QVariant(Separator)
-                            : setting == u"Language"_s  ? QVariant(language)
+                            : setting == u"Language"_s  ? QVariant(storedLanguageNumber(language))
                                                         : QVariant(SeparatorEnable);
     QCOMPARE(actual, loaded);
     QVERIFY(env.storeText().contains(lines));
@@ -520,7 +539,7 @@ void StoreTest::unusableStoreIsKeptByteForByte()
     // The next start finds its settings, and tells of nothing.
     dialogs.clear();
     TForm1 again(&dialogs);
-    QCOMPARE(again.Language, 1);
+    QCOMPARE(again.Language, InterfaceLanguage::Russian);
     QCOMPARE(dialogs.shown.size(), 0);
     QCOMPARE(fileText(copy), contents);
 }
@@ -575,7 +594,7 @@ void StoreTest::storeTheUserCannotWriteIsNotOpened()
         QVERIFY(::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0);
 
         TForm1 form(&dialogs);
-        QCOMPARE(form.Language, 0);
+        QCOMPARE(form.Language, InterfaceLanguage::English);
         QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QString());
         QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("Шаблон"));
         QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("EngPanel")), Qt::LeftButton);

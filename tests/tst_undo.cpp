@@ -109,10 +109,11 @@ struct Session : WindowSession {
     MenuSeen undo() const
     {
         return useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); },
-                              language() == 1 ? QStringLiteral("Отменить последнее переименование")
-                                              : QStringLiteral("Undo last rename"));
+                              language() == InterfaceLanguage::Russian
+                                  ? QStringLiteral("Отменить последнее переименование")
+                                  : QStringLiteral("Undo last rename"));
     }
-    int language() const { return form->Language; }
+    InterfaceLanguage language() const { return form->Language; }
     bool undoOffered() const
     {
         const MenuSeen seen = useContextMenu([this] { openListMenu(window().infoList(), MenuOpening::ShiftF10); });

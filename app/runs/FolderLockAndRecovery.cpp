@@ -42,7 +42,7 @@ void FolderLockAndRecovery::take(const Folder& folder, const QString& folderPath
     }
 }
 
-QString recoveryLogLine(qint32 language, const RecoveredStep& step)
+QString recoveryLogLine(InterfaceLanguage language, const RecoveredStep& step)
 {
     const QString from = shownName(step.from);
     const QString to = shownName(step.to);
@@ -68,7 +68,7 @@ bool FolderLockAndRecovery::refusedUnrecorded()
     if (!journal_.twoStepsRefused())
         return false;
     if (!std::exchange(refusalSaid_, true) && host_) {
-        const qint32 language = host_->language();
+        const InterfaceLanguage language = host_->language();
         const QString why = anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
                             : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
                             : lock_.held()                         ? localized(language, Texts::NoStateFolder)

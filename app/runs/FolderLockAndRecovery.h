@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/texts/InterfaceLanguage.h"
 #include "platform/Folder.h"
 #include "platform/FolderRunLock.h"
 #include "platform/InterruptedRenames.h"
@@ -42,4 +43,4 @@ private:
 };
 
 // The list's line for one step of an interrupted run that a run's recovery finished.
-QString recoveryLogLine(qint32 language, const RecoveredStep& step);
+QString recoveryLogLine(InterfaceLanguage language, const RecoveredStep& step);

@@ -22,7 +22,7 @@ constexpr std::size_t NamesToTellCaseBy = 16;
 enum class PackedOutcome : std::uint8_t { Skips = 0, Renames = 1, MaySkip = 2, InPlace = 3 };
 constexpr int OutcomeBits = 2;
 constexpr std::uint8_t OutcomeMask = (1 << OutcomeBits) - 1;
-constexpr qint32 HighestPackedLanguage = (1 << (8 - OutcomeBits)) - 1;
+static_assert(InterfaceLanguages.size() <= 1 << (8 - OutcomeBits), "every language fits above the outcome");
 
 } // namespace
 
@@ -46,7 +46,10 @@ public:
     // The names stepped through, where they are put in order after being read.
     void useNames(std::shared_ptr<const ListedNames> names) { names_ = std::move(names); }
     void reserve(std::size_t count) { outcomes_.reserve(count); }
-    void add(qint32 language, const PlannedStep& planned) { outcomes_.push_back(packedPreviewOutcome(language, planned)); }
+    void add(InterfaceLanguage language, const PlannedStep& planned)
+    {
+        outcomes_.push_back(packedPreviewOutcome(language, planned));
+    }
     QString line(std::size_t index) const override
     {
         if (index >= outcomes_.size())
@@ -192,21 +195,21 @@ StepOutcome PreviewSteps::step(qsizetype index, bool)
         return {};
     if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    lines_->add(host_ ? host_->language() : 0, entry.planned);
+    lines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned);
     return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 
-QString PreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString PreviewSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     return previewSummaryLine(language, renamed, skipped, maySkip_);
 }
 
-QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames)
+QString previewLine(InterfaceLanguage language, const QString& shownOldName, const QString& shownNewName, bool renames)
 {
     return localized(language, renames ? Texts::WillRename : Texts::WillSkip, shownOldName, shownNewName);
 }
 
-QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
+QString previewLine(InterfaceLanguage language, const QString& shownOldName, const QString& shownNewName,
                     const PlannedStep& planned)
 {
     if (planned.renames && planned.mayFail)
@@ -214,28 +217,28 @@ QString previewLine(qint32 language, const QString& shownOldName, const QString&
     return previewLine(language, shownOldName, shownNewName, planned.renames);
 }
 
-std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned, bool inPlace)
+std::uint8_t packedPreviewOutcome(InterfaceLanguage language, const PlannedStep& planned, bool inPlace)
 {
     const PackedOutcome outcome = inPlace          ? PackedOutcome::InPlace
                                   : !planned.renames ? PackedOutcome::Skips
                                   : planned.mayFail ? PackedOutcome::MaySkip
                                                     : PackedOutcome::Renames;
-    return static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, HighestPackedLanguage) << OutcomeBits
-                                     | static_cast<std::uint8_t>(outcome));
+    return static_cast<std::uint8_t>(indexOf(language) << OutcomeBits | static_cast<std::uint8_t>(outcome));
 }
 
 QString previewLine(std::uint8_t packedOutcome, const QString& shownOldName, const QString& shownNewName)
 {
     const auto outcome = static_cast<PackedOutcome>(packedOutcome & OutcomeMask);
+    const InterfaceLanguage language = InterfaceLanguages[packedOutcome >> OutcomeBits];
     if (outcome == PackedOutcome::InPlace)
-        return localized(packedOutcome >> OutcomeBits, Texts::InPlace, shownOldName, shownNewName);
+        return localized(language, Texts::InPlace, shownOldName, shownNewName);
     PlannedStep planned;
     planned.renames = outcome != PackedOutcome::Skips;
     planned.mayFail = outcome == PackedOutcome::MaySkip;
-    return previewLine(packedOutcome >> OutcomeBits, shownOldName, shownNewName, planned);
+    return previewLine(language, shownOldName, shownNewName, planned);
 }
 
-QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip)
+QString previewSummaryLine(InterfaceLanguage language, qint32 renamed, qint32 skipped, qint32 maySkip)
 {
     if (maySkip == 0)
         return previewSummaryLine(language, renamed, skipped);
@@ -243,12 +246,12 @@ QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint
                      QString::number(skipped - maySkip), QString::number(maySkip));
 }
 
-QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped)
+QString previewSummaryLine(InterfaceLanguage language, qint32 renamed, qint32 skipped)
 {
     return localized(language, Texts::PreviewSummary, QString::number(renamed), QString::number(skipped));
 }
 
-QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace)
+QString previewSummaryLine(InterfaceLanguage language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace)
 {
     if (inPlace == 0)
         return previewSummaryLine(language, renamed, skipped, maySkip);

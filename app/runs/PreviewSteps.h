@@ -3,6 +3,7 @@
 #include "app/runs/ListedNames.h"
 #include "app/runs/RunSteps.h"
 #include "app/runs/SeriesPlan.h"
+#include "app/texts/InterfaceLanguage.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
 #include "platform/Folder.h"
@@ -47,7 +48,7 @@ public:
     // The entries come in order, one per call.
     StepOutcome step(qsizetype index, bool live) override;
     PreviewedStep previewed(qsizetype index) override;
-    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     // The entries of the extension, as a listing counts them.
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
@@ -74,22 +75,22 @@ private:
 
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or
 // " - will skip" (Russian "будет переименован", "будет пропущен").
-QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName, bool renames);
+QString previewLine(InterfaceLanguage language, const QString& shownOldName, const QString& shownNewName, bool renames);
 // As above, or " - may skip" (Russian "может быть пропущен") where the file system alone
 // decides, when it is tried.
-QString previewLine(qint32 language, const QString& shownOldName, const QString& shownNewName,
+QString previewLine(InterfaceLanguage language, const QString& shownOldName, const QString& shownNewName,
                     const PlannedStep& planned);
 // For lines drawn only when the list shows them: the language a line is written in and
 // whether its entry would be renamed, skipped, perhaps skipped or (`inPlace`, a renumbering's
 // entry already under its final name) left in place, in a byte, and the line made from that
 // byte: " - In place" (Russian "На месте") for the last.
-std::uint8_t packedPreviewOutcome(qint32 language, const PlannedStep& planned, bool inPlace = false);
+std::uint8_t packedPreviewOutcome(InterfaceLanguage language, const PlannedStep& planned, bool inPlace = false);
 QString previewLine(std::uint8_t packedOutcome, const QString& shownOldName, const QString& shownNewName);
 // "Preview: 5 file(s) will be renamed, 2 skipped." and its Russian form.
-QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped);
+QString previewSummaryLine(InterfaceLanguage language, qint32 renamed, qint32 skipped);
 // The same where `maySkip` of the skipped ones may be renamed after all: "Preview: 5 file(s)
 // will be renamed, 1 skipped, 1 may be skipped." and its Russian form; as above when none.
-QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip);
+QString previewSummaryLine(InterfaceLanguage language, qint32 renamed, qint32 skipped, qint32 maySkip);
 // The same where `inPlace` of the skipped ones are a renumbering's entries already under their
 // final names: "Preview: 5 file(s) will be renamed, 1 skipped, 2 in place."; as above when none.
-QString previewSummaryLine(qint32 language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace);
+QString previewSummaryLine(InterfaceLanguage language, qint32 renamed, qint32 skipped, qint32 maySkip, qint32 inPlace);

@@ -48,7 +48,7 @@ std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RenameInp
     return std::nullopt;
 }
 
-QString RenameRefusal::message(qint32 language) const
+QString RenameRefusal::message(InterfaceLanguage language) const
 {
     if (!character.isEmpty())
         return localized(language, warning, character);

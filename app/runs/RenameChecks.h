@@ -26,7 +26,7 @@ struct RenameRefusal {
     // A refused folder (missing, or a system folder) stops the rename before it takes its
     // inputs: the settings keep their separator and extension. Every other refusal comes after.
     bool inputsTaken() const { return control != Control::None && control != Control::Edit1; }
-    QString message(qint32 language) const;
+    QString message(InterfaceLanguage language) const;
 };
 
 // The rename's checks in their order: the folder (open, not the root, no system folder), the extension,

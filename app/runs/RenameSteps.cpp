@@ -119,7 +119,7 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
     return {renamed, QString()};
 }
 
-QString RenameSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString RenameSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }

@@ -43,7 +43,7 @@ public:
     // Drawn from the record, which holds all they say.
     std::shared_ptr<const LineSource> lines() const override { return lines_; }
     StepOutcome step(qsizetype index, bool live) override;
-    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
     // The run has just counted the same extension's entries, and their new names keep it.
     qint64 owedCount() override { return count(); }

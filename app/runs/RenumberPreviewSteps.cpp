@@ -21,7 +21,7 @@ public:
     {
         outcomes_.reserve(names_->size());
     }
-    void add(qint32 language, const PlannedStep& planned, bool inPlace)
+    void add(InterfaceLanguage language, const PlannedStep& planned, bool inPlace)
     {
         outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
     }
@@ -164,11 +164,11 @@ StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
         ++inPlace_;
     else if (entry.planned.renames && entry.planned.mayFail)
         ++maySkip_;
-    lines_->add(host_ ? host_->language() : 0, entry.planned, inPlace);
+    lines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned, inPlace);
     return {entry.planned.renames && !entry.planned.mayFail, QString()};
 }
 
-QString RenumberPreviewSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString RenumberPreviewSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
 }

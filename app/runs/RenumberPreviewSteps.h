@@ -31,7 +31,7 @@ public:
     std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
     PreviewedStep previewed(qsizetype index) override;
-    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     qint64 owedCount() override { return count(); }
 
 private:

@@ -37,16 +37,17 @@ public:
         if (stayed != stayedAside_.end())
             return stayed->second;
         if (position < inPlace_.size() && inPlace_[position] != 0)
-            return localized(inPlace_[position] - 1, Texts::InPlace, shownName(record_->borrowedName(position)),
+            return localized(InterfaceLanguages[inPlace_[position] - 1u], Texts::InPlace,
+                             shownName(record_->borrowedName(position)),
                              shownName(fileSystemName(record_->newNameText(position))));
         return drawn_.line(position);
     }
     void keepLine(std::size_t position, QString line) { stayedAside_.emplace(position, std::move(line)); }
-    void keepInPlace(std::size_t position, std::size_t count, qint32 language)
+    void keepInPlace(std::size_t position, std::size_t count, InterfaceLanguage language)
     {
         if (inPlace_.size() < count)
             inPlace_.resize(count);
-        inPlace_[position] = static_cast<std::uint8_t>(std::clamp<qint32>(language, 0, 254) + 1);
+        inPlace_[position] = static_cast<std::uint8_t>(indexOf(language) + 1);
     }
 
 private:
@@ -186,7 +187,7 @@ std::shared_ptr<const LineSource> RenumberSteps::lines() const
     return lines_;
 }
 
-QString RenumberSteps::summary(qint32 language, qint32 renamed, qint32 skipped) const
+QString RenumberSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
 {
     if (inPlace_ > 0)
         return localized(language, Texts::RenumberSummaryInPlace, QString::number(renamed),

@@ -29,7 +29,7 @@ public:
     qsizetype count() const override { return count_; }
     std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
-    QString summary(qint32 language, qint32 renamed, qint32 skipped) const override;
+    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
     qint64 owedCount() override { return count(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/runs/LineSource.h"
+#include "app/texts/InterfaceLanguage.h"
 #include "platform/ShownNames.h"
 
 #include <QByteArrayView>
@@ -35,5 +36,5 @@ public:
     // The count line under the list: how many entries a listing found.
     virtual void writeCountLine(qint64 count) = 0;
 
-    virtual qint32 language() const = 0; // 0 = English, 1 = Russian
+    virtual InterfaceLanguage language() const = 0;
 };

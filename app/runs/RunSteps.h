@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/runs/SeriesPlan.h"
 #include "app/runs/LineSource.h"
+#include "app/runs/SeriesPlan.h"
+#include "app/texts/InterfaceLanguage.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -37,7 +38,7 @@ public:
     // cancelled: the step then changes nothing and says what it left alone.
     virtual StepOutcome step(qsizetype index, bool live) = 0;
     // The line after the last entry, in the language in force when the loop ends.
-    virtual QString summary(qint32 language, qint32 done, qint32 skipped) const = 0;
+    virtual QString summary(InterfaceLanguage language, qint32 done, qint32 skipped) const = 0;
     // After the summary: what the run keeps (the rename's record for an undo).
     virtual void finish(RunSession& /*session*/, quint64 /*runNumber*/) {}
     // The count line a listing this run cut short never wrote; asked only when it is owed.

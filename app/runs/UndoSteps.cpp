@@ -86,7 +86,7 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
     return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
 }
 
-QString UndoSteps::summary(qint32 language, qint32 restored, qint32 skipped) const
+QString UndoSteps::summary(InterfaceLanguage language, qint32 restored, qint32 skipped) const
 {
     return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
 }

@@ -26,7 +26,7 @@ public:
     void prepare(RunHost& host) override;
     qsizetype count() const override { return record_->size(); }
     StepOutcome step(qsizetype index, bool live) override;
-    QString summary(qint32 language, qint32 restored, qint32 skipped) const override;
+    QString summary(InterfaceLanguage language, qint32 restored, qint32 skipped) const override;
     // What is left to undo is kept (in the session and the state folder), or forgotten.
     void finish(RunSession& session, quint64 runNumber) override;
     // The names put back need not carry the extension in the box: counted afresh.

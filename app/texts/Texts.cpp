@@ -1,6 +1,6 @@
 #include "app/texts/Texts.h"
 
-QString localized(qint32 language, Text text)
+QString localized(InterfaceLanguage language, Text text)
 {
-    return QString::fromUtf8(language == 1 ? text.russian : text.english);
+    return QString::fromUtf8(text[language]);
 }

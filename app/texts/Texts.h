@@ -1,23 +1,22 @@
 #pragma once
 
+#include "app/texts/InterfaceLanguage.h"
+
 #include <QString>
 
-// A text the program writes, in both of the languages it speaks: English first, always.
-struct Text {
-    const char* english;
-    const char* russian;
-};
+// A text the program writes, with its form in each language: English first, always.
+using Text = PerLanguage<const char*>;
 
-// The form for `language` (1 = Russian, anything else English).
-QString localized(qint32 language, Text text);
+// The form for `language`.
+QString localized(InterfaceLanguage language, Text text);
 // The same with "%1", "%2", ... filled by `args` (texts) in one pass, so that an argument
 // holding "%1" itself (an extension as typed) stays as it is.
-template <typename... Args> QString localized(qint32 language, Text text, const Args&... args)
+template <typename... Args> QString localized(InterfaceLanguage language, Text text, const Args&... args)
 {
     return localized(language, text).arg(args...);
 }
 
-// Every text the handlers write in two languages, in one place.
+// Every text the handlers write in every language, in one place.
 namespace Texts {
 
 // Main window
