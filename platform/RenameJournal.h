@@ -46,6 +46,10 @@ struct EntryProof {
     friend bool operator==(const EntryProof&, const EntryProof&) = default;
 };
 
+// A name a step may hold: a bare entry name (no '/', no NUL, not "." or "..") of at most
+// 255 bytes.
+bool isRecordableName(const QByteArray& name);
+
 // The entry `name` names inside `folder`, a symbolic link itself; nullopt when none
 // (or the name is not a plain entry name).
 std::optional<EntryProof> entryProofAt(const Folder& folder, const QByteArray& name);

@@ -1,10 +1,10 @@
 #include "app/runs/RenameSteps.h"
 
 #include "app/runs/RenameRules.h"
-#include "app/runs/SeriesPlan.h"
-#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/runs/SeriesPlan.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/NoReplaceRename.h"

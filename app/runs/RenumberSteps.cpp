@@ -1,10 +1,10 @@
 #include "app/runs/RenumberSteps.h"
 
 #include "app/runs/RenameRules.h"
-#include "app/runs/SeriesFirst.h"
-#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
+#include "app/runs/SeriesFirst.h"
+#include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"

@@ -160,7 +160,7 @@ bool createdBeforeOrUnknown(const EntryIdentity& entry, const CreationCutoff& cu
     if (entry.bornSeconds == 0 && entry.bornNanoseconds == 0)
         return true;
     return entry.bornSeconds != cutoff.seconds ? entry.bornSeconds < cutoff.seconds
-                                              : entry.bornNanoseconds < cutoff.nanoseconds;
+                                               : entry.bornNanoseconds < cutoff.nanoseconds;
 }
 
 bool clockPastCutoff(const CreationCutoff& cutoff)

@@ -5,6 +5,7 @@
 // service; its tests call them directly.
 
 #include "platform/RenameJournal.h"
+#include "platform/StepNames.h"
 
 #include <QByteArray>
 #include <optional>
@@ -27,16 +28,7 @@ bool namesEntry(int directoryFd, const QByteArray& name, const EntryProof& entry
 // Does nothing answer to `name` (ENOENT)? An error of another kind is not an answer.
 bool isFreeName(int directoryFd, const QByteArray& name);
 
-// Removes `name` only if it names `entry` at the moment of removal: the name is first moved
-// to the free private name `aside` (one atomic rename, so an entry saved over `name`
-// meanwhile is what moves, and is then put back), and removed there. An outcome the file
-// system reports badly (EIO, or ENOENT after a retransmitted request) is checked again by
-// looking at the names, never assumed.
-enum class Removal {
-    Removed,      // `name` no longer names the entry, and `aside` is free
-    NotThatEntry, // `name` showed another entry; it still does
-    Failed        // the entry may still have `name` or `aside`: the step stays open
-};
+// The careful removals of StepNames.h, on a descriptor of the folder.
 Removal removeNameOf(int directoryFd, const QByteArray& name, const EntryProof& entry, const QByteArray& aside);
 // Removes the private name `aside` if it names `entry`, checking the outcome by looking.
 bool removeAsideName(int directoryFd, const QByteArray& aside, const EntryProof& entry);

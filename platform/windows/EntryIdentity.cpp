@@ -83,7 +83,12 @@ std::optional<EntryIdentity> directoryIdentity(const Folder& folder)
     const std::optional<BY_HANDLE_FILE_INFORMATION> info = fileInformation(handleOf(folder));
     if (!info)
         return std::nullopt;
+    // By its volume and index alone: NTFS's index carries the record's sequence number, which
+    // tells a new folder from an old one, while a folder's creation time is not kept as a
+    // file's is everywhere (Wine gives a folder's last change of its entries).
     EntryIdentity identity = identityOf(*info);
+    identity.bornSeconds = 0;
+    identity.bornNanoseconds = 0;
     return identity;
 }
 

@@ -1,16 +1,16 @@
+// The journal's Windows side: its file under the user's local application data, written
+// with WriteFile at its end and made durable with FlushFileBuffers, the entries' proofs from
+// GetFileInformationByHandle and the folder's key from its volume and file index. A rename is
+// one call there (MoveFileExW), so only a renumbering's stays under temporary names and a
+// group's moves are ever recorded.
 #include "platform/RenameJournal.h"
 
-#include "platform/EntryIdentity.h"
-#include "platform/FolderRunLock.h"
+#include "platform/ProgramFolders.h"
+#include "platform/RenameJournalFile.h"
 #include "platform/windows/WideNames.h"
 
 #include <QCryptographicHash>
 #include <windows.h>
-
-// On Windows every rename is one call that never replaces (MoveFileExW), so no rename of
-// the program's takes two steps. The journal that would record a renumbering's stays under
-// temporary names is not kept here yet: it records nothing, and a renumbering that would
-// need temporary names takes none (TwoStepMoves), as where no journal can be written.
 
 namespace {
 
@@ -29,7 +29,162 @@ void setTime(const FILETIME& time, qint64& seconds, quint32& nanoseconds)
     nanoseconds = quint32((ticks % 10000000) * 100);
 }
 
+std::wstring wide(const QByteArray& path)
+{
+    return widePathOf(QString::fromUtf8(path));
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    return path.left(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
+}
+
+bool isPlainFile(HANDLE file)
+{
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = fileInformation(file);
+    return info && !(info->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+bool writeWhole(HANDLE file, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD wrote = 0;
+        if (!::WriteFile(file, bytes.constData() + done, DWORD(bytes.size() - done), &wrote, nullptr) || wrote == 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
 } // namespace
+
+namespace journalfile {
+
+// The folder is the user's own by its access rights (local application data), which a run
+// of another user cannot open.
+QByteArray readOwn(const QByteArray& path, qint64 longest)
+{
+    const SystemHandle file = owning(::CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.valid() || !isPlainFile(handleOf(file)) || !::GetFileSizeEx(handleOf(file), &size)
+        || size.QuadPart > longest)
+        return {};
+    QByteArray bytes(qsizetype(size.QuadPart), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!::ReadFile(handleOf(file), bytes.data() + done, DWORD(bytes.size() - done), &got, nullptr) || got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+SystemHandle openOwn(const QByteArray& path, QString& whyNot)
+{
+    const QByteArray folder = folderOf(path);
+    if (!makeOwnFolder(folder)) {
+        whyNot = lastError(folder);
+        return {};
+    }
+    SystemHandle file = owning(::CreateFileW(
+        wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid() || !isPlainFile(handleOf(file))) {
+        if (file.valid())
+            ::SetLastError(ERROR_ACCESS_DENIED);
+        whyNot = lastError(path);
+        return {};
+    }
+    return file;
+}
+
+// Always at the end, as O_APPEND writes: a run nested in another one writes to the same file.
+bool append(const SystemHandle& file, const QByteArray& bytes)
+{
+    LARGE_INTEGER none{};
+    return ::SetFilePointerEx(handleOf(file), none, nullptr, FILE_END) && writeWhole(handleOf(file), bytes);
+}
+
+bool truncate(const SystemHandle& file, qint64 size)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    return ::SetFilePointerEx(handleOf(file), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(handleOf(file));
+}
+
+qint64 size(const SystemHandle& file)
+{
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(handleOf(file), &size) ? size.QuadPart : -1;
+}
+
+bool sync(const SystemHandle& file)
+{
+    return ::FlushFileBuffers(handleOf(file));
+}
+
+QString lastError(const QByteArray& path)
+{
+    const DWORD error = ::GetLastError();
+    wchar_t* text = nullptr;
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString words = text ? QString::fromWCharArray(text).trimmed() : QString::number(error);
+    ::LocalFree(text);
+    return QString::fromUtf8(path) + QStringLiteral(": ") + words;
+}
+
+// NTFS journals its own names: a name made or renamed is durable with the file system's log,
+// and a folder cannot be flushed without writing to it.
+void syncFolderOf(const QByteArray&)
+{
+}
+
+bool replace(const QByteArray& path, const QByteArray& aside, const QByteArray& bytes)
+{
+    {
+        const SystemHandle file = owning(
+            ::CreateFileW(wide(aside).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid())
+            return false;
+        if (!writeWhole(handleOf(file), bytes) || !::FlushFileBuffers(handleOf(file))) {
+            ::DeleteFileW(wide(aside).c_str());
+            return false;
+        }
+    }
+    if (!::MoveFileExW(wide(aside).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(wide(aside).c_str());
+        return false;
+    }
+    return true;
+}
+
+void remove(const QByteArray& path)
+{
+    ::DeleteFileW(wide(path).c_str());
+}
+
+// Each user's records lie in that user's own local application data, which no other user
+// reads, and Windows has no place all users' runs share: there is no mark.
+QByteArray inFlightMarkFor(const QByteArray&)
+{
+    return {};
+}
+
+void setOwnMark(const QByteArray&)
+{
+}
+
+void clearOwnMark(const QByteArray&)
+{
+}
+
+} // namespace journalfile
 
 bool EntryProof::isSameEntryAs(const EntryProof& other) const
 {
@@ -42,7 +197,7 @@ bool EntryProof::isSameEntryAs(const EntryProof& other) const
 
 std::optional<EntryProof> entryProofAt(const Folder& folder, const QByteArray& name)
 {
-    const std::optional<std::wstring> path = entryPathIn(folder, name);
+    const std::optional<std::wstring> path = isRecordableName(name) ? entryPathIn(folder, name) : std::nullopt;
     if (!path)
         return std::nullopt;
     const SystemHandle entry = openToLookAt(*path);
@@ -74,40 +229,7 @@ QByteArray folderJournalKey(const Folder& folder)
     return QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32);
 }
 
-RenameJournal::RenameJournal(const FolderRunLock&, const Folder&, const QString&)
-{
-}
-
-RenameJournal::~RenameJournal() = default;
-
-std::optional<RenameJournal::StepId> RenameJournal::begin(const JournalStep&)
-{
-    return std::nullopt;
-}
-
-std::vector<RenameJournal::StepId> RenameJournal::beginAll(const std::vector<JournalStep>&)
-{
-    return {};
-}
-
-void RenameJournal::notePlaceholder(StepId, const EntryProof&)
-{
-}
-
-void RenameJournal::end(StepId)
-{
-}
-
-std::vector<JournalStep> RenameJournal::unfinished() const
-{
-    return {};
-}
-
-void RenameJournal::compact()
-{
-}
-
-QByteArray RenameJournal::pathFor(const QByteArray&)
+QByteArray RenameJournal::inFlightMarkOf(const Folder&)
 {
     return {};
 }
@@ -115,9 +237,4 @@ QByteArray RenameJournal::pathFor(const QByteArray&)
 std::optional<QString> RenameJournal::anotherUsersStepsIn(const Folder&)
 {
     return std::nullopt;
-}
-
-QByteArray RenameJournal::inFlightMarkOf(const Folder&)
-{
-    return {};
 }

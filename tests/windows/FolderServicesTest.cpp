@@ -5,6 +5,7 @@
 #include "platform/Folder.h"
 #include "platform/FolderReading.h"
 #include "platform/FolderRunLock.h"
+#include "platform/InterruptedRenames.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RenameJournal.h"
@@ -101,11 +102,10 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString& entry :
-             QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (entry != QStringLiteral("state"))
-                QVERIFY(QDir(dir_.path() + QLatin1Char('/') + entry).removeRecursively()
-                        || QFile::remove(dir_.path() + QLatin1Char('/') + entry));
+        const QDir scratch(dir_.path());
+        for (const QFileInfo& entry : scratch.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (entry.fileName() != QStringLiteral("state"))
+                QVERIFY(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath()));
         }
     }
 
@@ -233,6 +233,64 @@ private Q_SLOTS:
         ::UnlockFileEx(other, 0, 1, 0, &whole);
         ::CloseHandle(other);
         QCOMPARE(waiting.tryTake(folder), FolderRunLock::Outcome::Taken);
+    }
+
+    // A renumbering's stay under a temporary name is recorded before the move; a run killed
+    // there is finished by the next, by the record's proof of the entry.
+    void aKilledStayUnderATemporaryNameIsFinished()
+    {
+        makeFile(path(L"IMG_2.JPG"), "photo");
+        const Folder folder = Folder::open(dir_.path());
+        {
+            FolderRunLock lock;
+            QCOMPARE(lock.tryTake(folder), FolderRunLock::Outcome::Taken);
+            RenameJournal journal(lock, folder, dir_.path());
+            QVERIFY(journal.isRecording());
+            const std::optional<EntryProof> entry = entryProofAt(folder, "IMG_2.JPG");
+            QVERIFY(entry);
+            const std::optional<RenameJournal::StepId> step = journal.begin(
+                {JournalStep::Kind::TemporaryName, 0, *entry, "IMG_2.JPG", "P_001.jpg", "~vx1.tmp", {}});
+            QVERIFY2(step, qPrintable(journal.whyNotRecorded()));
+            QVERIFY(renameNoReplace(folder, "IMG_2.JPG", "~vx1.tmp", &journal));
+            QVERIFY(QFile::exists(QString::fromUtf8(RenameJournal::pathFor(folderJournalKey(folder)))));
+            // Killed here: the step never ends. The lock's holder lets go as the process would.
+        }
+        FolderRunLock lock;
+        QCOMPARE(lock.tryTake(folder), FolderRunLock::Outcome::Taken);
+        RenameJournal journal(lock, folder, dir_.path());
+        QCOMPARE(journal.unfinished().size(), std::size_t(1));
+        const std::vector<RecoveredStep> done = finishInterruptedSteps(folder, journal);
+        QCOMPARE(done.size(), std::size_t(1));
+        QCOMPARE(done.front().outcome, RecoveredStep::Outcome::Completed);
+        QCOMPARE(contentOf(path(L"P_001.jpg")), QByteArray("photo"));
+        QCOMPARE(contentOf(path(L"~vx1.tmp")), QByteArray("(none)"));
+        QVERIFY(journal.unfinished().empty());
+        QVERIFY(!QFile::exists(QString::fromUtf8(RenameJournal::pathFor(folderJournalKey(folder)))));
+    }
+
+    // A record whose entry has gone is not acted on: what has the names now is not the program's.
+    void aRecordWithoutItsEntryIsLeftAlone()
+    {
+        makeFile(path(L"IMG_3.JPG"), "photo");
+        const Folder folder = Folder::open(dir_.path());
+        {
+            FolderRunLock lock;
+            QCOMPARE(lock.tryTake(folder), FolderRunLock::Outcome::Taken);
+            RenameJournal journal(lock, folder, dir_.path());
+            const std::optional<EntryProof> entry = entryProofAt(folder, "IMG_3.JPG");
+            QVERIFY(entry);
+            QVERIFY(
+                journal.begin({JournalStep::Kind::TemporaryName, 0, *entry, "IMG_3.JPG", "P_001.jpg", "~vx2.tmp", {}}));
+            QVERIFY(renameNoReplace(folder, "IMG_3.JPG", "~vx2.tmp", &journal));
+        }
+        QVERIFY(::DeleteFileW(path(L"~vx2.tmp").c_str()));
+        makeFile(path(L"~vx2.tmp"), "someone else's");
+        FolderRunLock lock;
+        QCOMPARE(lock.tryTake(folder), FolderRunLock::Outcome::Taken);
+        RenameJournal journal(lock, folder, dir_.path());
+        QVERIFY(finishInterruptedSteps(folder, journal).empty());
+        QCOMPARE(contentOf(path(L"~vx2.tmp")), QByteArray("someone else's"));
+        QCOMPARE(contentOf(path(L"P_001.jpg")), QByteArray("(none)"));
     }
 
     void whatAPathNames()
