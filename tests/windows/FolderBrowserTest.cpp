@@ -128,6 +128,19 @@ class FolderBrowserTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Under Wine the first browser a process opens comes up now and then (about one run in
+    // four here) with its tree filled and no folder selected at all, whatever it was asked to
+    // select; every later one selects as asked. One browser is opened and cancelled first, so
+    // that the checks below see the browser as it is once the shell is up.
+    void initTestCase()
+    {
+        QTemporaryDir scratch;
+        BrowserAnswer answer(IDCANCEL, QFileInfo(scratch.path()).fileName());
+        browseForFolder(nullptr, QStringLiteral("Choose folder"), QDir::toNativeSeparators(scratch.path()));
+        answer.wait();
+        QVERIFY2(answer.answered(), "no folder browser opened");
+    }
+
     void okGivesTheFolderItOpenedOn_data()
     {
         QTest::addColumn<QString>("name");
