@@ -1,10 +1,10 @@
-// The photo's date on Windows: the entry is opened by its path under the open folder, never
-// following a reparse point, and read only when it is a plain file.
+// The photo's date on Windows: the entry is opened by its path under the open folder as it is
+// now, never following a reparse point, and read only when it is a plain file.
 #include "platform/PhotoTakenTime.h"
 
 #include "platform/PhotoTakenTimeReading.h"
+#include "platform/windows/WideNames.h"
 
-#include <QString>
 #include <limits>
 #include <windows.h>
 
@@ -14,8 +14,10 @@ class PhotoFile {
 public:
     PhotoFile(const Folder& folder, QByteArrayView name)
     {
-        const QString path = folder.pathWhileOpen() + QLatin1Char('\\') + QString::fromUtf8(name);
-        handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+        const std::optional<std::wstring> path = entryPathIn(folder, name);
+        if (!path)
+            return;
+        handle_ = CreateFileW(path->c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle_ != INVALID_HANDLE_VALUE && !GetFileInformationByHandle(handle_, &info_)) {
