@@ -199,6 +199,48 @@ private Q_SLOTS:
         }
     }
 
+    // The undo of the last run, within the session (the Windows build keeps no record of it
+    // for after a restart), and a renumbering that closes the gaps of a series.
+    void ctrlZPutsTheNamesBackAndCtrlF2ClosesTheGaps()
+    {
+        QTemporaryDir scratch;
+        const QString folder = QDir::toNativeSeparators(scratch.filePath(QStringLiteral("Holiday")));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"b.jpg", "a.jpg"}) {
+            QFile file(folder + QLatin1Char('\\') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        store(L"Dir", folder);
+        store(L"Ext", QStringLiteral("jpg"));
+        store(L"Separator", QStringLiteral("_"));
+        TForm1 form;
+        WindowProbe window{form};
+        QVERIFY(window.showActive());
+        QTRY_COMPARE(window.lines().size(), 2);
+        const auto names = [&folder] { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+
+        MessageBoxAnswer renameAnswer;
+        QTest::keyClick(&form, Qt::Key_F2);
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Holiday_001.jpg"), QStringLiteral("Holiday_002.jpg")}));
+        QTRY_COMPARE(window.lines().size(), 3);
+
+        MessageBoxAnswer undoAnswer;
+        window.infoList()->setFocus();
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+
+        // A series with gaps, as photos deleted from it leave it.
+        QVERIFY(QFile::rename(folder + QStringLiteral("\\a.jpg"), folder + QStringLiteral("\\Holiday_002.jpg")));
+        QVERIFY(QFile::rename(folder + QStringLiteral("\\b.jpg"), folder + QStringLiteral("\\Holiday_005.jpg")));
+        QTest::keyClick(window.extBox(), Qt::Key_G); // relists, as typing in the box does
+        QTest::keyClick(window.extBox(), Qt::Key_Backspace);
+        QTRY_COMPARE(window.lines(), (QStringList{QStringLiteral("Holiday_002.jpg"), QStringLiteral("Holiday_005.jpg")}));
+        MessageBoxAnswer renumberAnswer;
+        window.infoList()->setFocus();
+        QTest::keyClick(&form, Qt::Key_F2, Qt::ControlModifier);
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Holiday_001.jpg"), QStringLiteral("Holiday_002.jpg")}));
+    }
+
     void theLanguagePanelsSwitchTheTextsAndAreStored()
     {
         TForm1 form;
