@@ -14,7 +14,7 @@ namespace {
 const QString NumberingOrderValue = QStringLiteral("NumberingOrder");
 
 struct OrderChoice {
-    EntryOrder order;
+    EntryOrder order = EntryOrder::Folder;
     Text text;
 };
 constexpr OrderChoice OrderChoices[] = {

@@ -98,5 +98,5 @@ int main(int argc, char* argv[])
 
     TForm1 Form1(nullptr, nullptr, TForm1::StartupListing::OnceShown);
     Form1.show();
-    return application.exec();
+    return QApplication::exec();
 }

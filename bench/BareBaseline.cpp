@@ -100,7 +100,7 @@ void createEntries(const std::string& folder, int count, const std::string& stem
     std::iota(numbers.begin(), numbers.end(), 1);
     std::shuffle(numbers.begin(), numbers.end(), std::mt19937(20240601u + static_cast<unsigned>(count)));
     for (const int number : numbers) {
-        const std::string name = stem + std::to_string(number) + "." + ext;
+        const std::string name = stem + std::to_string(number).append(".").append(ext);
         const int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
             ::close(directory);
@@ -218,7 +218,7 @@ std::vector<std::string> sortedNames(int count, const std::string& stem, const s
     std::vector<std::string> names;
     names.reserve(static_cast<size_t>(count));
     for (int number = 1; number <= count; ++number)
-        names.push_back(stem + std::to_string(number) + "." + ext);
+        names.push_back(stem + std::to_string(number).append(".").append(ext));
     return sortedByNtfsKey(std::move(names));
 }
 

@@ -113,7 +113,7 @@ double secondsOf(const std::function<void()>& work)
 // Opens each file and reads its first 64 KB: the least a date order can cost.
 void bareLoop(int folderFd, const std::vector<std::string>& names)
 {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (const std::string& name : names) {
         const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
         check(fd >= 0, "cannot open a photo");
@@ -132,7 +132,7 @@ double dateOrderRatio(const QString& under, int count, int rounds)
 {
     QTemporaryDir folder(under + QStringLiteral("/varnex-date-order-XXXXXX"));
     check(folder.isValid(), "cannot make the folder");
-    writePhotos(folder.path(), cameraJpeg(48 * 1024), count, 96 * 1024);
+    writePhotos(folder.path(), cameraJpeg(std::size_t{48} * 1024), count, qsizetype{96} * 1024);
     const std::vector<std::string> names = namesIn(folder.path());
     const Folder handle = Folder::open(folder.path());
     bareLoop(fdOf(handle), names); // into the page cache

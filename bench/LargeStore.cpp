@@ -16,7 +16,7 @@ constexpr int OtherKeys = 120000;
 QByteArray largeStore()
 {
     QByteArray text = "Windows Registry Editor Version 5.00\r\n\r\n";
-    text.reserve(4 * 1024 * 1024);
+    text.reserve(qsizetype{4} * 1024 * 1024);
     for (int i = 0; i < OtherKeys; ++i)
         text += "[HKEY_CURRENT_USER\\Key" + QByteArray::number(i).rightJustified(6, '0') + "]\r\n";
     text += "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n"

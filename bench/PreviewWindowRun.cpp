@@ -83,7 +83,7 @@ Figures runChild(const std::string& mode, const std::string& folder, int count)
     check(spawned == 0, "cannot start the child");
     std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t got = 0; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(got));
     ::close(output[0]);
     int status = 0;

@@ -466,6 +466,7 @@ ChildFigures runChild(const std::string& configHome, ChildTask task)
     }
     environment.insert(environment.end(), task.environment.begin(), task.environment.end());
     std::vector<char*> environmentPointers;
+    environmentPointers.reserve(environment.size() + 1);
     for (std::string& entry : environment)
         environmentPointers.push_back(entry.data());
     environmentPointers.push_back(nullptr);

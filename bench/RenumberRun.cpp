@@ -65,7 +65,7 @@ RoundFigures runOne(const std::string& configHome, const std::string& under, int
         std::vector<std::string> expected = decoys;
         for (std::size_t i = 0; i < order.size(); ++i) {
             inodes.push_back(inodeOf(folder + "/" + order[i]));
-            const std::string target = "Holiday_" + bare::formatNumber(static_cast<int>(i + 1)) + ".jpg";
+            const std::string target = "Holiday_" + bare::formatNumber(static_cast<int>(i + 1)).append(".jpg");
             log.push_back(order[i] + "..." + target + " - Ok");
             expected.push_back(target);
         }
@@ -87,7 +87,7 @@ RoundFigures runOne(const std::string& configHome, const std::string& under, int
             throw std::runtime_error(task.mode + ": the folder does not hold the series and the decoys alone");
         for (std::size_t i = 0; i < order.size(); ++i) {
             const std::string target = "Holiday_" + bare::formatNumber(static_cast<int>(i + 1)) + ".jpg";
-            if (inodeOf(folder + "/" + target) != inodes[i])
+            if (inodeOf((folder + "/").append(target)) != inodes[i])
                 throw std::runtime_error(task.mode + ": " + target + " is not what " + order[i] + " was");
         }
         cleanUp();

@@ -58,6 +58,8 @@ double longestMs()
 
 } // namespace SystemCallClock
 
+// The linker's --wrap gives these their names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 int __real_renameat2(int, const char*, int, const char*, unsigned int);
 int __real_statx(int, const char*, int, unsigned int, struct statx*);
@@ -84,3 +86,4 @@ ssize_t __wrap_getdents64(int dir, void* buffer, size_t length)
     return timed([&] { return __real_getdents64(dir, buffer, length); });
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)

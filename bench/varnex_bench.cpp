@@ -311,6 +311,7 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
         for (const char* key : {"list_s", "rename_s", "floor_list_s", "floor_rename_s"}) {
             std::vector<double> values;
+            values.reserve(done.size());
             for (const RoundFigures& round : done)
                 values.push_back(round.at(key));
             perEntryUs[count][key] = median(values) * 1e6 / count;

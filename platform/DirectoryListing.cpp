@@ -53,6 +53,50 @@ int asciiTieOrder(QByteArrayView a, QByteArrayView b)
     return (byBytes > 0) - (byBytes < 0);
 }
 
+// The order of eight bytes of each name once upcased (zero when alike), or NotAscii when
+// one of them is beyond ASCII.
+int asciiWordOrder(std::uint64_t x, std::uint64_t y)
+{
+    if (((x | y) & EveryByte(0x80)) != 0)
+        return NotAscii;
+    if (x == y)
+        return 0;
+    const std::uint64_t upperX = asciiUpcasedWord(x);
+    const std::uint64_t upperY = asciiUpcasedWord(y);
+    if (upperX == upperY)
+        return 0;
+    const int shift = std::countr_zero(upperX ^ upperY) & ~7;
+    return ((upperX >> shift) & 0xFF) < ((upperY >> shift) & 0xFF) ? -1 : 1;
+}
+
+// The same for one byte of each.
+int asciiByteOrder(char x, char y)
+{
+    if (static_cast<unsigned char>(x) >= 0x80 || static_cast<unsigned char>(y) >= 0x80)
+        return NotAscii;
+    if (x == y)
+        return 0;
+    const char upperX = upcasedAscii(x);
+    const char upperY = upcasedAscii(y);
+    if (upperX == upperY)
+        return 0;
+    return upperX < upperY ? -1 : 1;
+}
+
+// asciiNtfsOrder below, eight bytes at a time where the shorter name has at least eight, the
+// last eight overlapping those before them, which are alike once upcased.
+int asciiNtfsOrderByWords(QByteArrayView a, QByteArrayView b, qsizetype shorter)
+{
+    for (qsizetype i = 0;; i += 8) {
+        const qsizetype at = std::min(i, shorter - 8);
+        const int order = asciiWordOrder(eightBytesAt(a.data() + at), eightBytesAt(b.data() + at));
+        if (order != 0)
+            return order;
+        if (at + 8 == shorter)
+            return asciiTieOrder(a, b);
+    }
+}
+
 // The NTFS order of two names (negative, zero or positive) told from their bytes while
 // those are ASCII, whose upcased units are the bytes themselves; NotAscii when a byte
 // beyond ASCII comes before the order is known, as its unit depends on the characters it
@@ -61,40 +105,13 @@ int asciiNtfsOrder(QByteArrayView a, QByteArrayView b)
 {
     const qsizetype shorter = std::min(a.size(), b.size());
     if constexpr (std::endian::native == std::endian::little) {
-        if (shorter >= 8) {
-            // Eight bytes at a time, the last eight overlapping those before them, which
-            // are alike once upcased.
-            for (qsizetype i = 0;; i += 8) {
-                const qsizetype at = std::min(i, shorter - 8);
-                const std::uint64_t x = eightBytesAt(a.data() + at);
-                const std::uint64_t y = eightBytesAt(b.data() + at);
-                if (((x | y) & EveryByte(0x80)) != 0)
-                    return NotAscii;
-                if (x != y) {
-                    const std::uint64_t upperX = asciiUpcasedWord(x);
-                    const std::uint64_t upperY = asciiUpcasedWord(y);
-                    if (upperX != upperY) {
-                        const int shift = std::countr_zero(upperX ^ upperY) & ~7;
-                        return ((upperX >> shift) & 0xFF) < ((upperY >> shift) & 0xFF) ? -1 : 1;
-                    }
-                }
-                if (at + 8 == shorter)
-                    break;
-            }
-            return asciiTieOrder(a, b);
-        }
+        if (shorter >= 8)
+            return asciiNtfsOrderByWords(a, b, shorter);
     }
     for (qsizetype i = 0; i < shorter; ++i) {
-        const char x = a[i];
-        const char y = b[i];
-        if (static_cast<unsigned char>(x) >= 0x80 || static_cast<unsigned char>(y) >= 0x80)
-            return NotAscii;
-        if (x != y) {
-            const char upperX = upcasedAscii(x);
-            const char upperY = upcasedAscii(y);
-            if (upperX != upperY)
-                return upperX < upperY ? -1 : 1;
-        }
+        const int order = asciiByteOrder(a[i], b[i]);
+        if (order != 0)
+            return order;
     }
     return asciiTieOrder(a, b);
 }

@@ -44,13 +44,11 @@ void keepQuiet(j_common_ptr)
 }
 
 struct Decompressor {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
 
     Decompressor()
     {
-        std::memset(&info, 0, sizeof info);
-        std::memset(&errors, 0, sizeof errors);
         info.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = failDecoding;
         errors.base.emit_message = onMessage;

@@ -162,21 +162,16 @@ std::uint64_t NtfsNameSorter::windowOf(const EntryNames::Span& name, std::size_t
     return window;
 }
 
-// Every key begins with the shared prefix, so the order is decided by what follows it: the
-// next eight units (four when some unit does not fit a byte), its window, decides it for
-// most names, and only names alike there are compared on the next units.
-//
-// The windows are sorted as 32-bit keys: in each byte of the windows only the values some
-// window holds there count, so each byte is given as many bits as its values need, ranked
-// in their order, and the key is the highest 32 bits of the bytes so packed. Names of a
-// series need far fewer than 64 bits, so equal keys mostly mean equal windows; names with
-// equal keys are sorted by their windows all the same.
-EntryNames NtfsNameSorter::takeSorted()
+// Until the gather in takeSorted, each item is a span whose offset holds the key and whose
+// length holds the name's place among the kept names; the gather turns each into the span
+// of its name, so the order needs no memory of its own.
+std::vector<EntryNames::Span> NtfsNameSorter::byPackedWindows() const
 {
     const std::size_t count = kept_.size();
+    std::vector<char16_t> key;
     std::array<std::array<std::uint32_t, 256>, 8> seen{};
     for (const EntryNames::Span& name : kept_) {
-        const std::uint64_t window = windowOf(name, sharedPrefix_, key_);
+        const std::uint64_t window = windowOf(name, sharedPrefix_, key);
         for (std::size_t byte = 0; byte < 8; ++byte)
             ++seen[byte][(window >> (8 * byte)) & 0xFF];
     }
@@ -193,21 +188,25 @@ EntryNames NtfsNameSorter::takeSorted()
         packedBits += width[byte];
     }
 
-    // Until the gather below, each item is a span whose offset holds the key and whose
-    // length holds the name's place among the kept names; the gather turns each into the
-    // span of its name, so the order needs no memory of its own.
     std::vector<EntryNames::Span> order;
     order.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t window = windowOf(kept_[i], sharedPrefix_, key_);
+        const std::uint64_t window = windowOf(kept_[i], sharedPrefix_, key);
         std::uint64_t packed = 0;
         for (std::size_t byte = 8; byte-- > 0;)
             packed = packed << width[byte] | rank[byte][(window >> (8 * byte)) & 0xFF];
         order.push_back({static_cast<std::uint32_t>(packedBits > 32 ? packed >> (packedBits - 32) : packed),
                          static_cast<std::uint32_t>(i)});
     }
-    sortByKey(order);
+    return order;
+}
 
+// The runs of equal keys in `order`, sorted by key, each by its names' windows and what
+// follows them.
+void NtfsNameSorter::sortAlikeKeys(std::vector<EntryNames::Span>& order) const
+{
+    const std::size_t count = order.size();
+    std::vector<char16_t> key;
     std::vector<SortItem> alike;
     std::vector<SortItem> spare;
     for (std::size_t run = 0; run < count;) {
@@ -217,15 +216,30 @@ EntryNames NtfsNameSorter::takeSorted()
         if (runEnd - run > 1) {
             alike.clear();
             for (std::size_t i = run; i < runEnd; ++i)
-                alike.push_back({windowOf(kept_[order[i].length], sharedPrefix_, key_), order[i].length});
+                alike.push_back({windowOf(kept_[order[i].length], sharedPrefix_, key), order[i].length});
             sortFrom(alike.begin(), alike.end(), sharedPrefix_, spare);
             for (std::size_t i = run; i < runEnd; ++i)
                 order[i].length = alike[i - run].name;
         }
         run = runEnd;
     }
-    std::vector<SortItem>().swap(alike);
-    std::vector<SortItem>().swap(spare);
+}
+
+// Every key begins with the shared prefix, so the order is decided by what follows it: the
+// next eight units (four when some unit does not fit a byte), its window, decides it for
+// most names, and only names alike there are compared on the next units.
+//
+// The windows are sorted as 32-bit keys: in each byte of the windows only the values some
+// window holds there count, so each byte is given as many bits as its values need, ranked
+// in their order, and the key is the highest 32 bits of the bytes so packed. Names of a
+// series need far fewer than 64 bits, so equal keys mostly mean equal windows; names with
+// equal keys are sorted by their windows all the same.
+EntryNames NtfsNameSorter::takeSorted()
+{
+    const std::size_t count = kept_.size();
+    std::vector<EntryNames::Span> order = byPackedWindows();
+    sortByKey(order);
+    sortAlikeKeys(order);
 
     std::vector<std::uint64_t> inodes;
     if (keepInodes_) {
@@ -279,41 +293,47 @@ void NtfsNameSorter::sortByBytes(Items begin, Items end) const
               [this](const SortItem& a, const SortItem& b) { return bytesOf(kept_[a.name]) < bytesOf(kept_[b.name]); });
 }
 
+// Items by their windows: a radix sort, a byte at a time from the lowest, skipping the
+// bytes in which all windows agree.
+void NtfsNameSorter::sortByWindows(Items begin, Items end, std::vector<SortItem>& spare)
+{
+    const auto count = static_cast<std::size_t>(end - begin);
+    if (spare.size() < count)
+        spare.resize(count);
+    std::array<std::array<std::uint32_t, 256>, 8> counts{};
+    for (auto item = begin; item != end; ++item) {
+        const std::uint64_t window = item->window;
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            ++counts[byte][(window >> (8 * byte)) & 0xFF];
+    }
+    SortItem* source = &*begin;
+    SortItem* target = spare.data();
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+        std::array<std::uint32_t, 256>& starts = counts[byte];
+        if (std::find(starts.begin(), starts.end(), count) != starts.end())
+            continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& slot : starts)
+            start += std::exchange(slot, start);
+        const unsigned shift = static_cast<unsigned>(8 * byte);
+        for (std::size_t i = 0; i < count; ++i)
+            target[starts[(source[i].window >> shift) & 0xFF]++] = source[i];
+        std::swap(source, target);
+    }
+    if (source != &*begin)
+        std::copy(source, source + count, begin);
+}
+
 // Items whose windows hold their keys' units from `from` on: by their windows (a radix sort,
 // a byte at a time from the lowest, skipping the bytes in which all windows agree, for any
 // but a few), then each run of equal windows by the units after them, or by the raw bytes
 // once the keys have ended there.
 void NtfsNameSorter::sortFrom(Items begin, Items end, std::size_t from, std::vector<SortItem>& spare) const
 {
-    const auto count = static_cast<std::size_t>(end - begin);
-    if (end - begin < RadixSortFrom) {
+    if (end - begin < RadixSortFrom)
         std::sort(begin, end, [](const SortItem& a, const SortItem& b) { return a.window < b.window; });
-    } else {
-        if (spare.size() < count)
-            spare.resize(count);
-        std::array<std::array<std::uint32_t, 256>, 8> counts{};
-        for (auto item = begin; item != end; ++item) {
-            const std::uint64_t window = item->window;
-            for (std::size_t byte = 0; byte < 8; ++byte)
-                ++counts[byte][(window >> (8 * byte)) & 0xFF];
-        }
-        SortItem* source = &*begin;
-        SortItem* target = spare.data();
-        for (std::size_t byte = 0; byte < 8; ++byte) {
-            std::array<std::uint32_t, 256>& starts = counts[byte];
-            if (std::find(starts.begin(), starts.end(), count) != starts.end())
-                continue;
-            std::uint32_t start = 0;
-            for (std::uint32_t& slot : starts)
-                start += std::exchange(slot, start);
-            const unsigned shift = static_cast<unsigned>(8 * byte);
-            for (std::size_t i = 0; i < count; ++i)
-                target[starts[(source[i].window >> shift) & 0xFF]++] = source[i];
-            std::swap(source, target);
-        }
-        if (source != &*begin)
-            std::copy(source, source + count, begin);
-    }
+    else
+        sortByWindows(begin, end, spare);
     const std::size_t windowUnits = wideUnits_ ? 4 : 8;
     const std::uint64_t lastUnit = wideUnits_ ? 0xFFFF : 0xFF;
     std::vector<char16_t> key;

@@ -49,7 +49,10 @@ private:
     void keepBytes(QByteArrayView name, std::uint64_t inode);
     void narrowSharedPrefix();
     std::uint64_t windowOf(const EntryNames::Span& name, std::size_t from, std::vector<char16_t>& key) const;
+    std::vector<EntryNames::Span> byPackedWindows() const;
+    void sortAlikeKeys(std::vector<EntryNames::Span>& order) const;
     void sortFrom(Items begin, Items end, std::size_t from, std::vector<SortItem>& spare) const;
+    static void sortByWindows(Items begin, Items end, std::vector<SortItem>& spare);
     void sortByBytes(Items begin, Items end) const;
     static void sortByKey(std::vector<EntryNames::Span>& items);
     QByteArrayView bytesOf(const EntryNames::Span& name) const

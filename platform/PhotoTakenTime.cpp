@@ -15,8 +15,8 @@ namespace {
 
 // Where JPEG and the common RAW formats keep their EXIF: a JPEG's APP1 segment is at most
 // 64 KB and comes first; a TIFF-based RAW may point further, and is read again at more.
-constexpr std::size_t FirstRead = 64 * 1024;
-constexpr std::size_t LongerRead = 4 * 1024 * 1024;
+constexpr std::size_t FirstRead = std::size_t{64} * 1024;
+constexpr std::size_t LongerRead = std::size_t{4} * 1024 * 1024;
 
 std::string tagText(const Exiv2::ExifData& exif, const char* key)
 {
@@ -68,8 +68,10 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
     const int offsetMinutes = digitsAt(offset, 4, 2);
     if (offset.size() >= 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':' && offsetHours >= 0
         && offsetMinutes >= 0) {
-        const std::int64_t ahead = (offsetHours * 3600 + offsetMinutes * 60) * (offset[0] == '-' ? -1 : 1);
-        seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - ahead;
+        const std::int64_t ahead = (std::int64_t{offsetHours} * 3600 + std::int64_t{offsetMinutes} * 60)
+                                   * (offset[0] == '-' ? -1 : 1);
+        seconds = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60
+                  + second - ahead;
     } else {
         // As the camera's clock showed it: the local time of this machine.
         std::tm wall{};

@@ -179,37 +179,56 @@ public:
         if (lines_.isEmpty() || trimmed(lines_[0]) != Header)
             return std::nullopt;
         for (index_ = 1; index_ < lines_.size(); ++index_) {
-            const QByteArrayView line = lines_[index_];
-            const QByteArrayView text = trimmed(line);
-            if (text.isEmpty() || text.front() == ';') {
-                Entry entry{std::nullopt, {line.toByteArray()}};
-                if (document.keys.isEmpty())
-                    document.preamble.append(entry.sourceLines.front());
-                else
-                    document.keys.last().entries.append(std::move(entry));
-            } else if (text.front() == '[') {
-                if (text.size() < 2 || text.back() != ']')
-                    return std::nullopt;
-                const QByteArrayView path = text.sliced(1, text.size() - 2);
-                if (!validKeyPath(path) || document.findKey(path))
-                    return std::nullopt;
-                document.keys.append(Key{path.toByteArray(), {}});
-                valueNames_.clear();
-            } else if (text.front() == '"' || text.front() == '@') {
-                if (document.keys.isEmpty())
-                    return std::nullopt;
-                std::optional<Entry> entry = parseValue(text);
-                if (!entry || !valueNames_.insert(foldedName(entry->value->name)).second)
-                    return std::nullopt;
-                document.keys.last().entries.append(std::move(*entry));
-            } else {
+            if (!readLine(document))
                 return std::nullopt;
-            }
         }
         return document;
     }
 
 private:
+    // The current line into `document`; false where the file is no store.
+    bool readLine(Document& document)
+    {
+        const QByteArrayView line = lines_[index_];
+        const QByteArrayView text = trimmed(line);
+        if (text.isEmpty() || text.front() == ';') {
+            Entry entry{std::nullopt, {line.toByteArray()}};
+            if (document.keys.isEmpty())
+                document.preamble.append(entry.sourceLines.front());
+            else
+                document.keys.last().entries.append(std::move(entry));
+            return true;
+        }
+        if (text.front() == '[')
+            return readKey(document, text);
+        if (text.front() == '"' || text.front() == '@')
+            return readValue(document, text);
+        return false;
+    }
+
+    bool readKey(Document& document, QByteArrayView text)
+    {
+        if (text.size() < 2 || text.back() != ']')
+            return false;
+        const QByteArrayView path = text.sliced(1, text.size() - 2);
+        if (!validKeyPath(path) || document.findKey(path))
+            return false;
+        document.keys.append(Key{path.toByteArray(), {}});
+        valueNames_.clear();
+        return true;
+    }
+
+    bool readValue(Document& document, QByteArrayView text)
+    {
+        if (document.keys.isEmpty())
+            return false;
+        std::optional<Entry> entry = parseValue(text);
+        if (!entry || !valueNames_.insert(foldedName(entry->value->name)).second)
+            return false;
+        document.keys.last().entries.append(std::move(*entry));
+        return true;
+    }
+
     // The value on the current line, and on the lines its hex list continues on.
     std::optional<Entry> parseValue(QByteArrayView text)
     {
@@ -225,55 +244,66 @@ private:
                 return std::nullopt;
             value.name = std::move(*name);
         }
-        QByteArrayView rest = trimmed(text.sliced(pos));
-        if (!rest.startsWith('='))
+        const QByteArrayView rest = trimmed(text.sliced(pos));
+        if (!rest.startsWith('=') || !parseData(trimmed(rest.sliced(1)), entry, value))
             return std::nullopt;
-        rest = trimmed(rest.sliced(1));
+        entry.value = std::move(value);
+        return entry;
+    }
 
+    // What follows the "=": a string, a dword or a hex list.
+    bool parseData(QByteArrayView rest, Entry& entry, Value& value)
+    {
         if (rest.startsWith('"')) {
             qsizetype end = 0;
             std::optional<QByteArray> data = parseQuoted(rest, end);
             if (!data || !trimmed(rest.sliced(end)).isEmpty())
-                return std::nullopt;
+                return false;
             value.type = RegSz;
-            value.data = std::move(*data) + '\0';
-        } else if (startsWithNoCase(rest, "dword:")) {
+            value.data = std::move(*data);
+            value.data += '\0';
+            return true;
+        }
+        if (startsWithNoCase(rest, "dword:")) {
             const std::optional<quint32> number = parseHexNumber(trimmed(rest.sliced(6)));
             if (!number)
-                return std::nullopt;
+                return false;
             value.type = RegDword;
             value.data = dwordData(*number);
-        } else if (startsWithNoCase(rest, "hex")) {
-            rest = rest.sliced(3);
-            value.type = RegBinary;
-            if (rest.startsWith('(')) {
-                const qsizetype close = rest.indexOf(')');
-                const std::optional<quint32> type = close < 0 ? std::nullopt
-                                                              : parseHexNumber(rest.sliced(1, close - 1));
-                if (!type)
-                    return std::nullopt;
-                value.type = *type;
-                rest = rest.sliced(close + 1);
-            }
-            if (!rest.startsWith(':'))
-                return std::nullopt;
-            QByteArray list = rest.sliced(1).toByteArray();
-            while (list.endsWith('\\')) {
-                list.chop(1);
-                if (++index_ >= lines_.size())
-                    return std::nullopt;
-                entry.sourceLines.append(lines_[index_].toByteArray());
-                list.append(trimmed(lines_[index_]));
-            }
-            std::optional<QByteArray> data = parseHexList(list);
-            if (!data)
-                return std::nullopt;
-            value.data = std::move(*data);
-        } else {
-            return std::nullopt;
+            return true;
         }
-        entry.value = std::move(value);
-        return entry;
+        if (startsWithNoCase(rest, "hex"))
+            return parseHexData(rest.sliced(3), entry, value);
+        return false;
+    }
+
+    // ":" or "(type):" and the list, continued on the next line while a line ends in a backslash.
+    bool parseHexData(QByteArrayView rest, Entry& entry, Value& value)
+    {
+        value.type = RegBinary;
+        if (rest.startsWith('(')) {
+            const qsizetype close = rest.indexOf(')');
+            const std::optional<quint32> type = close < 0 ? std::nullopt : parseHexNumber(rest.sliced(1, close - 1));
+            if (!type)
+                return false;
+            value.type = *type;
+            rest = rest.sliced(close + 1);
+        }
+        if (!rest.startsWith(':'))
+            return false;
+        QByteArray list = rest.sliced(1).toByteArray();
+        while (list.endsWith('\\')) {
+            list.chop(1);
+            if (++index_ >= lines_.size())
+                return false;
+            entry.sourceLines.append(lines_[index_].toByteArray());
+            list.append(trimmed(lines_[index_]));
+        }
+        std::optional<QByteArray> data = parseHexList(list);
+        if (!data)
+            return false;
+        value.data = std::move(*data);
+        return true;
     }
 
     QList<QByteArrayView> lines_;

@@ -25,7 +25,7 @@ enum ValueType : quint32 {
 };
 
 // A store file larger than this is refused as unreadable: the program's own is tiny.
-inline constexpr qsizetype MaxFileSize = 4 * 1024 * 1024;
+inline constexpr qsizetype MaxFileSize = qsizetype{4} * 1024 * 1024;
 
 struct Value {
     QByteArray name; // empty for the key's default value ("@")

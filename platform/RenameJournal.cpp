@@ -248,6 +248,45 @@ void onTheFoldersDeviceOfNow(std::vector<JournalStep>& steps, quint64 then, quin
     }
 }
 
+// Each reads the rest of one record into the steps in flight: false where it is torn, and
+// nothing after it is read.
+bool readBegin(Reader& r, quint64 id, std::vector<JournalStep>& steps)
+{
+    JournalStep step;
+    step.id = id;
+    const quint8 stepKind = r.u8();
+    step.entry = r.proof();
+    step.from = r.name();
+    step.to = r.name();
+    step.via = r.name();
+    if (!r.ok() || !r.atEnd() || !knownKind(stepKind))
+        return false;
+    step.kind = JournalStep::Kind(stepKind);
+    if (namesArePlain(step) && id != 0)
+        steps.push_back(std::move(step));
+    return true;
+}
+
+bool readPlaceholder(Reader& r, quint64 id, std::vector<JournalStep>& steps)
+{
+    const EntryProof placeholder = r.proof();
+    if (!r.ok() || !r.atEnd())
+        return false;
+    for (JournalStep& step : steps)
+        if (step.id == id && step.kind == JournalStep::Kind::PlaceholderMove)
+            step.placeholder = placeholder;
+    return true;
+}
+
+bool readEnd(const Reader& r, quint64 id, std::vector<JournalStep>& steps)
+{
+    if (!r.ok() || !r.atEnd())
+        return false;
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [id](const JournalStep& s) { return s.id == id; }),
+                steps.end());
+    return true;
+}
+
 std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
 {
     std::vector<JournalStep> steps;
@@ -255,34 +294,15 @@ std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
         Reader r(records[n]);
         const quint8 kind = r.u8();
         const quint64 id = r.u64();
-        if (kind == quint8(RecordKind::Begin)) {
-            JournalStep step;
-            step.id = id;
-            const quint8 stepKind = r.u8();
-            step.entry = r.proof();
-            step.from = r.name();
-            step.to = r.name();
-            step.via = r.name();
-            if (!r.ok() || !r.atEnd() || !knownKind(stepKind))
-                break;
-            step.kind = JournalStep::Kind(stepKind);
-            if (namesArePlain(step) && id != 0)
-                steps.push_back(std::move(step));
-        } else if (kind == quint8(RecordKind::Placeholder)) {
-            const EntryProof placeholder = r.proof();
-            if (!r.ok() || !r.atEnd())
-                break;
-            for (JournalStep& step : steps)
-                if (step.id == id && step.kind == JournalStep::Kind::PlaceholderMove)
-                    step.placeholder = placeholder;
-        } else if (kind == quint8(RecordKind::End)) {
-            if (!r.ok() || !r.atEnd())
-                break;
-            steps.erase(std::remove_if(steps.begin(), steps.end(), [id](const JournalStep& s) { return s.id == id; }),
-                        steps.end());
-        } else {
+        bool read = false;
+        if (kind == quint8(RecordKind::Begin))
+            read = readBegin(r, id, steps);
+        else if (kind == quint8(RecordKind::Placeholder))
+            read = readPlaceholder(r, id, steps);
+        else if (kind == quint8(RecordKind::End))
+            read = readEnd(r, id, steps);
+        if (!read)
             break;
-        }
     }
     return steps;
 }
@@ -300,13 +320,12 @@ RenameJournal::RenameJournal(const FolderRunLock& lock, const Folder& open, cons
     // read by a run that does not wait for this one. The birth time tells this folder from an
     // earlier one that had its inode number, whose journal says nothing about this one.
     const std::optional<EntryIdentity> folder = directoryIdentity(open);
-    if (!folder || folder->device != lock.folderDevice() || folder->inode != lock.folderInode()) {
-        locked_ = false;
-    } else if (path_.isEmpty()) {
-        locked_ = false; // no state folder: the caller words that
-    } else {
+    const bool ownLock = folder && folder->device == lock.folderDevice() && folder->inode == lock.folderInode();
+    // Without a state folder there is no journal either: the caller words that.
+    if (ownLock && !path_.isEmpty())
         folder_ = *folder;
-    }
+    else
+        locked_ = false;
 }
 
 RenameJournal::~RenameJournal()

@@ -169,7 +169,7 @@ bool showsAsItsBytes(QByteArrayView name)
         const auto hasZeroByte = [](std::uint64_t bytes) { return (bytes - everyByte) & ~bytes & (everyByte * 0x80); };
         for (qsizetype i = 0;; i += 8) {
             const qsizetype at = std::min(i, name.size() - 8);
-            std::uint64_t bytes;
+            std::uint64_t bytes = 0;
             std::memcpy(&bytes, name.data() + at, sizeof bytes);
             const std::uint64_t high = bytes & (everyByte * 0x80);
             const std::uint64_t belowSpace = (bytes - everyByte * 0x20) & ~bytes & (everyByte * 0x80);

@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
         std::fputs("usage: store_writer <tag> <seconds>\n", stderr);
         return 2;
     }
-    const QString tag = args.at(1);
+    const QString& tag = args.at(1);
     const qint64 runFor = args.at(2).toLongLong() * 1000;
 
     ScriptedDialogs dialogs;

@@ -461,7 +461,7 @@ QByteArray plainTiff()
         word(static_cast<quint16>(value >> 16));
     };
     dword(8 + side * side);
-    tiff.append(QByteArray(side * side, char(0x80)));
+    tiff.append(QByteArray(qsizetype{side} * side, char(0x80)));
     const quint16 entries[][4] = {{256, 3, 1, side}, {257, 3, 1, side}, {258, 3, 1, 8},    {259, 3, 1, 1},
                                   {262, 3, 1, 1},    {273, 4, 1, 8},    {278, 3, 1, side}, {279, 4, 1, side * side}};
     word(static_cast<quint16>(std::size(entries)));
@@ -480,9 +480,9 @@ void CameraTest::aTiffBasedRawIsDatedToo()
     Session s;
     s.env.createFile("b.tif", plainTiff());
     s.env.createFile("a.tif", plainTiff());
-    s.runExiftool({u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 11:00:00"_s, s.env.path(u"a.tif"_s),
-                   u"-execute"_s, u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
-                   s.env.path(u"b.tif"_s), u"-execute"_s});
+    Session::runExiftool({u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 11:00:00"_s, s.env.path(u"a.tif"_s),
+                          u"-execute"_s, u"-overwrite_original"_s, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
+                          s.env.path(u"b.tif"_s), u"-execute"_s});
     s.setModified("a.tif", u"2020-01-01 00:00:00"_s);
     s.setModified("b.tif", u"2021-01-01 00:00:00"_s);
     s.openForRename("tif", "_");

@@ -972,7 +972,7 @@ QList<QByteArray> recover(const ScratchFolder& folder)
 
 // A frame of the journal as the program writes it (length, payload, eight bytes of its
 // SHA-256), so that a test can hand it a well-formed record saying something hostile.
-QByteArray reframed(QByteArray file, qsizetype frameStart, const QByteArray& from, const QByteArray& to)
+QByteArray reframed(const QByteArray& file, qsizetype frameStart, const QByteArray& from, const QByteArray& to)
 {
     const quint32 size = qFromLittleEndian<quint32>(file.constData() + frameStart + 4);
     QByteArray payload = file.mid(frameStart + 8, size);

@@ -129,7 +129,8 @@ void InfoListTest::listTooltipShowsTheWholeLineAsPlainText()
         if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
             tip = qobject_cast<QLabel*>(widget);
     }
-    QVERIFY(tip);
+    if (!tip)
+        QFAIL("no tooltip label is shown");
     qreal idealWidth = 0;
     int lines = 0;
     QCOMPARE(shownText(tip, &idealWidth, &lines), shown);

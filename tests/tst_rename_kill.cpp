@@ -180,7 +180,7 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
     bool stopped = false;
     const auto take = [&] {
         pending += child.readAllStandardOutput();
-        qsizetype end;
+        qsizetype end = 0;
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);

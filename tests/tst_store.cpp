@@ -478,7 +478,8 @@ void StoreTest::unusableStoreIsKeptByteForByte_data()
     QTest::newRow("duplicate section") << header + key + key << true;
     QTest::newRow("deletion of a value") << header + key + "\"Ext\"=-\r\n" << true;
     QTest::newRow("deletion of a key") << header + "[-HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex]\r\n" << true;
-    QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(3 * 1024 * 1024, 'a') + "\r\n" << true;
+    QTest::newRow("enormous line") << header + key + "\"Dir\"=\"" + QByteArray(qsizetype{3} * 1024 * 1024, 'a') + "\r\n"
+                                   << true;
     QTest::newRow("larger than the store may be")
         << header + key + "\"Dir\"=\"" + QByteArray(RegFile::MaxFileSize, 'a') + "\"\r\n"
         << false;

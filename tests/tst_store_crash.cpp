@@ -19,14 +19,14 @@ namespace {
 
 const QByteArray ProgramKey = "HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Varnex";
 const QByteArray PaddingKey = "HKEY_CURRENT_USER\\SOFTWARE\\Corvale\\Padding";
-const QByteArray PaddingComment = ';' + QByteArray(1024 * 1024, 'p');
+const QByteArray PaddingComment = ';' + QByteArray(qsizetype{1024} * 1024, 'p');
 
 // A store whose every save rewrites a megabyte, most of it a comment that costs little to
 // read, so that kills land inside the writing rather than the reading.
 RegFile::Document paddedStore()
 {
     RegFile::Document document;
-    QByteArray blob(16 * 1024, Qt::Uninitialized);
+    QByteArray blob(qsizetype{16} * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < blob.size(); ++i)
         blob[i] = char(i * 7 + i / 251);
     RegFile::Key& padding = document.addKey(PaddingKey);

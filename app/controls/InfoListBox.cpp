@@ -337,35 +337,36 @@ void InfoListBox::keyPressEvent(QKeyEvent* event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    const int rows = linesPerColumn();
-    int target = current_;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        target = current_ - 1;
-        break;
-    case Qt::Key_Down:
-        target = current_ + 1;
-        break;
-    // The list shows one column at a time, so a page is a column.
-    case Qt::Key_Left:
-    case Qt::Key_PageUp:
-        target = current_ - rows;
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        target = current_ < 0 ? 0 : current_ + rows;
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = count() - 1;
-        break;
-    default:
+    const std::optional<int> target = lineAfterKey(event->key());
+    if (!target) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    setCurrent(std::clamp(target, 0, count() - 1));
+    setCurrent(std::clamp(*target, 0, count() - 1));
+}
+
+std::optional<int> InfoListBox::lineAfterKey(int key) const
+{
+    const int rows = linesPerColumn();
+    switch (key) {
+    case Qt::Key_Up:
+        return current_ - 1;
+    case Qt::Key_Down:
+        return current_ + 1;
+    // The list shows one column at a time, so a page is a column.
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        return current_ - rows;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        return current_ < 0 ? 0 : current_ + rows;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return count() - 1;
+    default:
+        return std::nullopt;
+    }
 }
 
 void InfoListBox::contextMenuEvent(QContextMenuEvent* event)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -83,6 +84,8 @@ private:
     void setCurrent(int index);
     void showNewestLine();
     QPoint keyboardMenuPosition() const;
+    // The line a navigation key moves to (before clamping to the list), or none for another key.
+    std::optional<int> lineAfterKey(int key) const;
     int rowsFor(int height) const;
     int visibleEnd() const;
 

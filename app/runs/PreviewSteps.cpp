@@ -2,9 +2,7 @@
 
 #include "app/texts/Texts.h"
 #include "app/runs/OrderedListing.h"
-#include "app/runs/RunHost.h"
 #include "platform/FolderNameRules.h"
-#include "platform/ShownNames.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -26,11 +24,10 @@ static_assert(InterfaceLanguages.size() <= 1 << (8 - OutcomeBits), "every langua
 
 } // namespace
 
-// The preview's lines, made when the list shows them from what each entry's step found:
-// its name (kept by a listing, this preview's own or the window's), whether it would be
-// renamed, skipped or perhaps skipped, and the language the line was written in; its new
-// name is its position's, with the member of the mask its old name ends in. A byte per entry.
-class PreviewSteps::Lines final : public LineSource {
+// The preview's lines, each drawn from its entry's name (kept by a listing, this preview's
+// own or the window's) and its position's new name, with the member of the mask its old
+// name ends in.
+class PreviewSteps::Lines final : public PreviewLines {
 public:
     Lines(std::shared_ptr<const ListedNames> names, const QString& commonName, const QString& separator,
           const QString& ext)
@@ -45,20 +42,13 @@ public:
     }
     // The names stepped through, where they are put in order after being read.
     void useNames(std::shared_ptr<const ListedNames> names) { names_ = std::move(names); }
-    void reserve(std::size_t count) { outcomes_.reserve(count); }
-    void add(InterfaceLanguage language, const PlannedStep& planned)
-    {
-        outcomes_.push_back(packedPreviewOutcome(language, planned));
-    }
-    QString line(std::size_t index) const override
-    {
-        if (index >= outcomes_.size())
-            return QString();
-        const QByteArrayView oldName = names_->name(index);
-        return previewLine(outcomes_[index], shownName(oldName), shownName(seriesOf(oldName).nameOf(static_cast<int>(index + 1))));
-    }
 
 private:
+    QByteArrayView oldName(std::size_t index) const override { return names_->name(index); }
+    QByteArray newName(std::size_t index, QByteArrayView oldName) const override
+    {
+        return seriesOf(oldName).nameOf(static_cast<int>(index + 1));
+    }
     const NumberedNames& seriesOf(QByteArrayView oldName) const
     {
         if (series_.size() == 1)
@@ -71,13 +61,12 @@ private:
     ExtensionMembers members_;
     std::vector<QString> extensions_;
     std::vector<NumberedNames> series_;
-    std::vector<std::uint8_t> outcomes_;
 };
 
 PreviewSteps::PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                            const QString& separatorInUse, const QString& ext,
                            std::shared_ptr<const ListedNames> listedNames, EntryOrder order)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
+    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
@@ -97,6 +86,11 @@ PreviewSteps::~PreviewSteps() = default;
 std::shared_ptr<const LineSource> PreviewSteps::lines() const
 {
     return lines_;
+}
+
+PreviewLines* PreviewSteps::drawnLines() const
+{
+    return lines_.get();
 }
 
 void PreviewSteps::abandon()
@@ -125,25 +119,8 @@ bool PreviewSteps::prepareMore()
         ownNames_.reset();
         return true;
     }
-    if (listing_ && reading_) {
-        if (listing_->readRun())
-            return true;
-        reading_ = false;
-        if (order_ != EntryOrder::Folder) {
-            ordering_ = std::make_unique<OrderedListing>(*listing_, folder_.another(), order_);
-            return true;
-        }
-        total_ = listing_->namesRead();
-        std::vector<QByteArrayView> existing;
-        for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
-            const EntryNames& names = listing_->runRead(run);
-            for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
-                existing.push_back(names[i]);
-        }
-        plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_, existing), total_);
-        lines_->reserve(total_);
-        return true;
-    }
+    if (listing_ && reading_)
+        return readMore();
     if (listing_) {
         if (runsPlanned_ >= listing_->runsRead())
             return false;
@@ -151,8 +128,40 @@ bool PreviewSteps::prepareMore()
             plan_->hold(name);
         return true;
     }
-    // The window's listing, proven to be what a read now would give: planned from its names a
-    // run's worth at a time.
+    return planListed();
+}
+
+// The preview's own read of the folder, a run at a time; once read, the names are put in
+// order, or planned as they came.
+bool PreviewSteps::readMore()
+{
+    if (listing_->readRun())
+        return true;
+    reading_ = false;
+    if (order_ != EntryOrder::Folder)
+        ordering_ = std::make_unique<OrderedListing>(*listing_, folder_.another(), order_);
+    else
+        planOwnRead();
+    return true;
+}
+
+void PreviewSteps::planOwnRead()
+{
+    total_ = listing_->namesRead();
+    std::vector<QByteArrayView> existing;
+    for (std::size_t run = 0; run < listing_->runsRead() && existing.size() < NamesToTellCaseBy; ++run) {
+        const EntryNames& names = listing_->runRead(run);
+        for (std::size_t i = 0; i < names.size() && existing.size() < NamesToTellCaseBy; ++i)
+            existing.push_back(names[i]);
+    }
+    plan_.emplace(commonName_, separator_, ext_, folderNameRules(folder_, existing), total_);
+    lines_->reserve(total_);
+}
+
+// The window's listing, proven to be what a read now would give: planned from its names a
+// run's worth at a time.
+bool PreviewSteps::planListed()
+{
     if (!plan_) {
         total_ = listed_->size();
         std::vector<QByteArrayView> existing;
@@ -186,22 +195,6 @@ PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
         name = listed_->name(i);
     }
     return {name, plan_->next(name)};
-}
-
-StepOutcome PreviewSteps::step(qsizetype index, bool)
-{
-    const PreviewedStep entry = previewed(index);
-    if (entry.planned.newBytes.isNull())
-        return {};
-    if (entry.planned.renames && entry.planned.mayFail)
-        ++maySkip_;
-    lines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned);
-    return {entry.planned.renames && !entry.planned.mayFail, QString()};
-}
-
-QString PreviewSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
-{
-    return previewSummaryLine(language, renamed, skipped, maySkip_);
 }
 
 QString previewLine(InterfaceLanguage language, const QString& shownOldName, const QString& shownNewName, bool renames)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/runs/ListedNames.h"
-#include "app/runs/RunSteps.h"
+#include "app/runs/PreviewStepsBase.h"
 #include "app/runs/SeriesPlan.h"
 #include "app/texts/InterfaceLanguage.h"
 #include "platform/DirectoryListing.h"
@@ -21,11 +21,10 @@ class OrderedListing;
 // reads it, and nothing beyond what a listing of the same folder holds is kept but a
 // counter per entry and, for the lines the list draws, a place and an outcome per entry.
 // Nothing in the folder changes.
-class PreviewSteps : public PreviewingSteps {
+class PreviewSteps : public PreviewStepsBase {
 public:
     // `folder` is the handle the checks passed; as with the rename, nothing is collected
-    // when `folderPath` no longer names it. `separatorInUse` is empty while the switch is
-    // off; `ext` has its ASCII capitals lowered.
+    // when `folderPath` no longer names it.
     // `listedNames`, where given, are the window's listing of this folder and extension,
     // proven to be what reading it now would give: the preview reads them, not the folder.
     // They come in `order`, and so do the names the preview reads from the folder itself.
@@ -33,11 +32,7 @@ public:
                  const QString& ext, std::shared_ptr<const ListedNames> listedNames = nullptr,
                  EntryOrder order = EntryOrder::Folder);
     ~PreviewSteps() override;
-    PreviewSteps(const PreviewSteps&) = delete;
-    PreviewSteps& operator=(const PreviewSteps&) = delete;
 
-    // Each line is in the language the host speaks when the line is written.
-    void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
     void abandon() override;
     // The entries' old names, in order: the window's listing's where given, else this
@@ -45,19 +40,16 @@ public:
     std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
     qsizetype count() const override { return static_cast<qsizetype>(total_); }
     std::shared_ptr<const LineSource> lines() const override;
-    // The entries come in order, one per call.
-    StepOutcome step(qsizetype index, bool live) override;
     PreviewedStep previewed(qsizetype index) override;
-    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     // The entries of the extension, as a listing counts them.
     qint64 owedCount() override { return static_cast<qint64>(total_); }
 
 private:
-    Folder folder_;
-    QString commonName_;
-    QString separator_;
-    QString ext_;
-    const RunHost* host_ = nullptr;
+    PreviewLines* drawnLines() const override;
+    bool readMore();
+    void planOwnRead();
+    bool planListed();
+
     std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
     std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out
     std::shared_ptr<const ListedNames> listed_;     // the names stepped through: those, or the window's
@@ -70,7 +62,6 @@ private:
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
-    qint32 maySkip_ = 0; // lines that say "may skip"
 };
 
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or

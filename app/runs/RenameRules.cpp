@@ -9,7 +9,7 @@
 
 QString FormatFileNumber(int n)
 {
-    const QString digits = QString::number(n);
+    QString digits = QString::number(n);
     if (n < 10)
         return QStringLiteral("00") + digits;
     if (n < 100)

@@ -1,47 +1,36 @@
 #include "app/runs/RenumberPreviewSteps.h"
 
 #include "app/runs/SeriesFirst.h"
-#include "app/runs/PreviewSteps.h"
-#include "app/runs/RunHost.h"
-#include "platform/ShownNames.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// The preview's lines, made when the list shows them from the collected names and what
-// each entry's step found: whether it would take its series name, would be skipped or
-// perhaps skipped or is already in place, and the language the line was written in.
-class RenumberPreviewSteps::Lines final : public LineSource {
+// The preview's lines, each drawn from its collected name and its position's series name.
+class RenumberPreviewSteps::Lines final : public PreviewLines {
 public:
     Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
           const QString& ext)
         : names_(std::move(names)), series_(commonName, separator, ext)
     {
-        outcomes_.reserve(names_->size());
-    }
-    void add(InterfaceLanguage language, const PlannedStep& planned, bool inPlace)
-    {
-        outcomes_.push_back(packedPreviewOutcome(language, planned, inPlace));
-    }
-    QString line(std::size_t index) const override
-    {
-        if (index >= outcomes_.size())
-            return QString();
-        const QByteArray newName = series_.nameOf(static_cast<int>(index + 1));
-        return previewLine(outcomes_[index], shownName((*names_)[index]), shownName(newName));
+        reserve(names_->size());
     }
 
 private:
+    QByteArrayView oldName(std::size_t index) const override { return (*names_)[index]; }
+    QByteArray newName(std::size_t index, QByteArrayView) const override
+    {
+        return series_.nameOf(static_cast<int>(index + 1));
+    }
+
     std::shared_ptr<const EntryNames> names_;
     NumberedNames series_;
-    std::vector<std::uint8_t> outcomes_;
 };
 
 RenumberPreviewSteps::RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                                            const QString& separatorInUse, const QString& ext, EntryOrder order)
-    : folder_(std::move(folder)), commonName_(commonName), separator_(separatorInUse), ext_(ext), order_(order)
+    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
         listing_ = std::make_unique<MatchingEntryListing>(folder_, ext_);
@@ -138,6 +127,11 @@ std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const
     return lines_;
 }
 
+PreviewLines* RenumberPreviewSteps::drawnLines() const
+{
+    return lines_.get();
+}
+
 // The plan knows the names; what the file system refuses besides comes on top: nothing on a
 // read-only mount, never a mount point, and, since the members trade names, every member
 // perhaps not where one may be refused.
@@ -156,19 +150,7 @@ PreviewingSteps::PreviewedStep RenumberPreviewSteps::previewed(qsizetype index)
     return {oldName, planned};
 }
 
-StepOutcome RenumberPreviewSteps::step(qsizetype index, bool)
+bool RenumberPreviewSteps::staysInPlace(const PreviewedStep& entry) const
 {
-    const PreviewedStep entry = previewed(index);
-    const bool inPlace = !entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes);
-    if (inPlace)
-        ++inPlace_;
-    else if (entry.planned.renames && entry.planned.mayFail)
-        ++maySkip_;
-    lines_->add(host_ ? host_->language() : InterfaceLanguage::English, entry.planned, inPlace);
-    return {entry.planned.renames && !entry.planned.mayFail, QString()};
-}
-
-QString RenumberPreviewSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const
-{
-    return previewSummaryLine(language, renamed, skipped, maySkip_, inPlace_);
+    return !entry.planned.renames && keepsItsName(entry.oldName, entry.planned.newBytes);
 }

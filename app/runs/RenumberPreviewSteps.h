@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/runs/PreviewStepsBase.h"
 #include "app/runs/RenumberPlan.h"
-#include "app/runs/RunSteps.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryOrder.h"
 #include "platform/Folder.h"
@@ -14,34 +14,26 @@
 // the rename's order, each with the series name of its position and whether it would take
 // it, then the counts, in the preview's words. The folder is read a run at a time, as a
 // listing reads it; nothing in the folder changes.
-class RenumberPreviewSteps : public PreviewingSteps {
+class RenumberPreviewSteps : public PreviewStepsBase {
 public:
-    // As PreviewSteps: `separatorInUse` is empty while the switch is off, `ext` lowered.
-    // The entries come in `order`, the series' members first.
+    // As PreviewSteps. The entries come in `order`, the series' members first.
     RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                          const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder);
     ~RenumberPreviewSteps() override;
-    RenumberPreviewSteps(const RenumberPreviewSteps&) = delete;
-    RenumberPreviewSteps& operator=(const RenumberPreviewSteps&) = delete;
 
-    void prepare(RunHost& host) override { host_ = &host; }
     bool prepareMore() override;
     void abandon() override;
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
     std::shared_ptr<const LineSource> lines() const override;
-    StepOutcome step(qsizetype index, bool live) override;
     PreviewedStep previewed(qsizetype index) override;
-    QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     qint64 owedCount() override { return count(); }
 
 private:
+    PreviewLines* drawnLines() const override;
+    // An entry already under its series name is "In place", not skipped.
+    bool staysInPlace(const PreviewedStep& entry) const override;
     void planCollected();
 
-    Folder folder_;
-    QString commonName_;
-    QString separator_;
-    QString ext_;
-    const RunHost* host_ = nullptr;
     std::unique_ptr<MatchingEntryListing> listing_;
     EntryOrder order_;
     // The names read, in one buffer in the folder's order, while their keys are made a few
@@ -53,8 +45,6 @@ private:
     std::optional<RenumberPlan> plan_;
     FolderNameRules rules_;
     bool holdsAMountPoint_ = false;
-    qint32 inPlace_ = 0; // lines that say "In place"
-    qint32 maySkip_ = 0; // lines that say "may skip"
     class Lines;
     std::shared_ptr<Lines> lines_;
 };

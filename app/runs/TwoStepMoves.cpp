@@ -20,6 +20,79 @@ QByteArray caseFolded(QByteArrayView name)
     return text.toCaseFolded().toUtf8();
 }
 
+// Where a plan is given a pause: called after every MembersBetweenPauses members.
+void breathe(const std::function<void()>& pause, std::size_t done)
+{
+    if (pause && done % MembersBetweenPauses == MembersBetweenPauses - 1)
+        pause();
+}
+
+QByteArray nameKey(const NameFold& fold, const QByteArray& name)
+{
+    return fold ? fold(name) : name;
+}
+
+std::uint32_t keyHash(const QByteArray& key)
+{
+    return static_cast<std::uint32_t>(qHash(key));
+}
+
+// A member by a hash of its own name's key, eight bytes a member rather than a node and a
+// key each; equal hashes are told apart by the keys themselves.
+struct HashedMember {
+    std::uint32_t hash;
+    std::uint32_t member;
+    bool operator<(const HashedMember& other) const
+    {
+        return hash != other.hash ? hash < other.hash : member < other.member;
+    }
+};
+
+// Sorted a block at a time and merged a pair at a time, with a pause after each, so that
+// a large plan never holds the window up for the whole sort.
+std::vector<HashedMember> membersByHash(std::size_t count, const MemberNames& from, const NameFold& fold,
+                                        const std::function<void()>& pause)
+{
+    std::vector<HashedMember> byHash;
+    byHash.reserve(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        byHash.push_back({keyHash(nameKey(fold, from(j))), static_cast<std::uint32_t>(j)});
+        breathe(pause, j);
+    }
+    for (std::size_t block = 0; block < count; block += MembersBetweenPauses) {
+        std::sort(byHash.begin() + block, byHash.begin() + std::min(count, block + MembersBetweenPauses));
+        if (pause)
+            pause();
+    }
+    for (std::size_t width = MembersBetweenPauses; width < count; width *= 2) {
+        for (std::size_t left = 0; left + width < count; left += 2 * width) {
+            std::inplace_merge(byHash.begin() + left, byHash.begin() + left + width,
+                               byHash.begin() + std::min(count, left + 2 * width));
+            if (pause)
+                pause();
+        }
+    }
+    return byHash;
+}
+
+// The member whose own name is `target` as the folder compares names (the last such, as
+// names are unique there), or None.
+std::size_t memberNamed(const std::vector<HashedMember>& byHash, const MemberNames& from, const NameFold& fold,
+                        const QByteArray& target)
+{
+    const QByteArray targetKey = nameKey(fold, target);
+    const std::uint32_t hash = keyHash(targetKey);
+    auto candidate = std::upper_bound(byHash.begin(), byHash.end(), HashedMember{hash, UINT32_MAX});
+    while (candidate != byHash.begin()) {
+        --candidate;
+        if (candidate->hash != hash)
+            break;
+        if (nameKey(fold, from(candidate->member)) == targetKey)
+            return static_cast<std::size_t>(candidate->member);
+    }
+    return TwoStepMovePlan::None;
+}
+
 } // namespace
 
 NameFold folderNameFold(const FolderNameRules& rules)
@@ -42,61 +115,9 @@ TwoStepMovePlan::TwoStepMovePlan(std::size_t count, const MemberNames& from, con
     : members_(count)
 {
     Q_ASSERT(count < NoHolder);
-    const auto breathe = [&pause](std::size_t done) {
-        if (pause && done % MembersBetweenPauses == MembersBetweenPauses - 1)
-            pause();
-    };
-    const auto key = [&fold](const QByteArray& name) { return fold ? fold(name) : name; };
-    // The members by a hash of their own names' keys, eight bytes a member rather than a
-    // node and a key each; equal hashes are told apart by the keys themselves.
-    struct Hashed {
-        std::uint32_t hash;
-        std::uint32_t member;
-        bool operator<(const Hashed& other) const
-        {
-            return hash != other.hash ? hash < other.hash : member < other.member;
-        }
-    };
-    const auto hashOf = [](const QByteArray& key) { return static_cast<std::uint32_t>(qHash(key)); };
-    std::vector<Hashed> byHash;
-    byHash.reserve(count);
-    for (std::size_t j = 0; j < count; ++j) {
-        byHash.push_back({hashOf(key(from(j))), static_cast<std::uint32_t>(j)});
-        breathe(j);
-    }
-    // Sorted a block at a time and merged a pair at a time, with a pause after each, so that
-    // a large plan never holds the window up for the whole sort.
-    for (std::size_t block = 0; block < count; block += MembersBetweenPauses) {
-        std::sort(byHash.begin() + block, byHash.begin() + std::min(count, block + MembersBetweenPauses));
-        if (pause)
-            pause();
-    }
-    for (std::size_t width = MembersBetweenPauses; width < count; width *= 2) {
-        for (std::size_t left = 0; left + width < count; left += 2 * width) {
-            std::inplace_merge(byHash.begin() + left, byHash.begin() + left + width,
-                               byHash.begin() + std::min(count, left + 2 * width));
-            if (pause)
-                pause();
-        }
-    }
-    // The member whose own name is `target` as the folder compares names (the last such, as
-    // names are unique there), or None.
-    const auto memberNamed = [&](const QByteArray& target) {
-        const QByteArray targetKey = key(target);
-        const std::uint32_t hash = hashOf(targetKey);
-        auto candidate = std::upper_bound(byHash.begin(), byHash.end(), Hashed{hash, NoHolder});
-        while (candidate != byHash.begin()) {
-            --candidate;
-            if (candidate->hash != hash)
-                break;
-            if (key(from(candidate->member)) == targetKey)
-                return static_cast<std::size_t>(candidate->member);
-        }
-        return None;
-    };
-
+    const std::vector<HashedMember> byHash = membersByHash(count, from, fold, pause);
     for (std::size_t i = 0; i < count; ++i) {
-        breathe(i);
+        breathe(pause, i);
         const QByteArray target = to(i);
         if (from(i) == target) {
             members_[i].kind = Kind::AtTarget;
@@ -104,7 +125,7 @@ TwoStepMovePlan::TwoStepMovePlan(std::size_t count, const MemberNames& from, con
         }
         if (!refused.empty() && refused[i])
             members_[i].kind = Kind::Refused;
-        const std::size_t holder = memberNamed(target);
+        const std::size_t holder = memberNamed(byHash, from, fold, target);
         if (holder == None)
             continue;
         if (holder == i)
@@ -155,7 +176,7 @@ void TwoStepMovePlan::planLandings()
 QByteArray temporaryNamePrefix(const QString& extension)
 {
     for (;;) {
-        const QByteArray prefix = ".varnex-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
+        QByteArray prefix = ".varnex-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
         // Its one dot is the first character: "*.ext" could only match an extension that is
         // the rest of the name.
         if (!extension.startsWith(QString::fromLatin1(prefix.mid(1)), Qt::CaseInsensitive))
@@ -260,74 +281,89 @@ void TwoStepMoves::cycleStep(bool cancelled)
     if (cycle_ == Cycle::Leaving && cancelled)
         cycle_ = Cycle::Returning;
     switch (cycle_) {
-    case Cycle::Leaving: {
-        if (cycleNext_ == recorded_ && !recordNextBatch()) {
-            // Without a record nothing more leaves: the members that left come back.
-            cycle_ = Cycle::Returning;
-            if (cycleNext_ == 0) {
-                cycle_ = Cycle::None;
-                settleWaiting();
-            }
-            break;
-        }
-        const std::size_t x = waiting_[cycleNext_++];
-        if (folder_.rename(from_(x), temporaryName(x))) {
-            state_[x].at = At::Temporary;
-        } else {
-            // It stays: the members that left come back, and none of the cycle moves.
-            folder_.forgetTemporary(temporaryName(x));
-            --cycleNext_;
-            cycle_ = Cycle::Returning;
-        }
-        if (cycle_ == Cycle::Leaving && cycleNext_ == waiting_.size()) {
-            cycle_ = Cycle::Landing;
-            cycleNext_ = 0;
-        }
+    case Cycle::Leaving:
+        leaveStep();
+        break;
+    case Cycle::Returning:
+        returnStep();
+        break;
+    case Cycle::Landing:
+        landStep();
+        break;
+    case Cycle::None:
         break;
     }
-    case Cycle::Returning: {
-        if (cycleNext_ > 0) {
-            const std::size_t x = waiting_[--cycleNext_];
-            if (folder_.rename(temporaryName(x), from_(x)))
-                state_[x].at = At::Own;
-            else
-                bringOut(x);
-        }
+}
+
+// The next member of the cycle leaves for its temporary name, recorded first.
+void TwoStepMoves::leaveStep()
+{
+    if (cycleNext_ == recorded_ && !recordNextBatch()) {
+        // Without a record nothing more leaves: the members that left come back.
+        cycle_ = Cycle::Returning;
         if (cycleNext_ == 0) {
-            // Those recorded that never left are forgotten too; one that could not come back
-            // stays recorded for the next run.
-            for (std::size_t k = 0; k < recorded_; ++k) {
-                if (state_[waiting_[k]].at != At::Temporary)
-                    folder_.forgetTemporary(temporaryName(waiting_[k]));
-            }
             cycle_ = Cycle::None;
             settleWaiting();
         }
-        break;
+        return;
     }
-    case Cycle::Landing: {
-        const std::size_t x = waiting_[cycleNext_++];
-        if (folder_.rename(temporaryName(x), to_(x))) {
-            state_[x].at = At::Target;
-            if (onLanded)
-                onLanded(x);
-        } else if (folder_.rename(temporaryName(x), from_(x))) {
-            // Something else took the target meanwhile.
+    const std::size_t x = waiting_[cycleNext_++];
+    if (folder_.rename(from_(x), temporaryName(x))) {
+        state_[x].at = At::Temporary;
+    } else {
+        // It stays: the members that left come back, and none of the cycle moves.
+        folder_.forgetTemporary(temporaryName(x));
+        --cycleNext_;
+        cycle_ = Cycle::Returning;
+    }
+    if (cycle_ == Cycle::Leaving && cycleNext_ == waiting_.size()) {
+        cycle_ = Cycle::Landing;
+        cycleNext_ = 0;
+    }
+}
+
+// The member that left last comes back to its own name.
+void TwoStepMoves::returnStep()
+{
+    if (cycleNext_ > 0) {
+        const std::size_t x = waiting_[--cycleNext_];
+        if (folder_.rename(temporaryName(x), from_(x)))
             state_[x].at = At::Own;
-        } else {
+        else
             bringOut(x);
-        }
-        if (state_[x].at != At::Temporary)
-            folder_.forgetTemporary(temporaryName(x));
-        state_[x].settled = true;
-        if (cycleNext_ == waiting_.size()) {
-            cycle_ = Cycle::None;
-            waiting_.clear();
-        }
-        break;
     }
-    case Cycle::None:
-        break;
+    if (cycleNext_ == 0) {
+        // Those recorded that never left are forgotten too; one that could not come back
+        // stays recorded for the next run.
+        for (std::size_t k = 0; k < recorded_; ++k) {
+            if (state_[waiting_[k]].at != At::Temporary)
+                folder_.forgetTemporary(temporaryName(waiting_[k]));
+        }
+        cycle_ = Cycle::None;
+        settleWaiting();
+    }
+}
+
+// The next member of the cycle takes its target from its temporary name.
+void TwoStepMoves::landStep()
+{
+    const std::size_t x = waiting_[cycleNext_++];
+    if (folder_.rename(temporaryName(x), to_(x))) {
+        state_[x].at = At::Target;
+        if (onLanded)
+            onLanded(x);
+    } else if (folder_.rename(temporaryName(x), from_(x))) {
+        // Something else took the target meanwhile.
+        state_[x].at = At::Own;
+    } else {
+        bringOut(x);
+    }
+    if (state_[x].at != At::Temporary)
+        folder_.forgetTemporary(temporaryName(x));
+    state_[x].settled = true;
+    if (cycleNext_ == waiting_.size()) {
+        cycle_ = Cycle::None;
+        waiting_.clear();
     }
 }
 

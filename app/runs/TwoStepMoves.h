@@ -129,6 +129,9 @@ private:
     bool start(std::size_t i);
     void landNext();
     void cycleStep(bool cancelled);
+    void leaveStep();
+    void returnStep();
+    void landStep();
     bool recordNextBatch();
     void bringOut(std::size_t x);
     void settleWaiting();

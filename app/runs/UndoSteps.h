@@ -36,7 +36,7 @@ private:
     RunSession::KeptUndo undone_;
     std::shared_ptr<const UndoSource> record_; // undone_'s
     std::function<qint64()> countNow_;
-    StepOutcome stepTogether(qsizetype entry, bool live);
+    StepOutcome stepTogether(qsizetype index, bool live);
 
     Folder folder_;
     FolderLockAndRecovery turn_; // from prepare to the end of the run

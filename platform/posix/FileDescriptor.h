@@ -28,3 +28,6 @@ private:
 // Writes all of `bytes` at the descriptor's position, going on after a short write or a
 // signal; false on the first error.
 bool writeAll(int fd, const QByteArray& bytes);
+// Reads up to `size` bytes from the descriptor's position, going on after a short read or a
+// signal, until the end or the first error.
+QByteArray readUpTo(int fd, qsizetype size);

@@ -43,7 +43,7 @@ QByteArray otherCaseForm(QByteArrayView name)
     if (text.toUtf8() != name)
         return {};
     for (const QString& form : {text.toUpper(), text.toLower()}) {
-        const QByteArray bytes = form.toUtf8();
+        QByteArray bytes = form.toUtf8();
         if (bytes != name && !bytes.contains('/'))
             return bytes;
     }

@@ -15,7 +15,7 @@
 // Straight from the kernel into one buffer, a few system calls for a whole folder, and no
 // copy of a name.
 struct FolderReading::State {
-    static constexpr std::size_t BufferBytes = 64 * 1024;
+    static constexpr std::size_t BufferBytes = std::size_t{64} * 1024;
     FileDescriptor directory;
     std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(BufferBytes);
     std::size_t filled = 0;

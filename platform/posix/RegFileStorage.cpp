@@ -72,7 +72,7 @@ QByteArray recordedName(const QByteArray& target, const QByteArray& record)
     if (record.size() != prefix.size() + TemporarySuffixLength + 1 || !record.startsWith(prefix)
         || !record.endsWith('\n'))
         return {};
-    const QByteArray name = record.chopped(1);
+    QByteArray name = record.chopped(1);
     for (const char c : name.sliced(prefix.size())) {
         if (!TemporarySuffixAlphabet.contains(c))
             return {};
@@ -116,7 +116,7 @@ std::optional<Temporary> createTemporary(const QByteArray& target, StoreLock& lo
 // may write; empty otherwise.
 QByteArray privateRuntimeFolder()
 {
-    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
     struct stat status {};
     if (!folder.startsWith('/') || ::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)
         || status.st_uid != ::geteuid() || (status.st_mode & 022) != 0)
@@ -318,7 +318,7 @@ QByteArray keepCopyOfStore(const QByteArray& file, const QByteArray& bytes, cons
     if (!stillStamped(file, stamp))
         return {};
     for (int attempt = 1; attempt <= KeptCopyNames; ++attempt) {
-        const QByteArray copy = file + ".bak" + (attempt == 1 ? QByteArray() : '-' + QByteArray::number(attempt));
+        QByteArray copy = file + ".bak" + (attempt == 1 ? QByteArray() : '-' + QByteArray::number(attempt));
         if (::link(file.constData(), copy.constData()) == 0) {
             // The link is of whatever lies at `file` now: it must still be the file read.
             if (stillStamped(copy, stamp)) {

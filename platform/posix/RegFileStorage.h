@@ -71,7 +71,7 @@ StoreFile readStoreFile(const QByteArray& file);
 // (over a symbolic link's target, so the link stays). False when any step fails; the old
 // file is then untouched.
 // The temporary file is recorded in `lock` before it is created.
-bool replaceStoreFile(const QByteArray& file, const QByteArray& bytes, StoreLock& lock);
+bool replaceStoreFile(const QByteArray& target, const QByteArray& bytes, StoreLock& lock);
 
 // Keeps what a store file that cannot be used holds, before a save replaces it: beside it,
 // under the first free name of "<store>.bak", "<store>.bak-2", ... as a second link to the
@@ -82,6 +82,6 @@ QByteArray keepCopyOfStore(const QByteArray& file, const QByteArray& bytes, cons
 
 // The temporary file `lock` records, left by a save that was killed: removed when the record
 // is well formed and the entry is still a regular file of this user's. The record is cleared.
-void removeRecordedTemporary(const QByteArray& file, StoreLock& lock);
+void removeRecordedTemporary(const QByteArray& target, StoreLock& lock);
 
 } // namespace RegFile

@@ -39,18 +39,7 @@ QByteArray readOwn(const QByteArray& path, qint64 longest)
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
         || info.st_size > longest)
         return {};
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return readUpTo(file.get(), qsizetype(info.st_size));
 }
 
 SystemHandle openOwn(const QByteArray& path, QString& whyNot)

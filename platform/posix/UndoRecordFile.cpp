@@ -226,7 +226,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
     if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
         return QStringLiteral("torn or corrupted");
-    const QString why = readEntries(in, count, undo);
+    QString why = readEntries(in, count, undo);
     if (!why.isEmpty())
         return why;
     // Nothing between the last entry and the checksum.
@@ -301,17 +301,7 @@ std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
         return ignored(QStringLiteral("not a private file of this user's"));
     if (info.st_size > LongestFile)
         return ignored(QStringLiteral("too large"));
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
+    const QByteArray bytes = readUpTo(file.get(), qsizetype(info.st_size));
     SavedUndo undo;
     undo.file = fileOf(info);
     const QString why = parse(bytes, folder, undo);

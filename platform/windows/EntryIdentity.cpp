@@ -6,14 +6,6 @@
 
 namespace {
 
-// 100-nanosecond ticks between 1601 and 1970.
-constexpr quint64 TicksTo1970 = 116444736000000000ULL;
-
-quint64 ticksOf(const FILETIME& time)
-{
-    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 struct Moment {
     qint64 seconds = 0;
     quint32 nanoseconds = 0;
@@ -21,14 +13,9 @@ struct Moment {
 
 Moment momentOf(quint64 ticks)
 {
-    const qint64 since1970 = qint64(ticks) - qint64(TicksTo1970);
-    qint64 seconds = since1970 / 10000000;
-    qint64 rest = since1970 % 10000000;
-    if (rest < 0) {
-        rest += 10000000;
-        --seconds;
-    }
-    return {seconds, quint32(rest * 100)};
+    Moment moment;
+    unixTimeOf(ticks, moment.seconds, moment.nanoseconds);
+    return moment;
 }
 
 EntryIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
@@ -68,11 +55,7 @@ bool before(qint64 aSeconds, qint64 aNanoseconds, qint64 bSeconds, qint64 bNanos
 
 std::optional<EntryIdentity> entryIdentity(const Folder& folder, const QByteArray& name)
 {
-    const std::optional<std::wstring> path = entryPathIn(folder, name);
-    if (!path)
-        return std::nullopt;
-    const SystemHandle entry = openToLookAt(*path);
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = fileInformation(handleOf(entry));
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = entryInformation(folder, name);
     if (!info)
         return std::nullopt;
     return identityOf(*info);

@@ -19,16 +19,6 @@ constexpr quint32 Directory = 0040000;
 constexpr quint32 RegularFile = 0100000;
 constexpr quint32 Link = 0120000;
 
-// 100-nanosecond ticks between 1601 and 1970.
-constexpr qint64 TicksTo1970 = 116444736000000000LL;
-
-void setTime(const FILETIME& time, qint64& seconds, quint32& nanoseconds)
-{
-    const qint64 ticks = qint64((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime) - TicksTo1970;
-    seconds = ticks / 10000000;
-    nanoseconds = quint32((ticks % 10000000) * 100);
-}
-
 std::wstring wide(const QByteArray& path)
 {
     return widePathOf(QString::fromUtf8(path));
@@ -197,23 +187,20 @@ bool EntryProof::isSameEntryAs(const EntryProof& other) const
 
 std::optional<EntryProof> entryProofAt(const Folder& folder, const QByteArray& name)
 {
-    const std::optional<std::wstring> path = isRecordableName(name) ? entryPathIn(folder, name) : std::nullopt;
-    if (!path)
-        return std::nullopt;
-    const SystemHandle entry = openToLookAt(*path);
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = fileInformation(handleOf(entry));
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = isRecordableName(name) ? entryInformation(folder, name)
+                                                                                  : std::nullopt;
     if (!info)
         return std::nullopt;
     EntryProof proof;
     proof.device = info->dwVolumeSerialNumber;
     proof.inode = (quint64(info->nFileIndexHigh) << 32) | info->nFileIndexLow;
-    setTime(info->ftCreationTime, proof.bornSeconds, proof.bornNanoseconds);
+    unixTimeOf(ticksOf(info->ftCreationTime), proof.bornSeconds, proof.bornNanoseconds);
     proof.mode = (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Link
                  : (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? Directory
                                                                          : RegularFile;
     proof.links = info->nNumberOfLinks;
     proof.size = (quint64(info->nFileSizeHigh) << 32) | info->nFileSizeLow;
-    setTime(info->ftLastWriteTime, proof.modifiedSeconds, proof.modifiedNanoseconds);
+    unixTimeOf(ticksOf(info->ftLastWriteTime), proof.modifiedSeconds, proof.modifiedNanoseconds);
     return proof;
 }
 

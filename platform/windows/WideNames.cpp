@@ -144,6 +144,33 @@ std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(HANDLE handle)
     return info;
 }
 
+std::optional<BY_HANDLE_FILE_INFORMATION> entryInformation(const Folder& folder, QByteArrayView name)
+{
+    const std::optional<std::wstring> path = entryPathIn(folder, name);
+    if (!path)
+        return std::nullopt;
+    const SystemHandle entry = openToLookAt(*path);
+    return fileInformation(handleOf(entry));
+}
+
+quint64 ticksOf(const FILETIME& time)
+{
+    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void unixTimeOf(quint64 ticks, qint64& seconds, quint32& nanoseconds)
+{
+    constexpr qint64 TicksTo1970 = 116444736000000000LL;
+    const qint64 since1970 = qint64(ticks) - TicksTo1970;
+    seconds = since1970 / 10000000;
+    qint64 rest = since1970 % 10000000;
+    if (rest < 0) {
+        rest += 10000000;
+        --seconds;
+    }
+    nanoseconds = quint32(rest * 100);
+}
+
 SystemHandle openToLookAt(const std::wstring& path)
 {
     const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,

@@ -43,3 +43,10 @@ std::optional<std::wstring> entryPathIn(const Folder& folder, QByteArrayView nam
 std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(HANDLE handle);
 // Opens the entry itself (a link or junction is not followed) only to look at it.
 SystemHandle openToLookAt(const std::wstring& path);
+// What the system knows of the entry `name` of the open folder (a link itself).
+std::optional<BY_HANDLE_FILE_INFORMATION> entryInformation(const Folder& folder, QByteArrayView name);
+
+// A time of the system's (100-nanosecond ticks since 1601) as seconds and nanoseconds since
+// 1970, as the program keeps times.
+quint64 ticksOf(const FILETIME& time);
+void unixTimeOf(quint64 ticks, qint64& seconds, quint32& nanoseconds);

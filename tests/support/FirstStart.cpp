@@ -30,7 +30,7 @@ void FirstStart::handOver(const QString& path) const
 
 QString FirstStart::makeFolder(const QString& name) const
 {
-    const QString path = home_.filePath(name);
+    QString path = home_.filePath(name);
     QDir().mkpath(path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     handOver(path);

@@ -43,7 +43,7 @@ ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : kind_(ki
         }
         const QString image = base + u"/ntfs.img"_s;
         QFile file(image);
-        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(qint64{16} * 1024 * 1024);
         file.close();
         // "permissions": modes are kept, as the user's 01000 files need.
         mounted_ = mounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, image})
@@ -57,7 +57,7 @@ ScratchMount::ScratchMount(const QByteArray& kind, const QString& on) : kind_(ki
         }
         const QString image = base + u"/ext4.img"_s;
         QFile file(image);
-        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+        mounted_ = file.open(QIODevice::WriteOnly) && file.resize(qint64{16} * 1024 * 1024);
         file.close();
         mounted_ = mounted_ && run(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, u"-I"_s, u"128"_s, image})
                    && run(u"mount"_s, {u"-o"_s, u"loop"_s, image, QFile::decodeName(on_)});
@@ -115,7 +115,7 @@ bool ScratchMount::remountUnderANewDeviceNumber()
     const QString image = layers_.path() + u"/ntfs.img"_s;
     const QString otherImage = layers_.path() + u"/other.img"_s;
     QFile file(otherImage);
-    otherMounted_ = file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024);
+    otherMounted_ = file.open(QIODevice::WriteOnly) && file.resize(qint64{16} * 1024 * 1024);
     file.close();
     otherMounted_ = otherMounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, otherImage})
                     && mountNtfs(otherImage, other_.path());
