@@ -2,8 +2,8 @@
 
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
-#include "platform/NamesInRuns.h"
 #include "platform/Folder.h"
+#include "platform/NamesInRuns.h"
 
 #include <QString>
 #include <cstdint>

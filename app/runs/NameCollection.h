@@ -52,7 +52,7 @@ public:
     // dates read from the files and the next. `mayTakeListed` false reads the folder whatever the listing holds; listed
     // names without inodes do not do `withInodes`.
     struct Collected {
-        NamesInRuns names; // a listing's left in the runs it read them in
+        NamesInRuns names;   // a listing's left in the runs it read them in
         bool listed = false; // the listing's, read before the run began
     };
     struct HowToCollect {
