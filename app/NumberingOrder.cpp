@@ -12,6 +12,8 @@ namespace {
 
 // Kept in the store beside the designed values; missing, it is the folder's order.
 const QString NumberingOrderValue = QStringLiteral("NumberingOrder");
+// Beside them too; missing, companions keep their names as designed.
+const QString NumberCompanionsValue = QStringLiteral("NumberCompanions");
 
 struct OrderChoice {
     EntryOrder order = EntryOrder::Folder;
@@ -31,11 +33,39 @@ void TForm1::loadNumberingOrder()
 {
     try {
         Registry registry;
-        if (registry.OpenKey(QString::fromLatin1(StoreKeyPath), false) && registry.ValueExists(NumberingOrderValue))
-            runs_.setNumberingOrder(entryOrderFromStored(registry.ReadInteger(NumberingOrderValue)));
+        if (registry.OpenKey(QString::fromLatin1(StoreKeyPath), false)) {
+            if (registry.ValueExists(NumberingOrderValue))
+                runs_.setNumberingOrder(entryOrderFromStored(registry.ReadInteger(NumberingOrderValue)));
+            if (registry.ValueExists(NumberCompanionsValue))
+                numberCompanions_ = registry.ReadBool(NumberCompanionsValue);
+        }
         registry.CloseKey();
     } catch (const ERegistryException&) {
     }
+}
+
+// A choice that says whether it is in force, as the orders do.
+void TForm1::addCompanionsSwitch(QMenu& menu, const QString& text)
+{
+    QAction* action = menu.addAction(text);
+    action->setCheckable(true);
+    action->setChecked(numberCompanions_);
+    connect(action, &QAction::triggered, this, [this](bool on) {
+        QMetaObject::invokeMethod(
+            this, [this, on] { guarded([this, on] { NumberCompanions(on); }); }, Qt::QueuedConnection);
+    });
+}
+
+void TForm1::NumberCompanions(bool on)
+{
+    if (on == numberCompanions_)
+        return;
+    numberCompanions_ = on;
+    Registry registry;
+    registry.OpenKey(QString::fromLatin1(StoreKeyPath), true);
+    registry.WriteBool(NumberCompanionsValue, on);
+    registry.CloseKey();
+    FollowInPreview();
 }
 
 // A submenu of choices that each say whether they are in force, so that the keyboard and a

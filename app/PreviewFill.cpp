@@ -15,11 +15,12 @@ std::unique_ptr<PreviewingSteps> stepsFor(const PreviewRequest& request, const S
     Folder folder = Folder::open(request.folder);
     if (request.kind == PreviewRequest::Kind::Renumbering)
         return std::make_unique<RenumberPreviewSteps>(std::move(folder), request.folder, request.commonName,
-                                                      request.separatorInUse, request.ext, request.order);
+                                                      request.separatorInUse, request.ext, request.order,
+                                                      request.companions);
     std::shared_ptr<const ListedNames> listed = sharedNames && folder.isOpen() ? sharedNames(folder, request.ext)
                                                                                : nullptr;
     return std::make_unique<PreviewSteps>(std::move(folder), request.folder, request.commonName, request.separatorInUse,
-                                          request.ext, std::move(listed), request.order);
+                                          request.ext, std::move(listed), request.order, request.companions);
 }
 
 PreviewRows::Outcome outcomeOf(PreviewRequest::Kind kind, QByteArrayView oldName, const PlannedStep& planned)

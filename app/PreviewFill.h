@@ -26,6 +26,7 @@ struct PreviewRequest {
     QString separatorInUse; // empty while the switch is off
     QString ext;            // ASCII capitals lowered
     EntryOrder order = EntryOrder::Folder;
+    bool companions = false; // numbered with their photos, by the rename
     bool operator==(const PreviewRequest&) const = default;
 };
 

@@ -22,6 +22,6 @@ void TForm1::PreviewRename()
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
     std::shared_ptr<const ListedNames> listed = runs_.sharedListedNames(folder, inputs->extension);
     PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
-                       inputs->extension, std::move(listed), runs_.numberingOrder());
+                       inputs->extension, std::move(listed), runs_.numberingOrder(), numberCompanions_);
     runs_.preview(steps);
 }

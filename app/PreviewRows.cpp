@@ -33,7 +33,7 @@ void PreviewRows::append(QByteArrayView oldName, QByteArrayView newName, Outcome
         ++maySkip_;
     if (outcome == Outcome::InPlace)
         ++inPlace_;
-    if (newName != series_.nameOf(static_cast<int>(row + 1)))
+    if (newName != series_.of(oldName).nameOf(static_cast<int>(row + 1)))
         otherNewNames_.emplace(row, newName.toByteArray());
 }
 
@@ -49,5 +49,5 @@ QByteArray PreviewRows::newName(std::size_t row) const
 {
     if (const auto other = otherNewNames_.find(row); other != otherNewNames_.end())
         return other->second;
-    return series_.nameOf(static_cast<int>(row + 1));
+    return series_.of(oldName(row)).nameOf(static_cast<int>(row + 1));
 }

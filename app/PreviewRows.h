@@ -42,7 +42,7 @@ public:
     std::size_t inPlaceCount() const { return inPlace_; }
 
 private:
-    NumberedNames series_;
+    MaskNumberedNames series_;
     std::shared_ptr<const ListedNames> listed_;
     QByteArray oldNames_;
     std::vector<std::uint64_t> ends_; // where each old name ends in oldNames_

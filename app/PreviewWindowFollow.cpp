@@ -5,7 +5,6 @@
 #include "app/Unit1Guarded.h"
 #include "app/runs/RenameRules.h"
 #include "platform/Folder.h"
-#include "platform/NtfsNames.h"
 #include "platform/Registry.h"
 #include "ui_Unit1.h"
 
@@ -94,13 +93,8 @@ void TForm1::FollowInPreview()
         previewWindow_->showRefusal(refusal->message(Language));
         return;
     }
-    // A list of extensions is numbered by the rename alone (RenumberFiles).
-    if (previewKind_ == PreviewRequest::Kind::Renumbering && isExtensionList(inputs.extension)) {
-        previewWindow_->showRefusal(localized(Texts::InvalidMask));
-        return;
-    }
     previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
-                            inputs.extension, runs_.numberingOrder()});
+                            inputs.extension, runs_.numberingOrder(), numberCompanions_});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

@@ -6,20 +6,8 @@
 #include "app/runs/RenumberSteps.h"
 #include "app/texts/Texts.h"
 #include "platform/Folder.h"
-#include "platform/NtfsNames.h"
 #include "platform/dialogs/Dialogs.h"
 #include "ui_Unit1.h"
-
-namespace {
-
-// The renumbering trades the names of one extension's series; a list of extensions is for
-// the rename alone.
-bool refusesTheMask(const RenameInputs& inputs)
-{
-    return isExtensionList(inputs.extension);
-}
-
-} // namespace
 
 // The rename's checks, a question of its own and the rename's save; then every entry the
 // rename would collect ends under the series name of its position, whichever member held
@@ -33,10 +21,6 @@ void TForm1::RenumberFiles()
     const std::optional<RenameInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
-    if (refusesTheMask(*inputs)) {
-        refuse(RenameRefusal{Texts::InvalidMask, RenameRefusal::Control::ExtBox, {}});
-        return;
-    }
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
                                             localized(Texts::ConfirmRenumber, Ext));
     if (!confirmed || runs_.runActive())
@@ -48,7 +32,7 @@ void TForm1::RenumberFiles()
         std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
         static_cast<std::size_t>(ui->InfoList->count()),
         [this](const Folder& folder, const QString& extension) { return runs_.takeListedNames(folder, extension); },
-        runs_.numberingOrder());
+        runs_.numberingOrder(), numberCompanions_);
     runs_.run(steps);
 }
 
@@ -62,13 +46,9 @@ void TForm1::PreviewRenumbering()
     const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
-    if (refusesTheMask(*inputs)) {
-        refuse(RenameRefusal{Texts::InvalidMask, RenameRefusal::Control::ExtBox, {}});
-        return;
-    }
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
     RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
                                inputs->separatorOn ? inputs->separator : QString(), inputs->extension,
-                               runs_.numberingOrder());
+                               runs_.numberingOrder(), numberCompanions_);
     runs_.preview(steps);
 }

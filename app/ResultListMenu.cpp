@@ -54,6 +54,7 @@ void TForm1::InfoListContextMenu(const QPoint& globalPos)
         KeyboardShortcuts::renumberFiles());
     add(Texts::UndoLastRename, {0, 0}, &TForm1::UndoRename, runs_.canUndo(), KeyboardShortcuts::undoRename());
     addNumberingOrderMenu(*menu)->setTitle(withAccessLetter(localized(Texts::NumberInOrderOf), Language, {2, 2}));
+    addCompanionsSwitch(*menu, withAccessLetter(localized(Texts::NumberCompanions), Language, {18, 11}));
     menu->addSeparator();
     add(Texts::OpenFolder, {0, 8}, &TForm1::OpenFolder, isExistingDirectory(Dir));
 

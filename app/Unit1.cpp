@@ -414,7 +414,8 @@ void TForm1::RenFiles()
     SaveSettings();
 
     NewNames names{inputs->commonName, Separator,
-                   [this] { return ui->SeparatorCheck->isChecked() ? Separator : QString(); }, [] { return Ext; }};
+                   [this] { return ui->SeparatorCheck->isChecked() ? Separator : QString(); }, [] { return Ext; },
+                   numberCompanions_};
     // The list most likely showed this folder's entries: enough to size the collection.
     RenameSteps steps(
         std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()),

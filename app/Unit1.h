@@ -73,6 +73,10 @@ public:
     // The order the series is numbered in, chosen in the menu: remembered in the store, and
     // shown at once by the list and the preview.
     void ChooseNumberingOrder(EntryOrder order);
+    // Whether a photo's companions (its RAW, its sidecars) are numbered with it, switched in
+    // the menu: remembered in the store, and shown at once by the preview.
+    void NumberCompanions(bool on);
+    bool numbersCompanions() const { return numberCompanions_; }
     // A folder dropped on the window, taken as SelectDir takes a chosen one.
     void FolderDrop(const QString& folder);
     // Files dropped on the window: their folder, with the first file's extension in ExtBox.
@@ -100,6 +104,7 @@ private:
     void setSeparatorChecked(bool checked);
     void loadNumberingOrder();
     QMenu* addNumberingOrderMenu(QMenu& menu);
+    void addCompanionsSwitch(QMenu& menu, const QString& text);
     template <typename Handler> void guarded(Handler&& handler);
 
     // What the runs need of the window.
@@ -141,6 +146,7 @@ private:
     StartupListing startupListing_ = StartupListing::BeforeReturning;
     bool startupListingOwed_ = false; // CreateForm reached its listing, which waits for the window to show
 
+    bool numberCompanions_ = false;
     PreviewWindow* previewWindow_ = nullptr; // owned by the window once made
     PreviewRequest::Kind previewKind_ = PreviewRequest::Kind::Rename;
 };

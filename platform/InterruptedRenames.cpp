@@ -4,6 +4,8 @@
 #include "platform/RenameJournal.h"
 #include "platform/StepNames.h"
 
+#include <algorithm>
+
 namespace {
 
 // How a recorded step's names stand now.
@@ -143,6 +145,81 @@ struct Finisher {
     }
 };
 
+// The members of the groups a killed run was renaming together, by their tag: where one of a
+// group has reached its new name, those still under their old names follow it, each only
+// while its old name shows the entry recorded and its new name is free. A name one member
+// waits for may be another group's member's old name (a renumbering's chain): the groups are
+// gone through again while that frees names. A group none of whose members moved stays as
+// it is, together under the old names.
+struct RecordedGroup {
+    QByteArray tag;
+    std::vector<const JournalStep*> members;
+    bool tryAgain = false; // a member could not follow now: the record stays for the next run
+};
+
+std::vector<RecordedGroup> recordedGroups(const std::vector<JournalStep>& steps)
+{
+    std::vector<RecordedGroup> groups;
+    for (const JournalStep& step : steps) {
+        if (step.kind != JournalStep::Kind::GroupMember)
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&step](const RecordedGroup& g) { return g.tag == step.via; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), RecordedGroup{step.via, {}, false});
+        group->members.push_back(&step);
+    }
+    return groups;
+}
+
+bool showsEntry(const Folder& folder, const QByteArray& name, const EntryProof& entry)
+{
+    const std::optional<EntryProof> at = entryProofAt(folder, name);
+    return at && at->isSameEntryAs(entry);
+}
+
+// Where a member of the group has reached its new name, those still under their old names
+// follow it; whether any did.
+bool followTheMoved(const Folder& folder, RenameJournal& journal, RecordedGroup& group,
+                    std::vector<RecoveredStep>& done)
+{
+    const bool someMoved = std::any_of(group.members.begin(), group.members.end(),
+                                       [&folder](const JournalStep* m) { return showsEntry(folder, m->to, m->entry); });
+    bool followed = false;
+    for (const JournalStep* member : group.members) {
+        if (!someMoved || !showsEntry(folder, member->from, member->entry) || !isFreeName(folder, member->to))
+            continue;
+        if (renameNoReplace(folder, member->from, member->to, &journal)) {
+            done.push_back({RecoveredStep::Outcome::Completed, member->from, member->to});
+            followed = true;
+        } else {
+            group.tryAgain = true;
+        }
+    }
+    return followed;
+}
+
+// The members of the groups a killed run was renaming together, by their tag: where one of a
+// group has reached its new name, those still under their old names follow it, each only
+// while its old name shows the entry recorded and its new name is free. A name one member
+// waits for may be another group's member's old name (a renumbering's chain): the groups are
+// gone through again while that frees names. A group none of whose members moved stays as
+// it is, together under the old names.
+void finishGroups(const Folder& folder, RenameJournal& journal, const std::vector<JournalStep>& steps,
+                  std::vector<RecoveredStep>& done)
+{
+    std::vector<RecordedGroup> groups = recordedGroups(steps);
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (RecordedGroup& group : groups)
+            progress = followTheMoved(folder, journal, group, done) || progress;
+    }
+    for (const RecordedGroup& group : groups)
+        if (!group.tryAgain)
+            for (const JournalStep* member : group.members)
+                journal.end(member->id);
+}
+
 } // namespace
 
 QByteArray visibleNameOf(const QByteArray& own, int n)
@@ -175,10 +252,13 @@ std::vector<RecoveredStep> finishInterruptedSteps(const Folder& folder, RenameJo
         case JournalStep::Kind::TemporaryName:
             verdict = finisher.temporaryName(*step);
             break;
+        case JournalStep::Kind::GroupMember:
+            continue; // below, a group at a time, once every other step is finished
         }
         if (verdict != Verdict::TryAgain)
             journal.end(step->id);
     }
+    finishGroups(folder, journal, steps, done);
     journal.compact();
     return done;
 }

@@ -163,7 +163,7 @@ bool namesArePlain(const JournalStep& step)
 
 bool knownKind(quint8 kind)
 {
-    return kind >= quint8(JournalStep::Kind::HardLinkMove) && kind <= quint8(JournalStep::Kind::TemporaryName);
+    return kind >= quint8(JournalStep::Kind::HardLinkMove) && kind <= quint8(JournalStep::Kind::GroupMember);
 }
 
 QByteArray headerPayload(const EntryIdentity& folder, const QByteArray& folderPath)

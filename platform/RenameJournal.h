@@ -70,6 +70,13 @@ struct JournalStep {
         // native one included. Recovery moves it on to `to`, or back to `from` when `to` is
         // taken, and otherwise leaves it under `via` and says so.
         TemporaryName = 3,
+        // The entry is one of a group renamed together (a photo and its companions), from
+        // `from` to `to`; every member that is to move is recorded before the first of them
+        // does, in every method, the native one included, each with the group's tag in `via`
+        // (a name no entry has). Recovery moves the members still under `from` on to `to`
+        // once some member of the group has reached its `to`, and leaves a group none of
+        // whose members moved as it is.
+        GroupMember = 4,
     };
 
     Kind kind = Kind::HardLinkMove;

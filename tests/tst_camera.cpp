@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 #include "app/Unit1.h"
+#include "app/runs/Companions.h"
 #include "platform/EntryOrder.h"
+#include "platform/FolderNameRules.h"
 #include "platform/NaturalNameOrder.h"
 #include "tests/support/ContextMenuDriver.h"
 #include "tests/support/WindowSession.h"
@@ -10,11 +12,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
@@ -107,6 +111,40 @@ struct Session : WindowSession {
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(env.path(QString::fromUtf8(name))).constData(), times, 0) == 0);
     }
     QStringList lines() const { return window().lines(); }
+    // The preview window's rows as the run's log would read them, once it shows `rows` of them.
+    QStringList previewWindowLog(int rows) const
+    {
+        const auto* window = form->findChild<QWidget*>(u"PreviewWindow"_s);
+        const auto* table = window ? window->findChild<QAbstractItemView*>(u"PreviewTable"_s) : nullptr;
+        if (!table || !table->model())
+            return {};
+        if (!QTest::qWaitFor([table, rows] { return table->model()->rowCount() == rows; }, 5000))
+            return {};
+        QStringList log;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QString result = table->model()->index(row, 2).data().toString();
+            log << table->model()->index(row, 0).data().toString() + u"..."_s
+                       + table->model()->index(row, 1).data().toString() + u" - "_s
+                       + (result == u"will rename"_s ? u"Ok"_s
+                          : result == u"in place"_s  ? u"In place"_s
+                                                     : u"Skip"_s);
+        }
+        return log;
+    }
+    // Each entry of the run's `log` holds what its old name held, under its new name where it
+    // was renamed; then the undo puts every entry of `entries` (each holding its own name)
+    // back as `before` had them.
+    void checkTheRunThenUndo(const QStringList& log, const QList<QByteArray>& entries, const QList<QByteArray>& before)
+    {
+        for (const QString& line : log) {
+            const QStringList names = line.section(u" - "_s, 0, 0).split(u"..."_s);
+            QCOMPARE(env.contents(names[line.endsWith(u" - Ok"_s) ? 1 : 0].toUtf8()), names[0].toUtf8());
+        }
+        form->UndoRename();
+        QCOMPARE(env.entries(), before);
+        for (const QByteArray& entry : entries)
+            QCOMPARE(env.contents(entry), entry);
+    }
 };
 
 // The preview's lines as the rename's log reads them; the summary left out.
@@ -212,6 +250,16 @@ private Q_SLOTS:
     void aRenumberingKeepsTheSeriesThenTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
+    void aRenumberingNumbersAListInOneSeries_data();
+    void aRenumberingNumbersAListInOneSeries();
+    void companionsMoveWithTheirPhoto_data();
+    void companionsMoveWithTheirPhoto();
+    void theCompanionsSwitchIsChosenByKeyboardAndRemembered();
+    void theFolderDecidesWhatTheSameBaseNameIs_data();
+    void theFolderDecidesWhatTheSameBaseNameIs();
+    void aCancelLetsTheGroupUnderWayFinish();
+    void noRecordNoGroup_data();
+    void noRecordNoGroup();
     void everyMemberOfAListPassesTheExtensionCheck_data();
     void everyMemberOfAListPassesTheExtensionCheck();
 };
@@ -609,8 +657,290 @@ void CameraTest::aListOfExtensionsIsOneSeries()
         QCOMPARE(s.env.contents(entry), entry);
 }
 
-// Each member is checked as a single extension is; the renumbering, which trades the names
-// of one extension's series, takes no list.
+void CameraTest::aRenumberingNumbersAListInOneSeries_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<QString>("summary");
+    using Names = QList<QByteArray>;
+    QTest::newRow("the series' members first, whichever member of the list")
+        << Names{"a.JPG", "Trip_001.jpeg", "Trip_003.jpg", "b.Jpeg", "c.jpg", "e.png"}
+        << QStringList{u"Trip_001.jpeg...Trip_001.jpeg - In place"_s, u"Trip_003.jpg...Trip_002.jpg - Ok"_s,
+                       u"a.JPG...Trip_003.jpg - Ok"_s, u"b.Jpeg...Trip_004.jpeg - Ok"_s, u"c.jpg...Trip_005.jpg - Ok"_s}
+        << u"4 file(s) were renamed, 0 skipped, 1 in place."_s;
+    // Its extension in capitals, it holds no name of the series, and takes one.
+    QTest::newRow("a capital extension is no name of the series")
+        << Names{"Trip_002.JPEG", "x.jpg"}
+        << QStringList{u"Trip_002.JPEG...Trip_001.jpeg - Ok"_s, u"x.jpg...Trip_002.jpg - Ok"_s}
+        << u"2 file(s) were renamed, 0 skipped."_s;
+    // Equal numbers keep the folder's order.
+    QTest::newRow("two members of one number")
+        << Names{"Trip_002.jpeg", "Trip_001.jpg", "Trip_001.jpeg"}
+        << QStringList{u"Trip_001.jpeg...Trip_001.jpeg - In place"_s, u"Trip_001.jpg...Trip_002.jpg - Ok"_s,
+                       u"Trip_002.jpeg...Trip_003.jpeg - Ok"_s}
+        << u"2 file(s) were renamed, 0 skipped, 1 in place."_s;
+}
+
+// "jpg;jpeg" renumbered: one series over both, each entry keeping its own extension lowered,
+// the series' members first. Both previews foresee the run line for line; the undo puts
+// every name back.
+void CameraTest::aRenumberingNumbersAListInOneSeries()
+{
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QStringList, expectedLog);
+    QFETCH(QString, summary);
+    Session s;
+    for (const QByteArray& entry : entries)
+        s.env.createFile(entry, entry);
+    s.openForRename("JPG;jpeg", "_");
+    s.setCommonName(u"Trip"_s);
+    const QList<QByteArray> before = s.env.entries();
+
+    s.form->PreviewRenumbering();
+    QStringList preview = s.lines();
+    QCOMPARE(preview.takeLast(), u"Preview: "_s + QString(summary).replace(u"were renamed"_s, u"will be renamed"_s));
+    QStringList foreseen;
+    for (QString line : preview)
+        foreseen << line.replace(u" - will rename"_s, u" - Ok"_s).replace(u" - in place"_s, u" - In place"_s);
+    QCOMPARE(foreseen, expectedLog);
+    QCOMPARE(s.previewWindowLog(expectedLog.size()), expectedLog);
+
+    s.form->RenumberFiles();
+    QStringList log = s.lines();
+    QCOMPARE(log.takeLast(), summary);
+    QCOMPARE(log, expectedLog);
+    s.checkTheRunThenUndo(expectedLog, entries, before);
+}
+
+void CameraTest::companionsMoveWithTheirPhoto_data()
+{
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<bool>("companions");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("renumbering");
+    using Names = QList<QByteArray>;
+    // The folder tells names apart by case: img_2.cr2 goes with no photo.
+    QTest::newRow("RAW, video and both sidecar styles")
+        << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "IMG_1.JPG.xmp",
+                 "IMG_1.MOV", "IMG_2.jpg", "img_2.cr2", "notes.txt"}
+        << u"jpg"_s << true
+        << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s,         u"IMG_1.CR2...Trip_001.cr2 - Ok"_s,
+                       u"IMG_1.JPG.xmp...Trip_001.jpg.xmp - Ok"_s, u"IMG_1.MOV...Trip_001.mov - Ok"_s,
+                       u"IMG_1.xmp...Trip_001.xmp - Ok"_s,         u"IMG_2.jpg...Trip_002.jpg - Ok"_s}
+        << u"6 file(s) were renamed, 0 skipped."_s << false;
+    // Trip_001.xmp is nobody's companion, but holds a name the first group needs.
+    QTest::newRow("one member's new name taken")
+        << Names{"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "Trip_001.xmp", "IMG_2.JPG", "IMG_2.CR2"} << u"jpg"_s << true
+        << QStringList{u"IMG_1.JPG...Trip_001.jpg - Skip"_s, u"IMG_1.CR2...Trip_001.cr2 - Skip"_s,
+                       u"IMG_1.xmp...Trip_001.xmp - Skip"_s, u"IMG_2.JPG...Trip_002.jpg - Ok"_s,
+                       u"IMG_2.CR2...Trip_002.cr2 - Ok"_s}
+        << u"2 file(s) were renamed, 3 skipped."_s << false;
+    // A photo already under its new name stays, and its companions join it.
+    QTest::newRow("a photo in place") << Names{"Trip_002.jpg", "Trip_002.CR2", "b.jpg", "b.jpg.xmp"} << u"jpg"_s << true
+                                      << QStringList{u"b.jpg...Trip_001.jpg - Ok"_s,
+                                                     u"b.jpg.xmp...Trip_001.jpg.xmp - Ok"_s,
+                                                     u"Trip_002.jpg...Trip_002.jpg - Skip"_s,
+                                                     u"Trip_002.CR2...Trip_002.cr2 - Ok"_s}
+                                      << u"3 file(s) were renamed, 1 skipped."_s << false;
+    QTest::newRow("a list of extensions, mixed case")
+        << Names{"a.JPG", "a.ARW", "b.Jpeg", "b.Jpeg.XMP"} << u"jpg;jpeg"_s << true
+        << QStringList{u"a.JPG...Trip_001.jpg - Ok"_s, u"a.ARW...Trip_001.arw - Ok"_s, u"b.Jpeg...Trip_002.jpeg - Ok"_s,
+                       u"b.Jpeg.XMP...Trip_002.jpeg.xmp - Ok"_s}
+        << u"4 file(s) were renamed, 0 skipped."_s << false;
+    QTest::newRow("switched off, as designed")
+        << Names{"IMG_1.JPG", "IMG_1.CR2"} << u"jpg"_s << false << QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s}
+        << u"1 file(s) were renamed, 0 skipped."_s << false;
+    // The renumbering keeps the series, each photo's companions with it.
+    QTest::newRow("renumbered, the series kept")
+        << Names{"Trip_001.jpg",     "Trip_001.cr2", "Trip_003.jpg", "Trip_003.xmp",
+                 "Trip_003.jpg.xmp", "IMG_9.JPG",    "IMG_9.CR2"}
+        << u"jpg"_s << true
+        << QStringList{u"Trip_001.jpg...Trip_001.jpg - In place"_s, u"Trip_001.cr2...Trip_001.cr2 - In place"_s,
+                       u"Trip_003.jpg...Trip_002.jpg - Ok"_s,       u"Trip_003.jpg.xmp...Trip_002.jpg.xmp - Ok"_s,
+                       u"Trip_003.xmp...Trip_002.xmp - Ok"_s,       u"IMG_9.JPG...Trip_003.jpg - Ok"_s,
+                       u"IMG_9.CR2...Trip_003.cr2 - Ok"_s}
+        << u"5 file(s) were renamed, 0 skipped, 2 in place."_s << true;
+    // Trip_001.cr2 is nobody's companion: the first group stays whole, and the next, waiting
+    // for its photo's name, with it.
+    QTest::newRow("renumbered, a companion's new name held outside")
+        << Names{"Trip_002.jpg", "Trip_002.CR2", "Trip_001.cr2", "b.jpg", "b.xmp"} << u"jpg"_s << true
+        << QStringList{u"Trip_002.jpg...Trip_001.jpg - Skip"_s, u"Trip_002.CR2...Trip_001.cr2 - Skip"_s,
+                       u"b.jpg...Trip_002.jpg - Skip"_s, u"b.xmp...Trip_002.xmp - Skip"_s}
+        << u"0 file(s) were renamed, 4 skipped."_s << true;
+}
+
+// Each member has its line and counts in the summary; both previews foresee the run line for
+// line; the undo takes every member back.
+void CameraTest::companionsMoveWithTheirPhoto()
+{
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(QString, mask);
+    QFETCH(bool, companions);
+    QFETCH(QStringList, expectedLog);
+    QFETCH(QString, summary);
+    QFETCH(bool, renumbering);
+    Session s;
+    for (const QByteArray& entry : entries)
+        s.env.createFile(entry, entry);
+    s.openForRename(mask.toUtf8(), "_");
+    s.setCommonName(u"Trip"_s);
+    s.form->NumberCompanions(companions);
+    const QList<QByteArray> before = s.env.entries();
+
+    renumbering ? s.form->PreviewRenumbering() : s.form->PreviewRename();
+    QStringList preview = s.lines();
+    const QString previewSummary = preview.last();
+    QCOMPARE(asRenameLog(preview), expectedLog);
+    QCOMPARE(s.previewWindowLog(expectedLog.size()), expectedLog);
+    const auto* shownSummary = s.form->findChild<QLabel*>(u"PreviewSummary"_s);
+    QVERIFY(shownSummary);
+    QTRY_COMPARE_WITH_TIMEOUT(shownSummary->text(), previewSummary, 5000);
+
+    s.form->ExtChange();
+    renumbering ? s.form->RenumberFiles() : s.rename();
+    QStringList log = s.lines();
+    QCOMPARE(log.takeLast(), summary);
+    QCOMPARE(log, expectedLog);
+    s.checkTheRunThenUndo(expectedLog, entries, before);
+}
+
+// In the list's menu beside the order, for the keyboard and a screen reader; the store keeps
+// it as a value of its own, and the next start has it.
+void CameraTest::theCompanionsSwitchIsChosenByKeyboardAndRemembered()
+{
+    Session s;
+    s.env.createFile("IMG_1.JPG");
+    s.env.createFile("IMG_1.CR2");
+    s.openForRename("jpg", "_");
+    QVERIFY(!s.form->numbersCompanions());
+    QVERIFY(!s.env.storeText().contains("NumberCompanions"));
+    // The item as a screen reader is told it, and whether it is on, before the keyboard picks it.
+    const auto pick = [&s](const QString& item) {
+        const MenuSeen seen = useContextMenu([&s] { openListMenu(s.window().infoList(), MenuOpening::ShiftF10); },
+                                             item);
+        QCoreApplication::processEvents();
+        const qsizetype at = seen.texts.indexOf(item);
+        return at < 0 ? QString() : item + (seen.checked[at] ? u" [checked]"_s : QString());
+    };
+    QCOMPARE(pick(u"Number companions with their photo"_s), u"Number companions with their photo"_s);
+    QVERIFY(s.form->numbersCompanions());
+    QVERIFY2(s.env.storeText().contains("\"NumberCompanions\"=dword:00000001"), s.env.storeText().constData());
+
+    s.form.reset();
+    s.start();
+    QVERIFY(s.form->numbersCompanions());
+    s.form->RusLanguage();
+    QCOMPARE(pick(u"Нумеровать сопутствующие файлы вместе с фото"_s),
+             u"Нумеровать сопутствующие файлы вместе с фото [checked]"_s);
+    QVERIFY(!s.form->numbersCompanions());
+    QVERIFY(s.env.storeText().contains("\"NumberCompanions\"=dword:00000000"));
+}
+
+void CameraTest::theFolderDecidesWhatTheSameBaseNameIs_data()
+{
+    QTest::addColumn<bool>("ignoringCase");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("names told apart by case")
+        << false << QStringList{u"IMG_1.JPG: IMG_1.CR2, IMG_1.JPG.xmp"_s, u"IMG_2.jpg: "_s, u"x.jpg: "_s};
+    QTest::newRow("case ignored") << true
+                                  << QStringList{u"IMG_1.JPG: IMG_1.CR2, img_1.jpg.XMP, IMG_1.JPG.xmp"_s,
+                                                 u"IMG_2.jpg: img_2.cr2"_s, u"x.jpg: "_s};
+}
+
+// The photos IMG_1.JPG, IMG_2.jpg and x.jpg among other entries: which go with which, as a
+// folder with each rule for case compares names. Names with no base (".xmp", "x.") go with none.
+void CameraTest::theFolderDecidesWhatTheSameBaseNameIs()
+{
+    QFETCH(bool, ignoringCase);
+    QFETCH(QStringList, expected);
+    const QList<QByteArray> photos{"IMG_1.JPG", "IMG_2.jpg", "x.jpg"};
+    std::vector<char> bytes;
+    std::vector<EntryNames::Span> spans;
+    for (const QByteArray& name : {QByteArray("IMG_1.CR2"), QByteArray("img_1.jpg.XMP"), QByteArray("IMG_1.JPG"),
+                                   QByteArray("IMG_1.JPG.xmp"), QByteArray("IMG_2.jpg"), QByteArray("img_2.cr2"),
+                                   QByteArray(".xmp"), QByteArray("x."), QByteArray("x.jpg")}) {
+        spans.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(name.size())});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+    }
+    FolderNameRules rules;
+    rules.comparison = ignoringCase ? NameComparison::IgnoringCase : NameComparison::Exact;
+    const Companions companions(
+        photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); },
+        EntryNames(std::move(bytes), std::move(spans)), matchingTheMask(u"jpg"_s), folderNameFold(rules));
+    QStringList seen;
+    for (std::size_t p = 0; p < std::size_t(photos.size()); ++p) {
+        QStringList names;
+        for (const Companions::Companion& companion : companions.of(p))
+            names << QString::fromUtf8(companion.name);
+        seen << QString::fromUtf8(photos[p]) + u": "_s + names.join(u", "_s);
+    }
+    QCOMPARE(seen, expected);
+}
+
+// A cancel between two members of a group: the group goes on to its last member, and the
+// entries after it are left as they were.
+void CameraTest::aCancelLetsTheGroupUnderWayFinish()
+{
+    Session s;
+    for (const char* name : {"IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "IMG_2.JPG", "IMG_2.CR2"})
+        s.env.createFile(name, name);
+    s.openForRename("jpg", "_");
+    s.setCommonName(u"Trip"_s);
+    s.form->NumberCompanions(true);
+    s.whenTheListHolds(1, [&s] { s.window().button("CloseButton")->click(); });
+    s.rename();
+    QCOMPARE(s.lines(), (QStringList{u"IMG_1.JPG...Trip_001.jpg - Ok"_s, u"IMG_1.CR2...Trip_001.cr2 - Ok"_s,
+                                     u"IMG_1.xmp...Trip_001.xmp - Ok"_s, u"IMG_2.JPG...Trip_002.jpg - Skip"_s,
+                                     u"IMG_2.CR2...Trip_002.cr2 - Skip"_s, u"3 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.env.entries(),
+             (QList<QByteArray>{"IMG_2.CR2", "IMG_2.JPG", "Trip_001.cr2", "Trip_001.jpg", "Trip_001.xmp"}));
+    // The group recorded ahead with the first, never reached, leaves no record behind.
+    QCOMPARE(QDir(s.env.journalFolder()).entryList({u"*.journal"_s}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void CameraTest::noRecordNoGroup_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// Where the group's record cannot be written (no state folder at all), a photo with companions
+// keeps its name with them, said once in the window's language; a photo alone is renamed.
+void CameraTest::noRecordNoGroup()
+{
+    QFETCH(bool, russian);
+    Session s;
+    for (const char* name : {"IMG_1.JPG", "IMG_1.CR2", "IMG_2.JPG"})
+        s.env.createFile(name, name);
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_STATE_HOME", stateHome);
+    });
+    qunsetenv("HOME");
+    qputenv("XDG_STATE_HOME", "relative/state");
+    s.openForRename("jpg", "_", russian ? "\"Language\"=dword:00000001\r\n" : "");
+    s.setCommonName(u"Trip"_s);
+    s.form->NumberCompanions(true);
+    s.rename();
+    const QString said =
+        russian ? u"Фото с сопутствующими файлами в %1 не переименовываются: их группы невозможно записать "
+                  u"(HOME не задан, а XDG_STATE_HOME — не абсолютный путь)"_s
+                : u"Photos with companions are not renamed in %1: their groups cannot be recorded "
+                  u"(HOME is not set and XDG_STATE_HOME is not an absolute path)"_s;
+    QCOMPARE(s.lines(), (QStringList{said.arg(s.env.folder()), u"IMG_1.JPG...Trip_001.jpg - Skip"_s,
+                                     u"IMG_1.CR2...Trip_001.cr2 - Skip"_s, u"IMG_2.JPG...Trip_002.jpg - Ok"_s,
+                                     russian ? u"1 файла(ов) переименовано, 2 пропущено."_s
+                                             : u"1 file(s) were renamed, 2 skipped."_s}));
+    QCOMPARE(s.env.entries(), (QList<QByteArray>{"IMG_1.CR2", "IMG_1.JPG", "Trip_002.jpg"}));
+}
+
+// Each member is checked as a single extension is, by the renumbering too.
 void CameraTest::everyMemberOfAListPassesTheExtensionCheck_data()
 {
     QTest::addColumn<QString>("mask");
@@ -619,7 +949,7 @@ void CameraTest::everyMemberOfAListPassesTheExtensionCheck_data()
     QTest::newRow("an empty member at the end") << u"jpg;"_s << false;
     QTest::newRow("an empty member between") << u"jpg;;jpeg"_s << false;
     QTest::newRow("a wildcard") << u"jpg;j*g"_s << false;
-    QTest::newRow("renumbering a list") << u"jpg;jpeg"_s << true;
+    QTest::newRow("renumbering a list") << u"jpg;EXE"_s << true;
 }
 
 void CameraTest::everyMemberOfAListPassesTheExtensionCheck()

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void undoAfterTheProgramWasKilled_data();
     void undoAfterTheProgramWasKilled();
     void anotherUsersInterruptedRunIsLeftAlone();
+    void aGroupSplitByAKillIsCompletedByTheNextRun_data();
+    void aGroupSplitByAKillIsCompletedByTheNextRun();
     void killedRunIsFinishedAfterARemount_data();
     void killedRunIsFinishedAfterARemount();
 };
@@ -124,7 +126,7 @@ struct ChildRun {
 };
 
 // UndoKept: the undo a new process offers for the folder its store names.
-enum class Work { Rename, Undo, UndoKept };
+enum class Work { Rename, Undo, UndoKept, Renumber };
 
 // `shimModes`: what the child's file system refuses, and where the child kills itself (the
 // words of tests/shim/FileSystemShim.cpp); none when empty. `undoShimModes`, when given,
@@ -167,6 +169,8 @@ ChildRun runChild(const TestEnvironment& env, KillWhen when, int amount, Work wo
         arguments.prepend(QStringLiteral("--undo"));
     if (work == Work::UndoKept)
         arguments.prepend(QStringLiteral("--undo-kept"));
+    if (work == Work::Renumber)
+        arguments.prepend(QStringLiteral("--renumber"));
     if (when == KillWhen::AtEntry)
         arguments << QString::number(amount);
     child.setArguments(arguments);
@@ -874,6 +878,81 @@ void RenameKillTest::undoAfterTheProgramWasKilled()
     const QStringList leftBehind = QDir(env.journalFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QVERIFY2(leftBehind.isEmpty(), qPrintable(leftBehind.join(u' ')));
     QVERIFY(runChild(env, KillWhen::Never, 0, Work::UndoKept).nothingToUndo);
+}
+
+// Each row: where the run with companions is killed (before its n-th change of a name, or at
+// the yield after its n-th line), and the lines of the next run's recovery.
+void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun_data()
+{
+    QTest::addColumn<QByteArray>("shim");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QList<QByteArray>>("recovered");
+    QTest::addColumn<bool>("renumbering");
+    using Lines = QList<QByteArray>;
+    const QByteArray cr2 = "IMG_1.CR2...Holiday_001.cr2 - Completed (interrupted before)";
+    const QByteArray sidecar = "IMG_1.JPG.xmp...Holiday_001.jpg.xmp - Completed (interrupted before)";
+    QTest::newRow("recorded, none moved") << QByteArray("die-at-step=1") << 0 << Lines{} << false;
+    QTest::newRow("after the photo") << QByteArray("die-at-step=2") << 0 << Lines{cr2, sidecar} << false;
+    QTest::newRow("after its RAW") << QByteArray("die-at-step=3") << 0 << Lines{sidecar} << false;
+    QTest::newRow("between two groups") << QByteArray("die-at-step=4") << 0 << Lines{} << false;
+    QTest::newRow("after the second photo")
+        << QByteArray("die-at-step=5") << 0 << Lines{"IMG_2.xmp...Holiday_002.xmp - Completed (interrupted before)"}
+        << false;
+    QTest::newRow("at the yield after the photo") << QByteArray() << 1 << Lines{cr2, sidecar} << false;
+    // The photo's own two steps are finished first, then the group follows it.
+    QTest::newRow("within the photo's two-step rename")
+        << QByteArray("no-noreplace,die-at-step=3") << 0
+        << Lines{"IMG_1.JPG...Holiday_001.jpg - Completed (interrupted before)", cr2, sidecar} << false;
+    // The renumbering's chains: Trip_002 -> Trip_001, Trip_003 -> Trip_002, IMG_9 -> Trip_003.
+    QTest::newRow("renumbering, recorded, none moved") << QByteArray("die-at-step=1") << 0 << Lines{} << true;
+    QTest::newRow("renumbering, after the first photo")
+        << QByteArray("die-at-step=2") << 0 << Lines{"Trip_002.xmp...Trip_001.xmp - Completed (interrupted before)"}
+        << true;
+    QTest::newRow("renumbering, the second group recorded") << QByteArray("die-at-step=3") << 0 << Lines{} << true;
+    QTest::newRow("renumbering, after the second photo")
+        << QByteArray("die-at-step=4") << 0 << Lines{"Trip_003.CR2...Trip_002.cr2 - Completed (interrupted before)"}
+        << true;
+}
+
+// The group is recorded before its first move, whatever the file system: the next run moves
+// the members left behind to their photo's name, and numbers on from there.
+void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun()
+{
+    QFETCH(QByteArray, shim);
+    QFETCH(int, stopAfter);
+    QFETCH(QList<QByteArray>, recovered);
+    QFETCH(bool, renumbering);
+    TestEnvironment env;
+    env.writeStoreValues("\"NumberCompanions\"=dword:00000001\r\n");
+    const QList<QByteArray> names = renumbering ? QList<QByteArray>{"IMG_9.JPG",    "IMG_9.xmp",    "Trip_002.jpg",
+                                                                    "Trip_002.xmp", "Trip_003.CR2", "Trip_003.jpg"}
+                                                : QList<QByteArray>{"IMG_1.CR2", "IMG_1.JPG", "IMG_1.JPG.xmp",
+                                                                    "IMG_2.JPG", "IMG_2.xmp", "notes.txt"};
+    for (const QByteArray& name : names)
+        env.createFile(name, name);
+    const Work work = renumbering ? Work::Renumber : Work::Rename;
+    const QByteArray commonName = renumbering ? "Trip" : CommonName;
+    const ChildRun killed = runChild(env, stopAfter > 0 ? KillWhen::AtEntry : KillWhen::Never, stopAfter, work, shim,
+                                     {}, commonName);
+    QVERIFY2(!killed.finished, killed.logLines.join('\n').constData());
+    const ChildRun next = runChild(env, KillWhen::Never, 0, work,
+                                   shim.contains("no-noreplace") ? QByteArray("no-noreplace") : QByteArray(), {},
+                                   commonName);
+    QVERIFY2(next.finished, next.stderrText.constData());
+    QCOMPARE(next.logLines.mid(0, recovered.size()), recovered);
+    const QList<QByteArray> expected = renumbering ? QList<QByteArray>{"Trip_001.jpg", "Trip_001.xmp", "Trip_002.cr2",
+                                                                       "Trip_002.jpg", "Trip_003.jpg", "Trip_003.xmp"}
+                                                   : QList<QByteArray>{"Holiday_001.cr2",     "Holiday_001.jpg",
+                                                                       "Holiday_001.jpg.xmp", "Holiday_002.jpg",
+                                                                       "Holiday_002.xmp",     "notes.txt"};
+    QCOMPARE(env.entries(), expected);
+    // What each new name holds: the entry whose name it took.
+    const QList<QByteArray> origins = renumbering ? QList<QByteArray>{"Trip_002.jpg", "Trip_002.xmp", "Trip_003.CR2",
+                                                                      "Trip_003.jpg", "IMG_9.JPG",    "IMG_9.xmp"}
+                                                  : names;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(env.contents(expected[i]), origins[i]);
+    QCOMPARE(leftInTheStateFolder(env), QStringList());
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)

@@ -57,6 +57,7 @@ const QStringList English{u"Copy line"_s,
                           u"Renumber without gaps"_s,
                           u"Undo last rename"_s,
                           u"Number in order of"_s,
+                          u"Number companions with their photo"_s,
                           u"Open folder"_s};
 const QStringList Russian{u"Копировать строку"_s,
                           u"Копировать всё"_s,
@@ -65,6 +66,7 @@ const QStringList Russian{u"Копировать строку"_s,
                           u"Перенумеровать без пропусков"_s,
                           u"Отменить последнее переименование"_s,
                           u"Нумеровать по порядку"_s,
+                          u"Нумеровать сопутствующие файлы вместе с фото"_s,
                           u"Открыть папку"_s};
 
 } // namespace
@@ -150,15 +152,17 @@ void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QList<bool>>("enabled");
     using Flags = QList<bool>;
-    QTest::newRow("empty list") << "empty" << Flags{false, false, true, true, true, false, true, true};
-    QTest::newRow("listing, no current line") << "listing" << Flags{false, true, true, true, true, false, true, true};
-    QTest::newRow("listing, a current line") << "current" << Flags{true, true, true, true, true, false, true, true};
-    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, true, true, false, true, false};
-    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true, true};
+    QTest::newRow("empty list") << "empty" << Flags{false, false, true, true, true, false, true, true, true};
+    QTest::newRow("listing, no current line")
+        << "listing" << Flags{false, true, true, true, true, false, true, true, true};
+    QTest::newRow("listing, a current line")
+        << "current" << Flags{true, true, true, true, true, false, true, true, true};
+    QTest::newRow("working folder gone") << "gone" << Flags{false, true, true, true, true, false, true, true, false};
+    QTest::newRow("after a run") << "renamed" << Flags{false, true, true, true, true, true, true, true, true};
     QTest::newRow("after a run that renamed nothing")
-        << "all skipped" << Flags{false, true, true, true, true, false, true, true};
+        << "all skipped" << Flags{false, true, true, true, true, false, true, true, true};
     QTest::newRow("after a run, then a listing")
-        << "relisted" << Flags{false, true, true, true, true, true, true, true};
+        << "relisted" << Flags{false, true, true, true, true, true, true, true, true};
 }
 
 void ResultMenuTest::itemsAreEnabledOnlyWhenTheyCanAct()
@@ -257,14 +261,16 @@ void ResultMenuTest::eachItemHasALetterOfItsOwn_data()
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QStringList>("marked");
     QTest::addColumn<QString>("undoLetter");
-    QTest::newRow("English") << QByteArray("0") << QStringList{u"&Copy line"_s,
-                                                               u"Copy &all"_s,
-                                                               u"&Preview rename"_s,
-                                                               u"Preview re&numbering"_s,
-                                                               u"&Renumber without gaps"_s,
-                                                               u"&Undo last rename"_s,
-                                                               u"Nu&mber in order of"_s,
-                                                               u"&Open folder"_s}
+    QTest::newRow("English") << QByteArray("0")
+                             << QStringList{u"&Copy line"_s,
+                                            u"Copy &all"_s,
+                                            u"&Preview rename"_s,
+                                            u"Preview re&numbering"_s,
+                                            u"&Renumber without gaps"_s,
+                                            u"&Undo last rename"_s,
+                                            u"Nu&mber in order of"_s,
+                                            u"Number companions &with their photo"_s,
+                                            u"&Open folder"_s}
                              << u"u"_s;
     QTest::newRow("Russian") << QByteArray("1")
                              << QStringList{u"&Копировать строку"_s,
@@ -274,6 +280,7 @@ void ResultMenuTest::eachItemHasALetterOfItsOwn_data()
                                             u"Перенумеровать &без пропусков"_s,
                                             u"&Отменить последнее переименование"_s,
                                             u"Ну&меровать по порядку"_s,
+                                            u"Нумеровать &сопутствующие файлы вместе с фото"_s,
                                             u"Открыть &папку"_s}
                              << u"о"_s;
 }

@@ -1,7 +1,8 @@
 #include "app/runs/FolderLockAndRecovery.h"
 
-#include "app/texts/Texts.h"
 #include "app/runs/RunHost.h"
+#include "app/runs/TwoStepMoves.h"
+#include "app/texts/Texts.h"
 #include "platform/EntryIdentity.h"
 #include "platform/InterruptedRenames.h"
 #include "platform/ShownNames.h"
@@ -69,11 +70,71 @@ bool FolderLockAndRecovery::refusedUnrecorded()
         return false;
     if (!std::exchange(refusalSaid_, true) && host_) {
         const InterfaceLanguage language = host_->language();
-        const QString why = anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
-                            : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
-                            : lock_.held()                         ? localized(language, Texts::NoStateFolder)
-                                                                   : localized(language, Texts::FolderNotLocked);
-        host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)), why));
+        host_->addLine(localized(language, Texts::TwoStepsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                 whyNotRecorded(language)));
     }
     return true;
+}
+
+std::optional<FolderLockAndRecovery::GroupRecord>
+FolderLockAndRecovery::recordGroup(const Folder& folder, const std::vector<GroupMove>& moves)
+{
+    const auto records = recordGroups(folder, {moves});
+    return records ? records->front() : std::nullopt;
+}
+
+std::optional<std::vector<std::optional<FolderLockAndRecovery::GroupRecord>>>
+FolderLockAndRecovery::recordGroups(const Folder& folder, const std::vector<std::vector<GroupMove>>& groups)
+{
+    std::vector<JournalStep> steps;
+    std::vector<std::optional<std::size_t>> stepsOf; // how many steps each group has, none when it cannot move
+    for (const std::vector<GroupMove>& moves : groups) {
+        const QByteArray tag = temporaryNamePrefix(QString()) + "group";
+        std::vector<JournalStep> own;
+        for (const auto& [from, to] : moves) {
+            const std::optional<EntryProof> entry = entryProofAt(folder, from);
+            if (!entry)
+                break;
+            own.push_back({JournalStep::Kind::GroupMember, 0, *entry, from, to, tag, {}});
+        }
+        // A group of one has nothing to keep together.
+        if (own.size() != moves.size()) {
+            stepsOf.push_back(std::nullopt);
+        } else if (own.size() < 2) {
+            stepsOf.push_back(0);
+        } else {
+            stepsOf.push_back(own.size());
+            steps.insert(steps.end(), own.begin(), own.end());
+        }
+    }
+    std::vector<RenameJournal::StepId> ids;
+    if (!steps.empty() && journal_.isRecording())
+        ids = journal_.beginAll(steps);
+    if (ids.size() != steps.size()) {
+        if (!std::exchange(groupsRefusalSaid_, true) && host_) {
+            const InterfaceLanguage language = host_->language();
+            host_->addLine(localized(language, Texts::GroupsNotRecorded, shownName(QFile::encodeName(folderPath_)),
+                                     whyNotRecorded(language)));
+        }
+        return std::nullopt;
+    }
+    std::vector<std::optional<GroupRecord>> records;
+    auto next = ids.begin();
+    for (const std::optional<std::size_t>& count : stepsOf) {
+        if (!count) {
+            records.push_back(std::nullopt);
+            continue;
+        }
+        records.push_back(GroupRecord(next, next + static_cast<std::ptrdiff_t>(*count)));
+        next += static_cast<std::ptrdiff_t>(*count);
+    }
+    return records;
+}
+
+QString FolderLockAndRecovery::whyNotRecorded(InterfaceLanguage language) const
+{
+    return anotherUsersSteps_                     ? localized(language, Texts::AnotherUsersRecord)
+           : !journal_.whyNotRecorded().isEmpty() ? journal_.whyNotRecorded()
+           : lock_.held()                         ? localized(language, Texts::NoStateFolder)
+                                                  : localized(language, Texts::FolderNotLocked);
 }

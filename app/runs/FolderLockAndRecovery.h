@@ -6,7 +6,11 @@
 #include "platform/InterruptedRenames.h"
 #include "platform/RenameJournal.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class RunHost;
 
@@ -31,12 +35,28 @@ public:
     // Whether the run must stop renaming: a rename needed two steps that could not be
     // recorded. The first time, the list gets a line naming the folder and why.
     bool refusedUnrecorded();
+    // Records the renames of one group (a photo and its companions: old name, new name) as
+    // one, before the first of them: their steps, to end once the group is over. Nothing when
+    // a member has gone or the record cannot be written; the first time the record fails,
+    // the list gets a line naming the folder and why.
+    using GroupMove = std::pair<QByteArray, QByteArray>;
+    using GroupRecord = std::vector<RenameJournal::StepId>;
+    std::optional<GroupRecord> recordGroup(const Folder& folder, const std::vector<GroupMove>& moves);
+    // The same for several groups at once, made durable together: each group's record, or
+    // none for a group a member of which has gone; nothing at all when the record cannot be
+    // written.
+    std::optional<std::vector<std::optional<GroupRecord>>>
+    recordGroups(const Folder& folder, const std::vector<std::vector<GroupMove>>& groups);
 
 private:
+    // Why a step could not be recorded here, in the list's words.
+    QString whyNotRecorded(InterfaceLanguage language) const;
+
     FolderRunLock lock_; // outlives the journal, which only its holder may touch
     RenameJournal journal_;
     bool cancelled_ = false;
     bool refusalSaid_ = false;
+    bool groupsRefusalSaid_ = false;
     bool anotherUsersSteps_ = false; // in flight here, in a record this user cannot read
     RunHost* host_ = nullptr;
     QString folderPath_;

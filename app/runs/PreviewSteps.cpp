@@ -1,8 +1,13 @@
 #include "app/runs/PreviewSteps.h"
 
-#include "app/texts/Texts.h"
+#include "app/runs/Companions.h"
 #include "app/runs/OrderedListing.h"
+#include "app/runs/TwoStepMoves.h"
+#include "app/texts/Texts.h"
 #include "platform/FolderNameRules.h"
+#include "platform/Utf8Text.h"
+
+#include <QSet>
 
 #include <QStringList>
 #include <algorithm>
@@ -63,10 +68,22 @@ private:
     std::vector<NumberedNames> series_;
 };
 
+// With companions: the lines as previewed, each group's members after their photo.
+class PreviewSteps::GroupedLines final : public PreviewLines {
+public:
+    explicit GroupedLines(std::shared_ptr<const std::vector<GroupedLine>> lines) : lines_(std::move(lines)) {}
+
+private:
+    QByteArrayView oldName(std::size_t index) const override { return (*lines_)[index].oldName; }
+    QByteArray newName(std::size_t index, QByteArrayView) const override { return (*lines_)[index].planned.newBytes; }
+
+    std::shared_ptr<const std::vector<GroupedLine>> lines_;
+};
+
 PreviewSteps::PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
                            const QString& separatorInUse, const QString& ext,
-                           std::shared_ptr<const ListedNames> listedNames, EntryOrder order)
-    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order)
+                           std::shared_ptr<const ListedNames> listedNames, EntryOrder order, bool companions)
+    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order), companions_(companions)
 {
     if (!folder_.isOpen() || !folder_.isNamedBy(folderPath))
         return;
@@ -85,11 +102,15 @@ PreviewSteps::~PreviewSteps() = default;
 
 std::shared_ptr<const LineSource> PreviewSteps::lines() const
 {
+    if (groupedLines_)
+        return groupedLines_;
     return lines_;
 }
 
 PreviewLines* PreviewSteps::drawnLines() const
 {
+    if (groupedLines_)
+        return groupedLines_.get();
     return lines_.get();
 }
 
@@ -99,6 +120,8 @@ void PreviewSteps::abandon()
     listing_.reset();
     plan_.reset();
     lines_.reset();
+    grouped_.reset();
+    groupedLines_.reset();
     ownNames_.reset();
     listed_.reset();
     folder_ = Folder();
@@ -123,7 +146,7 @@ bool PreviewSteps::prepareMore()
         return readMore();
     if (listing_) {
         if (runsPlanned_ >= listing_->runsRead())
-            return false;
+            return previewGroups();
         for (QByteArrayView name : listing_->runRead(runsPlanned_++))
             plan_->hold(name);
         return true;
@@ -172,11 +195,114 @@ bool PreviewSteps::planListed()
         return true;
     }
     if (namesHeld_ >= total_)
-        return false;
+        return previewGroups();
     const std::size_t end = std::min(total_, namesHeld_ + MatchingEntryListing::EntriesPerRun);
     for (; namesHeld_ < end; ++namesHeld_)
         plan_->hold(listed_->name(namesHeld_));
     return true;
+}
+
+// What the groups' preview knows of the folder: its rules, and the names its entries hold
+// at the moment the rename reaches the next group.
+struct PreviewSteps::GroupContext {
+    FolderNameRules rules;
+    NameFold fold;
+    QSet<QByteArray> held;
+    QByteArray key(QByteArrayView name) const { return fold ? fold(name) : name.toByteArray(); }
+};
+
+// Each photo with its companions, as the rename takes them: a group moves only when every
+// new name of it is free (or the member's own), and none of it when one is held.
+bool PreviewSteps::previewGroups()
+{
+    if (!companions_ || groupsPreviewed_)
+        return false;
+    groupsPreviewed_ = true;
+    std::vector<QByteArray> photos;
+    photos.reserve(total_);
+    QByteArrayView name;
+    if (listing_) {
+        while (listing_->next(name)) {
+            ownNames_->add(listing_->lastPlace());
+            photos.push_back(name.toByteArray());
+        }
+    } else {
+        for (std::size_t i = 0; i < total_; ++i)
+            photos.push_back(listed_->name(i).toByteArray());
+    }
+    std::vector<QByteArrayView> first(photos.begin(),
+                                      photos.begin() + std::ptrdiff_t(std::min(photos.size(), NamesToTellCaseBy)));
+    GroupContext context;
+    context.rules = folderNameRules(folder_, first);
+    context.fold = folderNameFold(context.rules);
+    const EntryNames everyEntry = listMatchingEntries(folder_, QStringLiteral("*"));
+    const Companions companions(
+        photos.size(), [&photos](std::size_t i) { return QByteArrayView(photos[i]); }, everyEntry,
+        matchingTheMask(ext_), context.fold);
+    for (const QByteArrayView entry : everyEntry)
+        context.held.insert(context.key(entry));
+    grouped_ = std::make_shared<std::vector<GroupedLine>>();
+    for (std::size_t p = 0; p < photos.size(); ++p) {
+        if (companions.of(p).empty())
+            grouped_->push_back({photos[p], plan_->next(photos[p])});
+        else
+            previewGroup(photos[p], p + 1, companions.of(p), context);
+    }
+    groupedLines_ = std::make_shared<GroupedLines>(grouped_);
+    return false;
+}
+
+void PreviewSteps::previewGroup(const QByteArray& photo, std::size_t number,
+                                const std::vector<Companions::Companion>& companions, GroupContext& context)
+{
+    const auto skipping = [](const QByteArray& newBytes) {
+        PlannedStep step;
+        step.newName = losslessText(newBytes);
+        step.newBytes = newBytes;
+        return step;
+    };
+    const PlannedStep peeked = plan_->peek(photo);
+    bool blocked = !peeked.renames && !keepsItsName(photo, peeked.newBytes);
+    const QByteArray newBase = fileSystemName(commonName_ + separator_ + FormatFileNumber(static_cast<int>(number)));
+    std::vector<QByteArray> newNames;
+    std::vector<QByteArray> keys;
+    for (const Companions::Companion& companion : companions) {
+        newNames.push_back(Companions::newNameOf(newBase, companion));
+        const QByteArray& newName = newNames.back();
+        if (keepsItsName(companion.name, newName))
+            continue;
+        const QByteArray newKey = context.key(newName);
+        blocked = blocked || newName.size() > std::min(context.rules.longestNameBytes, LongestNewNameBytes)
+                  || std::find(keys.begin(), keys.end(), newKey) != keys.end()
+                  || (context.held.contains(newKey) && newKey != context.key(companion.name));
+        keys.push_back(newKey);
+    }
+    if (blocked) {
+        plan_->pass();
+        grouped_->push_back({photo, skipping(peeked.newBytes)});
+        for (std::size_t c = 0; c < companions.size(); ++c)
+            grouped_->push_back({companions[c].name, skipping(newNames[c])});
+        return;
+    }
+    const PlannedStep photoStep = plan_->next(photo);
+    grouped_->push_back({photo, photoStep});
+    // Once a member may fail, the rest may stay with it; one the folder refuses stops them.
+    bool mayFail = photoStep.mayFail;
+    bool stopped = false;
+    for (std::size_t c = 0; c < companions.size(); ++c) {
+        PlannedStep step = skipping(newNames[c]);
+        const NameRefusal refusal = nameRefusal(context.rules, newNames[c]);
+        stopped = stopped || refusal == NameRefusal::Refused;
+        step.renames = !stopped && !keepsItsName(companions[c].name, newNames[c]);
+        mayFail = mayFail || refusal == NameRefusal::MaybeRefused
+                  || context.key(newNames[c]) == context.key(companions[c].name);
+        step.mayFail = step.renames && mayFail;
+        if (step.renames) {
+            context.held.remove(context.key(companions[c].name));
+            context.held.insert(context.key(newNames[c]));
+        }
+        grouped_->push_back({companions[c].name, step});
+    }
 }
 
 PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
@@ -184,6 +310,12 @@ PreviewingSteps::PreviewedStep PreviewSteps::previewed(qsizetype index)
     QByteArrayView name;
     if (!plan_)
         return {};
+    if (grouped_) {
+        const auto i = static_cast<std::size_t>(index);
+        if (i >= grouped_->size())
+            return {};
+        return {(*grouped_)[i].oldName, (*grouped_)[i].planned};
+    }
     if (listing_) {
         if (!listing_->next(name))
             return {};

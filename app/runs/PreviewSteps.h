@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/runs/Companions.h"
 #include "app/runs/ListedNames.h"
 #include "app/runs/PreviewStepsBase.h"
 #include "app/runs/SeriesPlan.h"
@@ -30,15 +31,16 @@ public:
     // They come in `order`, and so do the names the preview reads from the folder itself.
     PreviewSteps(Folder folder, const QString& folderPath, const QString& commonName, const QString& separatorInUse,
                  const QString& ext, std::shared_ptr<const ListedNames> listedNames = nullptr,
-                 EntryOrder order = EntryOrder::Folder);
+                 EntryOrder order = EntryOrder::Folder, bool companions = false);
     ~PreviewSteps() override;
 
     bool prepareMore() override;
     void abandon() override;
     // The entries' old names, in order: the window's listing's where given, else this
-    // preview's own read's, each added as its entry is previewed. Null once let go.
-    std::shared_ptr<const ListedNames> listedNames() const { return listed_; }
-    qsizetype count() const override { return static_cast<qsizetype>(total_); }
+    // preview's own read's, each added as its entry is previewed. Null once let go, and where
+    // companions have lines of their own among them.
+    std::shared_ptr<const ListedNames> listedNames() const { return companions_ ? nullptr : listed_; }
+    qsizetype count() const override { return static_cast<qsizetype>(grouped_ ? grouped_->size() : total_); }
     std::shared_ptr<const LineSource> lines() const override;
     PreviewedStep previewed(qsizetype index) override;
     // The entries of the extension, as a listing counts them.
@@ -49,6 +51,10 @@ private:
     bool readMore();
     void planOwnRead();
     bool planListed();
+    bool previewGroups();
+    struct GroupContext;
+    void previewGroup(const QByteArray& photo, std::size_t number, const std::vector<Companions::Companion>& companions,
+                      GroupContext& context);
 
     std::unique_ptr<MatchingEntryListing> listing_; // the preview's own read, where it makes one
     std::shared_ptr<ListedNames> ownNames_;         // that read's names as handed out
@@ -62,6 +68,17 @@ private:
     bool reading_ = true;
     std::size_t runsPlanned_ = 0;
     std::size_t total_ = 0;
+    // With companions, every line is previewed once the plan holds every name: a photo's
+    // group moves together or not at all, as the rename moves it.
+    bool companions_ = false;
+    bool groupsPreviewed_ = false;
+    struct GroupedLine {
+        QByteArray oldName;
+        PlannedStep planned;
+    };
+    std::shared_ptr<std::vector<GroupedLine>> grouped_;
+    class GroupedLines;
+    std::shared_ptr<GroupedLines> groupedLines_;
 };
 
 // One entry's line, both names as shownName() gives them: "old...new - will rename" or

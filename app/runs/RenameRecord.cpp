@@ -21,6 +21,19 @@ void RenameRecord::setNames(EntryNames names)
 
 void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed)
 {
+    addOutcome(separator, extension, renamed, static_cast<int>(outcomes_.size() + 1));
+}
+
+void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed, int number)
+{
+    const std::size_t position = outcomes_.size();
+    if (numbers_.empty() && static_cast<std::size_t>(number) != position + 1) {
+        numbers_.reserve(names_.size());
+        for (std::size_t p = 0; p < position; ++p)
+            numbers_.push_back(static_cast<quint32>(p + 1));
+    }
+    if (!numbers_.empty())
+        numbers_.push_back(static_cast<quint32>(number));
     std::size_t form = forms_.size();
     if (form > 0 && forms_.back().separator == separator && forms_.back().extension == extension)
         form = forms_.size() - 1;
@@ -74,7 +87,8 @@ void RenameRecord::addRenamed(EntryIdentity entry)
 QString RenameRecord::newNameText(std::size_t position) const
 {
     const NameForm& form = forms_[outcomes_[position] >> 1];
-    return numberedName(commonName_, form.separator, static_cast<int>(position + 1), form.extension);
+    const auto number = static_cast<int>(numbers_.empty() ? position + 1 : numbers_[position]);
+    return numberedName(commonName_, form.separator, number, form.extension);
 }
 
 QByteArrayView RenameRecord::oldName(qsizetype index) const

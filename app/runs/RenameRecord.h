@@ -39,6 +39,9 @@ public:
     // The next position was handled: its new name was made with this separator (empty for
     // none) and extension, and the entry was renamed or not. Positions are handled in order.
     void addOutcome(const QString& separator, const QString& extension, bool renamed);
+    // The same for a position whose new name has another number than the position's own (a
+    // photo's companion shares the photo's number).
+    void addOutcome(const QString& separator, const QString& extension, bool renamed, int number);
     // The entry at the position handled last was renamed and is now this entry.
     void addRenamed(EntryIdentity entry);
     // The entry at the position handled last was not given its new name but moved to `name`
@@ -102,6 +105,7 @@ private:
     std::vector<NameForm> forms_;
     EntryNames names_;
     std::vector<quint16> outcomes_;
+    std::vector<quint32> numbers_;            // by position, once one differs from the position's own
     std::vector<RenamedEntry> renamed_;       // looked at after the rename
     std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
     std::optional<CreationCutoff> cutoff_;

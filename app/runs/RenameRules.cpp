@@ -59,6 +59,33 @@ std::optional<int> NumberedNames::numberOf(QByteArrayView name) const
     return formattedNumber(name.sliced(prefix_.size(), name.size() - prefix_.size() - suffix_.size()));
 }
 
+MaskNumberedNames::MaskNumberedNames(const QString& commonName, const QString& separator, const QString& mask)
+    : members_(mask)
+{
+    for (const QString& member : members_.isList() ? members_.members() : QStringList{mask}) {
+        if (std::find(extensions_.begin(), extensions_.end(), member) != extensions_.end())
+            continue;
+        extensions_.push_back(member);
+        series_.emplace_back(commonName, separator, member);
+    }
+}
+
+std::optional<int> MaskNumberedNames::numberOf(QByteArrayView name) const
+{
+    for (const NumberedNames& series : series_)
+        if (const std::optional<int> number = series.numberOf(name))
+            return number;
+    return std::nullopt;
+}
+
+std::size_t MaskNumberedNames::memberIndex(QByteArrayView oldName) const
+{
+    if (series_.size() == 1)
+        return 0;
+    const auto own = std::find(extensions_.begin(), extensions_.end(), members_.of(oldName));
+    return own == extensions_.end() ? 0 : static_cast<std::size_t>(own - extensions_.begin());
+}
+
 std::optional<int> formattedNumber(QByteArrayView digits)
 {
     if (digits.isEmpty() || digits.size() > 9

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/NtfsNames.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // n >= 1 in decimal, at least three digits: 1 -> "001", 42 -> "042", 1234 -> "1234".
 QString FormatFileNumber(int n);
@@ -36,6 +39,28 @@ public:
 private:
     QByteArray prefix_;
     QByteArray suffix_;
+};
+
+// The names of a series whose mask may be a list ("jpg;jpeg"): each entry's name keeps the
+// member of the list its old name ends in. A single extension is a list of one.
+class MaskNumberedNames {
+public:
+    MaskNumberedNames(const QString& commonName, const QString& separator, const QString& mask);
+    // The number n when `name` is the name of n in the series of one of the members.
+    std::optional<int> numberOf(QByteArrayView name) const;
+    // The series the entry now named `oldName` is numbered in, and its member of the list.
+    const NumberedNames& of(QByteArrayView oldName) const { return series_[memberIndex(oldName)]; }
+    // A single extension: every entry's series is the first, whatever its name.
+    bool isSingle() const { return series_.size() == 1; }
+    const NumberedNames& first() const { return series_.front(); }
+    const QString& extensionOf(QByteArrayView oldName) const { return extensions_[memberIndex(oldName)]; }
+
+private:
+    std::size_t memberIndex(QByteArrayView oldName) const;
+
+    ExtensionMembers members_;
+    std::vector<QString> extensions_;
+    std::vector<NumberedNames> series_;
 };
 
 // The number a run of ASCII digits stands for when FormatFileNumber writes that number so.

@@ -5,6 +5,7 @@
 #include "app/runs/RenameRecord.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunSteps.h"
+#include "app/runs/TwoStepMoves.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
 #include "platform/Folder.h"
@@ -12,6 +13,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,9 @@ struct NewNames {
     QString separatorTyped;                  // sizes the record up front
     std::function<QString()> separatorInUse; // empty while the switch is off
     std::function<QString()> extension;
+    // Each photo's companions (its RAW, its sidecars) take its number with their own
+    // extensions, the group moving together.
+    bool companions = false;
 };
 
 // The rename's steps: every entry of the folder that matches the extension, in order, is
@@ -46,9 +51,17 @@ public:
     QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
     // The run has just counted the same extension's entries, and their new names keep it.
-    qint64 owedCount() override { return count(); }
+    qint64 owedCount() override { return photoCount_; }
 
 private:
+    EntryNames withCompanions(EntryNames photos);
+    StepOutcome groupedStep(std::size_t position, bool live);
+    void startGroup(std::size_t position, bool live);
+    struct Group;
+    Group groupAt(std::size_t start, const QString& separator);
+    bool groupIsFree() const;
+    bool recordGroup();
+
     Folder folder_;
     QString folderPath_;
     NewNames names_;
@@ -64,5 +77,37 @@ private:
     FolderLockAndRecovery turn_;                      // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;
+    qint64 photoCount_ = 0;
     std::shared_ptr<const LineSource> lines_;
+    RunHost* host_ = nullptr;
+    // With companions, by position: the photo's number, and for a companion where in its
+    // name the extension it keeps begins (0 for the photo, which heads its group).
+    struct Grouped {
+        quint32 number;
+        quint32 extensionAt;
+    };
+    std::vector<Grouped> grouped_; // empty where no photo has a companion
+    NameFold fold_;
+    // The group under way: its positions [start, end), the separator it was started with,
+    // each member's new name and extension, and its record in the folder's journal.
+    struct Group {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        QString separator;
+        std::vector<QByteArray> newNames;
+        std::vector<QString> extensions;
+        bool moving = false; // every new name was free and the group is recorded
+        bool failed = false; // a member's rename failed: the rest stay
+        bool someMoved = false;
+        std::vector<RenameJournal::StepId> recorded;
+    };
+    Group group_;
+    // The groups recorded ahead of their turn with the one under way, by their first position,
+    // with the new names they were recorded with.
+    struct RecordedAhead {
+        FolderLockAndRecovery::GroupRecord steps;
+        std::vector<QByteArray> newNames;
+    };
+    std::map<std::size_t, RecordedAhead> ahead_;
+    void endRecordedAhead();
 };

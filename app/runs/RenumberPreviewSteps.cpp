@@ -1,36 +1,54 @@
 #include "app/runs/RenumberPreviewSteps.h"
 
+#include "app/runs/Companions.h"
 #include "app/runs/SeriesFirst.h"
+#include "platform/DirectoryListing.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// The preview's lines, each drawn from its collected name and its position's series name.
+// The preview's lines, each drawn from its collected name and its position's series name,
+// with the member of the mask its old name ends in; a companion's from its photo's number.
 class RenumberPreviewSteps::Lines final : public PreviewLines {
 public:
     Lines(std::shared_ptr<const EntryNames> names, const QString& commonName, const QString& separator,
-          const QString& ext)
-        : names_(std::move(names)), series_(commonName, separator, ext)
+          const QString& ext, CompanionLayout layout)
+        : names_(std::move(names)),
+          series_(commonName, separator, ext),
+          commonName_(commonName),
+          separator_(separator),
+          layout_(std::move(layout))
     {
+        layout_.folder = nullptr;
         reserve(names_->size());
     }
 
 private:
     QByteArrayView oldName(std::size_t index) const override { return (*names_)[index]; }
-    QByteArray newName(std::size_t index, QByteArrayView) const override
+    QByteArray newName(std::size_t index, QByteArrayView oldName) const override
     {
-        return series_.nameOf(static_cast<int>(index + 1));
+        if (layout_.numbers.empty())
+            return series_.of(oldName).nameOf(static_cast<int>(index + 1));
+        const auto number = static_cast<int>(layout_.numbers[index]);
+        if (layout_.extensionAt[index] == 0)
+            return series_.of(oldName).nameOf(number);
+        return Companions::newNameOf(fileSystemName(commonName_ + separator_ + FormatFileNumber(number)),
+                                     {oldName.toByteArray(), layout_.extensionAt[index]});
     }
 
     std::shared_ptr<const EntryNames> names_;
-    NumberedNames series_;
+    MaskNumberedNames series_;
+    QString commonName_;
+    QString separator_;
+    CompanionLayout layout_;
 };
 
 RenumberPreviewSteps::RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
-                                           const QString& separatorInUse, const QString& ext, EntryOrder order)
-    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order)
+                                           const QString& separatorInUse, const QString& ext, EntryOrder order,
+                                           bool companions)
+    : PreviewStepsBase(std::move(folder), commonName, separatorInUse, ext), order_(order), companions_(companions)
 {
     if (folder_.isOpen() && folder_.isNamedBy(folderPath))
         listing_ = std::make_unique<MatchingEntryListing>(folder_, ext_);
@@ -104,22 +122,38 @@ void RenumberPreviewSteps::planCollected()
 {
     std::vector<EntryNames::Span> order;
     order.reserve(readOrder_.size());
-    for (const std::uint32_t position :
-         seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
-             const EntryNames::Span span = readOrder_[i];
-             return QByteArrayView(readBytes_.data() + span.offset, span.length);
-         }))
+    for (const std::uint32_t position : seriesFirstPositions(
+             MaskNumberedNames(commonName_, separator_, ext_), readOrder_.size(), [this](std::size_t i) {
+                 const EntryNames::Span span = readOrder_[i];
+                 return QByteArrayView(readBytes_.data() + span.offset, span.length);
+             }))
         order.push_back(readOrder_[position]);
     std::vector<EntryNames::Span>().swap(readOrder_);
     collected_ = std::make_shared<const EntryNames>(std::exchange(readBytes_, {}), std::move(order));
+    // As the renumbering: each photo's companions right after it, numbered with it, a group
+    // moving only where no new name of it is held outside the run.
+    CompanionLayout layout;
+    if (companions_) {
+        const FolderNameRules photoRules = collectedFolderRules(
+            folder_, collected_->size(), [names = collected_](std::size_t i) { return names->borrowed(i); });
+        if (std::optional<PhotoGroups> groups = groupWithCompanions(folder_, *collected_, ext_,
+                                                                    folderNameFold(photoRules))) {
+            photoCount_ = static_cast<qint64>(collected_->size());
+            layout.numbers = std::move(groups->numbers);
+            layout.extensionAt = std::move(groups->extensionAt);
+            layout.folder = &folder_;
+            collected_ = std::make_shared<const EntryNames>(std::move(groups->names));
+        }
+    }
     const std::size_t count = collected_->size();
     MemberNames oldNames = [names = collected_](std::size_t i) { return names->borrowed(i); };
     rules_ = collectedFolderRules(folder_, count, oldNames);
     for (std::size_t i = 0; i < count && !rules_.mountPoints.empty() && !holdsAMountPoint_; ++i)
         holdsAMountPoint_ = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), (*collected_)[i])
                             != rules_.mountPoints.end();
-    plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames));
-    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_);
+    lines_ = std::make_shared<Lines>(collected_, commonName_, separator_, ext_, layout);
+    plan_.emplace(commonName_, separator_, ext_, rules_, count, std::move(oldNames), std::function<void()>(),
+                  std::move(layout));
 }
 
 std::shared_ptr<const LineSource> RenumberPreviewSteps::lines() const

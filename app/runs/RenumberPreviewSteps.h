@@ -17,8 +17,11 @@
 class RenumberPreviewSteps : public PreviewStepsBase {
 public:
     // As PreviewSteps. The entries come in `order`, the series' members first.
+    // With `companions`, each photo's companions follow it, numbered with it, as the
+    // renumbering moves them.
     RenumberPreviewSteps(Folder folder, const QString& folderPath, const QString& commonName,
-                         const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder);
+                         const QString& separatorInUse, const QString& ext, EntryOrder order = EntryOrder::Folder,
+                         bool companions = false);
     ~RenumberPreviewSteps() override;
 
     bool prepareMore() override;
@@ -26,7 +29,7 @@ public:
     qsizetype count() const override { return plan_ ? static_cast<qsizetype>(plan_->size()) : 0; }
     std::shared_ptr<const LineSource> lines() const override;
     PreviewedStep previewed(qsizetype index) override;
-    qint64 owedCount() override { return count(); }
+    qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
     PreviewLines* drawnLines() const override;
@@ -36,6 +39,8 @@ private:
 
     std::unique_ptr<MatchingEntryListing> listing_;
     EntryOrder order_;
+    bool companions_;
+    qint64 photoCount_ = -1; // where companions are among the entries
     // The names read, in one buffer in the folder's order, while their keys are made a few
     // per call; their places are put in order before the names become `collected_`.
     std::vector<char> readBytes_;

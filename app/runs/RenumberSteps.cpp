@@ -1,5 +1,6 @@
 #include "app/runs/RenumberSteps.h"
 
+#include "app/runs/Companions.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/RunSession.h"
@@ -9,6 +10,7 @@
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
 #include "platform/FreedMemory.h"
+#include "platform/RenameJournal.h"
 #include "platform/ShownNames.h"
 
 #include <algorithm>
@@ -58,7 +60,7 @@ private:
 };
 
 RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
-                             std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order)
+                             std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order, bool companions)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
@@ -66,7 +68,8 @@ RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonNa
       ext_(std::move(ext)),
       expectedCount_(expectedCount),
       listedNames_(std::move(listedNames)),
-      order_(order)
+      order_(order),
+      companions_(companions)
 {
 }
 
@@ -93,7 +96,8 @@ void RenumberSteps::prepare(RunHost& host)
         // As the rename: where the directory read gives each entry's inode, the record knows
         // the renamed entries by what it collected (a rename, to a temporary name or not,
         // keeps the inode), and no entry needs a look after its rename.
-        const bool inodesAsRead = directoryReadGivesEntryInodes(folder_);
+        // A photo's companions are read apart from it: each entry is looked at after its rename.
+        const bool inodesAsRead = !companions_ && directoryReadGivesEntryInodes(folder_);
         std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_, ext_) : std::nullopt;
         if (listed && inodesAsRead && !listed->hasInodes())
             listed.reset();
@@ -119,8 +123,11 @@ void RenumberSteps::prepare(RunHost& host)
             });
         }
         // The series' members first, by their numbers; only their places move, not the names.
-        names.reorder(seriesFirstPositions(NumberedNames(commonName_, separator_, ext_), names.size(),
+        names.reorder(seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
+        // Each photo's companions come right after it, numbered with it.
+        if (companions_)
+            names = withCompanions(std::move(names));
         record_->setNames(std::move(names));
         if (cutoff)
             record_->knowEntriesAsCollected(*cutoff);
@@ -132,12 +139,90 @@ void RenumberSteps::prepare(RunHost& host)
         rules = collectedFolderRules(folder_, collected, oldNames);
     // A large folder's plan is made between yields, as the listing reads between them.
     host.yieldToEventLoop();
-    plan_.emplace(commonName_, separator_, ext_, rules, collected, std::move(oldNames),
-                  [&host] { host.yieldToEventLoop(); });
+    plan_.emplace(
+        commonName_, separator_, ext_, rules, collected, std::move(oldNames), [&host] { host.yieldToEventLoop(); },
+        std::move(layout_));
     count_ = static_cast<qsizetype>(collected);
     moveFolder_ = std::make_unique<RenumberFolder>(folder_, turn_.journal());
     moves_ = std::make_unique<TwoStepMoves>(plan_->moves(), plan_->oldNames(), plan_->newNames(),
                                             temporaryNamePrefix(ext_), *moveFolder_);
+    if (photoCount_ >= 0)
+        moves_->beforeLeaving = [this](std::size_t member) { return recordGroupOf(member); };
+}
+
+EntryNames RenumberSteps::withCompanions(EntryNames photos)
+{
+    const FolderNameRules photoRules = collectedFolderRules(folder_, photos.size(),
+                                                            [&photos](std::size_t i) { return photos.borrowed(i); });
+    std::optional<PhotoGroups> groups = groupWithCompanions(folder_, photos, ext_, folderNameFold(photoRules));
+    if (!groups)
+        return photos;
+    photoCount_ = static_cast<qint64>(photos.size());
+    layout_.numbers = std::move(groups->numbers);
+    layout_.extensionAt = std::move(groups->extensionAt);
+    // A group moves only where no new name of it is held by an entry outside the run.
+    layout_.folder = &folder_;
+    return std::move(groups->names);
+}
+
+// A group is recorded whole before the first of its members leaves its own name, whichever
+// chain that member is in: a run killed before the rest have moved leaves what the next run
+// needs to move them on.
+bool RenumberSteps::recordGroupOf(std::size_t member)
+{
+    std::size_t start = member;
+    while (!plan_->headsGroup(start))
+        --start;
+    if (groupRecords_.count(start) != 0)
+        return true;
+    // The next few groups not yet recorded go with it, so that the journal is not synced once
+    // a photo; a group recorded that never moved is left as it is by the next run.
+    constexpr std::size_t GroupsRecordedAhead = 64;
+    std::vector<std::size_t> starts;
+    std::vector<std::vector<FolderLockAndRecovery::GroupMove>> batch;
+    for (std::size_t at = start; at < plan_->size() && starts.size() <= GroupsRecordedAhead;) {
+        std::vector<FolderLockAndRecovery::GroupMove> moves;
+        std::size_t k = at;
+        for (; k < plan_->size() && (k == at || !plan_->headsGroup(k)); ++k)
+            if (!keepsItsName(plan_->oldName(k), plan_->newName(k)))
+                moves.emplace_back(plan_->oldName(k), plan_->newName(k));
+        if (at == start || (groupRecords_.count(at) == 0 && moves.size() > 1)) {
+            starts.push_back(at);
+            batch.push_back(std::move(moves));
+        }
+        at = k;
+    }
+    auto records = turn_.recordGroups(folder_, batch);
+    if (!records || !records->front())
+        return false;
+    for (std::size_t g = 0; g < starts.size(); ++g)
+        if ((*records)[g])
+            groupRecords_.emplace(starts[g], std::move(*(*records)[g]));
+    return true;
+}
+
+// Once its last member is settled, a group whose members all ended where the plan put them,
+// or all stayed, is over; one a cancel split keeps its record, and the next run on the
+// folder moves the rest on by it.
+void RenumberSteps::endGroupAt(std::size_t last)
+{
+    std::size_t start = last;
+    while (!plan_->headsGroup(start))
+        --start;
+    const auto record = groupRecords_.find(start);
+    if (record == groupRecords_.end())
+        return;
+    bool moved = false;
+    bool stayed = false;
+    for (std::size_t k = start; k <= last; ++k) {
+        if (keepsItsName(plan_->oldName(k), plan_->newName(k)))
+            continue;
+        (moves_->at(k) == TwoStepMoves::At::Target ? moved : stayed) = true;
+    }
+    if (!(moved && stayed))
+        for (const RenameJournal::StepId id : record->second)
+            turn_.journal()->end(id);
+    groupRecords_.erase(record);
 }
 
 // The loop has yielded once before this entry; each further rename it waits for gets a
@@ -151,10 +236,12 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
         live = host_->runInProgress();
     }
     turn_.refusedUnrecorded();
+    if (photoCount_ >= 0 && (i + 1 == plan_->size() || plan_->headsGroup(i + 1)))
+        endGroupAt(i);
     const bool renamed = moves_->at(i) == TwoStepMoves::At::Target;
     // Kept for an undo, position by position as the rename keeps its record: what the entry
     // under its new name is.
-    record_->addOutcome(separator_, ext_, renamed);
+    record_->addOutcome(separator_, plan_->extensionOf(i), renamed, plan_->number(i));
     const TwoStepMoves::At at = moves_->at(i);
     if (renamed) {
         if (record_->knowsEntriesAsCollected())
@@ -197,6 +284,10 @@ QString RenumberSteps::summary(InterfaceLanguage language, qint32 renamed, qint3
 
 void RenumberSteps::finish(RunSession& session, quint64 runNumber)
 {
+    for (const auto& [start, steps] : groupRecords_)
+        for (const RenameJournal::StepId id : steps)
+            turn_.journal()->end(id);
+    groupRecords_.clear();
     session.keepRun(std::move(record_), runNumber);
     // The plan and the moves are done with: a large one's pieces go back to the system now,
     // so that the session keeps no more than a rename's would.

@@ -10,6 +10,7 @@
 #include "platform/Folder.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,8 @@ public:
     // `listedNames`, where given, may spare reading the folder again (as for the rename); they
     // come in `order`, and so do the names it collects itself.
     RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
+                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder,
+                  bool companions = false);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -31,9 +33,13 @@ public:
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
     void finish(RunSession& session, quint64 runNumber) override;
-    qint64 owedCount() override { return count(); }
+    qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
+    EntryNames withCompanions(EntryNames photos);
+    bool recordGroupOf(std::size_t member);
+    void endGroupAt(std::size_t last);
+
     Folder folder_;
     QString folderPath_;
     QString commonName_;
@@ -42,6 +48,9 @@ private:
     std::size_t expectedCount_;
     ListedNamesOffer listedNames_;
     EntryOrder order_;
+    bool companions_;        // each photo's companions move with it
+    qint64 photoCount_ = -1; // where companions are among the entries
+    CompanionLayout layout_;
     qint32 inPlace_ = 0; // entries already under their final names
     RunHost* host_ = nullptr;
     FolderLockAndRecovery turn_;                      // from prepare to the end of the run
@@ -52,4 +61,7 @@ private:
     qsizetype count_ = 0;
     std::unique_ptr<RenumberFolder> moveFolder_;
     std::unique_ptr<TwoStepMoves> moves_;
+    // Each group's record in the folder's journal, by its first position, once a member of it
+    // is about to leave its own name.
+    std::map<std::size_t, std::vector<RenameJournal::StepId>> groupRecords_;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-std::vector<std::uint32_t> seriesFirstPositions(const NumberedNames& series, std::size_t count,
+std::vector<std::uint32_t> seriesFirstPositions(const MaskNumberedNames& series, std::size_t count,
                                                 const std::function<QByteArrayView(std::size_t)>& nameAt)
 {
     struct Member {

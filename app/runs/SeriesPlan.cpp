@@ -98,9 +98,9 @@ bool SeriesPlan::tooLong(const PlannedStep& step) const
            || (rules_.longestNameUnits > 0 && step.newName.size() > rules_.longestNameUnits);
 }
 
-PlannedStep SeriesPlan::next(QByteArrayView oldName)
+PlannedStep SeriesPlan::peek(QByteArrayView oldName) const
 {
-    const std::size_t number = ++position_;
+    const std::size_t number = position_ + 1;
     PlannedStep step;
     step.newName = numberedName(commonName_, separator_, static_cast<int>(number), ext_);
     step.newBytes = fileSystemName(step.newName);
@@ -110,8 +110,16 @@ PlannedStep SeriesPlan::next(QByteArrayView oldName)
     const NameRefusal refusal = nameRefusal(rules_, step.newBytes);
     step.renames = !keepsItsName(oldName, step.newBytes) && !tooLong(step) && !taken && !rules_.readOnly && !mountPoint
                    && refusal != NameRefusal::Refused;
-    if (step.renames) {
+    if (step.renames)
         step.mayFail = (number < mayHolders_.size() && mayHolders_[number] > 0) || refusal == NameRefusal::MaybeRefused;
+    return step;
+}
+
+PlannedStep SeriesPlan::next(QByteArrayView oldName)
+{
+    PlannedStep step = peek(oldName);
+    const std::size_t number = ++position_;
+    if (step.renames) {
         // A rename that may fail leaves the old name and the new one each perhaps held.
         if (const std::optional<Held> freed = heldNumber(oldName)) {
             std::vector<std::uint32_t>& from = freed->surely ? holders_ : mayHolders_;
@@ -144,6 +152,18 @@ void MaskSeriesPlan::hold(QByteArrayView name)
 {
     for (SeriesPlan& plan : plans_)
         plan.hold(name);
+}
+
+PlannedStep MaskSeriesPlan::peek(QByteArrayView oldName) const
+{
+    const auto own = std::find(extensions_.begin(), extensions_.end(), members_.of(oldName));
+    return plans_[own == extensions_.end() ? 0 : static_cast<std::size_t>(own - extensions_.begin())].peek(oldName);
+}
+
+void MaskSeriesPlan::pass()
+{
+    for (SeriesPlan& plan : plans_)
+        plan.pass();
 }
 
 PlannedStep MaskSeriesPlan::next(QByteArrayView oldName)

@@ -44,6 +44,8 @@ public:
     void hold(QByteArrayView name);
     // The step of the next position; afterwards the folder is as that step leaves it.
     PlannedStep next(QByteArrayView oldName);
+    // The same step, leaving the plan as it is.
+    PlannedStep peek(QByteArrayView oldName) const;
 
     std::size_t position() const { return position_; }
     // The next position goes to an entry of another series (another extension of a list):
@@ -84,6 +86,9 @@ public:
 
     void hold(QByteArrayView name);
     PlannedStep next(QByteArrayView oldName);
+    PlannedStep peek(QByteArrayView oldName) const;
+    // The next position is not renamed after all (its group stays): its number is used up.
+    void pass();
 
 private:
     ExtensionMembers members_;

@@ -308,7 +308,7 @@ void TwoStepMoves::leaveStep()
         return;
     }
     const std::size_t x = waiting_[cycleNext_++];
-    if (folder_.rename(from_(x), temporaryName(x))) {
+    if (leaves(x, temporaryName(x))) {
         state_[x].at = At::Temporary;
     } else {
         // It stays: the members that left come back, and none of the cycle moves.
@@ -374,12 +374,17 @@ void TwoStepMoves::landNext()
 {
     const std::size_t x = waiting_.back();
     waiting_.pop_back();
-    if (folder_.rename(from_(x), to_(x))) {
+    if (leaves(x, to_(x))) {
         state_[x].at = At::Target;
         if (onLanded)
             onLanded(x);
     }
     state_[x].settled = true;
+}
+
+bool TwoStepMoves::leaves(std::size_t x, const QByteArray& to)
+{
+    return (!beforeLeaving || beforeLeaving(x)) && folder_.rename(from_(x), to);
 }
 
 // Something else took both of the member's names meanwhile: a hidden photo would be lost

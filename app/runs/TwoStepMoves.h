@@ -120,6 +120,9 @@ public:
     QByteArray elsewhereName(std::size_t i) const { return elsewhere_.value(i); }
     // Called right after a member has reached its target.
     std::function<void(std::size_t)> onLanded;
+    // Called before a member first leaves its own name; false keeps it there, as a rename
+    // that failed would.
+    std::function<bool(std::size_t)> beforeLeaving;
 
 private:
     struct State {
@@ -133,6 +136,7 @@ private:
     void returnStep();
     void landStep();
     bool recordNextBatch();
+    bool leaves(std::size_t x, const QByteArray& to);
     void bringOut(std::size_t x);
     void settleWaiting();
 

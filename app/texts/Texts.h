@@ -82,6 +82,10 @@ inline constexpr Text TwoStepsNotRecorded{
     "Nothing more is renamed in %1: its file system renames in two steps, and they cannot be recorded (%2)",
     "Больше ничего не переименовывается в %1: её файловая система переименовывает в два шага, а их "
     "невозможно записать (%2)"};
+// A photo with companions, whose group cannot be recorded before it moves.
+inline constexpr Text GroupsNotRecorded{
+    "Photos with companions are not renamed in %1: their groups cannot be recorded (%2)",
+    "Фото с сопутствующими файлами в %1 не переименовываются: их группы невозможно записать (%2)"};
 inline constexpr Text NoStateFolder{"HOME is not set and XDG_STATE_HOME is not an absolute path",
                                     "HOME не задан, а XDG_STATE_HOME — не абсолютный путь"};
 inline constexpr Text AnotherUsersStepsMayBeHere{
@@ -154,6 +158,8 @@ inline constexpr Text NumberInOrderOf{"Number in order of", "Нумероват�
 inline constexpr Text OrderOfFolder{"folder order", "как в папке"};
 inline constexpr Text OrderOfDateTaken{"date taken", "дата съёмки"};
 inline constexpr Text OrderOfNameNumbers{"name, numbers by value", "имя, числа по значению"};
+inline constexpr Text NumberCompanions{"Number companions with their photo",
+                                       "Нумеровать сопутствующие файлы вместе с фото"};
 
 // What a screen reader says about the main window's controls
 inline constexpr Text FolderButtonTold{"Opens the folder browser", "Открывает выбор каталога"};

@@ -2,6 +2,7 @@
 
 #include "app/controls/InfoListBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@ MenuSeen useContextMenu(const std::function<void()>& open, const QString& choose
         seen.shown = true;
         seen.font = menu->font();
         QAction* picked = nullptr;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())
                 continue;
@@ -31,6 +33,12 @@ MenuSeen useContextMenu(const std::function<void()>& open, const QString& choose
             seen.texts << read;
             seen.markedTexts << action->text();
             seen.enabled << action->isEnabled();
+            bool checked = false;
+            for (int i = 0; reader && i < reader->childCount(); ++i)
+                if (reader->child(i)->text(QAccessible::Name) == action->text()
+                    || reader->child(i)->text(QAccessible::Name) == read)
+                    checked = reader->child(i)->state().checked;
+            seen.checked << checked;
             if (!choose.isEmpty() && read == choose && action->isEnabled())
                 picked = action;
         }

@@ -16,7 +16,8 @@ struct MenuSeen {
     QStringList texts;       // as read, without the marks of the access letters
     QStringList markedTexts; // as set, "&Copy line"
     QList<bool> enabled;
-    QFont font; // the items' font
+    QList<bool> checked; // as a screen reader is told each item's state
+    QFont font;          // the items' font
 };
 
 // Runs `open`, which should open a context menu; once the menu shows, records it and
