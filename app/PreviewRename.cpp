@@ -16,12 +16,12 @@ void TForm1::PreviewRename()
     if (runs_.runActive())
         return;
     Folder folder = Folder::open(Dir);
-    const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
+    const std::optional<RunInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
     OpenPreviewWindow(PreviewRequest::Kind::Rename);
-    std::shared_ptr<const ListedNames> listed = runs_.sharedListedNames(folder, inputs->extension);
-    PreviewSteps steps(std::move(folder), Dir, inputs->commonName, inputs->separatorOn ? inputs->separator : QString(),
-                       inputs->extension, std::move(listed), runs_.numberingOrder(), numberCompanions_);
+    std::shared_ptr<const ListedNames> listed = runs_.names().sharedListedNames(folder, inputs->extension);
+    PreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
+                       inputs->extension, std::move(listed), inputs->order, inputs->companions);
     runs_.preview(steps);
 }

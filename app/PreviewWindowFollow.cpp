@@ -38,7 +38,7 @@ void TForm1::OpenPreviewWindow(PreviewRequest::Kind kind)
     if (!previewWindow_) {
         previewWindow_ = new PreviewWindow(this); // owned by the main window
         previewWindow_->setSharedNames(
-            [this](const Folder& folder, const QString& ext) { return runs_.sharedListedNames(folder, ext); });
+            [this](const Folder& folder, const QString& ext) { return runs_.names().sharedListedNames(folder, ext); });
         connect(previewWindow_, &PreviewWindow::runRequested, this, [this](PreviewRequest::Kind asked) {
             guarded([this, asked] {
                 if (asked == PreviewRequest::Kind::Renumbering)
@@ -87,14 +87,13 @@ void TForm1::FollowInPreview()
     if (!previewWindow_ || !previewWindow_->isVisible())
         return;
     previewWindow_->setLanguage(Language);
-    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
-                              lowerAsciiLetters(ui->ExtBox->currentText()), 1};
-    if (const std::optional<RenameRefusal> refusal = renameRefusal(Folder::open(Dir), inputs)) {
+    const RunInputs inputs = runInputs(1);
+    if (const std::optional<RenameRefusal> refusal = renameRefusal(Folder::open(inputs.folder), inputs)) {
         previewWindow_->showRefusal(refusal->message(Language));
         return;
     }
-    previewWindow_->follow({previewKind_, Dir, inputs.commonName, inputs.separatorOn ? inputs.separator : QString(),
-                            inputs.extension, runs_.numberingOrder(), numberCompanions_});
+    previewWindow_->follow({previewKind_, inputs.folder, inputs.commonName, inputs.separatorInForce(), inputs.extension,
+                            inputs.order, inputs.companions});
 }
 
 void TForm1::ClosePreviewWith(const QCloseEvent* event)

@@ -18,7 +18,7 @@ void TForm1::RenumberFiles()
     if (runs_.runActive())
         return;
     Folder folder = Folder::open(Dir);
-    const std::optional<RenameInputs> inputs = checkedInputs(folder);
+    const std::optional<RunInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation),
@@ -28,11 +28,9 @@ void TForm1::RenumberFiles()
 
     SaveSettings();
 
-    RenumberSteps steps(
-        std::move(folder), Dir, inputs->commonName, ui->SeparatorCheck->isChecked() ? Separator : QString(), Ext,
-        static_cast<std::size_t>(ui->InfoList->count()),
-        [this](const Folder& folder, const QString& extension) { return runs_.takeListedNames(folder, extension); },
-        runs_.numberingOrder(), numberCompanions_);
+    RenumberSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
+                        inputs->extension, static_cast<std::size_t>(ui->InfoList->count()), runs_.names(),
+                        inputs->companions);
     runs_.run(steps);
 }
 
@@ -43,12 +41,11 @@ void TForm1::PreviewRenumbering()
     if (runs_.runActive())
         return;
     Folder folder = Folder::open(Dir);
-    const std::optional<RenameInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
+    const std::optional<RunInputs> inputs = checkedInputs(folder, Inputs::LeftAlone);
     if (!inputs)
         return;
     OpenPreviewWindow(PreviewRequest::Kind::Renumbering);
-    RenumberPreviewSteps steps(std::move(folder), Dir, inputs->commonName,
-                               inputs->separatorOn ? inputs->separator : QString(), inputs->extension,
-                               runs_.numberingOrder(), numberCompanions_);
+    RenumberPreviewSteps steps(std::move(folder), inputs->folder, inputs->commonName, inputs->separatorInForce(),
+                               inputs->extension, inputs->order, inputs->companions);
     runs_.preview(steps);
 }

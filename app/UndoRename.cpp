@@ -23,7 +23,6 @@ void TForm1::UndoRename()
     if (!confirmed || !runs_.canUndo())
         return;
 
-    UndoSteps steps(runs_.takeKeptRecord(),
-                    [this] { return static_cast<qint64>(listMatchingEntries(Dir, ui->ExtBox->currentText()).size()); });
+    UndoSteps steps(runs_.takeKeptRecord(), [this] { return NameCollection::count(Dir, ui->ExtBox->currentText()); });
     runs_.run(steps);
 }

@@ -385,10 +385,26 @@ void TForm1::AboutButtonClick()
     Form2 = nullptr;
 }
 
-std::optional<RenameInputs> TForm1::checkedInputs(const Folder& folder, Inputs taking)
+RunInputs TForm1::runInputs(qsizetype listLines) const
 {
-    const RenameInputs inputs{ui->Edit2->text(), ui->Edit3->text(), ui->SeparatorCheck->isChecked(),
-                              lowerAsciiLetters(ui->ExtBox->currentText()), listLinesForTheCheck()};
+    return {ui->Edit2->text(),
+            ui->Edit3->text(),
+            ui->SeparatorCheck->isChecked(),
+            lowerAsciiLetters(ui->ExtBox->currentText()),
+            listLines,
+            Dir,
+            runs_.numberingOrder(),
+            numberCompanions_};
+}
+
+QString TForm1::separatorInForce() const
+{
+    return RunInputs::separatorInForce(ui->SeparatorCheck->isChecked(), Separator);
+}
+
+std::optional<RunInputs> TForm1::checkedInputs(const Folder& folder, Inputs taking)
+{
+    const RunInputs inputs = runInputs(listLinesForTheCheck());
     const std::optional<RenameRefusal> refusal = renameRefusal(folder, inputs);
     if (taking == Inputs::Taken && (!refusal || refusal->inputsTaken())) {
         Separator = inputs.separator;
@@ -404,7 +420,7 @@ std::optional<RenameInputs> TForm1::checkedInputs(const Folder& folder, Inputs t
 void TForm1::RenFiles()
 {
     Folder folder = Folder::open(Dir);
-    const std::optional<RenameInputs> inputs = checkedInputs(folder);
+    const std::optional<RunInputs> inputs = checkedInputs(folder);
     if (!inputs)
         return;
     const bool confirmed = dialogs_.confirm(this, localized(Texts::Confirmation), localized(Texts::ConfirmRename, Ext));
@@ -413,14 +429,13 @@ void TForm1::RenFiles()
 
     SaveSettings();
 
-    NewNames names{inputs->commonName, Separator,
-                   [this] { return ui->SeparatorCheck->isChecked() ? Separator : QString(); }, [] { return Ext; },
-                   numberCompanions_};
+    // The switch may be toggled during the run, and a rename started inside its yields sets
+    // the separator and extension its remaining entries take.
+    NewNames names{inputs->commonName, inputs->separator, [this] { return separatorInForce(); }, [] { return Ext; },
+                   inputs->companions};
     // The list most likely showed this folder's entries: enough to size the collection.
-    RenameSteps steps(
-        std::move(folder), Dir, std::move(names), static_cast<std::size_t>(ui->InfoList->count()),
-        [this](const Folder& folder, const QString& extension) { return runs_.takeListedNames(folder, extension); },
-        runs_.numberingOrder());
+    RenameSteps steps(std::move(folder), inputs->folder, std::move(names),
+                      static_cast<std::size_t>(ui->InfoList->count()), runs_.names());
     runs_.run(steps);
 }
 

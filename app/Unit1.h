@@ -129,11 +129,16 @@ private:
     void runOwedStartupListing();
     qsizetype listLinesForTheCheck();
     QWidget* controlAtFault(RenameRefusal::Control control) const;
+    // What a run takes from the window, read once: the list's lines as `listLines`.
+    RunInputs runInputs(qsizetype listLines) const;
+    // The separator a rename under way gives its next entry: the one the last rename took,
+    // while the switch is on.
+    QString separatorInForce() const;
     // The rename's checks, each refusal with its warning; the inputs when all pass. A rename
     // takes the separator and the extension into the settings as it checks them; a preview
     // changes nothing.
     enum class Inputs { Taken, LeftAlone };
-    std::optional<RenameInputs> checkedInputs(const Folder& folder, Inputs taking = Inputs::Taken);
+    std::optional<RunInputs> checkedInputs(const Folder& folder, Inputs taking = Inputs::Taken);
     void refuse(const RenameRefusal& refusal);
     std::optional<DroppedPlace> droppablePlace(const QMimeData* data) const;
     std::optional<DroppedPlace> takeDrag(QDropEvent* event); // the place, when it is taken

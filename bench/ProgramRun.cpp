@@ -216,6 +216,14 @@ ChildFigures runSession(const ChildTask& task)
         check(static_cast<int>(names.size()) == task.count, "the collection found " + std::to_string(names.size()));
     }
     settle();
+    // The start-up's listing would serve this one while the folder's watch vouches for it: a
+    // change of the folder's names (a file made and removed) has the listing read it again, as
+    // the floor does.
+    {
+        const QString changed = QString::fromStdString(task.folder) + QStringLiteral("/changed.tmp");
+        QFile made(changed);
+        check(made.open(QIODevice::WriteOnly) && made.remove(), "cannot change the folder's names");
+    }
 
     releaseFreedMemory();
     resetPeakResident();

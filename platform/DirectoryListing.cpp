@@ -402,6 +402,16 @@ std::uint32_t MatchingEntryListing::lastPlace() const
     return EntryNames::place(winner, static_cast<std::uint32_t>(cursors_[winner].index));
 }
 
+bool patternMatchesName(const ExtensionPattern& pattern, QByteArrayView name, std::vector<char16_t>& key)
+{
+    if (isAsciiBytes(name))
+        if (const std::optional<bool> matches = pattern.matchesAsciiName(name))
+            return *matches;
+    key.clear();
+    appendNtfsKey(name, key);
+    return pattern.matchesUpcased(QStringView(key.data(), static_cast<qsizetype>(key.size())));
+}
+
 QByteArray fileSystemName(const QString& name)
 {
     return losslessBytes(name);

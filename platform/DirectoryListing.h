@@ -103,6 +103,10 @@ private:
     bool keepNames_ = false;
 };
 
+// Whether the entry name `name` matches `pattern`, as a listing matches it; `key` is room for
+// the name's key, kept by the caller from one name to the next.
+bool patternMatchesName(const ExtensionPattern& pattern, QByteArrayView name, std::vector<char16_t>& key);
+
 // The bytes a name typed by the user, or a path, is stored under: a path read from the file
 // system as losslessText() gives it gets its very bytes back.
 QByteArray fileSystemName(const QString& name);

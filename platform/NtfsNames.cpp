@@ -185,6 +185,67 @@ bool ExtensionPattern::matchesWildcards(QStringView name) const
     return p == pattern.size();
 }
 
+namespace {
+
+QString withoutRepeatedStars(const QString& pattern)
+{
+    QString single;
+    single.reserve(pattern.size());
+    for (const QChar unit : pattern)
+        if (unit != QLatin1Char('*') || !single.endsWith(QLatin1Char('*')))
+            single.append(unit);
+    return single;
+}
+
+// Whether `pattern` matches every name `other` matches, both "*." patterns with no star
+// repeated: a '*' of `pattern` may stand for any run of `other`, stars and '?'s included, a
+// '?' for one character of `other` or a '?', any other unit only for itself. covered[i][j]
+// says whether pattern from i covers other from j.
+bool patternCovers(QStringView pattern, QStringView other)
+{
+    const auto columns = static_cast<std::size_t>(other.size()) + 1;
+    std::vector<char> covered((static_cast<std::size_t>(pattern.size()) + 1) * columns, 0);
+    const auto at = [&](qsizetype i, qsizetype j) -> char& {
+        return covered[static_cast<std::size_t>(i) * columns + static_cast<std::size_t>(j)];
+    };
+    at(pattern.size(), other.size()) = 1;
+    for (qsizetype i = pattern.size() - 1; i >= 0; --i) {
+        for (qsizetype j = other.size(); j >= 0; --j) {
+            const qsizetype next = j < other.size() ? std::min(other.size(), j + characterLength(other, j)) : j;
+            if (pattern[i] == QLatin1Char('*'))
+                at(i, j) = at(i + 1, j) || (j < other.size() && at(i, next));
+            else if (j == other.size() || other[j] == QLatin1Char('*'))
+                at(i, j) = 0;
+            else if (pattern[i] == QLatin1Char('?'))
+                at(i, j) = at(i + 1, next);
+            else
+                at(i, j) = pattern[i] == other[j] && at(i + 1, j + 1);
+        }
+    }
+    return at(0, 0) != 0;
+}
+
+} // namespace
+
+bool ExtensionPattern::covers(const ExtensionPattern& other) const
+{
+    if (!other.members_.empty())
+        return std::all_of(other.members_.begin(), other.members_.end(),
+                           [this](const ExtensionPattern& member) { return covers(member); });
+    if (!members_.empty())
+        return std::any_of(members_.begin(), members_.end(),
+                           [&other](const ExtensionPattern& member) { return member.covers(other); });
+    if (matchesDotless_ || other.matchesDotless_)
+        return matchesDotless_ == other.matchesDotless_;
+    if (pattern_ == other.pattern_)
+        return true;
+    const QString pattern = withoutRepeatedStars(pattern_);
+    const QString typed = withoutRepeatedStars(other.pattern_);
+    // A proof is worth its cost for patterns of a typed length only.
+    constexpr qsizetype LongestProved = 255;
+    return pattern.size() <= LongestProved && typed.size() <= LongestProved && patternCovers(pattern, typed);
+}
+
 bool isExtensionList(QStringView extension)
 {
     return extension.contains(QLatin1Char(';'));

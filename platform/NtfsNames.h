@@ -49,6 +49,13 @@ public:
     // The same for a name of ASCII bytes, straight from its bytes; nullopt where only its
     // key can tell (wildcards).
     std::optional<bool> matchesAsciiName(QByteArrayView name) const;
+    // Whether every name `other` matches is matched by this pattern too: proven from the two
+    // patterns alone, so a false answer may be a pattern the proof cannot see through.
+    bool covers(const ExtensionPattern& other) const;
+    bool operator==(const ExtensionPattern& other) const
+    {
+        return pattern_ == other.pattern_ && matchesDotless_ == other.matchesDotless_;
+    }
 
 private:
     bool matchesWildcards(QStringView name) const;

@@ -214,6 +214,8 @@ private Q_SLOTS:
     void ordersAsNtfs();
     void collectsEveryMatchInOrder_data();
     void collectsEveryMatchInOrder();
+    void patternCoversOnlyWhatItMatches_data();
+    void patternCoversOnlyWhatItMatches();
     void showsWhatANameHolds_data();
     void showsWhatANameHolds();
     void namesThatDifferNeverShowTheSame();
@@ -465,6 +467,47 @@ void FileSystemTest::collectsEveryMatchInOrder()
     for (QByteArrayView name; listing.next(name);)
         listed.append(name.toByteArray());
     QCOMPARE(listed, ordered);
+}
+
+void FileSystemTest::patternCoversOnlyWhatItMatches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("covers");
+    QTest::newRow("itself") << QStringLiteral("jpg") << QStringLiteral("jpg") << true;
+    QTest::newRow("itself in other letters") << QStringLiteral("jpg") << QStringLiteral("JPG") << true;
+    QTest::newRow("a star over the rest") << QStringLiteral("j*") << QStringLiteral("jpg") << true;
+    QTest::newRow("the rest under a star") << QStringLiteral("jpg") << QStringLiteral("j*") << false;
+    QTest::newRow("stars repeated") << QStringLiteral("jpg*") << QStringLiteral("jpg***") << true;
+    QTest::newRow("stars fewer") << QStringLiteral("jpg**") << QStringLiteral("jpg*") << true;
+    QTest::newRow("a question mark over a letter") << QStringLiteral("j?g") << QStringLiteral("jpg") << true;
+    QTest::newRow("a letter under a question mark") << QStringLiteral("jpg") << QStringLiteral("j?g") << false;
+    QTest::newRow("one question mark, two") << QStringLiteral("j?g") << QStringLiteral("j??g") << false;
+    QTest::newRow("a star over question marks") << QStringLiteral("*g") << QStringLiteral("jp?g") << true;
+    QTest::newRow("a question mark over a pair") << QStringLiteral("?") << QStringLiteral("😀") << true;
+    QTest::newRow("a question mark under a star") << QStringLiteral("*") << QStringLiteral("?*") << true;
+    QTest::newRow("a star over a list") << QStringLiteral("*") << QStringLiteral("jpeg;jpg") << true;
+    QTest::newRow("a list over a member") << QStringLiteral("jpeg;jpg") << QStringLiteral("jpg") << true;
+    QTest::newRow("a member under a list") << QStringLiteral("jpg") << QStringLiteral("jpeg;jpg") << false;
+    QTest::newRow("no extension itself") << QString() << QString() << true;
+    QTest::newRow("no extension over one") << QString() << QStringLiteral("jpg") << false;
+    QTest::newRow("a star over no extension") << QStringLiteral("*") << QString() << false;
+}
+
+// A later listing is served from an earlier read only where every name it matches is one
+// the earlier read kept: a proof from the two patterns, which must never say more than the
+// names do.
+void FileSystemTest::patternCoversOnlyWhatItMatches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, other);
+    QFETCH(bool, covers);
+    QCOMPARE(ExtensionPattern(pattern).covers(ExtensionPattern(other)), covers);
+    const QList<QByteArray> names{"a.jpg", "b.JPG", "c.jpeg",  "d.jpgx", "e.jg", "f.jppg",
+                                  "g.j😀g", "h",     "i.x.jpg", "j.😀",    "k.?g", "l.g"};
+    for (const QByteArray& name : names)
+        if (covers && nameMatchesExtension(name, other))
+            QVERIFY2(nameMatchesExtension(name, pattern), name.constData());
 }
 
 void FileSystemTest::showsWhatANameHolds_data()

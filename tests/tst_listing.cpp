@@ -92,6 +92,8 @@ private Q_SLOTS:
     void windowAnswersWhileALargeFolderIsRead();
     void typingDuringAListingSupersedesIt_data();
     void typingDuringAListingSupersedesIt();
+    void listingAfterAnotherShowsTheFolderAsItIs_data();
+    void listingAfterAnotherShowsTheFolderAsItIs();
     void extensionBoxInputs_data();
     void extensionBoxInputs();
     void otherHandlersRunBetweenTwoEntries_data();
@@ -348,6 +350,8 @@ void ListingTest::windowAnswersWhileALargeFolderIsRead()
         if (window.infoList()->count() == 0)
             ++turnsBeforeTheFirstLine;
     });
+    // Changed since the start-up's listing, the folder is read again.
+    s.env.createFile("other.bmp");
     turn.start();
     s.form->ExtChange();
     turn.stop();
@@ -395,6 +399,72 @@ void ListingTest::typingDuringAListingSupersedesIt()
     QCOMPARE(window.edit(4)->text(), QStringLiteral("3 files found"));
     QCOMPARE(mostDescriptors, 1); // the listing under way holds the folder, the superseded one no longer
     QCOMPARE(descriptorsOn(s.env.folder()), 0);
+}
+
+// A listing that follows another of the same folder, whether that one was still reading,
+// handing out its lines or done, shows what the folder holds now for its own extension: the
+// earlier read serves it only where it kept every name the new extension matches and the
+// folder's names have not changed since.
+void ListingTest::listingAfterAnotherShowsTheFolderAsItIs_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("linesWhenTyped"); // -1: once the first listing is done
+    QTest::addColumn<bool>("folderChanged"); // just before the second listing
+    QTest::newRow("done, the same") << u"jpg"_s << u"jpg"_s << -1 << false;
+    QTest::newRow("done, fewer names") << u"j*"_s << u"JPG"_s << -1 << false;
+    QTest::newRow("done, more names") << u"jpg"_s << u"jp*"_s << -1 << false;
+    QTest::newRow("done, a list within") << u"jp*"_s << u"jpeg;jpg"_s << -1 << false;
+    QTest::newRow("done, another") << u"jpg"_s << u"bmp"_s << -1 << false;
+    QTest::newRow("done, the folder changed") << u"jpg"_s << u"jpg"_s << -1 << true;
+    QTest::newRow("reading, the same names") << u"jpg*"_s << u"jpg**"_s << 0 << false;
+    QTest::newRow("reading, fewer names") << u"j*"_s << u"j?g"_s << 0 << false;
+    QTest::newRow("reading, the folder changed") << u"j*"_s << u"jpg"_s << 0 << true;
+    QTest::newRow("handing out, the same names") << u"jpg*"_s << u"jpg**"_s << 5 << false;
+    QTest::newRow("handing out, fewer names") << u"*"_s << u"jpeg"_s << 5 << false;
+    QTest::newRow("handing out, the folder changed") << u"*"_s << u"*g"_s << 5 << true;
+}
+
+void ListingTest::listingAfterAnotherShowsTheFolderAsItIs()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, linesWhenTyped);
+    QFETCH(bool, folderChanged);
+    WindowSession s;
+    createMixedNames(s.env, 2 * MatchingEntryListing::EntriesPerRun, 3);
+    for (const char* name : {"a.jpeg", "B.JPEG", "c.jpgx", "d.bmp", "e", "f.JPG.jpg"})
+        s.env.createFile(name);
+    s.open("\"Ext\"=\"" + first.toUtf8() + "\"\r\n");
+    const WindowProbe window = s.window();
+    const auto listSecond = [&] {
+        if (folderChanged)
+            for (const char* name : {"new.jpg", "new.jpeg", "new"})
+                s.env.createFile(name);
+        window.extBox()->setProgramText(second);
+        s.form->ExtChange();
+    };
+    bool listed = linesWhenTyped < 0;
+    if (listed) {
+        listSecond();
+    } else {
+        s.whenTheListHolds(linesWhenTyped, [&] {
+            if (!listed) {
+                listed = true;
+                listSecond();
+            }
+        });
+        s.form->ExtChange();
+    }
+    QVERIFY(listed);
+    QList<QByteArray> expected = s.env.entries();
+    expected.removeIf([&second](const QByteArray& name) { return !nameMatchesExtension(name, second); });
+    std::sort(expected.begin(), expected.end(), ntfsNameLess);
+    QStringList lines;
+    for (const QByteArray& name : expected)
+        lines << shownName(name);
+    QCOMPARE(window.lines(), lines);
+    QCOMPARE(window.edit(4)->text(), QString::number(lines.size()) + u" files found"_s);
 }
 
 namespace {

@@ -1130,6 +1130,7 @@ void RenameTest::aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged_data()
     QTest::newRow("contents written") << QByteArray("write") << QByteArray() << true;
     QTest::newRow("mode changed") << QByteArray("chmod") << QByteArray() << true;
     QTest::newRow("previewed") << QByteArray("preview") << QByteArray() << true;
+    QTest::newRow("listed again from a wider listing") << QByteArray("widen") << QByteArray() << true;
     QTest::newRow("matching entry made") << QByteArray("create IMG_3.JPG") << QByteArray() << false;
     QTest::newRow("other entry made") << QByteArray("create note.txt") << QByteArray() << false;
     QTest::newRow("folder made") << QByteArray("mkdir") << QByteArray() << false;
@@ -1172,6 +1173,14 @@ void RenameTest::aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged()
     } else if (change == "preview") {
         s.form->PreviewRename();
         QCOMPARE(s.window().infoList()->count(), 3);
+    } else if (change == "widen") {
+        // A listing that reads more names, then one of fewer that its read serves.
+        s.env.createFile("IMG_3.JPEG", "three");
+        s.window().extBox()->setProgramText(u"J*"_s);
+        s.form->ExtChange();
+        s.window().extBox()->setProgramText(u"JPG"_s);
+        s.form->ExtChange();
+        QCOMPARE(s.window().lines(), (QStringList{u"IMG_1.JPG"_s, u"IMG_2.JPG"_s}));
     } else if (change.startsWith("create ")) {
         s.env.createFile(change.mid(7));
     } else if (change == "mkdir") {
@@ -1202,6 +1211,7 @@ void RenameTest::aRenameReadsTheFolderAgainUnlessItIsProvenUnchanged()
         QCOMPARE(s.window().lines(), (QStringList{u"IMG_1.JPG...n_001.jpg - Ok"_s, u"IMG_2.JPG...n_002.jpg - Ok"_s,
                                                   u"2 file(s) were renamed, 0 skipped."_s}));
         QCOMPARE(s.contents("n_001.jpg"), QByteArray(change == "write" ? "onemore" : "one"));
+        QCOMPARE(s.env.entries().contains("IMG_3.JPEG"), change == "widen");
     } else {
         QCOMPARE(s.window().lines(), (QStringList{u"0 file(s) were renamed, 0 skipped."_s}));
         QVERIFY(!s.env.entries().contains("n_001.jpg"));

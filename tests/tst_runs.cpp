@@ -67,7 +67,8 @@ struct Session {
     void rename(const QString& commonName = u"H"_s)
     {
         RenameSteps steps(Folder::open(env.folder()), env.folder(),
-                          NewNames{commonName, u"_"_s, [] { return u"_"_s; }, [] { return u"jpg"_s; }}, 0);
+                          NewNames{commonName, u"_"_s, [] { return u"_"_s; }, [] { return u"jpg"_s; }}, 0,
+                          runs.names());
         runs.run(steps);
     }
     void undo(qint64 countNow = 0)
@@ -385,7 +386,7 @@ void RunsTest::firstFaultRefusesTheRename()
     TestEnvironment env;
     const Folder folder = Folder::open(folderUsable ? env.folder() : env.path(u"gone"_s));
     const std::optional<RenameRefusal> refusal = renameRefusal(
-        folder, RenameInputs{commonName, separator, separatorOn, extension, listLines});
+        folder, RunInputs{commonName, separator, separatorOn, extension, listLines});
     QCOMPARE(refusal.has_value(), !english.isEmpty());
     if (!refusal)
         return;
@@ -431,7 +432,7 @@ void RunsTest::systemFoldersRefuseTheRenameWhateverNamesThem()
     QCOMPARE(isSystemFolder(path), refused);
     const Folder handle = Folder::open(path);
     QVERIFY(handle.isOpen());
-    const std::optional<RenameRefusal> refusal = renameRefusal(handle, RenameInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
+    const std::optional<RenameRefusal> refusal = renameRefusal(handle, RunInputs{u"H"_s, u"_"_s, true, u"exe"_s, 0});
     QVERIFY(refusal);
     if (!refused) {
         QCOMPARE(refusal->message(InterfaceLanguage::English), u"Invalid mask!"_s);

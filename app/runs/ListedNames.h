@@ -25,6 +25,8 @@ public:
     void reserve(std::size_t names) { places_.reserve(names); }
     void add(std::uint32_t place) { places_.push_back(place); }
     std::size_t size() const { return places_.size(); }
+    // Where name(index) lies in the runs.
+    std::uint32_t place(std::size_t index) const { return places_[index]; }
     // The same names from the same runs, those at `positions` in that order.
     std::shared_ptr<ListedNames> inPositions(const std::vector<std::uint32_t>& positions) const;
     // The names in their order in one buffer, with their inodes where they were read with
@@ -38,8 +40,3 @@ private:
     std::shared_ptr<std::vector<EntryNames>> runs_;
     std::vector<std::uint32_t> places_;
 };
-
-// The names a listing of the open folder found for the extension, offered to a run that
-// would read the folder for them, when they are proven to be what reading it now would give
-// (RunSession::takeListedNames).
-using ListedNamesOffer = std::function<std::optional<EntryNames>(const Folder& folder, const QString& extension)>;

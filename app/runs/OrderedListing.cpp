@@ -24,6 +24,14 @@ OrderedListing::OrderedListing(MatchingEntryListing& listing, Folder folder, Ent
         folderOrder_->add(listing.lastPlace());
 }
 
+OrderedListing::OrderedListing(std::shared_ptr<ListedNames> inFolderOrder, Folder folder, EntryOrder order)
+    : folder_(std::move(folder)),
+      order_(order),
+      folderOrder_(std::move(inFolderOrder)),
+      ordering_(folder_, order, folderOrder_->size())
+{
+}
+
 bool OrderedListing::orderMore()
 {
     const std::size_t keys = order_ == EntryOrder::DateTaken ? 1 : NameKeysPerCall;

@@ -18,6 +18,8 @@ public:
     // names stay in the runs it read them in. `folder`, open on the folder it read, is
     // where the dates are read.
     OrderedListing(MatchingEntryListing& listing, Folder folder, EntryOrder order);
+    // The same for names already handed out in the folder's order.
+    OrderedListing(std::shared_ptr<ListedNames> inFolderOrder, Folder folder, EntryOrder order);
     // The ordering reads from the folder this holds.
     OrderedListing(const OrderedListing&) = delete;
     OrderedListing& operator=(const OrderedListing&) = delete;

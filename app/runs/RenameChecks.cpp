@@ -11,7 +11,7 @@
 namespace {
 
 // The first number's name, the shortest of the series (with the shortest member of a list).
-qsizetype shortestNewNameBytes(const RenameInputs& inputs)
+qsizetype shortestNewNameBytes(const RunInputs& inputs)
 {
     qsizetype shortest = -1;
     for (const QString& member : inputs.extension.split(QLatin1Char(';'))) {
@@ -26,7 +26,7 @@ qsizetype shortestNewNameBytes(const RenameInputs& inputs)
 
 } // namespace
 
-std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RenameInputs& inputs)
+std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RunInputs& inputs)
 {
     using Control = RenameRefusal::Control;
     if (!folder.isOpen() || folder.isRoot())

@@ -1,20 +1,12 @@
 #pragma once
 
+#include "app/runs/RunInputs.h"
 #include "app/texts/Texts.h"
 
 #include <QString>
 #include <optional>
 
 class Folder;
-
-// What a rename takes from the window once the folder has passed its check.
-struct RenameInputs {
-    QString commonName;
-    QString separator; // as typed
-    bool separatorOn = false;
-    QString extension;       // ASCII capitals already lowered
-    qsizetype listLines = 0; // lines in the list, whatever they show
-};
 
 // Why a rename will not start: the warning, and the control the focus moves to.
 struct RenameRefusal {
@@ -31,4 +23,4 @@ struct RenameRefusal {
 
 // The rename's checks in their order: the folder (open, not the root, no system folder), the extension,
 // the separator while the switch is on, the common name, and a list with at least a line.
-std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RenameInputs& inputs);
+std::optional<RenameRefusal> renameRefusal(const Folder& folder, const RunInputs& inputs);

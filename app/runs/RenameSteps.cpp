@@ -3,8 +3,8 @@
 #include "app/runs/Companions.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
-#include "app/runs/RunSession.h"
 #include "app/runs/SeriesPlan.h"
+#include "app/runs/UndoKeeper.h"
 #include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
@@ -18,19 +18,15 @@
 
 namespace {
 
-// Dates read from the files between two yields of a run collecting in date order.
-constexpr std::size_t NamesBetweenYields = 32;
-
 } // namespace
 
 RenameSteps::RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                         ListedNamesOffer listedNames, EntryOrder order)
+                         NameCollection& collection)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       names_(std::move(names)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames)),
-      order_(order)
+      collection_(collection)
 {
 }
 
@@ -63,27 +59,17 @@ void RenameSteps::prepare(RunHost& host)
         // A photo's companions are read apart from it: each entry is looked at after its rename.
         const bool inodesAsRead = !names_.companions && directoryReadGivesEntryInodes(folder_)
                                   && keepsBirthTimes(folder_);
-        std::optional<EntryNames> listed;
-        if (inodesAsRead && listedNames_)
-            listed = listedNames_(folder_, ext);
         std::optional<CreationCutoffStart> cutoffStart;
-        if (listed) {
+        // Dates are read with the window answering now and then; the folder is this run's
+        // meanwhile.
+        NameCollection::Collected collected = collection_.collect(
+            folder_, ext,
+            {expectedCount_, inodesAsRead, inodesAsRead, [&cutoffStart] { cutoffStart = startCreationCutoff(); },
+             [&host] { host.yieldToEventLoop(); }});
+        if (collected.listed)
             cutoffStart = cutoffBeforeTheTurn;
-            photoCount_ = static_cast<qint64>(listed->size());
-            record_->setNames(std::move(*listed));
-        } else {
-            EntryNames collected = listMatchingEntries(folder_, ext, expectedCount_, inodesAsRead,
-                                                       [&cutoffStart] { cutoffStart = startCreationCutoff(); });
-            // Dates are read with the window answering now and then; the folder is this
-            // run's meanwhile.
-            std::size_t read = 0;
-            EntryNames ordered = orderedEntries(folder_, std::move(collected), order_, [&host, &read] {
-                if (++read % NamesBetweenYields == 0)
-                    host.yieldToEventLoop();
-            });
-            photoCount_ = static_cast<qint64>(ordered.size());
-            record_->setNames(names_.companions ? withCompanions(std::move(ordered)) : std::move(ordered));
-        }
+        photoCount_ = static_cast<qint64>(collected.names.size());
+        record_->setNames(names_.companions ? withCompanions(std::move(collected.names)) : std::move(collected.names));
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeCreationCutoff(cutoffStart.value_or(startCreationCutoff())));
     }
@@ -307,9 +293,9 @@ QString RenameSteps::summary(InterfaceLanguage language, qint32 renamed, qint32 
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
-void RenameSteps::finish(RunSession& session, quint64 runNumber)
+void RenameSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
     endRecordedAhead();
-    session.keepRun(std::move(record_), runNumber);
+    kept.keepRun(std::move(record_), runNumber);
     lines_.reset();
 }

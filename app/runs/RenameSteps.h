@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/runs/FolderLockAndRecovery.h"
-#include "app/runs/ListedNames.h"
+#include "app/runs/NameCollection.h"
 #include "app/runs/RenameRecord.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunSteps.h"
@@ -37,11 +37,10 @@ class RenameSteps : public RunSteps {
 public:
     // `folder` stays open from the checks to the last rename: whatever takes the folder's
     // path meanwhile (a link, another folder) is never renamed in. `folderPath` is where
-    // the record says the run was; `expectedCount` sizes the collection; `listedNames`,
-    // where given, may spare reading the folder again; they come in `order`, and so does
-    // what the run collects itself.
+    // the record says the run was; `expectedCount` sizes the collection; the names come
+    // from `collection`, in its order, the listing's where they spare reading the folder again.
     RenameSteps(Folder folder, QString folderPath, NewNames names, std::size_t expectedCount,
-                ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder);
+                NameCollection& collection);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
@@ -49,7 +48,7 @@ public:
     std::shared_ptr<const LineSource> lines() const override { return lines_; }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
-    void finish(RunSession& session, quint64 runNumber) override;
+    void finish(UndoKeeper& kept, quint64 runNumber) override;
     // The run has just counted the same extension's entries, and their new names keep it.
     qint64 owedCount() override { return photoCount_; }
 
@@ -66,15 +65,14 @@ private:
     QString folderPath_;
     NewNames names_;
     std::size_t expectedCount_;
-    ListedNamesOffer listedNames_;
-    EntryOrder order_;
+    NameCollection& collection_;
     // The new names' bytes, for the separator and extension they were last made with.
     std::optional<NumberedNames> series_;
     QString seriesSeparator_;
     QString seriesExtension_;
     std::optional<ExtensionMembers> members_; // of the extension last asked for
     QString membersOf_;
-    FolderLockAndRecovery turn_;                      // from prepare to the end of the run
+    FolderLockAndRecovery turn_;           // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     qsizetype count_ = 0;
     qint64 photoCount_ = 0;

@@ -3,8 +3,8 @@
 #include "app/runs/Companions.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
-#include "app/runs/RunSession.h"
 #include "app/runs/SeriesFirst.h"
+#include "app/runs/UndoKeeper.h"
 #include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
@@ -20,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Dates read from the files between two yields of a renumbering collecting in date order.
-constexpr std::size_t NamesBetweenYields = 32;
 
 } // namespace
 
@@ -60,15 +57,14 @@ private:
 };
 
 RenumberSteps::RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
-                             std::size_t expectedCount, ListedNamesOffer listedNames, EntryOrder order, bool companions)
+                             std::size_t expectedCount, NameCollection& collection, bool companions)
     : folder_(std::move(folder)),
       folderPath_(std::move(folderPath)),
       commonName_(std::move(commonName)),
       separator_(std::move(separator)),
       ext_(std::move(ext)),
       expectedCount_(expectedCount),
-      listedNames_(std::move(listedNames)),
-      order_(order),
+      collection_(collection),
       companions_(companions)
 {
 }
@@ -98,30 +94,19 @@ void RenumberSteps::prepare(RunHost& host)
         // keeps the inode), and no entry needs a look after its rename.
         // A photo's companions are read apart from it: each entry is looked at after its rename.
         const bool inodesAsRead = !companions_ && directoryReadGivesEntryInodes(folder_);
-        std::optional<EntryNames> listed = listedNames_ ? listedNames_(folder_, ext_) : std::nullopt;
-        if (listed && inodesAsRead && !listed->hasInodes())
-            listed.reset();
         std::optional<CreationCutoffStart> cutoffStart;
-        EntryNames names;
-        if (listed) {
+        NameCollection::Collected collected = collection_.collect(
+            folder_, ext_,
+            {expectedCount_, inodesAsRead, true, [&cutoffStart] { cutoffStart = startCreationCutoff(); },
+             [&host] { host.yieldToEventLoop(); }});
+        if (collected.listed)
             cutoffStart = cutoffBeforeTheTurn;
-            names = std::move(*listed);
-        } else {
-            names = listMatchingEntries(folder_, ext_, expectedCount_, inodesAsRead,
-                                        [&cutoffStart] { cutoffStart = startCreationCutoff(); });
-        }
-        // The cutoff is the listing's, however long the dates then take to read.
+        // The cutoff is the listing's, or starts once the folder was read, however long the
+        // dates then took to read.
         std::optional<CreationCutoff> cutoff;
         if (inodesAsRead)
             cutoff = takeCreationCutoff(cutoffStart.value_or(startCreationCutoff()));
-        // The window's names come in the chosen order; those read here are put in it.
-        if (!listed) {
-            std::size_t read = 0;
-            names = orderedEntries(folder_, std::move(names), order_, [&host, &read] {
-                if (++read % NamesBetweenYields == 0)
-                    host.yieldToEventLoop();
-            });
-        }
+        EntryNames names = std::move(collected.names);
         // The series' members first, by their numbers; only their places move, not the names.
         names.reorder(seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
@@ -259,7 +244,8 @@ StepOutcome RenumberSteps::step(qsizetype index, bool live)
     // An entry that could neither land nor come back says where it is, so the log names
     // every entry's present name.
     if (at == TwoStepMoves::At::Temporary || at == TwoStepMoves::At::Elsewhere) {
-        const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i) : moves_->elsewhereName(i);
+        const QByteArray present = at == TwoStepMoves::At::Temporary ? moves_->temporaryName(i)
+                                                                     : moves_->elsewhereName(i);
         lines_->keepLine(i, renameLogLine(shownName(plan_->oldName(i)), shownName(present), false));
     } else if (!renamed && keepsItsName(plan_->oldName(i), plan_->newName(i))) {
         // Already where the series wants it: no Skip that reads like a failure.
@@ -282,13 +268,13 @@ QString RenumberSteps::summary(InterfaceLanguage language, qint32 renamed, qint3
     return localized(language, Texts::RenameSummary, QString::number(renamed), QString::number(skipped));
 }
 
-void RenumberSteps::finish(RunSession& session, quint64 runNumber)
+void RenumberSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
     for (const auto& [start, steps] : groupRecords_)
         for (const RenameJournal::StepId id : steps)
             turn_.journal()->end(id);
     groupRecords_.clear();
-    session.keepRun(std::move(record_), runNumber);
+    kept.keepRun(std::move(record_), runNumber);
     // The plan and the moves are done with: a large one's pieces go back to the system now,
     // so that the session keeps no more than a rename's would.
     const bool large = count_ > MatchingEntryListing::EntriesPerRun;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/runs/FolderLockAndRecovery.h"
-#include "app/runs/ListedNames.h"
+#include "app/runs/NameCollection.h"
 #include "app/runs/RenameRecord.h"
 #include "app/runs/RenumberFolder.h"
 #include "app/runs/RenumberPlan.h"
@@ -21,18 +21,16 @@
 class RenumberSteps : public RunSteps {
 public:
     // `separator` is the one in use, fixed for the run: the members take each other's names.
-    // `listedNames`, where given, may spare reading the folder again (as for the rename); they
-    // come in `order`, and so do the names it collects itself.
+    // The names come from `collection`, in its order, as for the rename.
     RenumberSteps(Folder folder, QString folderPath, QString commonName, QString separator, QString ext,
-                  std::size_t expectedCount, ListedNamesOffer listedNames = {}, EntryOrder order = EntryOrder::Folder,
-                  bool companions = false);
+                  std::size_t expectedCount, NameCollection& collection, bool companions = false);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return count_; }
     std::shared_ptr<const LineSource> lines() const override;
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(InterfaceLanguage language, qint32 renamed, qint32 skipped) const override;
-    void finish(RunSession& session, quint64 runNumber) override;
+    void finish(UndoKeeper& kept, quint64 runNumber) override;
     qint64 owedCount() override { return photoCount_ >= 0 ? photoCount_ : count(); }
 
 private:
@@ -46,14 +44,13 @@ private:
     QString separator_;
     QString ext_;
     std::size_t expectedCount_;
-    ListedNamesOffer listedNames_;
-    EntryOrder order_;
+    NameCollection& collection_;
     bool companions_;        // each photo's companions move with it
     qint64 photoCount_ = -1; // where companions are among the entries
     CompanionLayout layout_;
     qint32 inPlace_ = 0; // entries already under their final names
     RunHost* host_ = nullptr;
-    FolderLockAndRecovery turn_;                      // from prepare to the end of the run
+    FolderLockAndRecovery turn_;           // from prepare to the end of the run
     std::shared_ptr<RenameRecord> record_; // handed to the session at the end
     class LogLines;
     std::shared_ptr<LogLines> lines_;  // drawn from the record, as the rename's

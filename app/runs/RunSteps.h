@@ -9,7 +9,7 @@
 #include <memory>
 
 class RunHost;
-class RunSession;
+class UndoKeeper;
 
 // One entry's outcome: whether the run did what it does to it, and its line in the list
 // (left empty by steps whose lines are drawn from lines()).
@@ -40,7 +40,7 @@ public:
     // The line after the last entry, in the language in force when the loop ends.
     virtual QString summary(InterfaceLanguage language, qint32 done, qint32 skipped) const = 0;
     // After the summary: what the run keeps (the rename's record for an undo).
-    virtual void finish(RunSession& /*session*/, quint64 /*runNumber*/) {}
+    virtual void finish(UndoKeeper& /*kept*/, quint64 /*runNumber*/) {}
     // The count line a listing this run cut short never wrote; asked only when it is owed.
     virtual qint64 owedCount() = 0;
 };

@@ -3,7 +3,7 @@
 #include "app/runs/RemainingUndo.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
-#include "app/runs/RunSession.h"
+#include "app/runs/UndoKeeper.h"
 #include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
 #include "platform/EntryIdentity.h"
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-UndoSteps::UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow)
+UndoSteps::UndoSteps(UndoKeeper::KeptUndo undone, std::function<qint64()> countNow)
     : undone_(std::move(undone)), record_(undone_.record), countNow_(std::move(countNow))
 {
 }
@@ -91,19 +91,19 @@ QString UndoSteps::summary(InterfaceLanguage language, qint32 restored, qint32 s
     return localized(language, Texts::RenameSummary, QString::number(restored), QString::number(skipped));
 }
 
-void UndoSteps::finish(RunSession& session, quint64 runNumber)
+void UndoSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
     if (notReached_.empty()) {
-        session.forgetUndone(undone_);
+        UndoKeeper::forgetUndone(undone_);
         return;
     }
     // Cancelled before it began, it leaves the record as it was kept, on disk too (and it
     // never held the folder, whose record only the folder's holder writes).
     if (notReached_.size() == std::size_t(record_->size())) {
-        session.keepRest(undone_, record_, runNumber);
+        kept.keepRest(undone_, record_, runNumber);
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());
-    session.keepRest(undone_, std::make_shared<const RemainingUndo>(savedUndoOf(*record_, inOrder), record_->folderPath()),
-                     runNumber);
+    kept.keepRest(undone_, std::make_shared<const RemainingUndo>(savedUndoOf(*record_, inOrder), record_->folderPath()),
+                  runNumber);
 }

@@ -2,8 +2,8 @@
 
 #include "app/runs/FolderLockAndRecovery.h"
 #include "app/runs/RenumberFolder.h"
-#include "app/runs/RunSession.h"
 #include "app/runs/RunSteps.h"
+#include "app/runs/UndoKeeper.h"
 #include "app/runs/UndoSource.h"
 #include "platform/Folder.h"
 
@@ -21,19 +21,19 @@
 class UndoSteps : public RunSteps {
 public:
     // `countNow` counts what the list would show now, for a count line the undo owes.
-    UndoSteps(RunSession::KeptUndo undone, std::function<qint64()> countNow);
+    UndoSteps(UndoKeeper::KeptUndo undone, std::function<qint64()> countNow);
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return record_->size(); }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(InterfaceLanguage language, qint32 restored, qint32 skipped) const override;
     // What is left to undo is kept (in the session and the state folder), or forgotten.
-    void finish(RunSession& session, quint64 runNumber) override;
+    void finish(UndoKeeper& kept, quint64 runNumber) override;
     // The names put back need not carry the extension in the box: counted afresh.
     qint64 owedCount() override { return countNow_(); }
 
 private:
-    RunSession::KeptUndo undone_;
+    UndoKeeper::KeptUndo undone_;
     std::shared_ptr<const UndoSource> record_; // undone_'s
     std::function<qint64()> countNow_;
     StepOutcome stepTogether(qsizetype index, bool live);

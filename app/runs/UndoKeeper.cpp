@@ -1,0 +1,55 @@
+#include "app/runs/UndoKeeper.h"
+
+#include "app/runs/RemainingUndo.h"
+#include "platform/Folder.h"
+#include "platform/EntryIdentity.h"
+
+#include <optional>
+#include <utility>
+
+UndoKeeper::KeptUndo UndoKeeper::take()
+{
+    return {std::exchange(kept_, nullptr), std::exchange(keptFile_, 0)};
+}
+
+void UndoKeeper::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNumber)
+{
+    if (!record || record->isEmpty() || runNumber < keptNumber_)
+        return;
+    kept_ = std::move(record);
+    keptNumber_ = runNumber;
+    // Not kept on disk, the undo still holds for the session.
+    keptFile_ = kept_->folder().inode != 0 ? saveUndoOf(*kept_) : 0;
+}
+
+void UndoKeeper::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber)
+{
+    if (!rest || rest->isEmpty() || runNumber < keptNumber_)
+        return;
+    const bool whole = rest == undone.record;
+    kept_ = std::move(rest);
+    keptNumber_ = runNumber;
+    keptFile_ = whole ? undone.file : saveUndoOf(*kept_, {false, undone.file});
+}
+
+void UndoKeeper::forgetUndone(const KeptUndo& undone)
+{
+    forgetUndo(undone.record->folder(), undone.file);
+}
+
+void UndoKeeper::offerSaved(const QString& folderPath, quint64 runNumber)
+{
+    const Folder folder = Folder::open(folderPath);
+    const std::optional<EntryIdentity> identity = folder.isOpen() ? directoryIdentity(folder) : std::nullopt;
+    if (!identity || (kept_ && kept_->folder() == *identity))
+        return;
+    QString note;
+    std::optional<SavedUndo> saved = loadUndo(*identity, &note);
+    if (!note.isEmpty())
+        qWarning("%s", qPrintable(note));
+    if (!saved || saved->size() == 0)
+        return;
+    keptFile_ = saved->file;
+    kept_ = std::make_shared<const RemainingUndo>(std::move(*saved), folderPath);
+    keptNumber_ = runNumber;
+}
