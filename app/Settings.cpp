@@ -3,11 +3,13 @@
 #include "BuildInfo.h"
 #include "app/texts/Texts.h"
 #include "platform/DirectoryListing.h"
+#include "platform/ProgramFolders.h"
 #include "platform/Registry.h"
 #include "platform/ShownNames.h"
 #include "platform/SystemFolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <exception>
 #include <variant>
@@ -23,7 +25,7 @@ namespace {
 
 QString defaultFolder()
 {
-    return firstStartFolder(QCoreApplication::applicationDirPath());
+    return firstStartFolder(programFolder());
 }
 
 // One load of the settings, value by value in the order of the calls: a value present is
@@ -172,7 +174,7 @@ void LoadSettings(InterfaceLanguage& language, std::optional<StoreFileFault>* re
 
 QString LastPathComponent(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return path.mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
 QString storeFaultText(InterfaceLanguage language, const StoreFileFault& fault)

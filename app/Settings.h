@@ -29,5 +29,6 @@ QString storeFaultText(InterfaceLanguage language, const StoreFileFault& fault);
 // What the user is told of a store file a save replaced.
 QString storeReplacedText(InterfaceLanguage language, const StoreFileFault& replaced);
 
-// The part of a path after its last '/': empty for a path ending in '/', such as the root.
+// The part of a path after its last separator ('/', on Windows '\\'): empty for a path
+// ending in one, such as the root.
 QString LastPathComponent(const QString& path);

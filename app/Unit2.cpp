@@ -9,10 +9,10 @@
 #include "app/controls/LinkLabel.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/JpegDecoder.h"
+#include "platform/ShellOpen.h"
 #include "ui_Unit2.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTimer>
@@ -209,7 +209,7 @@ void TForm2::ChangeColor2()
 // Where no browser is set up (no xdg-open, no desktop), Qt only says so on stderr.
 void TForm2::HomePage()
 {
-    if (QDesktopServices::openUrl(QUrl(homePageAddress())))
+    if (openAddress(homePageAddress(), winId()))
         return;
     const QString text = localized(language_, Texts::NothingOpensTheLink, homePageAddress());
     if (dialogs_) {

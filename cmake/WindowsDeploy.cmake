@@ -1,8 +1,9 @@
 # varnex_windows_deploy(<target>): after each build of a Windows program, the DLLs it needs
 # are copied beside it, so that it runs as it would from its zip or installed folder: the Qt
 # libraries it links, the platform plugin (platforms/qwindows.dll) and the native style
-# (styles/), and the MinGW C++ runtime. windeployqt is not used: it reads the program with
-# Windows' own loader and does not run from a cross build.
+# (styles/), the MinGW C++ runtime and the DLLs listed in VARNEX_WINDOWS_LIBRARY_DLLS.
+# windeployqt is not used: it reads the program with Windows' own loader and does not run
+# from a cross build.
 function(varnex_windows_runtime_dlls out)
     set(dlls "")
     foreach(name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
@@ -21,6 +22,7 @@ function(varnex_windows_deploy target)
     varnex_windows_runtime_dlls(runtime)
     set(commands
         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:${target}> ${runtime}
+                ${VARNEX_WINDOWS_LIBRARY_DLLS}
                 $<TARGET_FILE_DIR:${target}>)
     foreach(plugin_dir_and_target platforms=Qt6::QWindowsIntegrationPlugin styles=Qt6::QWindowsVistaStylePlugin)
         string(REPLACE "=" ";" parts "${plugin_dir_and_target}")

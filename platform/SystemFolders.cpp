@@ -42,9 +42,10 @@ QString firstStartFolder(const QString& programFolder)
     const QFileInfo own(programFolder);
     if (own.isDir() && own.isWritable() && !isSystemFolder(programFolder))
         return programFolder;
-    // Qt reads the pictures folder from user-dirs.dirs as xdg-user-dir does.
+    // Qt reads the pictures folder from user-dirs.dirs as xdg-user-dir does, and from the
+    // shell's known folders on Windows; a path as the system writes it, as the program's is.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return QDir::cleanPath(pictures);
-    return QDir::homePath();
+        return QDir::toNativeSeparators(QDir::cleanPath(pictures));
+    return QDir::toNativeSeparators(QDir::homePath());
 }

@@ -1,10 +1,8 @@
 #include "platform/dialogs/Dialogs.h"
 
-#include "platform/Utf8Text.h"
+#include "platform/dialogs/FolderBrowser.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -99,13 +97,7 @@ void QtDialogs::errorWithDetail(QWidget* owner, const QString& message, const QS
 
 std::optional<QString> QtDialogs::chooseFolder(QWidget* owner, const QString& title, const QString& initialFolder)
 {
-    // The browser takes names as Qt decodes them: a folder whose name is not UTF-8 is opened
-    // on as that text (its bytes would reach Qt as lone surrogates, which name nothing).
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title,
-                                                             QFile::decodeName(losslessBytes(initialFolder)));
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
+    return browseForFolder(owner, title, initialFolder);
 }
 
 QString errorDisplayText(const QString& message)

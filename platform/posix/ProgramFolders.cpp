@@ -1,5 +1,6 @@
 #include "platform/ProgramFolders.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,4 +50,9 @@ bool makeOwnFolder(const QByteArray& path)
     ::mkdir(path.constData(), 0700);
     struct stat info {};
     return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
 }
