@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "bench/AnsweringDialogs.h"
 #include "bench/EventLoopGapMeter.h"
+#include "bench/RoundReport.h"
 #include "platform/EntryOrder.h"
 #include "platform/Folder.h"
 #include "platform/posix/PosixFolder.h"
@@ -74,6 +75,12 @@ QByteArray cameraJpeg(std::size_t makerNoteBytes)
     return QByteArray(reinterpret_cast<const char*>(written.pData_), static_cast<qsizetype>(written.size_));
 }
 
+// The second of the day the `i`-th photo was taken at: an order unlike the names'.
+int secondTaken(int i)
+{
+    return (i * 7919) % 86400;
+}
+
 // `count` copies of the photo, each taken at its own second, in a name order unlike the dates'.
 void writePhotos(const QString& folder, const QByteArray& photo, int count, qsizetype padTo)
 {
@@ -83,7 +90,7 @@ void writePhotos(const QString& folder, const QByteArray& photo, int count, qsiz
     if (copy.size() < padTo)
         copy.append(QByteArray(padTo - copy.size(), '\0'));
     for (int i = 0; i < count; ++i) {
-        const int second = (i * 7919) % 86400;
+        const int second = secondTaken(i);
         const QByteArray date = QStringLiteral("2024:05:01 %1:%2:%3")
                                     .arg(second / 3600, 2, 10, QLatin1Char('0'))
                                     .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -98,7 +105,7 @@ void writePhotos(const QString& folder, const QByteArray& photo, int count, qsiz
 std::vector<std::string> namesIn(const QString& folder)
 {
     std::vector<std::string> names;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
         names.push_back(QFile::encodeName(name).toStdString());
     return names;
 }
@@ -122,13 +129,8 @@ void bareLoop(int folderFd, const std::vector<std::string>& names)
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double dateOrderRatio(const QString& under, int count, int rounds)
+// Each round's bare loop, date order and their ratio.
+std::vector<RoundFigures> dateOrderRounds(const QString& under, int count, int rounds)
 {
     QTemporaryDir folder(under + QStringLiteral("/varnex-date-order-XXXXXX"));
     check(folder.isValid(), "cannot make the folder");
@@ -136,20 +138,36 @@ double dateOrderRatio(const QString& under, int count, int rounds)
     const std::vector<std::string> names = namesIn(folder.path());
     const Folder handle = Folder::open(folder.path());
     bareLoop(fdOf(handle), names); // into the page cache
-    std::vector<double> ratios;
+    // The photos' names sort as their numbers do: the order is that of their seconds.
+    std::vector<std::uint32_t> expected(names.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<std::uint32_t>(i);
+    std::sort(expected.begin(), expected.end(),
+              [](std::uint32_t a, std::uint32_t b) { return secondTaken(int(a)) < secondTaken(int(b)); });
+    std::vector<RoundFigures> figures;
     for (int round = 0; round < rounds; ++round) {
-        const double bare = secondsOf([&] { bareLoop(fdOf(handle), names); });
-        std::size_t first = 0;
-        const double ordered = secondsOf([&] {
-            EntryOrdering ordering(handle, EntryOrder::DateTaken, names.size());
-            for (const std::string& name : names)
-                ordering.add(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-            first = ordering.positions().front();
-        });
-        check(first < names.size(), "no order");
-        ratios.push_back(ordered / bare);
+        // Taking turns at going first, so that a change of load hits both alike.
+        double bare = 0;
+        double ordered = 0;
+        std::vector<std::uint32_t> positions;
+        const auto orderOnce = [&] {
+            ordered = secondsOf([&] {
+                EntryOrdering ordering(handle, EntryOrder::DateTaken, names.size());
+                for (const std::string& name : names)
+                    ordering.add(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+                positions = ordering.positions();
+            });
+        };
+        if (round % 2 == 1)
+            orderOnce();
+        bare = secondsOf([&] { bareLoop(fdOf(handle), names); });
+        if (round % 2 == 0)
+            orderOnce();
+        check(positions == expected, "the photos are not in the order they were taken");
+        figures.push_back(
+            {{"date_order_bare_s", bare}, {"date_order_s", ordered}, {"date_order_ratio", ordered / bare}});
     }
-    return median(ratios);
+    return figures;
 }
 
 void writeStore(const QString& folder)
@@ -217,10 +235,11 @@ int dateOrderBench(int argc, char* argv[])
     }
     QApplication application(argc, argv);
     try {
-        const double ratio = dateOrderRatio(under, count, rounds);
+        const std::vector<RoundFigures> figures = dateOrderRounds(under, count, rounds);
         const double gap = dateOrderGapMs(under, count * 10);
-        std::printf("date_order_entries=%d date_order_ratio=%.2f date_order_gap_ms=%.2f rounds=%d\n", count, ratio, gap,
-                    rounds);
+        std::printf(
+            "date_order_entries=%d rounds=%d %s date_order_gap_ms=%.2f\n", count, rounds,
+            roundsLine(figures, {{"date_order_bare_s", 4}, {"date_order_s", 4}, {"date_order_ratio", 2}}).c_str(), gap);
     } catch (const std::exception& error) {
         std::printf("date_order error=\"%s\"\n", error.what());
         return 1;

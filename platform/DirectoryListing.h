@@ -56,7 +56,7 @@ public:
     void keepNames() { keepNames_ = true; }
     // The runs the names are handed out from, complete once the folder has been read.
     std::shared_ptr<std::vector<EntryNames>> runs() const { return sharedRuns_; }
-    // Where the name handed out last lies in runs(), as EntryNames::gathered takes it.
+    // Where the name handed out last lies in runs(), as NamesInRuns takes it.
     std::uint32_t lastPlace() const;
 
     // What has been read so far, a run at a time, each run in order; valid until next() is

@@ -106,10 +106,6 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
-    // The names at `places` in `runs`, in that order, in one buffer, with their inodes
-    // where every run has them. Each run is emptied once its bytes are copied, so that the
-    // names are never held twice over.
-    static EntryNames gathered(std::vector<EntryNames>& runs, const std::vector<std::uint32_t>& places);
     // Puts the names at `positions` (each once) in that order, with their inodes; the bytes
     // stay where they are, so that the names are never held twice over.
     void reorder(const std::vector<std::uint32_t>& positions);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 // Exiv2 0.27 still hands images out in std::auto_ptr.
@@ -82,7 +83,10 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
         wall.tm_min = minute;
         wall.tm_sec = second;
         wall.tm_isdst = -1;
-        seconds = static_cast<std::int64_t>(std::mktime(&wall));
+        const std::time_t local = std::mktime(&wall);
+        if (local == std::time_t(-1))
+            return std::nullopt;
+        seconds = static_cast<std::int64_t>(local);
     }
     std::int64_t fraction = 0;
     std::int64_t scale = 100'000'000;
@@ -92,6 +96,11 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
         fraction += (digit - '0') * scale;
         scale /= 10;
     }
+    // Nanoseconds since 1970 reach to the year 2262: a date past that (or a clock the machine
+    // cannot place) is no date taken, and the file's own time stands in for it.
+    constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
+    if (seconds > latest || seconds < -latest)
+        return std::nullopt;
     return seconds * 1'000'000'000 + fraction;
 }
 

@@ -53,7 +53,7 @@ public:
     void add(QByteArrayView oldName, QByteArrayView newName, const EntryIdentity& identity);
 
 private:
-    friend QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo);
+    friend QString readEntries(QDataStream& in, quint64 count, quint32 version, SavedUndo& undo);
     struct Entry {
         qsizetype oldAt;
         quint16 oldSize;
@@ -83,9 +83,12 @@ struct UndoFileToReplace {
 // was there).
 UndoFile saveUndo(const SavedUndo& undo);
 // The same for `count` entries that `entryAt` fills one at a time, in order: a run's many
-// entries are written as they come, never all copied at once.
+// entries are written as they come, never all copied at once. `betweenChunks`, where given,
+// runs after each megabyte written (a record of a million entries is about fifty), so that
+// the window can answer meanwhile.
 UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
-                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing = {});
+                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing = {},
+                  const std::function<void()>& betweenChunks = {});
 // The folder's record, or nothing: none kept, or one that cannot be trusted (then `note`,
 // when given, says why, naming the file).
 std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note = nullptr);

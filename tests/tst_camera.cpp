@@ -247,6 +247,7 @@ private Q_SLOTS:
     void aListingReadingDatesGivesWayToANewerOne();
     void theRenumberingNumbersInTheChosenOrder();
     void aTiffBasedRawIsDatedToo();
+    void aDateFarIntoALongExifBlockIsRead();
     void aRenumberingKeepsTheSeriesThenTheChosenOrder();
     void aListOfExtensionsIsOneSeries_data();
     void aListOfExtensionsIsOneSeries();
@@ -334,6 +335,10 @@ void CameraTest::theListShowsWhatIsNumberedAndTheRunFollowsThePreview_data()
                   {"p3.jpg", u"2024:05:01 10:05:00"_s},
                   {"p4.jpg", {}, {}, {}, u"2024-05-01 09:00:00"_s}}
         << int(EntryOrder::DateTaken) << QStringList{u"p4.jpg"_s, u"p1.jpg"_s, u"p2.jpg"_s, u"p3.jpg"_s};
+    QTest::newRow("a date past what a clock holds by its modification time")
+        << Photos{{"far.jpg", u"9999:12:31 23:59:59"_s, {}, u"+00:00"_s, u"2024-05-01 11:00:00"_s},
+                  {"near.jpg", u"2024:05:01 10:00:00"_s, {}, u"+00:00"_s}}
+        << int(EntryOrder::DateTaken) << QStringList{u"near.jpg"_s, u"far.jpg"_s};
     QTest::newRow("equal times keep the folder order")
         << Photos{{"b.jpg", u"2024:05:01 10:00:00"_s},
                   {"a.jpg", u"2024:05:01 10:00:00"_s},
@@ -536,6 +541,27 @@ void CameraTest::aTiffBasedRawIsDatedToo()
     s.openForRename("tif", "_");
     s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
     QCOMPARE(s.lines(), (QStringList{u"b.tif"_s, u"a.tif"_s}));
+}
+
+// A description of 50 KB before the EXIF directory puts the date far past the first bytes
+// read: it is read where it lies, with its sub-seconds and offset.
+void CameraTest::aDateFarIntoALongExifBlockIsRead()
+{
+    Session s;
+    const QByteArray jpeg = plainJpeg();
+    s.env.createFile("a.jpg", jpeg);
+    s.env.createFile("b.jpg", jpeg);
+    const QString description = u"-ImageDescription="_s + QString(50000, u'x');
+    Session::runExiftool({u"-overwrite_original"_s, description, u"-DateTimeOriginal=2024:05:01 10:00:00"_s,
+                          u"-SubSecTimeOriginal=5"_s, u"-OffsetTimeOriginal=+00:00"_s, s.env.path(u"a.jpg"_s),
+                          u"-execute"_s, u"-overwrite_original"_s, description,
+                          u"-DateTimeOriginal=2024:05:01 12:00:00"_s, u"-SubSecTimeOriginal=4"_s,
+                          u"-OffsetTimeOriginal=+02:00"_s, s.env.path(u"b.jpg"_s), u"-execute"_s});
+    s.setModified("a.jpg", u"2020-01-01 00:00:00"_s);
+    s.setModified("b.jpg", u"2021-01-01 00:00:00"_s);
+    s.openForRename("jpg", "_");
+    s.form->ChooseNumberingOrder(EntryOrder::DateTaken);
+    QCOMPARE(s.lines(), (QStringList{u"b.jpg"_s, u"a.jpg"_s}));
 }
 
 // The renumbering takes the order from where the rename does: its preview, its run on the

@@ -157,6 +157,7 @@ private Q_SLOTS:
     void undoAfterARestartSkipsWhatNoLongerMatches();
     void recordThatCannotBeTrustedIsIgnored_data();
     void recordThatCannotBeTrustedIsIgnored();
+    void aRecordOfTheVersionBeforeIsStillUndone();
     void aRecordAnotherCopyWroteSinceIsLeftAlone_data();
     void aRecordAnotherCopyWroteSinceIsLeftAlone();
     void ctrlZUndoesUnlessAnEditTakesIt_data();
@@ -631,6 +632,59 @@ void UndoTest::recordThatCannotBeTrustedIsIgnored()
     s.restart();
     QVERIFY(!s.undoOffered());
     QCOMPARE(s.contents(), (QStringList{u"H_001.jpg=a.jpg"_s, u"H_002.jpg=b.jpg"_s}));
+}
+
+// The version before checksummed its record with SHA-256 and wrote every identity whole:
+// such a record, left by that version, is still offered after a restart and undone.
+void UndoTest::aRecordOfTheVersionBeforeIsStillUndone()
+{
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg"});
+    s.rename();
+    s.form.reset();
+    QFile file(QFile::decodeName(s.recordPath()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    // The header is the same in both versions but for the version; each entry then loses
+    // the byte before its identity, which it keeps whole.
+    QDataStream in(written);
+    quint32 magic = 0, version = 0, layout = 0, pathSize = 0;
+    in >> magic >> version >> layout >> pathSize;
+    QCOMPARE(version, quint32(2));
+    const qsizetype headerSize = 16 + pathSize + 36 + 1 + 1 + 8 + 4 + 8;
+    QByteArray older = written.left(headerSize);
+    older[7] = char(1);
+    in.skipRawData(int(headerSize - 16));
+    QDataStream out(&older, QIODevice::Append);
+    for (int entry = 0; entry < 2; ++entry) {
+        for (int name = 0; name < 2; ++name) {
+            QByteArray bytes;
+            in >> bytes;
+            out << bytes;
+        }
+        quint8 kind = 0;
+        in >> kind;
+        QVERIFY(kind <= 1);
+        EntryIdentity identity;
+        if (kind == 0) { // an inode on the folder's device
+            identity.device = folderIdentity(s.folder)->device;
+            in >> identity.inode;
+        } else {
+            in >> identity.device >> identity.inode >> identity.bornSeconds >> identity.bornNanoseconds
+                >> identity.fingerprint;
+        }
+        out << identity.device << identity.inode << identity.bornSeconds << identity.bornNanoseconds
+            << identity.fingerprint;
+    }
+    QVERIFY(in.status() == QDataStream::Ok && in.device()->pos() == written.size() - 32);
+    older += QCryptographicHash::hash(older, QCryptographicHash::Sha256);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(older) == older.size());
+    file.close();
+    s.restart();
+    QVERIFY(s.undoOffered());
+    s.undo();
+    QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
 }
 
 void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone_data()

@@ -2,6 +2,8 @@
 
 #include "platform/ShownNames.h"
 
+#include <utility>
+
 QString ListedNames::line(std::size_t index) const
 {
     return index < places_.size() ? shownName(name(index)) : QString();
@@ -16,18 +18,16 @@ QByteArrayView ListedNames::name(std::size_t index) const
     return within < run.size() ? run[within] : QByteArrayView();
 }
 
-EntryNames ListedNames::takeInOrder()
+NamesInRuns ListedNames::takeInOrder()
 {
-    EntryNames names = runs_.use_count() > 1 ? copyInOrder() : EntryNames::gathered(*runs_, places_);
-    std::vector<std::uint32_t>().swap(places_);
-    runs_->clear();
+    NamesInRuns names(std::move(runs_), std::exchange(places_, {}));
+    runs_.reset();
     return names;
 }
 
-EntryNames ListedNames::copyInOrder() const
+NamesInRuns ListedNames::sharedInOrder() const
 {
-    std::vector<EntryNames> copy = *runs_;
-    return EntryNames::gathered(copy, places_);
+    return NamesInRuns(runs_, places_);
 }
 
 std::shared_ptr<ListedNames> ListedNames::inPositions(const std::vector<std::uint32_t>& positions) const

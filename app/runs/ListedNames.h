@@ -3,6 +3,7 @@
 #include "app/runs/LineSource.h"
 #include "platform/EntryNames.h"
 #include "platform/Folder.h"
+#include "platform/NamesInRuns.h"
 
 #include <QString>
 #include <cstdint>
@@ -29,12 +30,11 @@ public:
     std::uint32_t place(std::size_t index) const { return places_[index]; }
     // The same names from the same runs, those at `positions` in that order.
     std::shared_ptr<ListedNames> inPositions(const std::vector<std::uint32_t>& positions) const;
-    // The names in their order in one buffer, with their inodes where they were read with
-    // them; the names are gone from here afterwards (as lines too), unless something else
-    // holds them.
-    EntryNames takeInOrder();
-    // The same, leaving the names here.
-    EntryNames copyInOrder() const;
+    // The names in their order, left in their runs, with their inodes where they were read
+    // with them; they are gone from here afterwards (as lines too).
+    NamesInRuns takeInOrder();
+    // The same, leaving the names here too (the runs shared, their places copied).
+    NamesInRuns sharedInOrder() const;
 
 private:
     std::shared_ptr<std::vector<EntryNames>> runs_;

@@ -45,7 +45,7 @@ bool NameCollection::listingUnderWayFindsMatches()
     return read_ && !read_->listed() && read_->findsMatches();
 }
 
-std::optional<EntryNames> NameCollection::takeListedNames(const Folder& folder, const QString& extension)
+std::optional<NamesInRuns> NameCollection::takeListedNames(const Folder& folder, const QString& extension)
 {
     std::unique_ptr<ListingRead> listed = std::move(read_);
     if (!listed || !listed->vouchesFor(folder, extension, order_))
@@ -55,14 +55,14 @@ std::optional<EntryNames> NameCollection::takeListedNames(const Folder& folder, 
     // The list has been cleared for the run by now; should it still draw from these names,
     // it keeps them.
     if (names.use_count() > 1)
-        return names->copyInOrder();
+        return names->sharedInOrder();
     return names->takeInOrder();
 }
 
 NameCollection::Collected NameCollection::collect(const Folder& folder, const QString& extension, const HowToCollect& how)
 {
     if (how.mayTakeListed)
-        if (std::optional<EntryNames> listed = takeListedNames(folder, extension);
+        if (std::optional<NamesInRuns> listed = takeListedNames(folder, extension);
             listed && (listed->hasInodes() || !how.withInodes))
             return {std::move(*listed), true};
     EntryNames read = listMatchingEntries(
@@ -72,7 +72,7 @@ NameCollection::Collected NameCollection::collect(const Folder& folder, const QS
         if (how.yield && ++named % NamesBetweenYields == 0)
             how.yield();
     };
-    return {orderedEntries(folder, std::move(read), order_, betweenNames), false};
+    return {NamesInRuns(orderedEntries(folder, std::move(read), order_, betweenNames)), false};
 }
 
 std::shared_ptr<const ListedNames> NameCollection::sharedListedNames(const Folder& folder, const QString& extension)

@@ -3,6 +3,7 @@
 #include "app/runs/ListedNames.h"
 #include "platform/EntryNames.h"
 #include "platform/EntryOrder.h"
+#include "platform/NamesInRuns.h"
 
 #include <QString>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     // dates read from the files and the next. `mayTakeListed` false reads the folder whatever the listing holds; listed
     // names without inodes do not do `withInodes`.
     struct Collected {
-        EntryNames names;
+        NamesInRuns names;   // a listing's left in the runs it read them in
         bool listed = false; // the listing's, read before the run began
     };
     struct HowToCollect {
@@ -68,7 +69,7 @@ public:
     static qint64 count(const QString& folder, const QString& extension);
 
 private:
-    std::optional<EntryNames> takeListedNames(const Folder& folder, const QString& extension);
+    std::optional<NamesInRuns> takeListedNames(const Folder& folder, const QString& extension);
 
     EntryOrder order_ = EntryOrder::Folder;
     std::unique_ptr<ListingRead> read_; // under way, or handed out and on offer

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <utility>
 
-RemainingUndo::RemainingUndo(SavedUndo saved, QString folderPath) : saved_(std::move(saved)), folderPath_(std::move(folderPath))
+RemainingUndo::RemainingUndo(SavedUndo saved, QString folderPath)
+    : saved_(std::move(saved)), folderPath_(std::move(folderPath))
 {
 }
 
@@ -35,9 +36,10 @@ SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& in
     return saved;
 }
 
-UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing)
+UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing, const std::function<void()>& betweenChunks)
 {
     return saveUndo(
         folderOf(source), std::size_t(source.size()),
-        [&source](std::size_t i, SavedUndoEntry& entry) { fill(source, qsizetype(i), entry); }, replacing);
+        [&source](std::size_t i, SavedUndoEntry& entry) { fill(source, qsizetype(i), entry); }, replacing,
+        betweenChunks);
 }

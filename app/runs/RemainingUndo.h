@@ -30,5 +30,7 @@ private:
 
 // The entries of `source` at `indices` (in the source's order), as the state folder keeps them.
 SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& indices);
-// Writes all of `source` to the state folder, entry by entry, in place of `replacing`.
-UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing = {});
+// Writes all of `source` to the state folder, entry by entry, in place of `replacing`;
+// `betweenChunks` runs after each megabyte written.
+UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing = {},
+                    const std::function<void()>& betweenChunks = {});

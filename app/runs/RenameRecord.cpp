@@ -12,21 +12,20 @@ RenameRecord::RenameRecord(QString folderPath, EntryIdentity folder, QString com
 {
 }
 
-void RenameRecord::setNames(EntryNames names)
+void RenameRecord::setNames(NamesInRuns names)
 {
     names_ = std::move(names);
-    outcomes_.reserve(names_.size());
-    renamed_.reserve(names_.size());
+    renamedBits_.reserve((names_.size() + 63) / 64);
 }
 
 void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed)
 {
-    addOutcome(separator, extension, renamed, static_cast<int>(outcomes_.size() + 1));
+    addOutcome(separator, extension, renamed, static_cast<int>(handled_ + 1));
 }
 
 void RenameRecord::addOutcome(const QString& separator, const QString& extension, bool renamed, int number)
 {
-    const std::size_t position = outcomes_.size();
+    const std::size_t position = handled_;
     if (numbers_.empty() && static_cast<std::size_t>(number) != position + 1) {
         numbers_.reserve(names_.size());
         for (std::size_t p = 0; p < position; ++p)
@@ -43,35 +42,60 @@ void RenameRecord::addOutcome(const QString& separator, const QString& extension
         });
         form = static_cast<std::size_t>(known - forms_.begin());
         if (known == forms_.end())
-            forms_.push_back({separator, extension});
+            forms_.push_back({separator, extension, NumberedNames(commonName_, separator, extension)});
     }
-    // More forms than the bits hold would take a run that is renamed in from itself tens of
-    // thousands of times; its later lines show the last form that fits.
-    form = std::min<std::size_t>(form, 0x7FFF);
-    outcomes_.push_back(static_cast<quint16>(form << 1 | (renamed ? Renamed : 0)));
+    if (formChanges_.empty() || formChanges_.back().form != form)
+        formChanges_.push_back({static_cast<quint32>(handled_), static_cast<quint32>(form)});
+    if (handled_ % 64 == 0)
+        renamedBits_.push_back(0);
+    if (renamed)
+        renamedBits_.back() |= quint64(1) << (handled_ % 64);
+    ++handled_;
 }
 
 void RenameRecord::knowEntriesAsCollected(CreationCutoff cutoff)
 {
     cutoff_ = cutoff;
     renamed_ = {};
-    renamedAsCollected_.reserve(names_.size());
 }
 
 void RenameRecord::addRenamedAsCollected()
 {
-    renamedAsCollected_.push_back(static_cast<quint32>(outcomes_.size() - 1));
+    const auto position = static_cast<quint32>(handled_ - 1);
+    if (!renamedAsCollected_.empty() && renamedAsCollected_.back().first + renamedAsCollected_.back().count == position)
+        ++renamedAsCollected_.back().count;
+    else
+        renamedAsCollected_.push_back({position, 1, static_cast<quint32>(renamedAsCollectedCount_)});
+    ++renamedAsCollectedCount_;
 }
 
 qsizetype RenameRecord::size() const
 {
-    return static_cast<qsizetype>(cutoff_ ? renamedAsCollected_.size() : renamed_.size());
+    return static_cast<qsizetype>(cutoff_ ? renamedAsCollectedCount_ : renamed_.size());
 }
 
 std::size_t RenameRecord::positionOf(qsizetype index) const
 {
     const auto at = static_cast<std::size_t>(index);
-    return cutoff_ ? renamedAsCollected_[at] : renamed_[at].position;
+    if (!cutoff_)
+        return renamed_[at].position;
+    const auto run = std::upper_bound(renamedAsCollected_.begin(), renamedAsCollected_.end(), at,
+                                      [](std::size_t i, const PositionRun& r) { return i < r.indexBefore; })
+                     - 1;
+    return run->first + (at - run->indexBefore);
+}
+
+int RenameRecord::numberOf(std::size_t position) const
+{
+    return static_cast<int>(numbers_.empty() ? position + 1 : numbers_[position]);
+}
+
+const RenameRecord::NameForm& RenameRecord::formOf(std::size_t position) const
+{
+    const auto change = std::upper_bound(formChanges_.begin(), formChanges_.end(), position,
+                                         [](std::size_t p, const FormFrom& f) { return p < f.position; })
+                        - 1;
+    return forms_[change->form];
 }
 
 void RenameRecord::addRenamed(EntryIdentity entry)
@@ -80,15 +104,13 @@ void RenameRecord::addRenamed(EntryIdentity entry)
         otherDevices_.push_back({static_cast<quint32>(renamed_.size()), entry.device});
     if (entry.fingerprint != 0)
         fingerprints_.push_back({static_cast<quint32>(renamed_.size()), entry.fingerprint});
-    renamed_.push_back(
-        {static_cast<quint32>(outcomes_.size() - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
+    renamed_.push_back({static_cast<quint32>(handled_ - 1), entry.bornNanoseconds, entry.inode, entry.bornSeconds});
 }
 
 QString RenameRecord::newNameText(std::size_t position) const
 {
-    const NameForm& form = forms_[outcomes_[position] >> 1];
-    const auto number = static_cast<int>(numbers_.empty() ? position + 1 : numbers_[position]);
-    return numberedName(commonName_, form.separator, number, form.extension);
+    const NameForm& form = formOf(position);
+    return numberedName(commonName_, form.separator, numberOf(position), form.extension);
 }
 
 QByteArrayView RenameRecord::oldName(qsizetype index) const
@@ -102,7 +124,8 @@ QByteArray RenameRecord::newName(qsizetype index) const
                                         [](const Elsewhere& e, qsizetype i) { return e.index < i; });
     if (moved != elsewhere_.end() && moved->index == index)
         return moved->name;
-    return fileSystemName(newNameText(positionOf(index)));
+    const std::size_t position = positionOf(index);
+    return formOf(position).names.nameOf(numberOf(position));
 }
 
 void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& name)
@@ -113,7 +136,7 @@ void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& na
 
 void RenameRecord::addRenamedElsewhereAsCollected(const QByteArray& name)
 {
-    elsewhere_.push_back({static_cast<quint32>(renamedAsCollected_.size()), name});
+    elsewhere_.push_back({static_cast<quint32>(renamedAsCollectedCount_), name});
     addRenamedAsCollected();
 }
 

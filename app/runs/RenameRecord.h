@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/runs/UndoSource.h"
 #include "app/runs/LineSource.h"
+#include "app/runs/RenameRules.h"
+#include "app/runs/UndoSource.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryNames.h"
+#include "platform/NamesInRuns.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,15 +20,18 @@
 // and the identity of every entry it renamed (right after the rename), plus the folder.
 //
 // A run may rename a great many entries, so the collected names are kept as collected (one
-// buffer) and each new name is worked out again from its number when asked for; a position
-// costs two bytes, a renamed entry a few words more.
+// buffer, or a listing's runs) and each new name is worked out again from its number when
+// asked for; a position costs a bit, a renamed entry known as collected nothing more (where
+// it must be looked at after its rename, a few words).
 class RenameRecord final : public UndoSource {
 public:
     RenameRecord() = default;
     RenameRecord(QString folderPath, EntryIdentity folder, QString commonName);
 
-    // The names the run goes through, in order, before the first position is handled.
-    void setNames(EntryNames names);
+    // The names the run goes through, in order, before the first position is handled: kept
+    // where they are, a listing's in its runs.
+    void setNames(NamesInRuns names);
+    void setNames(EntryNames names) { setNames(NamesInRuns(std::move(names))); }
     // The names came with the inode numbers of their entries, on the folder's device, and
     // every entry that had one of them was born before `cutoff`: a renamed entry is then known
     // by its position alone (addRenamedAsCollected), with no look at it after its rename.
@@ -55,7 +60,7 @@ public:
 
     // The name the entry at `position` was given (or would have been), as the list shows it.
     QString newNameText(std::size_t position) const;
-    bool wasRenamed(std::size_t position) const { return outcomes_[position] & Renamed; }
+    bool wasRenamed(std::size_t position) const { return renamedBits_[position / 64] >> (position % 64) & 1; }
 
     // The renamed entries, in the order they were renamed.
     qsizetype size() const override;
@@ -74,12 +79,10 @@ public:
     EntryIdentity folder() const override { return folder_; }
 
 private:
-    // A position's outcome: bit 0 says renamed, the bits above which of the name forms its
-    // new name took (the separator and extension can change during a run, rarely).
-    enum : quint16 { Renamed = 1 };
     struct NameForm {
         QString separator;
         QString extension;
+        NumberedNames names; // the same names as bytes, made without their text
     };
     struct RenamedEntry {
         quint32 position;
@@ -98,16 +101,34 @@ private:
         quint64 fingerprint;
     };
     std::size_t positionOf(qsizetype index) const;
+    const NameForm& formOf(std::size_t position) const;
+    int numberOf(std::size_t position) const;
 
     QString folderPath_;
     EntryIdentity folder_;
     QString commonName_;
     std::vector<NameForm> forms_;
-    EntryNames names_;
-    std::vector<quint16> outcomes_;
-    std::vector<quint32> numbers_;            // by position, once one differs from the position's own
-    std::vector<RenamedEntry> renamed_;       // looked at after the rename
-    std::vector<quint32> renamedAsCollected_; // positions, for entries known as collected
+    NamesInRuns names_;
+    // Each handled position's outcome: a bit for renamed, and its name form, which changes
+    // rarely (the separator and extension can change during a run), kept where it changes.
+    std::size_t handled_ = 0;
+    std::vector<quint64> renamedBits_;
+    struct FormFrom {
+        quint32 position;
+        quint32 form;
+    };
+    std::vector<FormFrom> formChanges_;
+    std::vector<quint32> numbers_;      // by position, once one differs from the position's own
+    std::vector<RenamedEntry> renamed_; // looked at after the rename
+    // For entries known as collected, their positions in runs of consecutive ones: a rename
+    // that renames every entry keeps one.
+    struct PositionRun {
+        quint32 first;
+        quint32 count;
+        quint32 indexBefore; // how many positions the runs before hold
+    };
+    std::vector<PositionRun> renamedAsCollected_;
+    std::size_t renamedAsCollectedCount_ = 0;
     std::optional<CreationCutoff> cutoff_;
     std::vector<OtherDevice> otherDevices_;
     std::vector<Fingerprint> fingerprints_;

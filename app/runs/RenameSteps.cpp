@@ -69,7 +69,10 @@ void RenameSteps::prepare(RunHost& host)
         if (collected.listed)
             cutoffStart = cutoffBeforeTheTurn;
         photoCount_ = static_cast<qint64>(collected.names.size());
-        record_->setNames(names_.companions ? withCompanions(std::move(collected.names)) : std::move(collected.names));
+        if (names_.companions)
+            record_->setNames(withCompanions(collected.names.inOneBuffer()));
+        else
+            record_->setNames(std::move(collected.names));
         if (inodesAsRead)
             record_->knowEntriesAsCollected(takeCreationCutoff(cutoffStart.value_or(startCreationCutoff())));
     }

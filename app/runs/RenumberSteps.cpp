@@ -106,13 +106,13 @@ void RenumberSteps::prepare(RunHost& host)
         std::optional<CreationCutoff> cutoff;
         if (inodesAsRead)
             cutoff = takeCreationCutoff(cutoffStart.value_or(startCreationCutoff()));
-        EntryNames names = std::move(collected.names);
+        NamesInRuns names = std::move(collected.names);
         // The series' members first, by their numbers; only their places move, not the names.
         names.reorder(seriesFirstPositions(MaskNumberedNames(commonName_, separator_, ext_), names.size(),
                                            [&names](std::size_t i) { return names[i]; }));
         // Each photo's companions come right after it, numbered with it.
         if (companions_)
-            names = withCompanions(std::move(names));
+            names = NamesInRuns(withCompanions(names.inOneBuffer()));
         record_->setNames(std::move(names));
         if (cutoff)
             record_->knowEntriesAsCollected(*cutoff);

@@ -18,7 +18,12 @@
 namespace {
 
 constexpr quint32 Magic = 0x31555856; // "VXU1"
-constexpr quint32 FormatVersion = 1;
+// Version 2 is version 1 checksummed with BLAKE2b-256, which hashes about 2.5 times as fast as
+// SHA-256, and with each entry's identity led by a byte that says whether it is only an inode
+// on the folder's device (what a run that knows its entries as collected keeps: 9 bytes, not
+// 36): a record of 100,000 renamed photos takes 4.7 MB instead of 7.4. Version 1 is still read.
+constexpr quint32 FormatVersion = 2;
+constexpr quint32 Sha256Version = 1;
 constexpr qint64 LongestFile = qint64(1) << 30;
 constexpr qsizetype LongestName = 255;
 constexpr qsizetype ChecksumSize = 32;
@@ -50,6 +55,17 @@ void readIdentity(QDataStream& in, EntryIdentity& identity)
     forEachIdentityField(identity, [&in](auto& value) { in >> value; });
 }
 
+// How an entry's identity is written from version 2 on.
+enum : quint8 { InodeOnFoldersDevice = 0, WholeIdentity = 1 };
+
+bool isInodeOnDevice(const EntryIdentity& identity, quint64 device)
+{
+    EntryIdentity inodeOnly;
+    inodeOnly.device = device;
+    inodeOnly.inode = identity.inode;
+    return identity == inodeOnly;
+}
+
 bool isPlainName(QByteArrayView name)
 {
     return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".."
@@ -57,9 +73,9 @@ bool isPlainName(QByteArrayView name)
            && std::memchr(name.data(), '\0', size_t(name.size())) == nullptr;
 }
 
-QByteArray checksum(QByteArrayView bytes)
+QCryptographicHash::Algorithm checksumOf(quint32 version)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return version == Sha256Version ? QCryptographicHash::Sha256 : QCryptographicHash::Blake2b_256;
 }
 
 // A file by its inode and the time its contents were written (which a rename keeps): a
@@ -93,8 +109,13 @@ void syncFolder(const QByteArray& path)
 // Writes the record's fields as QDataStream reads them back (big-endian; a byte array as its
 // length and its bytes) to the file, a chunk at a time, keeping the checksum of all of them.
 class RecordWriter {
+    static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
+
 public:
-    explicit RecordWriter(int fd) : fd_(fd) {}
+    RecordWriter(int fd, const std::function<void()>& betweenChunks) : fd_(fd), betweenChunks_(betweenChunks)
+    {
+        chunk_.reserve(ChunkBytes + 2 * (LongestName + 64));
+    }
     template <typename Number> void put(Number value)
     {
         char raw[sizeof(Number)];
@@ -123,25 +144,30 @@ public:
 private:
     void flushWhenFull()
     {
-        if (chunk_.size() >= (qsizetype(1) << 20))
-            flush();
+        if (chunk_.size() < ChunkBytes)
+            return;
+        flush();
+        if (betweenChunks_)
+            betweenChunks_();
     }
     void flush()
     {
         hash_.addData(chunk_);
         ok_ = ok_ && writeAll(fd_, chunk_);
-        chunk_.clear();
+        chunk_.truncate(0); // keeps its room
     }
     int fd_;
+    const std::function<void()>& betweenChunks_;
     QByteArray chunk_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    QCryptographicHash hash_{checksumOf(FormatVersion)};
     bool ok_ = true;
 };
 
 bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
-                 const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt)
+                 const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt,
+                 const std::function<void()>& betweenChunks)
 {
-    RecordWriter out(fd);
+    RecordWriter out(fd, betweenChunks);
     out.put(Magic);
     out.put(FormatVersion);
     out.put(identityLayout());
@@ -158,7 +184,13 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
         entryAt(i, entry);
         out.put(QByteArrayView(entry.oldName));
         out.put(QByteArrayView(entry.newName));
-        out.identity(entry.identity);
+        if (isInodeOnDevice(entry.identity, folder.folder.device)) {
+            out.put(quint8(InodeOnFoldersDevice));
+            out.put(entry.identity.inode);
+        } else {
+            out.put(quint8(WholeIdentity));
+            out.identity(entry.identity);
+        }
     }
     return out.finish();
 }
@@ -166,7 +198,7 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
 } // namespace
 
 // Each name is read straight into the record's one buffer.
-QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo)
+QString readEntries(QDataStream& in, quint64 count, quint32 version, SavedUndo& undo)
 {
     undo.entries_.reserve(count);
     for (quint64 i = 0; i < count; ++i) {
@@ -182,7 +214,17 @@ QString readEntries(QDataStream& in, quint64 count, SavedUndo& undo)
                 return QStringLiteral("torn or corrupted");
             *size = quint16(length);
         }
-        readIdentity(in, entry.identity);
+        quint8 kind = WholeIdentity;
+        if (version != Sha256Version)
+            in >> kind;
+        if (kind == InodeOnFoldersDevice) {
+            entry.identity.device = undo.folder.device;
+            in >> entry.identity.inode;
+        } else if (kind == WholeIdentity) {
+            readIdentity(in, entry.identity);
+        } else {
+            return QStringLiteral("torn or corrupted");
+        }
         if (in.status() != QDataStream::Ok)
             return QStringLiteral("torn or corrupted");
         undo.entries_.push_back(entry);
@@ -197,8 +239,17 @@ namespace {
 // Why the bytes are not a record of this folder's, or empty when they are one.
 QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& undo)
 {
-    if (bytes.size() < ChecksumSize
-        || checksum(QByteArrayView(bytes).chopped(ChecksumSize)) != bytes.right(ChecksumSize))
+    // The version says which checksum the record carries: one it does not know cannot be
+    // checked either.
+    if (bytes.size() < ChecksumSize + 8)
+        return QStringLiteral("torn or corrupted");
+    if (qFromBigEndian<quint32>(bytes.constData()) != Magic)
+        return QStringLiteral("not a record of this program's");
+    const quint32 stated = qFromBigEndian<quint32>(bytes.constData() + 4);
+    if (stated != FormatVersion && stated != Sha256Version)
+        return QStringLiteral("written by another version of the program");
+    if (QCryptographicHash::hash(QByteArrayView(bytes).chopped(ChecksumSize), checksumOf(stated))
+        != bytes.right(ChecksumSize))
         return QStringLiteral("torn or corrupted");
     const qsizetype bodySize = bytes.size() - ChecksumSize;
     QDataStream in(bytes);
@@ -209,7 +260,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     in >> magic >> version >> layout;
     if (magic != Magic)
         return QStringLiteral("not a record of this program's");
-    if (version != FormatVersion || layout != identityLayout())
+    if ((version != FormatVersion && version != Sha256Version) || layout != identityLayout())
         return QStringLiteral("written by another version of the program");
     in >> undo.folderPath;
     readIdentity(in, undo.folder);
@@ -226,7 +277,7 @@ QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& u
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
     if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
         return QStringLiteral("torn or corrupted");
-    QString why = readEntries(in, count, undo);
+    QString why = readEntries(in, count, version, undo);
     if (!why.isEmpty())
         return why;
     // Nothing between the last entry and the checksum.
@@ -259,7 +310,8 @@ UndoFile saveUndo(const SavedUndo& undo)
 }
 
 UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
-                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing)
+                  const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing,
+                  const std::function<void()>& betweenChunks)
 {
     const QByteArray path = savedUndoPath(folder.folder);
     if (path.isEmpty() || !makeOwnFolder(folderOf(path)))
@@ -273,7 +325,7 @@ UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
     const FileDescriptor file(
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat written {};
-    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt) || ::fdatasync(file.get()) != 0
+    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt, betweenChunks) || ::fdatasync(file.get()) != 0
         || ::fstat(file.get(), &written) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
         ::unlink(temporary.constData());
         return 0;
