@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <string_view>
 
 // Exiv2 0.27 still hands images out in std::auto_ptr.
 #pragma GCC diagnostic push
@@ -26,7 +27,7 @@ std::string tagText(const Exiv2::ExifData& exif, const char* key)
 }
 
 // The number the `count` ASCII digits at `at` write, or -1.
-int digitsAt(const std::string& text, std::size_t at, std::size_t count)
+int digitsAt(std::string_view text, std::size_t at, std::size_t count)
 {
     if (at + count > text.size())
         return -1;
@@ -50,10 +51,9 @@ std::int64_t daysFromCivil(int year, int month, int day)
     return std::int64_t(era) * 146097 + dayOfEra - 719468;
 }
 
-// "2024:05:01 13:45:07", "123", "+02:00". Read by hand: a date parser made for every format
-// would cost more than reading the file.
-std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::string& subSeconds,
-                                   const std::string& offset)
+} // namespace
+
+std::optional<std::int64_t> exifTimeOf(std::string_view dateTime, std::string_view subSeconds, std::string_view offset)
 {
     const int year = digitsAt(dateTime, 0, 4);
     const int month = digitsAt(dateTime, 5, 2);
@@ -104,6 +104,8 @@ std::optional<std::int64_t> timeOf(const std::string& dateTime, const std::strin
     return seconds * 1'000'000'000 + fraction;
 }
 
+namespace {
+
 struct Found {
     std::optional<std::int64_t> taken;
     bool needsMore = false; // what holds the date may lie past the bytes read
@@ -114,7 +116,7 @@ Found dateIn(const Exiv2::ExifData& exif)
     const std::string dateTime = tagText(exif, "Exif.Photo.DateTimeOriginal");
     if (dateTime.empty())
         return {};
-    return {timeOf(dateTime, tagText(exif, "Exif.Photo.SubSecTimeOriginal"),
+    return {exifTimeOf(dateTime, tagText(exif, "Exif.Photo.SubSecTimeOriginal"),
                    tagText(exif, "Exif.Photo.OffsetTimeOriginal")),
             false};
 }

@@ -1,4 +1,5 @@
 #include "platform/PhotoTakenTime.h"
+#include "platform/PhotoTakenTimeReading.h"
 
 #include "platform/posix/PosixFolder.h"
 
@@ -97,84 +98,6 @@ private:
     std::size_t windowSize_ = 0;
 };
 
-// The number the `count` ASCII digits at `at` write, or -1.
-int digitsAt(std::string_view text, std::size_t at, std::size_t count)
-{
-    if (at + count > text.size())
-        return -1;
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(int year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return std::int64_t(era) * 146097 + dayOfEra - 719468;
-}
-
-// "2024:05:01 13:45:07", "123", "+02:00". Read by hand: a date parser made for every format
-// would cost more than reading the file.
-std::optional<std::int64_t> timeOf(std::string_view dateTime, std::string_view subSeconds, std::string_view offset)
-{
-    const int year = digitsAt(dateTime, 0, 4);
-    const int month = digitsAt(dateTime, 5, 2);
-    const int day = digitsAt(dateTime, 8, 2);
-    const int hour = digitsAt(dateTime, 11, 2);
-    const int minute = digitsAt(dateTime, 14, 2);
-    const int second = digitsAt(dateTime, 17, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59
-        || second < 0 || second > 60)
-        return std::nullopt;
-    std::int64_t seconds = 0;
-    const int offsetHours = digitsAt(offset, 1, 2);
-    const int offsetMinutes = digitsAt(offset, 4, 2);
-    if (offset.size() >= 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':' && offsetHours >= 0
-        && offsetMinutes >= 0) {
-        const std::int64_t ahead = (std::int64_t{offsetHours} * 3600 + std::int64_t{offsetMinutes} * 60)
-                                   * (offset[0] == '-' ? -1 : 1);
-        seconds = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60
-                  + second - ahead;
-    } else {
-        // As the camera's clock showed it: the local time of this machine.
-        std::tm wall{};
-        wall.tm_year = year - 1900;
-        wall.tm_mon = month - 1;
-        wall.tm_mday = day;
-        wall.tm_hour = hour;
-        wall.tm_min = minute;
-        wall.tm_sec = second;
-        wall.tm_isdst = -1;
-        const std::time_t local = std::mktime(&wall);
-        if (local == std::time_t(-1))
-            return std::nullopt;
-        seconds = static_cast<std::int64_t>(local);
-    }
-    std::int64_t fraction = 0;
-    std::int64_t scale = 100'000'000;
-    for (const char digit : subSeconds) {
-        if (digit < '0' || digit > '9' || scale == 0)
-            break;
-        fraction += (digit - '0') * scale;
-        scale /= 10;
-    }
-    // Nanoseconds since 1970 reach to the year 2262: a date past that (or a clock the machine
-    // cannot place) is no date taken, and the file's own time stands in for it.
-    constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
-    if (seconds > latest || seconds < -latest)
-        return std::nullopt;
-    return seconds * 1'000'000'000 + fraction;
-}
-
 // The three tags of the EXIF directory that say when the photo was taken.
 enum : std::uint16_t {
     ExifDirectoryTag = 0x8769,
@@ -212,7 +135,7 @@ public:
         Text offset;
         if (!readExifTexts(exifAt, dateTime, subSeconds, offset) || dateTime.size == 0)
             return std::nullopt;
-        return timeOf(dateTime.view(), subSeconds.view(), offset.view());
+        return exifTimeOf(dateTime.view(), subSeconds.view(), offset.view());
     }
 
 private:
@@ -384,7 +307,7 @@ std::optional<std::int64_t> takenTimeByExiv2(const std::vector<Exiv2::byte>& hea
     if (dateTime.empty())
         return std::nullopt;
     needsMore = false;
-    return timeOf(dateTime, tagText(exif, "Exif.Photo.SubSecTimeOriginal"),
+    return exifTimeOf(dateTime, tagText(exif, "Exif.Photo.SubSecTimeOriginal"),
                   tagText(exif, "Exif.Photo.OffsetTimeOriginal"));
 }
 
