@@ -74,8 +74,8 @@ ScratchMount::~ScratchMount()
 {
     if (mounted_)
         ::umount2(on_.constData(), MNT_DETACH);
-    if (otherMounted_)
-        ::umount2(QFile::encodeName(other_.path()).constData(), MNT_DETACH);
+    for (const std::unique_ptr<QTemporaryDir>& holder : numberHolders_)
+        ::umount2(QFile::encodeName(holder->path()).constData(), MNT_DETACH);
 }
 
 namespace {
@@ -106,27 +106,33 @@ bool ScratchMount::remountUnderANewDeviceNumber()
         return false;
     }
     const QByteArray before = deviceOf(on_);
-    // Unmounted for good (not lazily), so that ntfs-3g writes everything out and exits.
-    mounted_ = false;
-    if (::umount2(on_.constData(), 0) != 0) {
-        whyNot_ = "could not unmount ntfs-3g";
-        return false;
-    }
     const QString image = layers_.path() + u"/ntfs.img"_s;
-    const QString otherImage = layers_.path() + u"/other.img"_s;
-    QFile file(otherImage);
-    otherMounted_ = file.open(QIODevice::WriteOnly) && file.resize(qint64{16} * 1024 * 1024);
-    file.close();
-    otherMounted_ = otherMounted_ && run(u"mkfs.ntfs"_s, {u"-F"_s, u"-Q"_s, u"-q"_s, otherImage})
-                    && mountNtfs(otherImage, other_.path());
-    mounted_ = mountNtfs(image, QFile::decodeName(on_));
-    if (!mounted_ || !otherMounted_) {
-        whyNot_ = "could not mount ntfs-3g again";
-        return false;
+    // While ours is away, a small tmpfs takes the number it gave back (every FUSE and tmpfs
+    // mount draws from the one pool of unnamed device numbers, lowest first), so ours comes
+    // back under another. Mounts elsewhere on the machine free lower numbers meanwhile, so a
+    // holder may take one of those instead: holders are added, each kept, until one has it.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Unmounted for good (not lazily), so that ntfs-3g writes everything out and exits.
+        mounted_ = false;
+        if (::umount2(on_.constData(), 0) != 0) {
+            whyNot_ = "could not unmount ntfs-3g";
+            return false;
+        }
+        auto holder = std::make_unique<QTemporaryDir>();
+        if (!holder->isValid()
+            || ::mount("none", QFile::encodeName(holder->path()).constData(), "tmpfs", 0, "size=64k") != 0) {
+            whyNot_ = "could not mount a tmpfs to hold the device number";
+            return false;
+        }
+        numberHolders_.push_back(std::move(holder));
+        mounted_ = mountNtfs(image, QFile::decodeName(on_));
+        if (!mounted_) {
+            whyNot_ = "could not mount ntfs-3g again";
+            return false;
+        }
+        if (deviceOf(on_) != before)
+            return true;
     }
-    if (deviceOf(on_) == before) {
-        whyNot_ = "the remount kept the device number " + before;
-        return false;
-    }
-    return true;
+    whyNot_ = "the remount kept the device number " + before;
+    return false;
 }

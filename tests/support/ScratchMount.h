@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 // A real file system mounted over a (still empty) folder for the life of the object, as
 // users meet them: an overlay (containers, live systems) or NTFS through FUSE (ntfs-3g, on a
 // loop image), or ext4 with 128-byte inodes ("ext4-128", no birth times). Mounting needs root and the tools; mounted()
@@ -19,7 +22,7 @@ public:
     QByteArray whyNot() const { return whyNot_; }
 
     // ntfs-3g: unmounts the file system and mounts it again over the same folder, after
-    // another FUSE mount has taken the device number it had (as a USB disk unplugged and
+    // another mount has taken the device number it had (as a USB disk unplugged and
     // plugged in again meets it), so that it comes back under a new one. False (whyNot()
     // says why) when that could not be done.
     bool remountUnderANewDeviceNumber();
@@ -28,8 +31,7 @@ private:
     QByteArray kind_;
     QByteArray on_;
     QTemporaryDir layers_;
-    QTemporaryDir other_; // where the other FUSE mount goes
-    bool otherMounted_ = false;
+    std::vector<std::unique_ptr<QTemporaryDir>> numberHolders_; // mounts that took our old device numbers
     bool mounted_ = false;
     QByteArray whyNot_;
 };
