@@ -69,7 +69,7 @@ private:
     Outcome takeOnce(const Folder& folder);
     // The system's side: takes the lock itself (setting file_, and onFolder_ or path_), and
     // lets go of it.
-    Outcome lockOnSystem(const Folder& open);
+    Outcome lockOnSystem(const Folder& folder);
     void unlockOnSystem();
 
     SystemHandle file_;

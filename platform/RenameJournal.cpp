@@ -309,21 +309,21 @@ std::vector<JournalStep> parseSteps(const std::vector<QByteArray>& records)
 
 } // namespace
 
-RenameJournal::RenameJournal(const FolderRunLock& lock, const Folder& open, const QString& folderPath)
+RenameJournal::RenameJournal(const FolderRunLock& lock, const Folder& folder, const QString& folderPath)
     : locked_(lock.held()),
       sharesTheFile_(lock.nested()),
       folderPath_(QFile::encodeName(folderPath)),
-      mark_(journalfile::inFlightMarkFor(folderJournalKey(open))),
-      path_(pathFor(folderJournalKey(open)))
+      mark_(journalfile::inFlightMarkFor(folderJournalKey(folder))),
+      path_(pathFor(folderJournalKey(folder)))
 {
     // The lock must be this folder's: a journal written under another folder's lock could be
     // read by a run that does not wait for this one. The birth time tells this folder from an
     // earlier one that had its inode number, whose journal says nothing about this one.
-    const std::optional<EntryIdentity> folder = directoryIdentity(open);
-    const bool ownLock = folder && folder->device == lock.folderDevice() && folder->inode == lock.folderInode();
+    const std::optional<EntryIdentity> identity = directoryIdentity(folder);
+    const bool ownLock = identity && identity->device == lock.folderDevice() && identity->inode == lock.folderInode();
     // Without a state folder there is no journal either: the caller words that.
     if (ownLock && !path_.isEmpty())
-        folder_ = *folder;
+        folder_ = *identity;
     else
         locked_ = false;
 }

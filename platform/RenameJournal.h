@@ -118,9 +118,9 @@ public:
 
     // Records nothing: for callers without a folder lock (tests, tools).
     RenameJournal() = default;
-    // The journal of the folder `lock` holds; `open` is that folder, `folderPath` is
+    // The journal of the folder `lock` holds; `folder` is that folder, `folderPath` is
     // kept in the header for whoever reads the file. Nothing is touched until a step begins.
-    RenameJournal(const FolderRunLock& lock, const Folder& open, const QString& folderPath);
+    RenameJournal(const FolderRunLock& lock, const Folder& folder, const QString& folderPath);
     ~RenameJournal();
     RenameJournal(RenameJournal&&) noexcept = default;
     RenameJournal& operator=(RenameJournal&&) noexcept = default;

@@ -13,17 +13,17 @@
 #include <unistd.h>
 #include <utility>
 
-FolderRunLock::Outcome FolderRunLock::lockOnSystem(const Folder& open)
+FolderRunLock::Outcome FolderRunLock::lockOnSystem(const Folder& folder)
 {
-    const int directoryFd = fdOf(open);
-    struct stat folder {};
-    if (::fstat(directoryFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
+    const int directoryFd = fdOf(folder);
+    struct stat status {};
+    if (::fstat(directoryFd, &status) != 0 || !S_ISDIR(status.st_mode))
         return Outcome::Unavailable;
     // The folder's own lock, through a description of our own (an flock belongs to the open
     // file description, and the caller's descriptor may be shared or O_PATH).
     FileDescriptor own(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
-    if (own.valid() && ::fstat(own.get(), &opened) == 0 && sameInode(opened, folder)) {
+    if (own.valid() && ::fstat(own.get(), &opened) == 0 && sameInode(opened, status)) {
         if (::flock(own.get(), LOCK_EX | LOCK_NB) == 0) {
             file_ = SystemHandle(own.release());
             onFolder_ = true;
@@ -32,7 +32,7 @@ FolderRunLock::Outcome FolderRunLock::lockOnSystem(const Folder& open)
         if (errno == EWOULDBLOCK || errno == EINTR)
             return Outcome::Busy;
     }
-    const QByteArray path = pathFor(folderJournalKey(open));
+    const QByteArray path = pathFor(folderJournalKey(folder));
     if (path.isEmpty())
         return Outcome::Unavailable;
     // Any number of tries: each one that loses a race with a holder letting go starts over.
