@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The last rename or renumbering of a folder, kept in the state folder beside the folder's
@@ -30,38 +31,43 @@ struct SavedUndoFolder {
     std::optional<CreationCutoff> cutoff;
 };
 
-// The entries in the order they were renamed, their names kept together in one buffer (a
-// record may hold a great many).
-class QDataStream;
-
+// The entries in the order they were renamed, kept compactly (a record may hold a great many,
+// and one read back at start-up stays in memory until it is undone): the names in one buffer,
+// each led by its length, an offset into it a entry, and an identity that is only an inode on
+// the one device most of them share kept as that inode (8 bytes where a whole identity takes 40).
 class SavedUndo : public SavedUndoFolder {
 public:
     // Which file it was read from (see UndoFile).
     quint64 file = 0;
 
-    std::size_t size() const { return entries_.size(); }
-    QByteArrayView oldName(std::size_t i) const
-    {
-        return QByteArrayView(names_).sliced(entries_[i].oldAt, entries_[i].oldSize);
-    }
+    std::size_t size() const { return nameAt_.size(); }
+    QByteArrayView oldName(std::size_t i) const { return nameAt(nameAt_[i]); }
     QByteArrayView newName(std::size_t i) const
     {
-        return QByteArrayView(names_).sliced(entries_[i].oldAt + entries_[i].oldSize, entries_[i].newSize);
+        const QByteArrayView old = oldName(i);
+        return nameAt(qsizetype(old.data() + old.size() - names_.constData()));
     }
-    const EntryIdentity& identity(std::size_t i) const { return entries_[i].identity; }
-    void reserve(std::size_t count) { entries_.reserve(count); }
+    EntryIdentity identity(std::size_t i) const;
+    // Room for `count` entries whose names take about `nameBytes` in all.
+    void reserve(std::size_t count, qsizetype nameBytes = 0);
+    // Names of 1 to 65,535 bytes.
     void add(QByteArrayView oldName, QByteArrayView newName, const EntryIdentity& identity);
+    // Gives back the room reserved beyond what the entries take.
+    void squeeze();
 
 private:
-    friend QString readEntries(QDataStream& in, quint64 count, quint32 version, SavedUndo& undo);
-    struct Entry {
-        qsizetype oldAt;
-        quint16 oldSize;
-        quint16 newSize;
-        EntryIdentity identity;
-    };
+    QByteArrayView nameAt(qsizetype at) const;
+    void addName(QByteArrayView name);
+
+    // A length below 255 is one byte; a longer one is 255 and two more bytes.
     QByteArray names_;
-    std::vector<Entry> entries_;
+    std::vector<quint32> nameAt_;
+    std::vector<quint64> inodes_;
+    // The device of every entry not in wholeIdentities_.
+    quint64 device_ = 0;
+    bool deviceSet_ = false;
+    // The entries whose identity is more than an inode on device_, by position.
+    std::vector<std::pair<std::size_t, EntryIdentity>> wholeIdentities_;
 };
 
 // Where the record of the folder with this identity lies; empty when there is no state folder.

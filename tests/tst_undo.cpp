@@ -158,6 +158,7 @@ private Q_SLOTS:
     void recordThatCannotBeTrustedIsIgnored_data();
     void recordThatCannotBeTrustedIsIgnored();
     void aRecordOfTheVersionBeforeIsStillUndone();
+    void aSavedRecordGivesBackEveryEntryAsKept();
     void aRecordAnotherCopyWroteSinceIsLeftAlone_data();
     void aRecordAnotherCopyWroteSinceIsLeftAlone();
     void ctrlZUndoesUnlessAnEditTakesIt_data();
@@ -685,6 +686,52 @@ void UndoTest::aRecordOfTheVersionBeforeIsStillUndone()
     QVERIFY(s.undoOffered());
     s.undo();
     QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
+}
+
+// A record keeps most identities as an inode alone and the rest whole: every entry comes back
+// as it was added, in memory and read back from the state folder, whichever kind comes first.
+void UndoTest::aSavedRecordGivesBackEveryEntryAsKept()
+{
+    Session s;
+    s.openOnPhotos({"a.jpg"});
+    const EntryIdentity folder = folderIdentity(s.folder).value();
+    const auto inodeOnly = [&folder](quint64 inode) {
+        EntryIdentity identity;
+        identity.device = folder.device;
+        identity.inode = inode;
+        return identity;
+    };
+    EntryIdentity whole = inodeOnly(7);
+    whole.bornSeconds = 1700000000;
+    whole.bornNanoseconds = 5;
+    EntryIdentity elsewhere = inodeOnly(8);
+    elsewhere.device = folder.device + 1;
+    struct Kept {
+        QByteArray oldName;
+        QByteArray newName;
+        EntryIdentity identity;
+    };
+    const std::vector<Kept> entries{{"b.jpg", "H_001.jpg", whole},
+                                    {"c.jpg", "H_002.jpg", inodeOnly(3)},
+                                    {QByteArray(255, 'd'), "H_003.jpg", elsewhere},
+                                    {"e.jpg", QByteArray(254, 'e'), inodeOnly(0)},
+                                    {"f.jpg", "H_005.jpg", inodeOnly(4)}};
+    SavedUndo saved;
+    saved.folder = folder;
+    saved.folderPath = QFile::encodeName(s.folder);
+    for (const Kept& entry : entries)
+        saved.add(entry.oldName, entry.newName, entry.identity);
+    QVERIFY(saveUndo(saved));
+    const std::optional<SavedUndo> loaded = loadUndo(folder);
+    QVERIFY(loaded);
+    for (const SavedUndo* undo : {static_cast<const SavedUndo*>(&saved), &*loaded}) {
+        QCOMPARE(undo->size(), entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            QCOMPARE(undo->oldName(i).toByteArray(), entries[i].oldName);
+            QCOMPARE(undo->newName(i).toByteArray(), entries[i].newName);
+            QVERIFY(undo->identity(i) == entries[i].identity);
+        }
+    }
 }
 
 void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone_data()

@@ -5,14 +5,15 @@
 #include "platform/posix/FileDescriptor.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QFile>
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -27,7 +28,6 @@ constexpr quint32 Sha256Version = 1;
 constexpr qint64 LongestFile = qint64(1) << 30;
 constexpr qsizetype LongestName = 255;
 constexpr qsizetype ChecksumSize = 32;
-constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
 
 // Every field of an identity, in the order the file keeps them: written and read by the same
 // list, so that a field the identity gains is one line here.
@@ -48,11 +48,6 @@ quint32 identityLayout()
     quint32 layout = 0;
     forEachIdentityField(identity, [&layout](auto value) { layout = layout * 31 + quint32(sizeof(value)); });
     return layout;
-}
-
-void readIdentity(QDataStream& in, EntryIdentity& identity)
-{
-    forEachIdentityField(identity, [&in](auto& value) { in >> value; });
 }
 
 // How an entry's identity is written from version 2 on.
@@ -197,91 +192,216 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
 
 } // namespace
 
-// Each name is read straight into the record's one buffer.
-QString readEntries(QDataStream& in, quint64 count, quint32 version, SavedUndo& undo)
+namespace {
+
+// Reads a record file front to back a chunk at a time (a record of a million entries is about
+// fifty megabytes, none of which need be held at once), keeping the checksum of every byte
+// before the last `ChecksumSize`, which it hands out only by checksum().
+class RecordReader {
+    static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
+
+public:
+    RecordReader(int fd, qint64 fileSize, QCryptographicHash::Algorithm checksum)
+        : fd_(fd), bodySize_(fileSize - ChecksumSize), hash_(checksum)
+    {
+        chunk_.reserve(ChunkBytes);
+    }
+    qint64 bodySize() const { return bodySize_; }
+    qint64 position() const { return consumed_ - (chunk_.size() - at_); }
+    // False once anything asked for was not there: the file is shorter than it said.
+    bool ok() const { return ok_; }
+
+    template <typename Number> Number get()
+    {
+        char raw[sizeof(Number)] = {};
+        take(raw, sizeof(Number));
+        return qFromBigEndian<Number>(raw);
+    }
+    bool take(char* out, qsizetype size)
+    {
+        if (!ok_ || size > bodySize_ - position()) {
+            ok_ = false;
+            return false;
+        }
+        while (size > 0) {
+            if (at_ == chunk_.size() && !refill())
+                return false;
+            const qsizetype part = std::min(size, chunk_.size() - at_);
+            std::memcpy(out, chunk_.constData() + at_, size_t(part));
+            at_ += part;
+            out += part;
+            size -= part;
+        }
+        return true;
+    }
+    // Reads whatever of the body is left, for its checksum.
+    void skipRest()
+    {
+        at_ = chunk_.size();
+        while (ok_ && consumed_ < bodySize_)
+            refill();
+    }
+    // Whether the body read so far (all of it: skipRest first) has the checksum the file ends with.
+    bool checksumHolds()
+    {
+        if (!ok_ || consumed_ != bodySize_)
+            return false;
+        char stored[ChecksumSize];
+        return readAll(stored, ChecksumSize) && QByteArrayView(stored, ChecksumSize) == hash_.resultView();
+    }
+
+private:
+    bool refill()
+    {
+        const qsizetype size = qsizetype(std::min<qint64>(ChunkBytes, bodySize_ - consumed_));
+        chunk_.resize(size);
+        at_ = 0;
+        ok_ = ok_ && size > 0 && readAll(chunk_.data(), size);
+        if (!ok_) {
+            chunk_.truncate(0);
+            return false;
+        }
+        hash_.addData(chunk_);
+        consumed_ += size;
+        return true;
+    }
+    bool readAll(char* out, qsizetype size)
+    {
+        while (size > 0) {
+            const ssize_t got = ::read(fd_, out, size_t(size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            size -= got;
+        }
+        return true;
+    }
+    int fd_;
+    qint64 bodySize_;
+    qint64 consumed_ = 0;
+    QByteArray chunk_;
+    qsizetype at_ = 0;
+    QCryptographicHash hash_;
+    bool ok_ = true;
+};
+
+void readIdentity(RecordReader& in, EntryIdentity& identity)
 {
-    undo.entries_.reserve(count);
+    forEachIdentityField(identity, [&in](auto& value) { value = in.get<std::remove_reference_t<decltype(value)>>(); });
+}
+
+// A byte array as QDataStream writes it: its length (all ones for a null one) and its bytes.
+bool readBytes(RecordReader& in, QByteArray& bytes)
+{
+    const auto length = in.get<quint32>();
+    if (length == 0xffffffffu)
+        return in.ok();
+    if (!in.ok() || qint64(length) > in.bodySize() - in.position())
+        return false;
+    bytes.resize(qsizetype(length));
+    return in.take(bytes.data(), bytes.size());
+}
+
+QString readEntries(RecordReader& in, quint64 count, quint32 version, SavedUndo& undo)
+{
+    // What an entry takes besides its names, at the least: two lengths and an inode (led by
+    // its kind from version 2 on). The rest of the body is names, each of which is kept with
+    // a byte for its length instead of four.
+    const qint64 besidesNames = version == Sha256Version ? 8 + 36 : 8 + 1 + 8;
+    const qint64 left = in.bodySize() - in.position();
+    undo.reserve(count, qsizetype(std::max<qint64>(0, left - qint64(count) * (besidesNames - 2))));
+    char names[2][LongestName];
     for (quint64 i = 0; i < count; ++i) {
-        SavedUndo::Entry entry{undo.names_.size(), 0, 0, {}};
-        for (quint16* size : {&entry.oldSize, &entry.newSize}) {
-            quint32 length = 0;
-            in >> length;
-            if (in.status() != QDataStream::Ok || length == 0 || length > LongestName)
+        qsizetype sizes[2] = {};
+        for (int n = 0; n < 2; ++n) {
+            const auto length = in.get<quint32>();
+            if (!in.ok() || length == 0 || length > LongestName)
                 return QStringLiteral("torn or corrupted, or a name that is no entry's");
-            const qsizetype at = undo.names_.size();
-            undo.names_.resize(at + length);
-            if (in.readRawData(undo.names_.data() + at, int(length)) != int(length))
+            if (!in.take(names[n], qsizetype(length)))
                 return QStringLiteral("torn or corrupted");
-            *size = quint16(length);
+            sizes[n] = qsizetype(length);
         }
         quint8 kind = WholeIdentity;
         if (version != Sha256Version)
-            in >> kind;
+            kind = in.get<quint8>();
+        EntryIdentity identity;
         if (kind == InodeOnFoldersDevice) {
-            entry.identity.device = undo.folder.device;
-            in >> entry.identity.inode;
+            identity.device = undo.folder.device;
+            identity.inode = in.get<quint64>();
         } else if (kind == WholeIdentity) {
-            readIdentity(in, entry.identity);
+            readIdentity(in, identity);
         } else {
             return QStringLiteral("torn or corrupted");
         }
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok())
             return QStringLiteral("torn or corrupted");
-        undo.entries_.push_back(entry);
-        if (!isPlainName(undo.oldName(i)) || !isPlainName(undo.newName(i)))
+        const QByteArrayView oldName(names[0], sizes[0]);
+        const QByteArrayView newName(names[1], sizes[1]);
+        if (!isPlainName(oldName) || !isPlainName(newName))
             return QStringLiteral("names an entry outside the folder");
+        undo.add(oldName, newName, identity);
     }
+    undo.squeeze();
     return {};
 }
 
-namespace {
-
-// Why the bytes are not a record of this folder's, or empty when they are one.
-QString parse(const QByteArray& bytes, const EntryIdentity& folder, SavedUndo& undo)
+// Why what `in` reads is not a record of this folder's, or empty when it is one; the header
+// (magic and version) checked already.
+QString parseBody(RecordReader& in, const EntryIdentity& folder, SavedUndo& undo)
 {
-    // The version says which checksum the record carries: one it does not know cannot be
-    // checked either.
-    if (bytes.size() < ChecksumSize + 8)
-        return QStringLiteral("torn or corrupted");
-    if (qFromBigEndian<quint32>(bytes.constData()) != Magic)
-        return QStringLiteral("not a record of this program's");
-    const quint32 stated = qFromBigEndian<quint32>(bytes.constData() + 4);
-    if (stated != FormatVersion && stated != Sha256Version)
-        return QStringLiteral("written by another version of the program");
-    if (QCryptographicHash::hash(QByteArrayView(bytes).chopped(ChecksumSize), checksumOf(stated))
-        != bytes.right(ChecksumSize))
-        return QStringLiteral("torn or corrupted");
-    const qsizetype bodySize = bytes.size() - ChecksumSize;
-    QDataStream in(bytes);
-    in.setVersion(StreamVersion);
-    quint32 magic = 0;
-    quint32 version = 0;
-    quint32 layout = 0;
-    in >> magic >> version >> layout;
+    const auto magic = in.get<quint32>();
+    const auto version = in.get<quint32>();
+    const auto layout = in.get<quint32>();
     if (magic != Magic)
         return QStringLiteral("not a record of this program's");
     if ((version != FormatVersion && version != Sha256Version) || layout != identityLayout())
         return QStringLiteral("written by another version of the program");
-    in >> undo.folderPath;
+    const bool pathRead = readBytes(in, undo.folderPath);
     readIdentity(in, undo.folder);
-    if (in.status() != QDataStream::Ok || !(undo.folder == folder))
+    if (!pathRead || !in.ok() || !(undo.folder == folder))
         return QStringLiteral("of another folder");
-    quint8 movedTogether = 0;
-    quint8 hasCutoff = 0;
+    const auto movedTogether = in.get<quint8>();
+    const auto hasCutoff = in.get<quint8>();
     CreationCutoff cutoff;
-    quint64 count = 0;
-    in >> movedTogether >> hasCutoff >> cutoff.seconds >> cutoff.nanoseconds >> count;
+    cutoff.seconds = in.get<qint64>();
+    cutoff.nanoseconds = in.get<quint32>();
+    const auto count = in.get<quint64>();
     undo.movedTogether = movedTogether != 0;
     if (hasCutoff != 0)
         undo.cutoff = cutoff;
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
-    if (in.status() != QDataStream::Ok || count > quint64(bodySize) / 12)
+    if (!in.ok() || count > quint64(in.bodySize()) / 12)
         return QStringLiteral("torn or corrupted");
     QString why = readEntries(in, count, version, undo);
     if (!why.isEmpty())
         return why;
     // Nothing between the last entry and the checksum.
-    return in.device()->pos() == bodySize ? QString() : QStringLiteral("torn or corrupted");
+    return in.position() == in.bodySize() ? QString() : QStringLiteral("torn or corrupted");
+}
+
+// Why the file is not a record of this folder's, or empty when it is one. Read as it is
+// parsed; the checksum, known only at its end, decides whatever else was found: a record
+// whose checksum fails is torn or corrupted, whatever its bytes say.
+QString parse(int fd, qint64 fileSize, const EntryIdentity& folder, SavedUndo& undo)
+{
+    // The version says which checksum the record carries: one it does not know cannot be
+    // checked either.
+    char header[8];
+    if (fileSize < ChecksumSize + 8 || ::pread(fd, header, sizeof header, 0) != qint64(sizeof header))
+        return QStringLiteral("torn or corrupted");
+    if (qFromBigEndian<quint32>(header) != Magic)
+        return QStringLiteral("not a record of this program's");
+    const quint32 stated = qFromBigEndian<quint32>(header + 4);
+    if (stated != FormatVersion && stated != Sha256Version)
+        return QStringLiteral("written by another version of the program");
+    RecordReader in(fd, fileSize, checksumOf(stated));
+    const QString why = parseBody(in, folder, undo);
+    in.skipRest();
+    if (!in.checksumHolds())
+        return QStringLiteral("torn or corrupted");
+    return why;
 }
 
 } // namespace
@@ -353,10 +473,9 @@ std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
         return ignored(QStringLiteral("not a private file of this user's"));
     if (info.st_size > LongestFile)
         return ignored(QStringLiteral("too large"));
-    const QByteArray bytes = readUpTo(file.get(), qsizetype(info.st_size));
     SavedUndo undo;
     undo.file = fileOf(info);
-    const QString why = parse(bytes, folder, undo);
+    const QString why = parse(file.get(), qint64(info.st_size), folder, undo);
     if (!why.isEmpty())
         return ignored(why);
     return undo;
