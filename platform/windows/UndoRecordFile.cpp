@@ -13,7 +13,7 @@ UndoFile saveUndo(const SavedUndo&)
 }
 
 UndoFile saveUndo(const SavedUndoFolder&, std::size_t, const std::function<void(std::size_t, SavedUndoEntry&)>&,
-                  UndoFileToReplace)
+                  UndoFileToReplace, const std::function<void()>&)
 {
     return 0;
 }
