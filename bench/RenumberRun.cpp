@@ -23,8 +23,10 @@ std::string sixDigits(int n)
     return text;
 }
 
-// Half the names DSC_…, the other half either the series' own first names (to renumber) or
-// names that are no series name (to rename); decoys of other extensions beside them.
+// Half the names DSC_…, the other half either the series with every other number gone (to
+// renumber: its members close the gaps, the new photos follow them) or names that are no
+// series name (to rename); decoys of other extensions beside them. Either way every entry
+// gets a new name.
 std::vector<std::string> shapedNames(int count, bool seriesHalf)
 {
     std::vector<std::string> names;
@@ -32,11 +34,27 @@ std::vector<std::string> shapedNames(int count, bool seriesHalf)
         if (i % 2)
             names.push_back("DSC_" + sixDigits(i) + ".JPG");
         else if (seriesHalf)
-            names.push_back("Holiday_" + bare::formatNumber(i / 2 + 1) + ".jpg");
+            names.push_back("Holiday_" + bare::formatNumber(2 * (i / 2 + 1)) + ".jpg");
         else
             names.push_back("Frame_" + sixDigits(i) + ".jpg");
     }
     return names;
+}
+
+// The order the run numbers them in: a renumbering keeps its series, so the members come
+// first by their numbers and the rest follow in the folder's order.
+std::vector<std::string> numberingOrder(const std::vector<std::string>& names, bool renumber)
+{
+    std::vector<std::string> order = bare::sortedByNtfsKey(names);
+    if (renumber) {
+        const auto isMember = [](const std::string& name) { return name.rfind("Holiday_", 0) == 0; };
+        std::stable_partition(order.begin(), order.end(), isMember);
+        const auto members = std::partition_point(order.begin(), order.end(), isMember);
+        std::stable_sort(order.begin(), members, [](const std::string& a, const std::string& b) {
+            return std::stoi(a.substr(8)) < std::stoi(b.substr(8));
+        });
+    }
+    return order;
 }
 
 std::uint64_t inodeOf(const std::string& path)
@@ -59,7 +77,8 @@ RoundFigures runOne(const std::string& configHome, const std::string& under, int
         const std::vector<std::string> decoys = bare::decoyNames(count, "Holiday_");
         bare::createNamed(folder, names);
         bare::createNamed(folder, decoys);
-        const std::vector<std::string> order = bare::sortedByNtfsKey(names);
+        const std::vector<std::string> listed = bare::sortedByNtfsKey(names);
+        const std::vector<std::string> order = numberingOrder(names, renumber);
         std::vector<std::uint64_t> inodes;
         std::vector<std::string> log;
         std::vector<std::string> expected = decoys;
@@ -76,7 +95,7 @@ RoundFigures runOne(const std::string& configHome, const std::string& under, int
         task.folder = folder;
         task.count = count;
         task.ext = "jpg";
-        task.listingHash = linesHash(order);
+        task.listingHash = linesHash(listed);
         task.logHash = linesHash(log);
         RoundFigures figures = runChild(configHome, task);
 
