@@ -397,7 +397,7 @@ QString parse(int fd, qint64 fileSize, const EntryIdentity& folder, SavedUndo& u
     if (stated != FormatVersion && stated != Sha256Version)
         return QStringLiteral("written by another version of the program");
     RecordReader in(fd, fileSize, checksumOf(stated));
-    const QString why = parseBody(in, folder, undo);
+    QString why = parseBody(in, folder, undo);
     in.skipRest();
     if (!in.checksumHolds())
         return QStringLiteral("torn or corrupted");
