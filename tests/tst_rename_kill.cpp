@@ -52,6 +52,7 @@ private Q_SLOTS:
     void anotherUsersInterruptedRunIsLeftAlone();
     void aGroupSplitByAKillIsCompletedByTheNextRun_data();
     void aGroupSplitByAKillIsCompletedByTheNextRun();
+    void aLookAlikeOfAGroupMemberIsLeftAlone();
     void killedRunIsFinishedAfterARemount_data();
     void killedRunIsFinishedAfterARemount();
 };
@@ -953,6 +954,30 @@ void RenameKillTest::aGroupSplitByAKillIsCompletedByTheNextRun()
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(env.contents(expected[i]), origins[i]);
     QCOMPARE(leftInTheStateFolder(env), QStringList());
+}
+
+// Between the kill and the next run the user puts another file under a member's old name:
+// the record proves nothing of it, so the next run completes the rest of the group and
+// leaves the look-alike where it is, under its own name.
+void RenameKillTest::aLookAlikeOfAGroupMemberIsLeftAlone()
+{
+    TestEnvironment env;
+    env.writeStoreValues("\"NumberCompanions\"=dword:00000001\r\n");
+    for (const QByteArray& name : {QByteArray("IMG_1.CR2"), QByteArray("IMG_1.JPG"), QByteArray("IMG_1.JPG.xmp")})
+        env.createFile(name, name);
+    const ChildRun killed = runChild(env, KillWhen::Never, 0, Work::Rename, "die-at-step=2", {}, CommonName);
+    QVERIFY2(!killed.finished, killed.logLines.join('\n').constData());
+    QCOMPARE(env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "IMG_1.CR2", "IMG_1.JPG.xmp"}));
+    QVERIFY(QFile::remove(env.path(QStringLiteral("IMG_1.CR2"))));
+    env.createFile("IMG_1.CR2", "the user's own");
+
+    const ChildRun next = runChild(env, KillWhen::Never, 0, Work::Rename, {}, {}, CommonName);
+    QVERIFY2(next.finished, next.stderrText.constData());
+    QVERIFY2(!next.logLines.join('\n').contains("IMG_1.CR2..."), next.logLines.join('\n').constData());
+    QCOMPARE(next.logLines.value(0), QByteArray("IMG_1.JPG.xmp...Holiday_001.jpg.xmp - Completed (interrupted before)"));
+    QCOMPARE(env.entries(), (QList<QByteArray>{"Holiday_001.jpg", "Holiday_001.jpg.xmp", "IMG_1.CR2"}));
+    QCOMPARE(env.contents("IMG_1.CR2"), QByteArray("the user's own"));
+    QCOMPARE(env.contents("Holiday_001.jpg.xmp"), QByteArray("IMG_1.JPG.xmp"));
 }
 
 QTEST_GUILESS_MAIN(RenameKillTest)
