@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EntryIdentity.h"
+#include "platform/SystemHandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,7 +33,7 @@ struct SavedUndoFolder {
 };
 
 // The entries in the order they were renamed, kept compactly (a record may hold a great many,
-// and one read back at start-up stays in memory until it is undone): the names in one buffer,
+// and an undo cut short keeps what is left of one in memory): the names in one buffer,
 // each led by its length, an offset into it a entry, and an identity that is only an inode on
 // the one device most of them share kept as that inode (8 bytes where a whole identity takes 40).
 class SavedUndo : public SavedUndoFolder {
@@ -95,9 +96,31 @@ UndoFile saveUndo(const SavedUndo& undo);
 UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
                   const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing = {},
                   const std::function<void()>& betweenChunks = {});
-// The folder's record, or nothing: none kept, or one that cannot be trusted (then `note`,
-// when given, says why, naming the file).
-std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note = nullptr);
+// A folder's record, read and checked whole (as an undo would read it) but kept without its
+// entries: what offering its undo takes, and the file that was checked, still open. A record
+// of a million entries is about 45 MiB in memory; it is read again only when an undo starts.
+class CheckedUndo : public SavedUndoFolder {
+public:
+    // Which file it was read from (see UndoFile).
+    quint64 file = 0;
+    std::size_t count = 0;
+
+    // The entries, read again from the start of the file that was checked (so that another
+    // record put in its place since changes nothing) and checked again: nothing unless its
+    // checksum is still the one checked and it still is this folder's record of as many
+    // entries (then `note`, when given, says why, naming the file). `betweenChunks`, where
+    // given, runs after each megabyte read.
+    std::optional<SavedUndo> read(QString* note = nullptr, const std::function<void()>& betweenChunks = {}) const;
+
+private:
+    friend std::optional<CheckedUndo> checkUndo(const EntryIdentity& folder, QString* note);
+    SystemHandle handle_;
+    QByteArray path_;
+    QByteArray checksum_;
+};
+// The folder's record, checked, or nothing: none kept, or one that cannot be trusted (then
+// `note`, when given, says why, naming the file).
+std::optional<CheckedUndo> checkUndo(const EntryIdentity& folder, QString* note = nullptr);
 // The folder has nothing left to undo: its record goes if it is still `file`.
 void forgetUndo(const EntryIdentity& folder, UndoFile file);
 // Removes what a run killed while it wrote the folder's record left. Only for the holder of

@@ -722,7 +722,10 @@ void UndoTest::aSavedRecordGivesBackEveryEntryAsKept()
     for (const Kept& entry : entries)
         saved.add(entry.oldName, entry.newName, entry.identity);
     QVERIFY(saveUndo(saved));
-    const std::optional<SavedUndo> loaded = loadUndo(folder);
+    const std::optional<CheckedUndo> checked = checkUndo(folder);
+    QVERIFY(checked);
+    QCOMPARE(checked->count, entries.size());
+    const std::optional<SavedUndo> loaded = checked->read();
     QVERIFY(loaded);
     for (const SavedUndo* undo : {static_cast<const SavedUndo*>(&saved), &*loaded}) {
         QCOMPARE(undo->size(), entries.size());

@@ -1,5 +1,6 @@
 #include "app/runs/UndoKeeper.h"
 
+#include "app/runs/OfferedUndo.h"
 #include "app/runs/RemainingUndo.h"
 #include "platform/Folder.h"
 #include "platform/EntryIdentity.h"
@@ -44,12 +45,12 @@ void UndoKeeper::offerSaved(const QString& folderPath, quint64 runNumber)
     if (!identity || (kept_ && kept_->folder() == *identity))
         return;
     QString note;
-    std::optional<SavedUndo> saved = loadUndo(*identity, &note);
+    std::optional<CheckedUndo> checked = checkUndo(*identity, &note);
     if (!note.isEmpty())
         qWarning("%s", qPrintable(note));
-    if (!saved || saved->size() == 0)
+    if (!checked || checked->count == 0)
         return;
-    keptFile_ = saved->file;
-    kept_ = std::make_shared<const RemainingUndo>(std::move(*saved), folderPath);
+    keptFile_ = checked->file;
+    kept_ = std::make_shared<const OfferedUndo>(std::move(*checked), folderPath);
     keptNumber_ = runNumber;
 }

@@ -35,7 +35,8 @@ public:
     static void forgetUndone(const KeptUndo& undone);
     // The folder at `folderPath` was opened: the record the state folder keeps of its last
     // run becomes the one to undo, numbered `runNumber`, unless one of that folder is kept
-    // already. A record that cannot be trusted is ignored, with a note on stderr.
+    // already. A record that cannot be trusted is ignored, with a note on stderr. It is kept
+    // as checked, without its entries (an OfferedUndo): the undo reads them.
     void offerSaved(const QString& folderPath, quint64 runNumber);
 
 private:

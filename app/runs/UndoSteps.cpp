@@ -1,5 +1,6 @@
 #include "app/runs/UndoSteps.h"
 
+#include "app/runs/OfferedUndo.h"
 #include "app/runs/RemainingUndo.h"
 #include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
@@ -20,10 +21,22 @@ UndoSteps::UndoSteps(UndoKeeper::KeptUndo undone, std::function<qint64()> countN
 }
 
 // Through the run's own folder only: a folder that vanished, or another one put in its
-// place, gets Skip lines.
+// place, gets Skip lines. A record offered from the state folder is read first, from the
+// file that was checked when it was offered: one that fails its check now changes nothing.
 void UndoSteps::prepare(RunHost& host)
 {
     host_ = &host;
+    if (const auto offered = std::dynamic_pointer_cast<const OfferedUndo>(record_)) {
+        QString note;
+        record_ = offered->entries(&note, [&host] { host.yieldToEventLoop(); });
+        if (!record_) {
+            qWarning("%s", qPrintable(note));
+            host.addLine(localized(host.language(), Texts::UndoRecordUntrusted));
+            untrusted_ = true;
+            record_ = std::make_shared<const RemainingUndo>(SavedUndo(), offered->folderPath());
+            return;
+        }
+    }
     folder_ = Folder::open(record_->folderPath());
     sameFolder_ = folder_.isOpen() && directoryIdentity(folder_) == record_->folder();
     if (sameFolder_)
@@ -93,14 +106,18 @@ QString UndoSteps::summary(InterfaceLanguage language, qint32 restored, qint32 s
 
 void UndoSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
+    // Neither kept nor forgotten: the next start checks it again.
+    if (untrusted_)
+        return;
     if (notReached_.empty()) {
         UndoKeeper::forgetUndone(undone_);
         return;
     }
     // Cancelled before it began, it leaves the record as it was kept, on disk too (and it
-    // never held the folder, whose record only the folder's holder writes).
+    // never held the folder, whose record only the folder's holder writes); one offered from
+    // the state folder goes back to its file, its entries out of memory again.
     if (notReached_.size() == std::size_t(record_->size())) {
-        kept.keepRest(undone_, record_, runNumber);
+        kept.keepRest(undone_, undone_.record, runNumber);
         return;
     }
     const std::vector<qsizetype> inOrder(notReached_.rbegin(), notReached_.rend());

@@ -34,7 +34,8 @@ public:
 
 private:
     UndoKeeper::KeptUndo undone_;
-    std::shared_ptr<const UndoSource> record_; // undone_'s
+    std::shared_ptr<const UndoSource> record_; // undone_'s, its entries read where it was offered
+    bool untrusted_ = false;                   // an offered record that failed its check when read
     std::function<qint64()> countNow_;
     StepOutcome stepTogether(qsizetype index, bool live);
 

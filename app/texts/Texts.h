@@ -55,6 +55,10 @@ inline constexpr Text ConfirmRename{"Are you want to rename all %1-files?", "П�
 inline constexpr Text ConfirmUndo{"Undo the renaming of %1 file(s)?", "Отменить переименование %1 файла(ов)?"};
 inline constexpr Text ConfirmRenumber{"Renumber all %1-files without gaps?",
                                       "Перенумеровать все %1-файлы без пропусков?"};
+// An undo whose record, kept in the state folder, fails its check when the undo reads it.
+inline constexpr Text UndoRecordUntrusted{
+    "The record of the last rename cannot be trusted: nothing is undone.",
+    "Записи последнего переименования нельзя доверять: ничего не отменяется."};
 inline constexpr Text RenameSummary{"%1 file(s) were renamed, %2 skipped.",
                                     "%1 файла(ов) переименовано, %2 пропущено."};
 // A renumbering's entry already under its final name, and the summary that counts them.

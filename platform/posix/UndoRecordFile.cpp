@@ -194,15 +194,17 @@ bool writeRecord(int fd, const SavedUndoFolder& folder, std::size_t count,
 
 namespace {
 
-// Reads a record file front to back a chunk at a time (a record of a million entries is about
-// fifty megabytes, none of which need be held at once), keeping the checksum of every byte
-// before the last `ChecksumSize`, which it hands out only by checksum().
+// Reads a record file front to back from its start a chunk at a time (a record of a million
+// entries is about fifty megabytes, none of which need be held at once), whatever the
+// descriptor's position, keeping the checksum of every byte before the last `ChecksumSize`,
+// which checksumHolds() compares with it. `betweenChunks`, where given, runs after each chunk.
 class RecordReader {
     static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
 
 public:
-    RecordReader(int fd, qint64 fileSize, QCryptographicHash::Algorithm checksum)
-        : fd_(fd), bodySize_(fileSize - ChecksumSize), hash_(checksum)
+    RecordReader(int fd, qint64 fileSize, QCryptographicHash::Algorithm checksum,
+                 const std::function<void()>& betweenChunks)
+        : fd_(fd), bodySize_(fileSize - ChecksumSize), hash_(checksum), betweenChunks_(betweenChunks)
     {
         chunk_.reserve(ChunkBytes);
     }
@@ -246,9 +248,11 @@ public:
     {
         if (!ok_ || consumed_ != bodySize_)
             return false;
-        char stored[ChecksumSize];
-        return readAll(stored, ChecksumSize) && QByteArrayView(stored, ChecksumSize) == hash_.resultView();
+        stored_.resize(ChecksumSize);
+        return readAll(stored_.data(), ChecksumSize) && QByteArrayView(stored_) == hash_.resultView();
     }
+    // The checksum the file ends with, once checksumHolds().
+    const QByteArray& checksum() const { return stored_; }
 
 private:
     bool refill()
@@ -263,27 +267,33 @@ private:
         }
         hash_.addData(chunk_);
         consumed_ += size;
+        if (betweenChunks_)
+            betweenChunks_();
         return true;
     }
     bool readAll(char* out, qsizetype size)
     {
         while (size > 0) {
-            const ssize_t got = ::read(fd_, out, size_t(size));
+            const ssize_t got = ::pread(fd_, out, size_t(size), off_t(readAt_));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 return false;
             out += got;
             size -= got;
+            readAt_ += got;
         }
         return true;
     }
     int fd_;
     qint64 bodySize_;
     qint64 consumed_ = 0;
+    qint64 readAt_ = 0;
     QByteArray chunk_;
     qsizetype at_ = 0;
     QCryptographicHash hash_;
+    QByteArray stored_;
+    const std::function<void()>& betweenChunks_;
     bool ok_ = true;
 };
 
@@ -304,14 +314,16 @@ bool readBytes(RecordReader& in, QByteArray& bytes)
     return in.take(bytes.data(), bytes.size());
 }
 
-QString readEntries(RecordReader& in, quint64 count, quint32 version, SavedUndo& undo)
+// Checks every entry, and keeps them in `undo` where given.
+QString readEntries(RecordReader& in, quint64 count, quint32 version, const SavedUndoFolder& header, SavedUndo* undo)
 {
     // What an entry takes besides its names, at the least: two lengths and an inode (led by
     // its kind from version 2 on). The rest of the body is names, each of which is kept with
     // a byte for its length instead of four.
     const qint64 besidesNames = version == Sha256Version ? 8 + 36 : 8 + 1 + 8;
     const qint64 left = in.bodySize() - in.position();
-    undo.reserve(count, qsizetype(std::max<qint64>(0, left - qint64(count) * (besidesNames - 2))));
+    if (undo)
+        undo->reserve(count, qsizetype(std::max<qint64>(0, left - qint64(count) * (besidesNames - 2))));
     char names[2][LongestName];
     for (quint64 i = 0; i < count; ++i) {
         qsizetype sizes[2] = {};
@@ -328,7 +340,7 @@ QString readEntries(RecordReader& in, quint64 count, quint32 version, SavedUndo&
             kind = in.get<quint8>();
         EntryIdentity identity;
         if (kind == InodeOnFoldersDevice) {
-            identity.device = undo.folder.device;
+            identity.device = header.folder.device;
             identity.inode = in.get<quint64>();
         } else if (kind == WholeIdentity) {
             readIdentity(in, identity);
@@ -341,15 +353,23 @@ QString readEntries(RecordReader& in, quint64 count, quint32 version, SavedUndo&
         const QByteArrayView newName(names[1], sizes[1]);
         if (!isPlainName(oldName) || !isPlainName(newName))
             return QStringLiteral("names an entry outside the folder");
-        undo.add(oldName, newName, identity);
+        if (undo)
+            undo->add(oldName, newName, identity);
     }
-    undo.squeeze();
+    if (undo)
+        undo->squeeze();
     return {};
 }
 
+// What a record file says before its entries.
+struct RecordHeader {
+    SavedUndoFolder folder;
+    quint64 count = 0;
+};
+
 // Why what `in` reads is not a record of this folder's, or empty when it is one; the header
-// (magic and version) checked already.
-QString parseBody(RecordReader& in, const EntryIdentity& folder, SavedUndo& undo)
+// (magic and version) checked already. The entries go to `entries` where given.
+QString parseBody(RecordReader& in, const EntryIdentity& folder, RecordHeader& header, SavedUndo* entries)
 {
     const auto magic = in.get<quint32>();
     const auto version = in.get<quint32>();
@@ -358,6 +378,7 @@ QString parseBody(RecordReader& in, const EntryIdentity& folder, SavedUndo& undo
         return QStringLiteral("not a record of this program's");
     if ((version != FormatVersion && version != Sha256Version) || layout != identityLayout())
         return QStringLiteral("written by another version of the program");
+    SavedUndoFolder& undo = header.folder;
     const bool pathRead = readBytes(in, undo.folderPath);
     readIdentity(in, undo.folder);
     if (!pathRead || !in.ok() || !(undo.folder == folder))
@@ -374,34 +395,45 @@ QString parseBody(RecordReader& in, const EntryIdentity& folder, SavedUndo& undo
     // Every entry takes more than a dozen bytes: a count beyond that is no count of ours.
     if (!in.ok() || count > quint64(in.bodySize()) / 12)
         return QStringLiteral("torn or corrupted");
-    QString why = readEntries(in, count, version, undo);
+    header.count = count;
+    if (entries)
+        static_cast<SavedUndoFolder&>(*entries) = undo;
+    QString why = readEntries(in, count, version, undo, entries);
     if (!why.isEmpty())
         return why;
     // Nothing between the last entry and the checksum.
     return in.position() == in.bodySize() ? QString() : QStringLiteral("torn or corrupted");
 }
 
-// Why the file is not a record of this folder's, or empty when it is one. Read as it is
-// parsed; the checksum, known only at its end, decides whatever else was found: a record
-// whose checksum fails is torn or corrupted, whatever its bytes say.
-QString parse(int fd, qint64 fileSize, const EntryIdentity& folder, SavedUndo& undo)
+// Why the file is not a record of this folder's, or empty when it is one (its checksum is then
+// in `checksum`). Read from its start as it is parsed; the checksum, known only at its end,
+// decides whatever else was found: a record whose checksum fails is torn or corrupted,
+// whatever its bytes say.
+QString parse(int fd, qint64 fileSize, const EntryIdentity& folder, RecordHeader& header, SavedUndo* entries,
+              QByteArray& checksum, const std::function<void()>& betweenChunks)
 {
     // The version says which checksum the record carries: one it does not know cannot be
     // checked either.
-    char header[8];
-    if (fileSize < ChecksumSize + 8 || ::pread(fd, header, sizeof header, 0) != qint64(sizeof header))
+    char start[8];
+    if (fileSize < ChecksumSize + 8 || ::pread(fd, start, sizeof start, 0) != qint64(sizeof start))
         return QStringLiteral("torn or corrupted");
-    if (qFromBigEndian<quint32>(header) != Magic)
+    if (qFromBigEndian<quint32>(start) != Magic)
         return QStringLiteral("not a record of this program's");
-    const quint32 stated = qFromBigEndian<quint32>(header + 4);
+    const quint32 stated = qFromBigEndian<quint32>(start + 4);
     if (stated != FormatVersion && stated != Sha256Version)
         return QStringLiteral("written by another version of the program");
-    RecordReader in(fd, fileSize, checksumOf(stated));
-    QString why = parseBody(in, folder, undo);
+    RecordReader in(fd, fileSize, checksumOf(stated), betweenChunks);
+    QString why = parseBody(in, folder, header, entries);
     in.skipRest();
     if (!in.checksumHolds())
         return QStringLiteral("torn or corrupted");
+    checksum = in.checksum();
     return why;
+}
+
+QString ignoredNote(const QByteArray& path, const QString& why)
+{
+    return QStringLiteral("%1: %2, ignored").arg(QFile::decodeName(path), why);
 }
 
 } // namespace
@@ -454,17 +486,17 @@ UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
     return fileOf(written);
 }
 
-std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
+std::optional<CheckedUndo> checkUndo(const EntryIdentity& folder, QString* note)
 {
     const QByteArray path = savedUndoPath(folder);
     if (path.isEmpty())
         return std::nullopt;
-    const auto ignored = [&](const QString& why) -> std::optional<SavedUndo> {
+    const auto ignored = [&](const QString& why) -> std::optional<CheckedUndo> {
         if (note)
-            *note = QStringLiteral("%1: %2, ignored").arg(QFile::decodeName(path), why);
+            *note = ignoredNote(path, why);
         return std::nullopt;
     };
-    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid())
         return errno == ENOENT ? std::nullopt : ignored(QString::fromLocal8Bit(::strerror(errno)));
     struct stat info {};
@@ -473,11 +505,45 @@ std::optional<SavedUndo> loadUndo(const EntryIdentity& folder, QString* note)
         return ignored(QStringLiteral("not a private file of this user's"));
     if (info.st_size > LongestFile)
         return ignored(QStringLiteral("too large"));
-    SavedUndo undo;
-    undo.file = fileOf(info);
-    const QString why = parse(file.get(), qint64(info.st_size), folder, undo);
+    CheckedUndo checked;
+    RecordHeader header;
+    const QString why = parse(file.get(), qint64(info.st_size), folder, header, nullptr, checked.checksum_, {});
     if (!why.isEmpty())
         return ignored(why);
+    static_cast<SavedUndoFolder&>(checked) = header.folder;
+    checked.file = fileOf(info);
+    checked.count = std::size_t(header.count);
+    checked.path_ = path;
+    checked.handle_ = SystemHandle(file.release());
+    return checked;
+}
+
+std::optional<SavedUndo> CheckedUndo::read(QString* note, const std::function<void()>& betweenChunks) const
+{
+    const auto ignored = [&](const QString& why) -> std::optional<SavedUndo> {
+        if (note)
+            *note = ignoredNote(path_, why);
+        return std::nullopt;
+    };
+    const int fd = int(handle_.native());
+    struct stat info {};
+    if (!handle_.valid())
+        return ignored(QStringLiteral("never checked"));
+    if (::fstat(fd, &info) != 0)
+        return ignored(QString::fromLocal8Bit(::strerror(errno)));
+    if (info.st_size > LongestFile)
+        return ignored(QStringLiteral("too large"));
+    SavedUndo undo;
+    RecordHeader header;
+    QByteArray checksum;
+    const QString why = parse(fd, qint64(info.st_size), folder, header, &undo, checksum, betweenChunks);
+    if (!why.isEmpty())
+        return ignored(why);
+    // Written over in place since (no copy of the program does that, each puts a new file in
+    // place), it is no longer the record that was offered, whatever it holds now.
+    if (checksum != checksum_ || header.count != count)
+        return ignored(QStringLiteral("changed since it was checked"));
+    undo.file = file;
     return undo;
 }
 

@@ -18,7 +18,12 @@ UndoFile saveUndo(const SavedUndoFolder&, std::size_t, const std::function<void(
     return 0;
 }
 
-std::optional<SavedUndo> loadUndo(const EntryIdentity&, QString*)
+std::optional<CheckedUndo> checkUndo(const EntryIdentity&, QString*)
+{
+    return std::nullopt;
+}
+
+std::optional<SavedUndo> CheckedUndo::read(QString*, const std::function<void()>&) const
 {
     return std::nullopt;
 }
