@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void recordThatCannotBeTrustedIsIgnored();
     void aRecordOfTheVersionBeforeIsStillUndone();
     void aSavedRecordGivesBackEveryEntryAsKept();
+    void aRecordChangedAfterItWasOfferedIsReadAsChecked_data();
+    void aRecordChangedAfterItWasOfferedIsReadAsChecked();
     void aRecordAnotherCopyWroteSinceIsLeftAlone_data();
     void aRecordAnotherCopyWroteSinceIsLeftAlone();
     void ctrlZUndoesUnlessAnEditTakesIt_data();
@@ -735,6 +738,105 @@ void UndoTest::aSavedRecordGivesBackEveryEntryAsKept()
             QVERIFY(undo->identity(i) == entries[i].identity);
         }
     }
+}
+
+namespace {
+// What happens to the offered record's file after the restart and before the undo.
+enum class AfterTheOffer { ReplacedByAnotherCopy, ByteChangedInPlace, CutShortInPlace, RewrittenInPlace };
+}
+Q_DECLARE_METATYPE(AfterTheOffer)
+
+void UndoTest::aRecordChangedAfterItWasOfferedIsReadAsChecked_data()
+{
+    QTest::addColumn<AfterTheOffer>("change");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("why"); // as the note says it; empty: the record checked is undone
+    QTest::newRow("another copy's record put in its place")
+        << AfterTheOffer::ReplacedByAnotherCopy << QByteArray("0") << QString();
+    QTest::newRow("a byte changed in place")
+        << AfterTheOffer::ByteChangedInPlace << QByteArray("0") << u"torn or corrupted"_s;
+    QTest::newRow("cut short in place, Russian")
+        << AfterTheOffer::CutShortInPlace << QByteArray("1") << u"torn or corrupted"_s;
+    QTest::newRow("another good record of the folder written over it in place")
+        << AfterTheOffer::RewrittenInPlace << QByteArray("0") << u"changed since it was checked"_s;
+}
+
+// The record offered after a restart is checked then, and its entries read only when the undo
+// starts, from the very file that was checked: a record another copy puts in its place
+// meanwhile changes nothing, and one changed in place since is refused with a line, nothing in
+// the folder moved.
+void UndoTest::aRecordChangedAfterItWasOfferedIsReadAsChecked()
+{
+    QFETCH(AfterTheOffer, change);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, why);
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg"}, language);
+    s.rename();
+    const QStringList renamed = s.contents();
+    s.restart();
+    QVERIFY(s.undoOffered());
+
+    const QByteArray record = s.recordPath();
+    const QString recordName = QFile::decodeName(record);
+    QFile file(recordName);
+    const auto writeInPlace = [&file](const QByteArray& bytes, qint64 at, QIODevice::OpenMode mode) {
+        return file.open(QIODevice::ReadWrite | mode) && file.seek(at) && file.write(bytes) == bytes.size()
+               && file.flush();
+    };
+    // A record of this folder that would take H_001.jpg to x.jpg.
+    SavedUndo other;
+    other.folder = folderIdentity(s.folder).value();
+    other.folderPath = QFile::encodeName(s.folder);
+    other.add("x.jpg", "H_001.jpg", entryIdentity(Folder::open(s.folder), "H_001.jpg").value());
+    switch (change) {
+    case AfterTheOffer::ReplacedByAnotherCopy:
+        QVERIFY(saveUndo(other));
+        break;
+    case AfterTheOffer::ByteChangedInPlace: {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 middle = file.size() / 2;
+        QVERIFY(file.seek(middle));
+        const QByteArray byte(1, char(file.read(1).at(0) ^ 0x20));
+        file.close();
+        QVERIFY(writeInPlace(byte, middle, {}));
+        break;
+    }
+    case AfterTheOffer::CutShortInPlace:
+        QVERIFY(::truncate(record.constData(), QFileInfo(recordName).size() - 40) == 0);
+        break;
+    case AfterTheOffer::RewrittenInPlace: {
+        // Written beside it and copied into the offered file itself, kept under a second name.
+        QVERIFY(::link(record.constData(), (record + ".offered").constData()) == 0);
+        QVERIFY(saveUndo(other));
+        QFile written(recordName);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        file.setFileName(recordName + u".offered"_s);
+        QVERIFY(writeInPlace(written.readAll(), 0, QIODevice::Truncate));
+        break;
+    }
+    }
+    file.close();
+
+    if (!why.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(recordName + u": "_s + why + u", ignored"_s));
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.dialogs.last().text, language == "1" ? u"Отменить переименование 2 файла(ов)?"_s
+                                                    : u"Undo the renaming of 2 file(s)?"_s);
+    if (why.isEmpty()) {
+        QCOMPARE(s.contents(), (QStringList{u"a.jpg=a.jpg"_s, u"b.jpg=b.jpg"_s}));
+        QVERIFY(QFile::exists(recordName)); // another copy's, left alone
+        return;
+    }
+    QCOMPARE(s.window().lines(),
+             language == "1"
+                 ? (QStringList{u"Записи последнего переименования нельзя доверять: ничего не отменяется."_s,
+                                u"0 файла(ов) переименовано, 0 пропущено."_s})
+                 : (QStringList{u"The record of the last rename cannot be trusted: nothing is undone."_s,
+                                u"0 file(s) were renamed, 0 skipped."_s}));
+    QCOMPARE(s.contents(), renamed);
+    QVERIFY(!s.undoOffered());
 }
 
 void UndoTest::aRecordAnotherCopyWroteSinceIsLeftAlone_data()
