@@ -304,6 +304,33 @@ ChildFigures runPreview(const ChildTask& task)
     return figures;
 }
 
+// Start-up on the folder and its listing, then an undo of the session's rename, from the
+// record the state folder kept of it: its first gap (which carries whatever the undo reads
+// before its first yield), its longest and the whole process's peak.
+ChildFigures runUndo(const ChildTask& task)
+{
+    ChildFigures figures;
+    OpenedWindow window(task);
+    TForm1& form = *window.form;
+    settle();
+    EventLoopGapMeter meter;
+    QElapsedTimer clock;
+    meter.start();
+    clock.start();
+    form.UndoRename();
+    figures["undo_s"] = seconds(clock);
+    meter.stop();
+    figures["undo_first_gap_ms"] = meter.firstGapMs();
+    figures["undo_gap_ms"] = meter.maxGapMs();
+    check(window.dialogs.shown.isEmpty(),
+          "the undo showed: " + window.dialogs.shown.join(QStringLiteral(" | ")).toStdString());
+    InfoListBox* list = control<InfoListBox>(form, "InfoList");
+    check(list->count() == task.count + 1, "the undo wrote " + std::to_string(list->count()) + " lines");
+    check(task.logHash == 0 || listHash(*list, 0, task.count + 1) == task.logHash,
+          "the undo's lines are not the rename's, newest first");
+    return figures;
+}
+
 // Start-up on the folder and its listing, nothing more.
 ChildFigures runListing(const ChildTask& task)
 {
@@ -428,6 +455,7 @@ int childMain(int argc, char* argv[])
         ChildFigures figures = task.mode == "session" || task.mode == "renumber" ? runSession(task)
                                : task.mode == "typing"                           ? runTyping(task)
                                : task.mode == "preview"                          ? runPreview(task)
+                               : task.mode == "undo"                             ? runUndo(task)
                                                                                  : runListing(task);
         figures.try_emplace("process_peak_rss_mb", peakResidentMb());
         print(figures);

@@ -15,13 +15,14 @@ using ChildFigures = std::map<std::string, double>; // the same type as RoundFig
 // child was started, for the time from process start to the window on screen.
 struct ChildTask {
     // "session" (start-up, listing, rename), "renumber" (the same with a renumbering),
-    // "listing" (start-up and its listing), "typing", "preview" (start-up, listing, preview)
+    // "listing" (start-up and its listing), "typing", "preview" (start-up, listing, preview),
+    // "undo" (start-up, listing, the undo of the session's rename from its saved record)
     std::string mode;
     std::string folder;
     int count = 0;
     std::string ext;                    // as the store holds it
     unsigned long long listingHash = 0; // of the lines the listing must show (session only)
-    unsigned long long logHash = 0;     // of the lines the rename must log (session only)
+    unsigned long long logHash = 0;     // of the lines the rename (the undo) must log, session (undo) only
     long long spawnedNs = 0;
     std::vector<std::string> environment; // "NAME=value" set for the child (its platform, display)
 };

@@ -90,7 +90,7 @@ std::string makeScratchFolder(const std::string& under)
 // The program's part of a round, each step in a process of its own: a session (start-up on
 // the folder, a listing, a rename), then on the renamed entries a start-up and listing
 // alone, a start-up with typing during a listing, and a start-up with a preview; and, given
-// a display, a start-up and listing on it.
+// a display, a start-up and listing on it; last, a start-up and the undo of the rename.
 RoundFigures runProgramPart(const std::string& configHome, const std::string& folder, int count,
                             const std::vector<std::string>& order, const std::string& display)
 {
@@ -139,7 +139,28 @@ RoundFigures runProgramPart(const std::string& configHome, const std::string& fo
         task.mode = "listing";
         task.environment = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display};
         figures["window_shown_display_ms"] = runChild(configHome, task)["window_shown_ms"];
+        task.environment.clear();
     }
+    // Last, since it puts the names back.
+    task.mode = "undo";
+    std::vector<std::string> undoLog;
+    undoLog.reserve(order.size() + 1);
+    for (size_t i = order.size(); i-- > 0;)
+        undoLog.push_back("Holiday_" + bare::formatNumber(static_cast<int>(i + 1)) + ".jpg..." + order[i] + " - Ok");
+    undoLog.push_back(log.back());
+    task.logHash = linesHash(undoLog);
+    RoundFigures undo = runChild(configHome, task);
+    figures["undo_peak_rss_mb"] = undo["process_peak_rss_mb"];
+    figures["undo_s"] = undo["undo_s"];
+    figures["undo_first_gap_ms"] = undo["undo_first_gap_ms"];
+    figures["undo_gap_ms"] = undo["undo_gap_ms"];
+    std::vector<std::string> namesBack = bare::entriesOf(folder);
+    std::vector<std::string> original(order.begin(), order.end());
+    original.insert(original.end(), decoys.begin(), decoys.end());
+    std::sort(namesBack.begin(), namesBack.end());
+    std::sort(original.begin(), original.end());
+    if (namesBack != original)
+        throw std::runtime_error("the undo did not put every name back");
     return figures;
 }
 
@@ -220,6 +241,10 @@ const std::vector<ReportKey> sizeKeys = {
     {"collect_ms", 2},
     {"preview_s", 4},
     {"preview_gap_ms", 2},
+    {"undo_peak_rss_mb", 1},
+    {"undo_s", 4},
+    {"undo_first_gap_ms", 2},
+    {"undo_gap_ms", 2},
     {"window_shown_ms", 1},
     {"window_shown_display_ms", 1},
     {"startup_ms", 2},

@@ -314,16 +314,20 @@ bool readBytes(RecordReader& in, QByteArray& bytes)
     return in.take(bytes.data(), bytes.size());
 }
 
-// Checks every entry, and keeps them in `undo` where given.
-QString readEntries(RecordReader& in, quint64 count, quint32 version, const SavedUndoFolder& header, SavedUndo* undo)
+// Room in `undo` for the `count` entries left to read.
+void reserveFor(SavedUndo& undo, const RecordReader& in, quint64 count, quint32 version)
 {
     // What an entry takes besides its names, at the least: two lengths and an inode (led by
     // its kind from version 2 on). The rest of the body is names, each of which is kept with
     // a byte for its length instead of four.
     const qint64 besidesNames = version == Sha256Version ? 8 + 36 : 8 + 1 + 8;
     const qint64 left = in.bodySize() - in.position();
-    if (undo)
-        undo->reserve(count, qsizetype(std::max<qint64>(0, left - qint64(count) * (besidesNames - 2))));
+    undo.reserve(count, qsizetype(std::max<qint64>(0, left - qint64(count) * (besidesNames - 2))));
+}
+
+// Checks every entry, and keeps them in `undo` where given.
+QString readEntries(RecordReader& in, quint64 count, quint32 version, const SavedUndoFolder& header, SavedUndo* undo)
+{
     char names[2][LongestName];
     for (quint64 i = 0; i < count; ++i) {
         qsizetype sizes[2] = {};
@@ -356,8 +360,6 @@ QString readEntries(RecordReader& in, quint64 count, quint32 version, const Save
         if (undo)
             undo->add(oldName, newName, identity);
     }
-    if (undo)
-        undo->squeeze();
     return {};
 }
 
@@ -396,11 +398,15 @@ QString parseBody(RecordReader& in, const EntryIdentity& folder, RecordHeader& h
     if (!in.ok() || count > quint64(in.bodySize()) / 12)
         return QStringLiteral("torn or corrupted");
     header.count = count;
-    if (entries)
+    if (entries) {
         static_cast<SavedUndoFolder&>(*entries) = undo;
+        reserveFor(*entries, in, count, version);
+    }
     QString why = readEntries(in, count, version, undo, entries);
     if (!why.isEmpty())
         return why;
+    if (entries)
+        entries->squeeze();
     // Nothing between the last entry and the checksum.
     return in.position() == in.bodySize() ? QString() : QStringLiteral("torn or corrupted");
 }
