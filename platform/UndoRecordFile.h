@@ -91,8 +91,9 @@ struct UndoFileToReplace {
 UndoFile saveUndo(const SavedUndo& undo);
 // The same for `count` entries that `entryAt` fills one at a time, in order: a run's many
 // entries are written as they come, never all copied at once. `betweenChunks`, where given,
-// runs after each megabyte written (a record of a million entries is about fifty), so that
-// the window can answer meanwhile.
+// runs after each quarter of a megabyte written (a record of a million entries is about
+// fifty megabytes) and once more after the file is synced, so that the window can answer
+// meanwhile.
 UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
                   const std::function<void(std::size_t, SavedUndoEntry&)>& entryAt, UndoFileToReplace replacing = {},
                   const std::function<void()>& betweenChunks = {});

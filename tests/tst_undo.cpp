@@ -168,6 +168,8 @@ private Q_SLOTS:
     void ctrlZUndoesUnlessAnEditTakesIt();
     void undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes_data();
     void undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes();
+    void windowAnswersWhileALargeRecordIsSaved_data();
+    void windowAnswersWhileALargeRecordIsSaved();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -955,6 +957,50 @@ void UndoTest::undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes()
     QCOMPARE(s.window().lines(), (QStringList{u"H_003.jpg...c.jpg - Ok"_s, u"H_002.jpg...b.jpg - Skip"_s,
                                               u"H_001.jpg...a.jpg - Ok"_s, u"2 file(s) were renamed, 1 skipped."_s}));
     QCOMPARE(s.contents(), (QStringList{u"H_002.jpg=another b"_s, u"a.jpg=a.jpg"_s, u"c.jpg=c.jpg"_s}));
+}
+
+
+void UndoTest::windowAnswersWhileALargeRecordIsSaved_data()
+{
+    QTest::addColumn<bool>("renameMeanwhile");
+    QTest::newRow("the window answers") << false;
+    QTest::newRow("a rename started meanwhile is the one kept") << true;
+}
+
+// A record of some megabytes (long old names) is written with yields between its megabytes,
+// after the last entry's line and before the summary. A rename started in such a yield runs
+// and finishes there: its record, not the one still being written, is what is kept and
+// offered again after a restart.
+void UndoTest::windowAnswersWhileALargeRecordIsSaved()
+{
+    QFETCH(bool, renameMeanwhile);
+    constexpr int Entries = 6000;
+    QList<QByteArray> names;
+    for (int i = 1; i <= Entries; ++i)
+        names << QByteArray(200, 'p') + QByteArray::number(i) + ".jpg";
+    Session s;
+    s.openOnPhotos(names);
+    bool answered = false;
+    s.whenTheListHolds(Entries, [&] {
+        answered = true;
+        if (renameMeanwhile)
+            s.rename(QStringLiteral("K"));
+    });
+    s.rename();
+    QVERIFY(answered);
+    const QString last = QStringLiteral("%1 file(s) were renamed, 0 skipped.").arg(Entries);
+    QCOMPARE(s.window().lines().constLast(), last);
+    const QString kept = renameMeanwhile ? QStringLiteral("K_") : QStringLiteral("H_");
+    const QString before = renameMeanwhile ? QStringLiteral("H_") : QString::fromLatin1(QByteArray(200, 'p'));
+    QCOMPARE(s.contents().filter(kept).size(), Entries);
+
+    s.restart();
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    QCOMPARE(s.dialogs.last().text, QStringLiteral("Undo the renaming of %1 file(s)?").arg(Entries));
+    const QStringList after = s.contents();
+    QCOMPARE(after.size(), Entries);
+    QCOMPARE(after.filter(QRegularExpression(QLatin1Char('^') + before)).size(), Entries);
 }
 
 QTEST_MAIN(UndoTest)

@@ -31,6 +31,6 @@ private:
 // The entries of `source` at `indices` (in the source's order), as the state folder keeps them.
 SavedUndo savedUndoOf(const UndoSource& source, const std::vector<qsizetype>& indices);
 // Writes all of `source` to the state folder, entry by entry, in place of `replacing`;
-// `betweenChunks` runs after each megabyte written.
+// `betweenChunks` runs between the chunks written and once the file is synced.
 UndoFile saveUndoOf(const UndoSource& source, UndoFileToReplace replacing = {},
                     const std::function<void()>& betweenChunks = {});

@@ -29,7 +29,7 @@ private:
     RunSession& session_;
 };
 
-RunSession::RunSession(RunHost& host) : host_(host)
+RunSession::RunSession(RunHost& host) : host_(host), undo_([this] { host_.yieldToEventLoop(); })
 {
 }
 

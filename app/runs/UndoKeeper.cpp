@@ -20,7 +20,19 @@ void UndoKeeper::keepRun(std::shared_ptr<const UndoSource> record, quint64 runNu
     kept_ = std::move(record);
     keptNumber_ = runNumber;
     // Not kept on disk, the undo still holds for the session.
-    keptFile_ = kept_->folder().inode != 0 ? saveUndoOf(*kept_) : 0;
+    keptFile_ = 0;
+    if (kept_->folder().inode != 0)
+        keptFile_ = saveKept(runNumber, {});
+}
+
+// The save yields: a run started in one of its yields may finish there and keep its own
+// record, which then stays the kept one, with its own file. The record being written is held
+// here until the save is over, whatever is kept meanwhile.
+UndoFile UndoKeeper::saveKept(quint64 runNumber, UndoFileToReplace replacing)
+{
+    const std::shared_ptr<const UndoSource> saving = kept_;
+    const UndoFile file = saveUndoOf(*saving, replacing, betweenChunks_);
+    return keptNumber_ == runNumber && kept_ == saving ? file : keptFile_;
 }
 
 void UndoKeeper::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSource> rest, quint64 runNumber)
@@ -30,7 +42,9 @@ void UndoKeeper::keepRest(const KeptUndo& undone, std::shared_ptr<const UndoSour
     const bool whole = rest == undone.record;
     kept_ = std::move(rest);
     keptNumber_ = runNumber;
-    keptFile_ = whole ? undone.file : saveUndoOf(*kept_, {false, undone.file});
+    keptFile_ = whole ? undone.file : 0;
+    if (!whole)
+        keptFile_ = saveKept(runNumber, {false, undone.file});
 }
 
 void UndoKeeper::forgetUndone(const KeptUndo& undone)

@@ -5,12 +5,18 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // The last run kept for an undo, in memory for the session and in the state folder, to be
 // offered again after a restart.
 class UndoKeeper {
 public:
+    // `betweenChunks` runs between the megabytes of a record being written, so that the window
+    // answers during a large save as it does between a run's entries.
+    explicit UndoKeeper(std::function<void()> betweenChunks) : betweenChunks_(std::move(betweenChunks)) {}
+
     // Something to undo.
     bool holds() const { return kept_ && !kept_->isEmpty(); }
     // Only while holds().
@@ -40,6 +46,9 @@ public:
     void offerSaved(const QString& folderPath, quint64 runNumber);
 
 private:
+    UndoFile saveKept(quint64 runNumber, UndoFileToReplace replacing);
+
+    std::function<void()> betweenChunks_;
     std::shared_ptr<const UndoSource> kept_;
     UndoFile keptFile_ = 0;
     quint64 keptNumber_ = 0;

@@ -104,7 +104,7 @@ void syncFolder(const QByteArray& path)
 // Writes the record's fields as QDataStream reads them back (big-endian; a byte array as its
 // length and its bytes) to the file, a chunk at a time, keeping the checksum of all of them.
 class RecordWriter {
-    static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
+    static constexpr qsizetype ChunkBytes = qsizetype(1) << 18;
 
 public:
     RecordWriter(int fd, const std::function<void()>& betweenChunks) : fd_(fd), betweenChunks_(betweenChunks)
@@ -483,8 +483,13 @@ UndoFile saveUndo(const SavedUndoFolder& folder, std::size_t count,
     const FileDescriptor file(
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat written {};
-    if (!file.valid() || !writeRecord(file.get(), folder, count, entryAt, betweenChunks) || ::fdatasync(file.get()) != 0
-        || ::fstat(file.get(), &written) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
+    const bool synced =
+        file.valid() && writeRecord(file.get(), folder, count, entryAt, betweenChunks) && ::fdatasync(file.get()) == 0;
+    // A save started meanwhile in this folder takes the temporary name over, and this one's
+    // rename then fails: the newer record is the one in place.
+    if (synced && betweenChunks)
+        betweenChunks();
+    if (!synced || ::fstat(file.get(), &written) != 0 || ::rename(temporary.constData(), path.constData()) != 0) {
         ::unlink(temporary.constData());
         return 0;
     }
