@@ -373,7 +373,9 @@ void UndoTest::undoLooksAtEachEntryWhereDirectoryReadsGiveNoInodes()
 namespace {
 
 enum class CutShort { CloseButton, EscapeWhileWaitingForTheFolder };
-enum class Finish { InTheSession, AfterARestart };
+// Where the second undo runs; BothAfterARestart: the first one too runs after a restart, on the
+// record offered from the state folder, and the second in that session.
+enum class Finish { InTheSession, AfterARestart, BothAfterARestart };
 
 int linesEndingWith(const QStringList& lines, const QString& end)
 {
@@ -400,6 +402,10 @@ void UndoTest::undoCutShortIsFinishedLater_data()
         << false << CutShort::EscapeWhileWaitingForTheFolder << Finish::InTheSession;
     QTest::newRow("renumbering, Esc while it waits for the folder, finished after a restart")
         << true << CutShort::EscapeWhileWaitingForTheFolder << Finish::AfterARestart;
+    QTest::newRow("after a restart, close button midway")
+        << false << CutShort::CloseButton << Finish::BothAfterARestart;
+    QTest::newRow("renumbering, after a restart, Esc while it waits for the folder")
+        << true << CutShort::EscapeWhileWaitingForTheFolder << Finish::BothAfterARestart;
 }
 
 // An undo cancelled midway leaves the rest to undo: the menu offers it again, for what it
@@ -424,6 +430,8 @@ void UndoTest::undoCutShortIsFinishedLater()
         s.rename();
     }
     QCOMPARE(s.window().lines().constLast(), u"%1 file(s) were renamed, 0 skipped."_s.arg(total));
+    if (finish == Finish::BothAfterARestart)
+        s.restart();
 
     std::optional<FolderHeldByAnother> otherRun;
     if (cut == CutShort::CloseButton) {
