@@ -20,7 +20,8 @@ void fill(const UndoSource& source, qsizetype index, SavedUndoEntry& entry)
     const QByteArrayView oldName = source.oldName(index);
     entry.oldName.truncate(0); // keeps its room for the next one
     entry.oldName.append(oldName.data(), oldName.size());
-    entry.newName = source.newName(index);
+    entry.newName.truncate(0);
+    source.appendNewName(index, entry.newName);
     entry.identity = source.identity(index);
 }
 

@@ -128,6 +128,18 @@ QByteArray RenameRecord::newName(qsizetype index) const
     return formOf(position).names.nameOf(numberOf(position));
 }
 
+void RenameRecord::appendNewName(qsizetype index, QByteArray& to) const
+{
+    const auto moved = std::lower_bound(elsewhere_.begin(), elsewhere_.end(), index,
+                                        [](const Elsewhere& e, qsizetype i) { return e.index < i; });
+    if (moved != elsewhere_.end() && moved->index == index) {
+        to.append(moved->name);
+        return;
+    }
+    const std::size_t position = positionOf(index);
+    formOf(position).names.appendNameOf(numberOf(position), to);
+}
+
 void RenameRecord::addRenamedElsewhere(EntryIdentity entry, const QByteArray& name)
 {
     elsewhere_.push_back({static_cast<quint32>(renamed_.size()), name});

@@ -66,6 +66,7 @@ public:
     qsizetype size() const override;
     QByteArrayView oldName(qsizetype index) const override;
     QByteArray newName(qsizetype index) const override;
+    void appendNewName(qsizetype index, QByteArray& to) const override;
     EntryIdentity identity(qsizetype index) const override;
     // For entries known as collected: the run's start, before which they were all born.
     std::optional<CreationCutoff> cutoff() const override { return cutoff_; }

@@ -99,16 +99,23 @@ std::optional<int> formattedNumber(QByteArrayView digits)
 
 QByteArray NumberedNames::nameOf(int number) const
 {
+    QByteArray name;
+    appendNameOf(number, name);
+    return name;
+}
+
+void NumberedNames::appendNameOf(int number, QByteArray& to) const
+{
     char digits[16];
     int length = 0;
     for (unsigned n = static_cast<unsigned>(number); n > 0 || length < 3; n /= 10)
         digits[length++] = static_cast<char>('0' + n % 10);
-    QByteArray name(prefix_.size() + length + suffix_.size(), Qt::Uninitialized);
-    char* out = name.data();
+    const qsizetype start = to.size();
+    to.resize(start + prefix_.size() + length + suffix_.size());
+    char* out = to.data() + start;
     out = std::copy(prefix_.cbegin(), prefix_.cend(), out);
     out = std::reverse_copy(digits, digits + length, out);
     std::copy(suffix_.cbegin(), suffix_.cend(), out);
-    return name;
 }
 
 QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)

@@ -35,6 +35,7 @@ public:
     std::optional<int> numberOf(QByteArrayView name) const;
     // The name of number n >= 1: fileSystemName(numberedName(...)), without the text between.
     QByteArray nameOf(int number) const;
+    void appendNameOf(int number, QByteArray& to) const;
 
 private:
     QByteArray prefix_;

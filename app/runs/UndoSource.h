@@ -18,6 +18,8 @@ public:
     virtual qsizetype size() const = 0;
     virtual QByteArrayView oldName(qsizetype index) const = 0;
     virtual QByteArray newName(qsizetype index) const = 0;
+    // The same appended to `to`, whose room a writer of many entries keeps from one to the next.
+    virtual void appendNewName(qsizetype index, QByteArray& to) const { to.append(newName(index)); }
     virtual EntryIdentity identity(qsizetype index) const = 0;
     // Entries known by the inode the folder's read gave, born before this cutoff; none when
     // each entry was looked at after its rename.
