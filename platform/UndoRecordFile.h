@@ -110,7 +110,7 @@ public:
     // record put in its place since changes nothing) and checked again: nothing unless its
     // checksum is still the one checked and it still is this folder's record of as many
     // entries (then `note`, when given, says why, naming the file). `betweenChunks`, where
-    // given, runs after each megabyte read.
+    // given, runs after each quarter megabyte read.
     std::optional<SavedUndo> read(QString* note = nullptr, const std::function<void()>& betweenChunks = {}) const;
 
 private:

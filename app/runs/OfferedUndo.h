@@ -18,7 +18,7 @@ public:
     OfferedUndo(CheckedUndo checked, QString folderPath);
 
     // The entries, read again from the file that was checked and checked again; null when it
-    // fails its check now (then `note` says why). `betweenChunks` runs after each megabyte.
+    // fails its check now (then `note` says why). `betweenChunks` runs after each quarter megabyte.
     std::shared_ptr<const UndoSource> entries(QString* note, const std::function<void()>& betweenChunks) const;
 
     qsizetype size() const override { return qsizetype(checked_.count); }

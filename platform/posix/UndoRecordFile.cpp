@@ -197,9 +197,10 @@ namespace {
 // Reads a record file front to back from its start a chunk at a time (a record of a million
 // entries is about fifty megabytes, none of which need be held at once), whatever the
 // descriptor's position, keeping the checksum of every byte before the last `ChecksumSize`,
-// which checksumHolds() compares with it. `betweenChunks`, where given, runs after each chunk.
+// which checksumHolds() compares with it. `betweenChunks`, where given, runs after each chunk:
+// a quarter megabyte, as the writer's, parsed and hashed in well under a millisecond.
 class RecordReader {
-    static constexpr qsizetype ChunkBytes = qsizetype(1) << 20;
+    static constexpr qsizetype ChunkBytes = qsizetype(1) << 18;
 
 public:
     RecordReader(int fd, qint64 fileSize, QCryptographicHash::Algorithm checksum,
