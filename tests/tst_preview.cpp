@@ -126,6 +126,7 @@ private Q_SLOTS:
     void init() { RenameInProgress = false; }
 
     void folderRulesFollowTheFileSystem();
+    void holderCountsGoPastAByte();
     void previewMatchesTheRenameThatFollows_data();
     void previewMatchesTheRenameThatFollows();
     void previewSaysWhatWillHappenAndChangesNothing_data();
@@ -646,6 +647,25 @@ void PreviewTest::predictionHoldsWhereTheFileSystemDecides()
             QCOMPARE(logged[i], asRenameLog({line, QString()}).constFirst());
         }
     }
+}
+
+// A name held by more entries than a byte counts (case variants that a folder ignoring case
+// may take for one name): counted on, and freed one by one.
+void PreviewTest::holderCountsGoPastAByte()
+{
+    HolderCounts counts(3);
+    for (int i = 0; i < 300; ++i)
+        counts.add(1);
+    counts.add(2);
+    QVERIFY(!counts.any(0));
+    for (int i = 0; i < 299; ++i)
+        counts.remove(1);
+    QVERIFY(counts.any(1));
+    counts.remove(1);
+    QVERIFY(!counts.any(1));
+    QVERIFY(counts.any(2));
+    counts.remove(2);
+    QVERIFY(!counts.any(2));
 }
 
 QTEST_MAIN(PreviewTest)

@@ -100,12 +100,14 @@ void ScaleTest::renderingsMatchTheirDrawings_data()
 {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<int>("pixels");
-    for (const char* picture : {"FolderButton", "RenameButton", "AboutButton", "CloseButton", "CloseButton-dark"})
+    // Names as QString: g++ -O3 takes the end of a list of C strings for a null argument.
+    for (const QString& picture : {u"FolderButton"_s, u"RenameButton"_s, u"AboutButton"_s, u"CloseButton"_s,
+                                   u"CloseButton-dark"_s})
         for (const int pixels : DesignedPictureSizes)
-            QTest::addRow("%s %d px", picture, pixels) << QString::fromLatin1(picture) << pixels;
-    for (const char* picture : {"MessageError", "MessageQuestion"})
+            QTest::addRow("%s %d px", qPrintable(picture), pixels) << picture << pixels;
+    for (const QString& picture : {u"MessageError"_s, u"MessageQuestion"_s})
         for (const int pixels : MessagePictureSizes)
-            QTest::addRow("%s %d px", picture, pixels) << QString::fromLatin1(picture) << pixels;
+            QTest::addRow("%s %d px", qPrintable(picture), pixels) << picture << pixels;
     QTest::newRow("Varnex 40 px") << u"Varnex"_s << 40;
 }
 

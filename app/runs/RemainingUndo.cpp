@@ -1,6 +1,7 @@
 #include "app/runs/RemainingUndo.h"
 
 #include <QFile>
+#include <cstring>
 #include <utility>
 
 RemainingUndo::RemainingUndo(SavedUndo saved, QString folderPath)
@@ -18,8 +19,8 @@ SavedUndoFolder folderOf(const UndoSource& source)
 void fill(const UndoSource& source, qsizetype index, SavedUndoEntry& entry)
 {
     const QByteArrayView oldName = source.oldName(index);
-    entry.oldName.truncate(0); // keeps its room for the next one
-    entry.oldName.append(oldName.data(), oldName.size());
+    entry.oldName.resize(oldName.size()); // keeps its room for the next one
+    std::memcpy(entry.oldName.data(), oldName.data(), std::size_t(oldName.size()));
     entry.newName.truncate(0);
     source.appendNewName(index, entry.newName);
     entry.identity = source.identity(index);

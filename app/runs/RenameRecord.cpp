@@ -133,7 +133,7 @@ void RenameRecord::appendNewName(qsizetype index, QByteArray& to) const
     const auto moved = std::lower_bound(elsewhere_.begin(), elsewhere_.end(), index,
                                         [](const Elsewhere& e, qsizetype i) { return e.index < i; });
     if (moved != elsewhere_.end() && moved->index == index) {
-        to.append(moved->name);
+        to.append(moved->name.constData(), moved->name.size());
         return;
     }
     const std::size_t position = positionOf(index);

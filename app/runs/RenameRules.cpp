@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 
 QString FormatFileNumber(int n)
 {
@@ -97,25 +98,43 @@ std::optional<int> formattedNumber(QByteArrayView digits)
     return number;
 }
 
-QByteArray NumberedNames::nameOf(int number) const
-{
-    QByteArray name;
-    appendNameOf(number, name);
-    return name;
-}
+namespace {
 
-void NumberedNames::appendNameOf(int number, QByteArray& to) const
+// The digits of `number`, at least three, last first; their count.
+int reversedDigits(int number, char (&digits)[16])
 {
-    char digits[16];
     int length = 0;
     for (unsigned n = static_cast<unsigned>(number); n > 0 || length < 3; n /= 10)
         digits[length++] = static_cast<char>('0' + n % 10);
+    return length;
+}
+
+} // namespace
+
+QByteArray NumberedNames::nameOf(int number) const
+{
+    char digits[16];
+    const int length = reversedDigits(number, digits);
+    QByteArray name(prefix_.size() + length + suffix_.size(), Qt::Uninitialized);
+    write(name.data(), digits, length);
+    return name;
+}
+
+// A record writes a million of these into one entry buffer, whose room stays from one to the next.
+void NumberedNames::appendNameOf(int number, QByteArray& to) const
+{
+    char digits[16];
+    const int length = reversedDigits(number, digits);
     const qsizetype start = to.size();
     to.resize(start + prefix_.size() + length + suffix_.size());
-    char* out = to.data() + start;
-    out = std::copy(prefix_.cbegin(), prefix_.cend(), out);
-    out = std::reverse_copy(digits, digits + length, out);
-    std::copy(suffix_.cbegin(), suffix_.cend(), out);
+    write(to.data() + start, digits, length);
+}
+
+void NumberedNames::write(char* out, const char* reversedDigits, int length) const
+{
+    std::memcpy(out, prefix_.constData(), std::size_t(prefix_.size()));
+    out = std::reverse_copy(reversedDigits, reversedDigits + length, out + prefix_.size());
+    std::memcpy(out, suffix_.constData(), std::size_t(suffix_.size()));
 }
 
 QString renameLogLine(const QString& shownOldName, const QString& shownNewName, bool renamed)

@@ -38,6 +38,8 @@ public:
     void appendNameOf(int number, QByteArray& to) const;
 
 private:
+    void write(char* out, const char* reversedDigits, int length) const;
+
     QByteArray prefix_;
     QByteArray suffix_;
 };

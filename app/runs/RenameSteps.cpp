@@ -270,7 +270,10 @@ StepOutcome RenameSteps::step(qsizetype index, bool live)
         seriesSeparator_ = separator;
         seriesExtension_ = extension;
     }
-    const QByteArray newBytes = series_->nameOf(static_cast<int>(index + 1));
+    // Made in the same buffer for every entry: the name is needed only during its step.
+    newBytes_.truncate(0);
+    series_->appendNameOf(static_cast<int>(index + 1), newBytes_);
+    const QByteArray& newBytes = newBytes_;
     // No record, no two steps: once one was refused, the rest are skipped untouched. A longer
     // name than the system's limit could be made on some file systems, but never taken back:
     // it is not even tried.

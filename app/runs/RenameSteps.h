@@ -68,6 +68,7 @@ private:
     NameCollection& collection_;
     // The new names' bytes, for the separator and extension they were last made with.
     std::optional<NumberedNames> series_;
+    QByteArray newBytes_; // the entry's new name, in the room the last one left
     QString seriesSeparator_;
     QString seriesExtension_;
     std::optional<ExtensionMembers> members_; // of the extension last asked for

@@ -36,6 +36,25 @@ bool keepsItsName(QByteArrayView oldName, QByteArrayView newName)
     return oldName == newName;
 }
 
+void HolderCounts::add(std::size_t number)
+{
+    if (low_[number] < Saturated)
+        ++low_[number];
+    else
+        ++beyond_[number];
+}
+
+void HolderCounts::remove(std::size_t number)
+{
+    if (low_[number] == Saturated)
+        if (const auto past = beyond_.find(number); past != beyond_.end()) {
+            if (--past->second == 0)
+                beyond_.erase(past);
+            return;
+        }
+    --low_[number];
+}
+
 SeriesPlan::SeriesPlan(const QString& commonName, const QString& separator, const QString& ext,
                        const FolderNameRules& rules, std::size_t count)
     : commonName_(commonName),
@@ -46,13 +65,12 @@ SeriesPlan::SeriesPlan(const QString& commonName, const QString& separator, cons
       foldedPrefix_(folded(commonName + separator)),
       foldedSuffix_(folded(QLatin1Char('.') + ext)),
       prefixPairsSimply_(rules.foldsAsUnicode || casesPairSimply(commonName + separator + ext)),
-      holders_(count + 1, 0),
+      holders_(count + 1),
       // Only where the folder's rules leave an outcome open.
       mayHolders_((rules.comparison == NameComparison::IgnoringCase && !rules.foldsAsUnicode)
                           || rules.refused != RefusedNames::None
                       ? count + 1
-                      : 0,
-                  0)
+                      : 0)
 {
 }
 
@@ -89,7 +107,7 @@ std::optional<SeriesPlan::Held> SeriesPlan::heldNumber(QByteArrayView name) cons
 void SeriesPlan::hold(QByteArrayView name)
 {
     if (const std::optional<Held> held = heldNumber(name))
-        ++(held->surely ? holders_ : mayHolders_)[held->number];
+        (held->surely ? holders_ : mayHolders_).add(held->number);
 }
 
 bool SeriesPlan::tooLong(const PlannedStep& step) const
@@ -104,14 +122,14 @@ PlannedStep SeriesPlan::peek(QByteArrayView oldName) const
     PlannedStep step;
     step.newName = numberedName(commonName_, separator_, static_cast<int>(number), ext_);
     step.newBytes = fileSystemName(step.newName);
-    const bool taken = number < holders_.size() && holders_[number] > 0;
+    const bool taken = number < holders_.size() && holders_.any(number);
     const bool mountPoint = std::find(rules_.mountPoints.begin(), rules_.mountPoints.end(), oldName)
                             != rules_.mountPoints.end();
     const NameRefusal refusal = nameRefusal(rules_, step.newBytes);
     step.renames = !keepsItsName(oldName, step.newBytes) && !tooLong(step) && !taken && !rules_.readOnly && !mountPoint
                    && refusal != NameRefusal::Refused;
     if (step.renames)
-        step.mayFail = (number < mayHolders_.size() && mayHolders_[number] > 0) || refusal == NameRefusal::MaybeRefused;
+        step.mayFail = (number < mayHolders_.size() && mayHolders_.any(number)) || refusal == NameRefusal::MaybeRefused;
     return step;
 }
 
@@ -122,15 +140,15 @@ PlannedStep SeriesPlan::next(QByteArrayView oldName)
     if (step.renames) {
         // A rename that may fail leaves the old name and the new one each perhaps held.
         if (const std::optional<Held> freed = heldNumber(oldName)) {
-            std::vector<std::uint32_t>& from = freed->surely ? holders_ : mayHolders_;
-            if (from[freed->number] > 0 && (freed->surely || !step.mayFail)) {
-                --from[freed->number];
+            HolderCounts& from = freed->surely ? holders_ : mayHolders_;
+            if (from.any(freed->number) && (freed->surely || !step.mayFail)) {
+                from.remove(freed->number);
                 if (step.mayFail)
-                    ++mayHolders_[freed->number];
+                    mayHolders_.add(freed->number);
             }
         }
         if (number < holders_.size())
-            ++(step.mayFail ? mayHolders_ : holders_)[number];
+            (step.mayFail ? mayHolders_ : holders_).add(number);
     }
     return step;
 }

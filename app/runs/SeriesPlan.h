@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The rule the rename applies before it tries: an entry already named exactly as its new
@@ -22,6 +23,24 @@ struct PlannedStep {
     bool renames = false;
     // Renamed unless the file system refuses it, which only trying tells.
     bool mayFail = false;
+};
+
+// How many entries hold each number's name: a byte a number, since almost every count is 0
+// or 1 (a plan of a million positions, and a preview makes two), and the rare count past 254
+// kept apart.
+class HolderCounts {
+public:
+    explicit HolderCounts(std::size_t size = 0) : low_(size, 0) {}
+    std::size_t size() const { return low_.size(); }
+    bool any(std::size_t number) const { return low_[number] != 0; }
+    void add(std::size_t number);
+    // Only where any(number).
+    void remove(std::size_t number);
+
+private:
+    static constexpr std::uint8_t Saturated = 255;
+    std::vector<std::uint8_t> low_;
+    std::unordered_map<std::size_t, std::uint32_t> beyond_; // past Saturated
 };
 
 // Foresees the one-pass rename: position i (from 0) of the collected names gets the number
@@ -70,8 +89,8 @@ private:
     QString foldedPrefix_;
     QString foldedSuffix_;
     bool prefixPairsSimply_ = true;         // every letter of the common name's cases pairs simply
-    std::vector<std::uint32_t> holders_;    // by number: the entries under that name now
-    std::vector<std::uint32_t> mayHolders_; // by number: the entries the folder may take for that name
+    HolderCounts holders_;    // by number: the entries under that name now
+    HolderCounts mayHolders_; // by number: the entries the folder may take for that name
     std::size_t position_ = 0;
 };
 

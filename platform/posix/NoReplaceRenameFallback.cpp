@@ -1,5 +1,7 @@
 #include "platform/posix/NoReplaceRenameFallback.h"
 
+#include <cstring>
+
 #include "platform/EntryNames.h"
 #include "platform/posix/PosixFolder.h"
 
@@ -176,7 +178,10 @@ bool namesArePlain(const QByteArray& from, const QByteArray& to)
 
 bool isPlainEntryName(const QByteArray& name)
 {
-    return !name.isEmpty() && !isDotOrDotDot(name) && !name.contains('/') && !name.contains('\0');
+    // Every rename of a run asks this of both its names: the C library's search is the fastest.
+    const auto size = std::size_t(name.size());
+    return size != 0 && !isDotOrDotDot(name) && !std::memchr(name.constData(), '/', size)
+           && !std::memchr(name.constData(), '\0', size);
 }
 
 QByteArray privateAsideName()

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <type_traits>
@@ -104,25 +105,25 @@ void syncFolder(const QByteArray& path)
 // Writes the record's fields as QDataStream reads them back (big-endian; a byte array as its
 // length and its bytes) to the file, a chunk at a time, keeping the checksum of all of them.
 class RecordWriter {
-    static constexpr qsizetype ChunkBytes = qsizetype(1) << 18;
+    static constexpr std::size_t ChunkBytes = std::size_t(1) << 18;
 
 public:
-    RecordWriter(int fd, const std::function<void()>& betweenChunks) : fd_(fd), betweenChunks_(betweenChunks)
+    RecordWriter(int fd, const std::function<void()>& betweenChunks)
+        : fd_(fd), betweenChunks_(betweenChunks), buffer_(ChunkBytes + 2 * (LongestName + 64))
     {
-        chunk_.reserve(ChunkBytes + 2 * (LongestName + 64));
     }
     template <typename Number> void put(Number value)
     {
         char raw[sizeof(Number)];
         qToBigEndian(value, raw);
-        chunk_.append(raw, sizeof(Number));
+        append(raw, sizeof(Number));
         flushWhenFull();
     }
     void put(bool value) { put(quint8(value ? 1 : 0)); }
     void put(QByteArrayView bytes)
     {
         put(quint32(bytes.size()));
-        chunk_.append(bytes.data(), bytes.size());
+        append(bytes.data(), std::size_t(bytes.size()));
         flushWhenFull();
     }
     void identity(const EntryIdentity& identity)
@@ -137,9 +138,23 @@ public:
     }
 
 private:
+    // A record holds millions of small fields: they are copied into one buffer, which is
+    // hashed and written a chunk at a time.
+    void append(const char* data, std::size_t size)
+    {
+        if (size > buffer_.size() - used_) {
+            flush();
+            if (size > buffer_.size()) {
+                writeOut(data, size);
+                return;
+            }
+        }
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
+    }
     void flushWhenFull()
     {
-        if (chunk_.size() < ChunkBytes)
+        if (used_ < ChunkBytes)
             return;
         flush();
         if (betweenChunks_)
@@ -147,13 +162,19 @@ private:
     }
     void flush()
     {
-        hash_.addData(chunk_);
-        ok_ = ok_ && writeAll(fd_, chunk_);
-        chunk_.truncate(0); // keeps its room
+        writeOut(buffer_.data(), used_);
+        used_ = 0;
+    }
+    void writeOut(const char* data, std::size_t size)
+    {
+        const auto length = qsizetype(size);
+        hash_.addData(QByteArrayView(data, length));
+        ok_ = ok_ && writeAll(fd_, QByteArray::fromRawData(data, length));
     }
     int fd_;
     const std::function<void()>& betweenChunks_;
-    QByteArray chunk_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     QCryptographicHash hash_{checksumOf(FormatVersion)};
     bool ok_ = true;
 };
