@@ -11,11 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+// Header-only: the checksum's few functions are compiled in here.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace {
 
@@ -23,12 +28,58 @@ constexpr quint32 Magic = 0x31555856; // "VXU1"
 // Version 2 is version 1 checksummed with BLAKE2b-256, which hashes about 2.5 times as fast as
 // SHA-256, and with each entry's identity led by a byte that says whether it is only an inode
 // on the folder's device (what a run that knows its entries as collected keeps: 9 bytes, not
-// 36): a record of 100,000 renamed photos takes 4.7 MB instead of 7.4. Version 1 is still read.
-constexpr quint32 FormatVersion = 2;
+// 36): a record of 100,000 renamed photos takes 4.7 MB instead of 7.4. Version 3 is version 2
+// checksummed with XXH3-128: the checksum finds a torn or damaged file, which takes no
+// cryptographic hash (anyone who can write the file can write its checksum too), and hashing
+// 48 MB, a record of a million entries, takes 3 ms instead of 73. Versions 1 and 2 are still read.
+constexpr quint32 FormatVersion = 3;
+constexpr quint32 Blake2Version = 2;
 constexpr quint32 Sha256Version = 1;
 constexpr qint64 LongestFile = qint64(1) << 30;
 constexpr qsizetype LongestName = 255;
-constexpr qsizetype ChecksumSize = 32;
+constexpr qsizetype LongestChecksum = 32;
+
+bool isKnownVersion(quint32 version)
+{
+    return version == FormatVersion || version == Blake2Version || version == Sha256Version;
+}
+
+// The checksum a record of its version ends with, kept as its bytes come.
+class RecordChecksum {
+public:
+    explicit RecordChecksum(quint32 version) : version_(version)
+    {
+        if (version_ == FormatVersion) {
+            xxh3_.reset(XXH3_createState());
+            XXH3_128bits_reset(xxh3_.get());
+        } else
+            hash_.emplace(version_ == Sha256Version ? QCryptographicHash::Sha256 : QCryptographicHash::Blake2b_256);
+    }
+    static qsizetype sizeOf(quint32 version) { return version == FormatVersion ? 16 : 32; }
+    void addData(QByteArrayView bytes)
+    {
+        if (hash_)
+            hash_->addData(bytes);
+        else
+            XXH3_128bits_update(xxh3_.get(), bytes.data(), std::size_t(bytes.size()));
+    }
+    QByteArray result() const
+    {
+        if (hash_)
+            return hash_->result();
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(xxh3_.get()));
+        return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+    }
+
+private:
+    struct StateFree {
+        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+    };
+    quint32 version_;
+    std::optional<QCryptographicHash> hash_;
+    std::unique_ptr<XXH3_state_t, StateFree> xxh3_; // its state wants 64-byte alignment: kept apart
+};
 
 // Every field of an identity, in the order the file keeps them: written and read by the same
 // list, so that a field the identity gains is one line here.
@@ -67,11 +118,6 @@ bool isPlainName(QByteArrayView name)
     return !name.isEmpty() && name.size() <= LongestName && name != "." && name != ".."
            && std::memchr(name.data(), '/', size_t(name.size())) == nullptr
            && std::memchr(name.data(), '\0', size_t(name.size())) == nullptr;
-}
-
-QCryptographicHash::Algorithm checksumOf(quint32 version)
-{
-    return version == Sha256Version ? QCryptographicHash::Sha256 : QCryptographicHash::Blake2b_256;
 }
 
 // A file by its inode and the time its contents were written (which a rename keeps): a
@@ -175,7 +221,7 @@ private:
     const std::function<void()>& betweenChunks_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
-    QCryptographicHash hash_{checksumOf(FormatVersion)};
+    RecordChecksum hash_{FormatVersion};
     bool ok_ = true;
 };
 
@@ -217,16 +263,19 @@ namespace {
 
 // Reads a record file front to back from its start a chunk at a time (a record of a million
 // entries is about fifty megabytes, none of which need be held at once), whatever the
-// descriptor's position, keeping the checksum of every byte before the last `ChecksumSize`,
+// descriptor's position, keeping the checksum of every byte before the checksum itself,
 // which checksumHolds() compares with it. `betweenChunks`, where given, runs after each chunk:
 // a quarter megabyte, as the writer's, parsed and hashed in well under a millisecond.
 class RecordReader {
     static constexpr qsizetype ChunkBytes = qsizetype(1) << 18;
 
 public:
-    RecordReader(int fd, qint64 fileSize, QCryptographicHash::Algorithm checksum,
-                 const std::function<void()>& betweenChunks)
-        : fd_(fd), bodySize_(fileSize - ChecksumSize), hash_(checksum), betweenChunks_(betweenChunks)
+    RecordReader(int fd, qint64 fileSize, quint32 version, const std::function<void()>& betweenChunks)
+        : fd_(fd),
+          checksumSize_(RecordChecksum::sizeOf(version)),
+          bodySize_(fileSize - checksumSize_),
+          hash_(version),
+          betweenChunks_(betweenChunks)
     {
         chunk_.reserve(ChunkBytes);
     }
@@ -270,8 +319,8 @@ public:
     {
         if (!ok_ || consumed_ != bodySize_)
             return false;
-        stored_.resize(ChecksumSize);
-        return readAll(stored_.data(), ChecksumSize) && QByteArrayView(stored_) == hash_.resultView();
+        stored_.resize(checksumSize_);
+        return readAll(stored_.data(), checksumSize_) && stored_ == hash_.result();
     }
     // The checksum the file ends with, once checksumHolds().
     const QByteArray& checksum() const { return stored_; }
@@ -308,12 +357,13 @@ private:
         return true;
     }
     int fd_;
+    qsizetype checksumSize_;
     qint64 bodySize_;
     qint64 consumed_ = 0;
     qint64 readAt_ = 0;
     QByteArray chunk_;
     qsizetype at_ = 0;
-    QCryptographicHash hash_;
+    RecordChecksum hash_;
     QByteArray stored_;
     const std::function<void()>& betweenChunks_;
     bool ok_ = true;
@@ -400,7 +450,7 @@ QString parseBody(RecordReader& in, const EntryIdentity& folder, RecordHeader& h
     const auto layout = in.get<quint32>();
     if (magic != Magic)
         return QStringLiteral("not a record of this program's");
-    if ((version != FormatVersion && version != Sha256Version) || layout != identityLayout())
+    if (!isKnownVersion(version) || layout != identityLayout())
         return QStringLiteral("written by another version of the program");
     SavedUndoFolder& undo = header.folder;
     const bool pathRead = readBytes(in, undo.folderPath);
@@ -443,14 +493,14 @@ QString parse(int fd, qint64 fileSize, const EntryIdentity& folder, RecordHeader
     // The version says which checksum the record carries: one it does not know cannot be
     // checked either.
     char start[8];
-    if (fileSize < ChecksumSize + 8 || ::pread(fd, start, sizeof start, 0) != qint64(sizeof start))
+    if (fileSize < LongestChecksum + 8 || ::pread(fd, start, sizeof start, 0) != qint64(sizeof start))
         return QStringLiteral("torn or corrupted");
     if (qFromBigEndian<quint32>(start) != Magic)
         return QStringLiteral("not a record of this program's");
     const quint32 stated = qFromBigEndian<quint32>(start + 4);
-    if (stated != FormatVersion && stated != Sha256Version)
+    if (!isKnownVersion(stated))
         return QStringLiteral("written by another version of the program");
-    RecordReader in(fd, fileSize, checksumOf(stated), betweenChunks);
+    RecordReader in(fd, fileSize, stated, betweenChunks);
     QString why = parseBody(in, folder, header, entries);
     in.skipRest();
     if (!in.checksumHolds())
