@@ -2,7 +2,6 @@
 
 #include "app/runs/OfferedUndo.h"
 #include "app/runs/RemainingUndo.h"
-#include "app/runs/RenameRules.h"
 #include "app/runs/RunHost.h"
 #include "app/runs/UndoKeeper.h"
 #include "app/texts/Texts.h"
@@ -10,7 +9,6 @@
 #include "platform/EntryIdentity.h"
 #include "platform/FolderNameRules.h"
 #include "platform/NoReplaceRename.h"
-#include "platform/ShownNames.h"
 
 #include <algorithm>
 #include <utility>
@@ -37,6 +35,7 @@ void UndoSteps::prepare(RunHost& host)
             return;
         }
     }
+    lines_ = std::make_shared<UndoLogLines>(record_);
     folder_ = Folder::open(record_->folderPath());
     sameFolder_ = folder_.isOpen() && directoryIdentity(folder_) == record_->folder();
     if (sameFolder_)
@@ -79,7 +78,8 @@ StepOutcome UndoSteps::stepTogether(qsizetype index, bool live)
     }
     if (!back && !live)
         notReached_.push_back(entry);
-    return {back, renameLogLine(shownName(record_->newName(entry)), shownName(record_->oldName(entry)), back)};
+    lines_->addOutcome(back);
+    return {back, QString()};
 }
 
 StepOutcome UndoSteps::step(qsizetype index, bool live)
@@ -96,7 +96,8 @@ StepOutcome UndoSteps::step(qsizetype index, bool live)
         notReached_.push_back(entry);
     if (!back)
         turn_.refusedUnrecorded();
-    return {back, renameLogLine(shownName(newName), shownName(oldName), back)};
+    lines_->addOutcome(back);
+    return {back, QString()};
 }
 
 QString UndoSteps::summary(InterfaceLanguage language, qint32 restored, qint32 skipped) const
@@ -106,6 +107,8 @@ QString UndoSteps::summary(InterfaceLanguage language, qint32 restored, qint32 s
 
 void UndoSteps::finish(UndoKeeper& kept, quint64 runNumber)
 {
+    // The list holds the lines, and with them the record they are drawn from.
+    lines_.reset();
     // Neither kept nor forgotten: the next start checks it again.
     if (untrusted_)
         return;

@@ -4,6 +4,7 @@
 #include "app/runs/RenumberFolder.h"
 #include "app/runs/RunSteps.h"
 #include "app/runs/UndoKeeper.h"
+#include "app/runs/UndoLogLines.h"
 #include "app/runs/UndoSource.h"
 #include "platform/Folder.h"
 
@@ -25,6 +26,8 @@ public:
 
     void prepare(RunHost& host) override;
     qsizetype count() const override { return record_->size(); }
+    // Drawn from the record, newest first, and a bit a step.
+    std::shared_ptr<const LineSource> lines() const override { return lines_; }
     StepOutcome step(qsizetype index, bool live) override;
     QString summary(InterfaceLanguage language, qint32 restored, qint32 skipped) const override;
     // What is left to undo is kept (in the session and the state folder), or forgotten.
@@ -37,6 +40,7 @@ private:
     std::shared_ptr<const UndoSource> record_; // undone_'s, its entries read where it was offered
     bool untrusted_ = false;                   // an offered record that failed its check when read
     std::function<qint64()> countNow_;
+    std::shared_ptr<UndoLogLines> lines_; // from prepare on, but for a record that failed its check
     StepOutcome stepTogether(qsizetype index, bool live);
 
     Folder folder_;
