@@ -171,6 +171,7 @@ private Q_SLOTS:
     void undoSkipsANewFileGivenAFreedInodeWithoutBirthTimes();
     void windowAnswersWhileALargeRecordIsSaved_data();
     void windowAnswersWhileALargeRecordIsSaved();
+    void undoLinesReadAsWrittenOnceItsRecordIsGone();
 };
 
 void UndoTest::undoPutsBackWhatNobodyTouched_data()
@@ -1028,6 +1029,30 @@ void UndoTest::windowAnswersWhileALargeRecordIsSaved()
     const QStringList after = s.contents();
     QCOMPARE(after.size(), Entries);
     QCOMPARE(after.filter(QRegularExpression(QLatin1Char('^') + before)).size(), Entries);
+}
+
+// The list draws an undo's lines from the record it went through whenever it shows them:
+// a rename started inside the undo's yields keeps its own record for the next undo, and the
+// language is switched after, yet the undo's lines read as they were written.
+void UndoTest::undoLinesReadAsWrittenOnceItsRecordIsGone()
+{
+    Session s;
+    s.openOnPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    s.rename();
+    s.whenTheListHolds(1, [&s] { s.rename(u"m"_s); });
+    s.dialogs.clear();
+    QVERIFY(s.undo().shown);
+    const QStringList log{u"c.jpg...m_001.jpg - Ok"_s,
+                          u"H_001.jpg...m_002.jpg - Ok"_s,
+                          u"H_002.jpg...m_003.jpg - Ok"_s,
+                          u"3 file(s) were renamed, 0 skipped."_s,
+                          u"H_002.jpg...b.jpg - Skip"_s,
+                          u"H_001.jpg...a.jpg - Skip"_s,
+                          u"1 file(s) were renamed, 2 skipped."_s};
+    QCOMPARE(s.window().lines(), log);
+    QCOMPARE(s.contents(), (QStringList{u"m_001.jpg=c.jpg"_s, u"m_002.jpg=a.jpg"_s, u"m_003.jpg=b.jpg"_s}));
+    s.window().clickPanel("RusPanel");
+    QCOMPARE(s.window().lines(), log);
 }
 
 QTEST_MAIN(UndoTest)
