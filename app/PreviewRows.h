@@ -32,11 +32,12 @@ public:
     QByteArrayView oldName(std::size_t row) const;
     QByteArray newName(std::size_t row) const;
     Outcome outcome(std::size_t row) const { return outcomes_[row]; }
-    // The rows that are not sure to be renamed, in order.
-    const std::vector<std::uint32_t>& notRenamed() const { return notRenamed_; }
+    // The rows that are not sure to be renamed: how many, and the k-th of them in order.
+    std::size_t notRenamedCount() const { return notRenamedCount_; }
+    std::size_t notRenamed(std::size_t k) const;
 
-    std::size_t renamedCount() const { return size() - notRenamed_.size(); }
-    std::size_t skippedCount() const { return notRenamed_.size() - maySkip_ - inPlace_; }
+    std::size_t renamedCount() const { return size() - notRenamedCount_; }
+    std::size_t skippedCount() const { return notRenamedCount_ - maySkip_ - inPlace_; }
     std::size_t maySkipCount() const { return maySkip_; }
     // A renumbering's entries already under their final names.
     std::size_t inPlaceCount() const { return inPlace_; }
@@ -47,7 +48,14 @@ private:
     QByteArray oldNames_;
     std::vector<std::uint64_t> ends_; // where each old name ends in oldNames_
     std::vector<Outcome> outcomes_;
-    std::vector<std::uint32_t> notRenamed_;
+    // The rows not sure to be renamed as runs of consecutive rows, each by its first row and
+    // the count of such rows before it: a folder previewed again after its rename skips all.
+    struct NotRenamedRun {
+        std::uint32_t firstRow = 0;
+        std::uint32_t before = 0;
+    };
+    std::vector<NotRenamedRun> notRenamed_;
+    std::size_t notRenamedCount_ = 0;
     std::unordered_map<std::size_t, QByteArray> otherNewNames_;
     std::size_t maySkip_ = 0;
     std::size_t inPlace_ = 0;

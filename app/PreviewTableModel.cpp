@@ -39,7 +39,7 @@ int PreviewTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !rows_)
         return 0;
-    const std::size_t count = onlyNotRenamed_ ? rows_->notRenamed().size() : rows_->size();
+    const std::size_t count = onlyNotRenamed_ ? rows_->notRenamedCount() : rows_->size();
     return static_cast<int>(std::min<std::size_t>(count, std::numeric_limits<int>::max()));
 }
 
@@ -51,7 +51,7 @@ int PreviewTableModel::columnCount(const QModelIndex& parent) const
 std::size_t PreviewTableModel::entryOf(int row) const
 {
     const auto at = static_cast<std::size_t>(row);
-    return onlyNotRenamed_ ? rows_->notRenamed()[at] : at;
+    return onlyNotRenamed_ ? rows_->notRenamed(at) : at;
 }
 
 QString PreviewTableModel::cellText(int row, int column) const

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void followsTypingAndTheFolder_data();
     void followsTypingAndTheFolder();
     void typingNeverLeavesAStaleRow();
+    void filterShowsOnlySkippedRows_data();
     void filterShowsOnlySkippedRows();
     void refusalIsSaidInTheWindow();
     void renumberingRunsFromTheWindow();
@@ -218,10 +219,19 @@ void PreviewWindowTest::typingNeverLeavesAStaleRow()
     QCOMPARE(s.summary(), u"Preview: %1 file(s) will be renamed, 0 skipped."_s.arg(count));
 }
 
+void PreviewWindowTest::filterShowsOnlySkippedRows_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::newRow("skipped rows together") << PartlyNumbered;
+    // a.jpg and H_001.jpg find their new names taken; H_005.jpg keeps its own.
+    QTest::newRow("skipped rows apart") << QList<QByteArray>{"H_001.jpg", "a.jpg", "H_003.jpg", "c.jpg", "H_005.jpg"};
+}
+
 void PreviewWindowTest::filterShowsOnlySkippedRows()
 {
+    QFETCH(QList<QByteArray>, names);
     Session s;
-    s.openOn(PartlyNumbered);
+    s.openOn(names);
     s.form->PreviewRename();
     QVERIFY(s.settled());
     const QStringList all = s.rows();
