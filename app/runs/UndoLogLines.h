@@ -9,9 +9,9 @@
 #include <vector>
 
 // An undo's log as the list shows it, drawn from the record it went through instead of kept
-// as text: step i handles the record's entries newest first, "new...old - Ok" or " - Skip",
-// and costs a bit for which. Holding the record keeps the lines as they were written when
-// the record kept for an undo is replaced or dropped.
+// as text: step i names the record's i-th entry from the newest, "new...old - Ok" or
+// " - Skip", and costs a bit for which. Holding the record keeps the lines as they were
+// written once the record kept for an undo is replaced or dropped.
 class UndoLogLines final : public LineSource {
 public:
     explicit UndoLogLines(std::shared_ptr<const UndoSource> record);
