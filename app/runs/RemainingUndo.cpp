@@ -20,7 +20,8 @@ void fill(const UndoSource& source, qsizetype index, SavedUndoEntry& entry)
 {
     const QByteArrayView oldName = source.oldName(index);
     entry.oldName.resize(oldName.size()); // keeps its room for the next one
-    std::memcpy(entry.oldName.data(), oldName.data(), std::size_t(oldName.size()));
+    if (!oldName.isEmpty())
+        std::memcpy(entry.oldName.data(), oldName.data(), std::size_t(oldName.size()));
     entry.newName.truncate(0);
     source.appendNewName(index, entry.newName);
     entry.identity = source.identity(index);

@@ -188,6 +188,8 @@ private:
     // hashed and written a chunk at a time.
     void append(const char* data, std::size_t size)
     {
+        if (size == 0) // an empty field may come without bytes, and memcpy takes none from null
+            return;
         if (size > buffer_.size() - used_) {
             flush();
             if (size > buffer_.size()) {
