@@ -118,22 +118,26 @@ QByteArrayView RenameRecord::oldName(qsizetype index) const
     return names_[positionOf(index)];
 }
 
-QByteArray RenameRecord::newName(qsizetype index) const
+// The name an entry renamed elsewhere than its series name took; null for the others.
+const QByteArray* RenameRecord::elsewhereName(qsizetype index) const
 {
     const auto moved = std::lower_bound(elsewhere_.begin(), elsewhere_.end(), index,
                                         [](const Elsewhere& e, qsizetype i) { return e.index < i; });
-    if (moved != elsewhere_.end() && moved->index == index)
-        return moved->name;
+    return moved != elsewhere_.end() && moved->index == index ? &moved->name : nullptr;
+}
+
+QByteArray RenameRecord::newName(qsizetype index) const
+{
+    if (const QByteArray* elsewhere = elsewhereName(index))
+        return *elsewhere;
     const std::size_t position = positionOf(index);
     return formOf(position).names.nameOf(numberOf(position));
 }
 
 void RenameRecord::appendNewName(qsizetype index, QByteArray& to) const
 {
-    const auto moved = std::lower_bound(elsewhere_.begin(), elsewhere_.end(), index,
-                                        [](const Elsewhere& e, qsizetype i) { return e.index < i; });
-    if (moved != elsewhere_.end() && moved->index == index) {
-        to.append(moved->name.constData(), moved->name.size());
+    if (const QByteArray* elsewhere = elsewhereName(index)) {
+        to.append(elsewhere->constData(), elsewhere->size());
         return;
     }
     const std::size_t position = positionOf(index);

@@ -103,6 +103,7 @@ private:
     };
     std::size_t positionOf(qsizetype index) const;
     const NameForm& formOf(std::size_t position) const;
+    const QByteArray* elsewhereName(qsizetype index) const;
     int numberOf(std::size_t position) const;
 
     QString folderPath_;
